@@ -1,0 +1,73 @@
+#include "util/system_hooks.h"
+
+#include <chrono>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+
+namespace {
+
+struct Hooks {
+    std::shared_mutex lock;
+    hooks::PumpFunction pump;
+    hooks::TickFunction tick;
+    hooks::SleepFunction sleep;
+};
+
+Hooks& state() {
+    static Hooks h;
+    return h;
+}
+
+}  // namespace
+
+namespace hooks {
+
+void SetPumpMessages(PumpFunction f) {
+    std::unique_lock g(state().lock);
+    state().pump = std::move(f);
+}
+void SetTickCount(TickFunction f) {
+    std::unique_lock g(state().lock);
+    state().tick = std::move(f);
+}
+void SetSleep(SleepFunction f) {
+    std::unique_lock g(state().lock);
+    state().sleep = std::move(f);
+}
+void ResetAll() {
+    std::unique_lock g(state().lock);
+    state().pump = nullptr;
+    state().tick = nullptr;
+    state().sleep = nullptr;
+}
+
+}  // namespace hooks
+
+void ProcessPendingMessages() {
+    hooks::PumpFunction f;
+    {
+        std::shared_lock g(state().lock);
+        f = state().pump;
+    }
+    if (f) f();
+}
+
+int64_t GetTickCountMs() {
+    {
+        std::shared_lock g(state().lock);
+        if (state().tick) return state().tick();
+    }
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SleepMs(int milliseconds) {
+    hooks::SleepFunction f;
+    {
+        std::shared_lock g(state().lock);
+        f = state().sleep;
+    }
+    if (f) return f(milliseconds);
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(milliseconds, 0)));
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+
+// The few ways the Qt-free libraries reach the outside world. The platform layer installs the real
+// ones at start; tests install fakes. Defaults: no message pumping, the steady clock, a real sleep.
+namespace hooks {
+
+using PumpFunction = std::function<void()>;
+using TickFunction = std::function<int64_t()>;
+using SleepFunction = std::function<void(int)>;
+
+void SetPumpMessages(PumpFunction f);
+void SetTickCount(TickFunction f);
+void SetSleep(SleepFunction f);
+// Restores all three defaults.
+void ResetAll();
+
+}  // namespace hooks
+
+// Dispatches the window messages waiting on the calling thread (a quit message stays queued);
+// returns at once on threads without a message loop.
+void ProcessPendingMessages();
+// Milliseconds of a monotonic clock.
+[[nodiscard]] int64_t GetTickCountMs();
+void SleepMs(int milliseconds);

@@ -1,0 +1,172 @@
+#include "util/text_codec.h"
+
+#include <iconv.h>
+
+#include <atomic>
+#include <cerrno>
+
+Utf8Text ToUtf8(std::u16string_view text) {
+    Utf8Text out;
+    out.reserve(text.size() * 3);
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+WideText FromUtf8(std::string_view bytes) {
+    WideText out;
+    out.reserve(bytes.size());
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char b = s[i];
+        uint32_t c;
+        int extra;
+        uint32_t minimum;
+        if (b < 0x80) {
+            out += static_cast<char16_t>(b);
+            ++i;
+            continue;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F, extra = 1, minimum = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F, extra = 2, minimum = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            c = b & 0x07, extra = 3, minimum = 0x10000;
+        } else {
+            out += u'\xFFFD';
+            ++i;
+            continue;
+        }
+        size_t j = 1;
+        for (; j <= static_cast<size_t>(extra) && i + j < n && (s[i + j] & 0xC0) == 0x80; ++j)
+            c = (c << 6) | (s[i + j] & 0x3F);
+        if (j != static_cast<size_t>(extra) + 1 || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            out += u'\xFFFD';
+            i += j;
+            continue;
+        }
+        i += j;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (c >> 10));
+            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
+namespace {
+std::atomic<int> g_ansiCodePage{936};
+
+std::string ansiCharsetName() { return "CP" + std::to_string(g_ansiCodePage.load()); }
+}  // namespace
+
+void SetAnsiCodePage(int codePage) { g_ansiCodePage = codePage; }
+int AnsiCodePage() { return g_ansiCodePage; }
+
+std::string IconvConvert(std::string_view bytes, const char* fromCharset, const char* toCharset,
+                         std::string_view replacement, bool* ok) {
+    if (ok) *ok = false;
+    iconv_t cd = iconv_open(toCharset, fromCharset);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    std::string out;
+    out.reserve(bytes.size() * 2 + 16);
+    std::string input(bytes);
+    char* in = input.data();
+    size_t inLeft = input.size();
+    char buffer[4096];
+    bool success = true;
+    // The replacement is given in the source charset's terms for decoding errors and in the
+    // target's for unmappable characters; callers pass a plain ASCII "?" which fits both.
+    const std::string replacementOut = replacement.empty()
+        ? std::string()
+        : IconvConvert(replacement, "UTF-8", toCharset, {}, nullptr);
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, outPtr - buffer);
+        if (r != static_cast<size_t>(-1)) continue;
+        if (errno == E2BIG) continue;
+        if (replacement.empty()) {
+            success = false;
+            break;
+        }
+        // EILSEQ or EINVAL: skip one source unit and write the replacement.
+        size_t skip = 1;
+        const std::string_view from(fromCharset);
+        if (from.starts_with("UTF-16") || from.starts_with("UCS-2")) skip = 2;
+        else if (from.starts_with("UTF-32") || from.starts_with("UCS-4")) skip = 4;
+        skip = std::min(skip, inLeft);
+        // A UTF-16 surrogate pair that the target cannot hold is one character.
+        if (skip == 2 && inLeft >= 4 && from == "UTF-16LE") {
+            const unsigned hi = static_cast<unsigned char>(in[0]) | (static_cast<unsigned char>(in[1]) << 8);
+            const unsigned lo = static_cast<unsigned char>(in[2]) | (static_cast<unsigned char>(in[3]) << 8);
+            if (hi >= 0xD800 && hi <= 0xDBFF && lo >= 0xDC00 && lo <= 0xDFFF) skip = 4;
+        }
+        in += skip;
+        inLeft -= skip;
+        out += replacementOut;
+    }
+    // Flush any shift state.
+    char* outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+    out.append(buffer, outPtr - buffer);
+    iconv_close(cd);
+    if (ok) *ok = success;
+    return out;
+}
+
+std::string ToUtf16LeBytes(std::u16string_view text) {
+    std::string out(text.size() * 2, '\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+        out[2 * i] = static_cast<char>(text[i] & 0xFF);
+        out[2 * i + 1] = static_cast<char>(text[i] >> 8);
+    }
+    return out;
+}
+
+WideText FromUtf16LeBytes(std::string_view bytes) {
+    WideText out(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                       (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    return out;
+}
+
+std::string ToAnsi(std::u16string_view text) {
+    if (text.empty()) return {};
+    return IconvConvert(ToUtf16LeBytes(text), "UTF-16LE", ansiCharsetName().c_str(), "?");
+}
+
+WideText FromAnsi(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    return FromUtf16LeBytes(IconvConvert(bytes, ansiCharsetName().c_str(), "UTF-16LE", "?"));
+}
