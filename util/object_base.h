@@ -235,7 +235,8 @@ public:
 
     bool equals(const ObjectBase& other) const override {
         if (&other.classDescriptor() != &descriptor()) return false;
-        return self().allMembers() == static_cast<const Derived&>(other).allMembers();
+        const auto* same = dynamic_cast<const Derived*>(&other);
+        return same && self().allMembers() == same->allMembers();
     }
     std::unique_ptr<ObjectBase> clone() const override {
         if constexpr (std::is_copy_constructible_v<Derived>) {
