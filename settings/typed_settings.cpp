@@ -6,11 +6,11 @@
 #include "util/files_and_folders.h"
 #include "util/path_helpers.h"
 #include "util/text_encodings.h"
+#include "util/text_helpers.h"
 
 namespace {
 
 const WideText kLineBreak = u"\r\n";
-const WideText kStoredLineBreak(1, char16_t{30});
 const WideText kTrue = u"真";
 const WideText kFalse = u"假";
 // The program's own settings file keeps its long values without a prefix.
@@ -37,13 +37,13 @@ int32_t parseInt32(const WideText& text) {
 WideText rg_KorvanePeiZhiLei::GetText(const WideText& key, const WideText& defaultValue) {
     WideText value;
     GetValueInto(value, CurrentSection, key, defaultValue);
-    value.replaceText(kStoredLineBreak, kLineBreak);
+    value.replaceText(RecordSeparatorText(), kLineBreak);
     return value;
 }
 
 bool rg_KorvanePeiZhiLei::SetText(const WideText& key, const WideText& value) {
     WideText stored = value;
-    stored.replaceText(kLineBreak, kStoredLineBreak);
+    stored.replaceText(kLineBreak, RecordSeparatorText());
     SetValue(CurrentSection, key, stored);
     return true;
 }
