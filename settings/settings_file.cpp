@@ -1,0 +1,130 @@
+#include "settings/settings_file.h"
+
+#include "util/digest.h"
+#include "util/file_basics.h"
+#include "util/line_reader.h"
+#include "util/safe_file_write.h"
+#include "util/system_hooks.h"
+#include "util/text_codec.h"
+#include "util/text_encodings.h"
+
+namespace {
+
+// Building the text of a large set pumps messages about this often rather than before every section.
+constexpr int64_t kPumpIntervalMs = 10;
+
+}  // namespace
+
+TextToTextMap& rg_KorvaneNeiCunPeiZhiJiLei::sectionFor(const WideText& name) {
+    const auto found = SectionIndex.find(name);
+    if (found != SectionIndex.end()) return Sections[found->second];
+    SectionIndex.emplace(name, Sections.add(TextToTextMap{}));
+    return Sections.back();
+}
+
+int32_t rg_KorvaneNeiCunPeiZhiJiLei::Load(const WideText& path) {
+    Sections.clear();
+    SectionIndex.clear();
+    Path = path;
+    ByteBuffer bytes = ReadFileBytes(path);
+    const ByteBuffer mark = ByteOrderMarkFor(u"UTF-16");
+    if (bytes.size() >= mark.size() && std::equal(mark.begin(), mark.end(), bytes.begin()))
+        bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(mark.size()));
+    ParseText(Utf16LeBytesToText(bytes));
+    RememberedDigest = Sha1Text(bytes);
+    return 1;
+}
+
+void rg_KorvaneNeiCunPeiZhiJiLei::ParseText(const WideText& text) {
+    rg_KorvaneDouRuYiHangLei reader;
+    reader.SourceText = text;
+    reader.Begin();
+    // Index of the current section; keys before the first section line have nowhere to go.
+    int current = -1;
+    WideText line;
+    while (reader.LastIndex >= reader.ReadPosition) {
+        reader.NextLine(line);
+        if (line.isEmpty()) continue;
+        if (line.length() >= 2 && line.front() == u'[' && line.back() == u']') {
+            const WideText name = line.mid(1, line.length() - 2);
+            sectionFor(name);
+            current = SectionIndex[name];
+            continue;
+        }
+        if (current < 0) continue;
+        const int equals = line.indexOf(u"=");
+        if (equals < 0) continue;
+        Sections[current][line.left(equals)] = line.mid(equals + 1);
+    }
+}
+
+WideText rg_KorvaneNeiCunPeiZhiJiLei::BuildText() {
+    // Taken before anything is written: message handlers may add sections while this runs.
+    std::vector<std::pair<WideText, int32_t>> order(SectionIndex.begin(), SectionIndex.end());
+    WideText text;
+    int64_t lastPumpMs = 0;
+    bool pumped = false;
+    for (const auto& [name, position] : order) {
+        const int64_t nowMs = GetTickCountMs();
+        if (!pumped || nowMs - lastPumpMs >= kPumpIntervalMs) {
+            ProcessPendingMessages();
+            pumped = true;
+            lastPumpMs = GetTickCountMs();
+        }
+        // A handler may have reloaded the set while messages were pumped.
+        if (position < 0 || position >= Sections.count()) continue;
+        const TextToTextMap& keys = Sections[position];
+        if (keys.empty()) continue;
+        text += u'[';
+        text += name;
+        text += u"]\r\n";
+        for (const auto& [key, value] : keys) {
+            text += key;
+            text += u'=';
+            text += value;
+            text += u"\r\n";
+        }
+    }
+    return text;
+}
+
+bool rg_KorvaneNeiCunPeiZhiJiLei::Save(const WideText& path) {
+    const ByteBuffer content(BuildText());
+    const WideText digest = Sha1Text(content);
+    if (digest == RememberedDigest) return true;
+    const WideText target = path.isEmpty() ? Path : path;
+    if (target.isEmpty()) return false;
+    ByteBuffer file = ByteOrderMarkFor(u"UTF-16");
+    file.append(content);
+    // The digest is remembered only once the file holds it, so a failed save is retried next time.
+    if (!WriteFileSafely(target, file.view())) return false;
+    RememberedDigest = digest;
+    return true;
+}
+
+WideText rg_KorvaneNeiCunPeiZhiJiLei::GetValue(const WideText& section, const WideText& key,
+                                               const WideText& defaultValue) const {
+    WideText result;
+    GetValueInto(result, section, key, defaultValue);
+    return result;
+}
+
+void rg_KorvaneNeiCunPeiZhiJiLei::GetValueInto(WideText& result, const WideText& section, const WideText& key,
+                                               const WideText& defaultValue) const {
+    const auto found = SectionIndex.find(section);
+    if (found != SectionIndex.end() && found->second >= 0 && found->second < Sections.count()) {
+        const TextToTextMap& keys = Sections[found->second];
+        const auto value = keys.find(key);
+        if (value != keys.end()) {
+            result = value->second;
+            return;
+        }
+    }
+    result = defaultValue;
+}
+
+int32_t rg_KorvaneNeiCunPeiZhiJiLei::SetValue(const WideText& section, const WideText& key,
+                                              const WideText& value) {
+    sectionFor(section)[key] = value;
+    return 0;
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <functional>
+#include <string_view>
+
+#include "util/wide_text.h"
+
+// Replaces a file's content so that a crash or a failed write never leaves a partial file: the
+// bytes go to a new file in the same folder, are flushed to disk and then renamed over the target.
+// The target's permissions are kept; a symbolic link is written through to its target.
+// True when the new content is in place; on false the previous content is untouched.
+bool WriteFileSafely(const WideText& path, std::string_view bytes);
+
+namespace hooks {
+
+// Where a safe write can be made to fail, so tests can check that nothing is lost.
+enum class FileWriteStage { Open, Write, Rename };
+// Called at each stage with the target path; returning true makes that stage fail.
+using FileWriteFaultFunction = std::function<bool(FileWriteStage stage, const WideText& path)>;
+// Empty (the default) injects no faults.
+void SetFileWriteFault(FileWriteFaultFunction f);
+
+}  // namespace hooks
