@@ -73,7 +73,9 @@ TextArray splitTrimmedNonEmpty(const WideText& text, std::u16string_view separat
     return pieces;
 }
 
-const char* nullWhenEmpty(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
+const char* nullWhenEmpty(const std::string& text) {
+    return text.empty() ? nullptr : text.c_str();
+}
 
 size_t appendToBody(char* data, size_t size, size_t count, void* body) {
     static_cast<ByteBuffer*>(body)->append(data, size * count);
@@ -81,7 +83,9 @@ size_t appendToBody(char* data, size_t size, size_t count, void* body) {
 }
 
 // Nothing listens to the default progress reports; the callback only has to let the transfer go on.
-int ignoreProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return 0; }
+int ignoreProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return 0;
+}
 
 void configureNewHandle(CURL* curl) {
     curl_easy_setopt(curl, CURLOPT_TCP_FASTOPEN, 1L);
@@ -181,13 +185,17 @@ WideText systemProxyAddress(const WideText& url) {
 
 }  // namespace
 
-bool HttpGlobalInit() { return curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK; }
+bool HttpGlobalInit() {
+    return curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+}
 
 void HttpGlobalCleanup() {
     if (runningTransferThreads.load() == 0) curl_global_cleanup();
 }
 
-int RunningHttpTransferThreads() { return runningTransferThreads.load(); }
+int RunningHttpTransferThreads() {
+    return runningTransferThreads.load();
+}
 
 WideText NormalizeRequestUrl(const WideText& url) {
     WideText result = url;
@@ -236,7 +244,9 @@ struct rg_KorvaneWangYeFangWenLei::Attempt {
     TransferInput input;
 };
 
-rg_KorvaneWangYeFangWenLei::rg_KorvaneWangYeFangWenLei() { Construct(); }
+rg_KorvaneWangYeFangWenLei::rg_KorvaneWangYeFangWenLei() {
+    Construct();
+}
 
 rg_KorvaneWangYeFangWenLei::rg_KorvaneWangYeFangWenLei(const rg_KorvaneWangYeFangWenLei& other)
     : Generated(other), handle_(other.handle_), transferLock_(other.transferLock_) {
@@ -248,7 +258,9 @@ rg_KorvaneWangYeFangWenLei& rg_KorvaneWangYeFangWenLei::operator=(const rg_Korva
     return *this;
 }
 
-rg_KorvaneWangYeFangWenLei::~rg_KorvaneWangYeFangWenLei() { alive_->store(false); }
+rg_KorvaneWangYeFangWenLei::~rg_KorvaneWangYeFangWenLei() {
+    alive_->store(false);
+}
 
 bool rg_KorvaneWangYeFangWenLei::assignFrom(const ObjectBase& other) {
     if (!Generated::assignFrom(other)) return false;
@@ -283,13 +295,14 @@ CURL* rg_KorvaneWangYeFangWenLei::GetEasyHandle() {
 }
 
 ByteBuffer rg_KorvaneWangYeFangWenLei::Request(const WideText& url, const std::optional<ByteBuffer>& body,
-                                                int32_t /*method*/, int32_t timeoutMs, const WideText& cookies,
-                                                const WideText& proxy, const WideText& referer,
-                                                const WideText& contentType, const WideText& userAgent,
-                                                const WideText& extraHeaders, const WideText& /*ignored*/,
-                                                ByteBuffer* bodyCopy) {
+                                               int32_t /*method*/, int32_t timeoutMs, const WideText& cookies,
+                                               const WideText& proxy, const WideText& referer,
+                                               const WideText& contentType, const WideText& userAgent,
+                                               const WideText& extraHeaders, const WideText& /*ignored*/,
+                                               ByteBuffer* bodyCopy) {
     const WideText requestUrl = NormalizeRequestUrl(url);
-    const TextArray headerLines = BuildRequestHeaderLines(requestUrl, referer, contentType, userAgent, extraHeaders);
+    const TextArray headerLines =
+        BuildRequestHeaderLines(requestUrl, referer, contentType, userAgent, extraHeaders);
     const ProxySetting proxySetting = ParseProxyText(proxy, requestUrl);
 
     Attempt attempt;
@@ -372,11 +385,11 @@ ByteBuffer rg_KorvaneWangYeFangWenLei::runAttempt(const Attempt& attempt, bool* 
 }
 
 ByteBuffer rg_KorvaneWangYeFangWenLei::Fetch(const WideText& url, const std::optional<WideText>& body,
-                                              int32_t /*method*/, int32_t timeoutMs, const WideText& cookies,
-                                              const WideText& proxy, const WideText& referer,
-                                              const WideText& contentType, const WideText& userAgent,
-                                              const WideText& extraHeaders, const WideText& ignored,
-                                              ByteBuffer* bodyCopy) {
+                                             int32_t /*method*/, int32_t timeoutMs, const WideText& cookies,
+                                             const WideText& proxy, const WideText& referer,
+                                             const WideText& contentType, const WideText& userAgent,
+                                             const WideText& extraHeaders, const WideText& ignored,
+                                             ByteBuffer* bodyCopy) {
     return Request(url, BodyTextToBytes(body), -1, timeoutMs, cookies, proxy, referer, contentType, userAgent,
                    extraHeaders, ignored, bodyCopy);
 }

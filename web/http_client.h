@@ -79,9 +79,10 @@ public:
     // Request with the body text in the ANSI code page (BodyTextToBytes).
     ByteBuffer Fetch(const WideText& url, const std::optional<WideText>& body = std::nullopt,
                      int32_t method = -1, int32_t timeoutMs = 0, const WideText& cookies = {},
-                     const WideText& proxy = {}, const WideText& referer = {}, const WideText& contentType = {},
-                     const WideText& userAgent = {}, const WideText& extraHeaders = {},
-                     const WideText& ignored = {}, ByteBuffer* bodyCopy = nullptr);
+                     const WideText& proxy = {}, const WideText& referer = {},
+                     const WideText& contentType = {}, const WideText& userAgent = {},
+                     const WideText& extraHeaders = {}, const WideText& ignored = {},
+                     ByteBuffer* bodyCopy = nullptr);
 
     // The client's easy handle (created when missing). Options a caller sets on it, such as its own
     // progress callback, stay in force for the next request; a null result means libcurl failed.
@@ -110,6 +111,6 @@ private:
     // during its wait destroyed the client.
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 
-    QUORELLA_OBJECT(rg_KorvaneWangYeFangWenLei, url_, body_, bodyOmitted_, headerLines_, cookies_, proxyAddress_,
-                    proxyUser_, proxyPassword_, timeoutMs_, doneFlag_, threadResult_)
+    QUORELLA_OBJECT(rg_KorvaneWangYeFangWenLei, url_, body_, bodyOmitted_, headerLines_, cookies_,
+                    proxyAddress_, proxyUser_, proxyPassword_, timeoutMs_, doneFlag_, threadResult_)
 };
