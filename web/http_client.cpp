@@ -10,6 +10,7 @@
 #include "util/globals.h"
 #include "util/system_hooks.h"
 #include "util/text_codec.h"
+#include "util/text_helpers.h"
 #include "util/ui_thread.h"
 
 namespace http_detail {
@@ -60,16 +61,10 @@ struct TransferJob {
     std::atomic<int32_t> done{0};
 };
 
-TextArray splitTrimmedNonEmpty(const WideText& text, std::u16string_view separator) {
+// Pieces trimmed, empty pieces dropped.
+TextArray splitTrimmedNonEmpty(const WideText& text, const WideText& separator) {
     TextArray pieces;
-    int start = 0;
-    for (;;) {
-        const int at = text.indexOf(separator, start);
-        const WideText piece = text.mid(start, at < 0 ? -1 : at - start).trimmed();
-        if (!piece.isEmpty()) pieces.add(piece);
-        if (at < 0) break;
-        start = at + static_cast<int>(separator.size());
-    }
+    SplitText(text, pieces, separator, true, true);
     return pieces;
 }
 
