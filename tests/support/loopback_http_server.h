@@ -1,0 +1,99 @@
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+struct ReceivedRequest {
+    std::string method;
+    std::string target;
+    std::vector<std::pair<std::string, std::string>> headers;  // in the order received
+    std::string body;
+
+    // The first header of that name (ASCII case ignored).
+    [[nodiscard]] std::optional<std::string> header(std::string_view name) const;
+    [[nodiscard]] bool hasHeader(std::string_view name) const { return header(name).has_value(); }
+};
+
+// How the server answers one request.
+struct ServerReply {
+    enum class Kind {
+        Complete,        // status line, headers with Content-Length, the whole body
+        NeverAnswer,     // reads the request and sends nothing until the client gives up
+        StallAfterHalf,  // announces the whole body, sends half of it, then nothing more
+        CloseAfterHalf,  // announces the whole body, sends half of it and closes the connection
+        ByteByByte,      // sends the whole answer one byte every byteIntervalMs
+        InvalidChunked,  // chunked encoding with a chunk size that is not hexadecimal
+    };
+    Kind kind = Kind::Complete;
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    int delayMs = 0;  // before the first byte of the answer
+    int byteIntervalMs = 10;
+
+    static ServerReply text(std::string body, int status = 200) {
+        ServerReply r;
+        r.body = std::move(body);
+        r.status = status;
+        return r;
+    }
+    static ServerReply redirect(std::string location) {
+        ServerReply r;
+        r.status = 302;
+        r.headers.emplace_back("Location", std::move(location));
+        return r;
+    }
+};
+
+// An HTTP/1.1 server on 127.0.0.1 at a free port, one thread per connection, each connection closed
+// after its answer. The handler decides every answer; all requests are recorded. With `tls` the
+// server speaks HTTPS with a self-signed certificate for 127.0.0.1 (which a checking client rejects).
+class LoopbackHttpServer {
+public:
+    using Handler = std::function<ServerReply(const ReceivedRequest& request, int index)>;
+
+    explicit LoopbackHttpServer(Handler handler, bool tls = false);
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    [[nodiscard]] int port() const { return port_; }
+    // "http://127.0.0.1:PORT" + path (https with tls).
+    [[nodiscard]] std::string url(std::string_view path = "/") const;
+    [[nodiscard]] std::vector<ReceivedRequest> requests() const;
+    [[nodiscard]] int requestCount() const;
+    // Connections whose handling has ended (answered, closed by the client, or failed).
+    [[nodiscard]] int finishedConnections() const { return finishedConnections_.load(); }
+
+private:
+    struct Tls;
+    void acceptLoop();
+    void serve(int fd);
+    bool stopping() const { return stopping_.load(); }
+    // Sleeps up to `ms`, returning early when the server stops.
+    void pause(int ms);
+
+    Handler handler_;
+    std::unique_ptr<Tls> tls_;
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> finishedConnections_{0};
+    mutable std::mutex mutex_;
+    std::condition_variable stopSignal_;
+    std::vector<ReceivedRequest> requests_;
+    std::vector<std::thread> connections_;
+    std::thread acceptThread_;
+};
+
+}  // namespace testsupport
