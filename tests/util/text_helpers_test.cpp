@@ -175,7 +175,9 @@ TEST_F(CollectTextsBetweenTest, CollectsEveryNonEmptyPiece) {
         CollectTextsBetween(out, c.text, c.start, c.end, &position, 0, 0, &positions, c.keepMarkers);
         EXPECT_EQ(JoinTexts(out, u"|", true), WideText(c.expected)) << show(c.text);
         EXPECT_EQ(std::vector<int>(positions.begin(), positions.end()), c.positions) << show(c.text);
-        if (c.start[0] != 0) EXPECT_EQ(position, -2) << show(c.text);
+        if (c.start[0] != 0) {
+            EXPECT_EQ(position, -2) << show(c.text);
+        }
     }
     EXPECT_GT(pumps, 0);
 }
