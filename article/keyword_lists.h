@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "util/containers.h"
+#include "util/pattern_list.h"  // MatchKeywords, the keyword test that goes with these lists
 #include "util/wide_text.h"
 
 // Replaces, in one pass, every occurrence of each word of `searchList` by the word at the same place

@@ -89,3 +89,34 @@ TEST(ApplyReplacementRanges, BuildsTheResultFromUnsortedHits) {
     EXPECT_EQ(text, u"xay");
     EXPECT_TRUE(starts.empty() && lengths.empty() && indexes.empty());
 }
+
+// The keyword test over the same kind of lists: any, all, or equal to one, ASCII case ignored.
+TEST(MatchKeywords, TestsKeywordLists) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* keywords;
+        int32_t mode;
+        const char16_t* suffixes;
+        int32_t expected;
+        const char16_t* matched;
+    };
+    const Case cases[] = {
+        {u"GPT文心Lite版", u"文心lite|文心Speed", 0, u"", 1, u"文心lite"},
+        {u"GPT文心Lite版", u"文心lite|文心Speed", 1, u"", 0, u"文心lite"},
+        {u"xaxb", u" a ||  b ", 1, u"", 1, u"b"},
+        {u"Abc", u"x|aBC", 2, u"", 1, u"aBC"},
+        {u"k版", u"k", 2, u"|版", 1, u"k版"},
+        {u"k", u"k", 0, u"版", 0, u""},
+        {u"abc", u"", 0, u"", 0, u""},
+    };
+    for (const auto& c : cases) {
+        int32_t position = 99;
+        WideText matched;
+        EXPECT_EQ(MatchKeywords(c.text, c.keywords, c.mode, c.suffixes, u"|", &position, &matched), c.expected)
+            << ToUtf8(c.text) << " / " << ToUtf8(c.keywords);
+        EXPECT_EQ(matched, c.matched) << ToUtf8(c.text);
+        if (c.mode == 2) {
+            EXPECT_EQ(position, 99);
+        }
+    }
+}
