@@ -116,9 +116,12 @@ void FilterHtmlTags(WideText& text, const WideText& removeList, const WideText& 
         const int tagLength = close - s + 1;
         const WideText name = TagNameOf(lower.mid(s, tagLength));
         bool remove;
-        if (!removeList.isEmpty()) remove = isListed(name, removeNames);
-        else if (!keepNames.empty()) remove = !isListed(name, keepNames);
-        else remove = true;
+        if (!removeList.isEmpty())
+            remove = isListed(name, removeNames);
+        else if (!keepNames.empty())
+            remove = !isListed(name, keepNames);
+        else
+            remove = true;
         if (remove) {
             starts.add(s);
             lengths.add(tagLength);

@@ -59,7 +59,7 @@ void ParseTagAttributes(const WideText& tagText, AttributePairs& pairs) {
     units.SetText(text);
 
     constexpr int kNone = -1;
-    WideText name;          // attribute name waiting for its value
+    WideText name;           // attribute name waiting for its value
     int tokenStart = kNone;  // the code unit before the current token
     bool quoted = false;
     char16_t quote = 0;

@@ -35,16 +35,25 @@ void RewrapLines(WideText& text, int32_t joinMode, int32_t trimMode, const WideT
             if (!out.isEmpty()) out += joiner;
         }
         switch (trimMode) {
-            case 1: TrimText(line, 1); break;
-            case 2: TrimText(line, 2); break;
-            case 3: TrimText(line, 0); break;
-            default: break;
+            case 1:
+                TrimText(line, 1);
+                break;
+            case 2:
+                TrimText(line, 2);
+                break;
+            case 3:
+                TrimText(line, 0);
+                break;
+            default:
+                break;
         }
         if (joinMode == 0 && !out.isEmpty()) out += u"\r\n";
 
         bool decorated = true;
-        if (!includePatterns.isEmpty() && !MatchesPatternList(line, includePatterns, 0, {}, u"|")) decorated = false;
-        if (!excludePatterns.isEmpty() && MatchesPatternList(line, excludePatterns, 0, {}, u"|")) decorated = false;
+        if (!includePatterns.isEmpty() && !MatchesPatternList(line, includePatterns, 0, {}, u"|"))
+            decorated = false;
+        if (!excludePatterns.isEmpty() && MatchesPatternList(line, excludePatterns, 0, {}, u"|"))
+            decorated = false;
         if (!decorateBlankLines && isBlankLine(line)) decorated = false;
 
         if (decorated) out += prefix;

@@ -12,8 +12,8 @@
 // line contains none of them, or excludePatterns is given and it contains one (ASCII case
 // ignored), or it is blank (only code units up to 32 and U+3000) and decorateBlankLines is clear.
 void RewrapLines(WideText& text, int32_t joinMode, int32_t trimMode = 0, const WideText& prefix = {},
-                 const WideText& suffix = {}, bool decorateBlankLines = false, const WideText& includePatterns = {},
-                 const WideText& excludePatterns = {});
+                 const WideText& suffix = {}, bool decorateBlankLines = false,
+                 const WideText& includePatterns = {}, const WideText& excludePatterns = {});
 
 // The first line that still has content once trimmed and stripped of its HTML tags, returned in
 // that stripped form; the empty text when there is none. Unless keepLine is set, that line is taken

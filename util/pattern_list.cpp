@@ -3,8 +3,9 @@
 #include "util/containers.h"
 #include "util/text_helpers.h"
 
-bool MatchesPatternList(const WideText& text, const WideText& patterns, int32_t mode, const WideText& crossList,
-                        const WideText& separators, int32_t* position, WideText* matched) {
+bool MatchesPatternList(const WideText& text, const WideText& patterns, int32_t mode,
+                        const WideText& crossList, const WideText& separators, int32_t* position,
+                        WideText* matched) {
     TextArray list;
     SplitTextAtAnyChar(patterns, list, separators, true, true);
     if (!crossList.isEmpty()) {

@@ -44,7 +44,9 @@ std::shared_ptr<const CompiledPattern> compilePattern(const WideText& pattern, b
     return compiled;
 }
 
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
 
 void appendRange(WideText& out, const WideText& subject, PCRE2_SIZE from, PCRE2_SIZE to) {
     if (from == PCRE2_UNSET || to == PCRE2_UNSET || to <= from) return;
@@ -114,7 +116,9 @@ rg_KorvaneZhengZeBiaoDaShiLei::rg_KorvaneZhengZeBiaoDaShiLei()
     : creationLock_(std::make_shared<CriticalSection>()) {}
 
 rg_KorvaneZhengZeBiaoDaShiLei::rg_KorvaneZhengZeBiaoDaShiLei(const rg_KorvaneZhengZeBiaoDaShiLei& other)
-    : Generated(other), createdFlag(other.createdFlag), engine_(other.engine_),
+    : Generated(other),
+      createdFlag(other.createdFlag),
+      engine_(other.engine_),
       creationLock_(other.creationLock_) {}
 
 rg_KorvaneZhengZeBiaoDaShiLei& rg_KorvaneZhengZeBiaoDaShiLei::operator=(

@@ -1,6 +1,7 @@
+#include "util/html_tag_filter.h"
+
 #include <gtest/gtest.h>
 
-#include "util/html_tag_filter.h"
 #include "util/text_codec.h"
 
 // The remove, keep and content lists; adjacent removals share one replacement; a "<" that no
@@ -52,8 +53,9 @@ TEST(FilterHtmlTags, RemovesTagsByTheLists) {
     for (const auto& c : cases) {
         WideText text = c.text;
         FilterHtmlTags(text, c.removeList, c.keepList, c.contentList, c.replacement);
-        EXPECT_EQ(text, WideText(c.expected)) << ToUtf8(c.text) << " remove=" << ToUtf8(c.removeList)
-                                               << " keep=" << ToUtf8(c.keepList) << " content=" << ToUtf8(c.contentList);
+        EXPECT_EQ(text, WideText(c.expected))
+            << ToUtf8(c.text) << " remove=" << ToUtf8(c.removeList) << " keep=" << ToUtf8(c.keepList)
+            << " content=" << ToUtf8(c.contentList);
     }
 }
 

@@ -1,8 +1,9 @@
+#include "util/html_tag_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "util/html_tag_text.h"
 #include "util/text_codec.h"
 
 namespace {

@@ -1,6 +1,7 @@
+#include "util/line_filter.h"
+
 #include <gtest/gtest.h>
 
-#include "util/line_filter.h"
 #include "util/text_codec.h"
 
 // Join modes, trim modes and the decoration rules.
@@ -27,8 +28,8 @@ TEST(RewrapLines, RebuildsTheLines) {
         {u"a\rb\r\nc", 0, 0, u"", u"", false, u"", u"", u"a\rb\r\nc"},  // the first break kind found rules
         {u"a\rb", 0, 0, u"", u"", false, u"", u"", u"a\r\nb"},
         // The article layout's use: bare lines become paragraphs, lines with markup stay.
-        {u"text\r\n<h2>t</h2>\r\na<br>b\r\n\r\nimg <img src=x />", 0, 0, u"<p>", u"</p>", true, u"", u"</|<br>|/>",
-         u"<p>text</p>\r\n<h2>t</h2>\r\na<br>b\r\n<p></p>\r\nimg <img src=x />"},
+        {u"text\r\n<h2>t</h2>\r\na<br>b\r\n\r\nimg <img src=x />", 0, 0, u"<p>", u"</p>", true, u"",
+         u"</|<br>|/>", u"<p>text</p>\r\n<h2>t</h2>\r\na<br>b\r\n<p></p>\r\nimg <img src=x />"},
         {u"\r\nx", 0, 0, u"<p>", u"</p>", true, u"", u"", u"<p></p>\r\n<p>x</p>"},
         {u"x\r\n \r\ny", 0, 0, u"<p>", u"</p>", false, u"", u"", u"<p>x</p>\r\n \r\n<p>y</p>"},
         // A no-break space is content for the decoration test but a blank for trimming.
@@ -48,7 +49,8 @@ TEST(RewrapLines, RebuildsTheLines) {
     for (const auto& c : cases) {
         WideText text = c.text;
         RewrapLines(text, c.joinMode, c.trimMode, c.prefix, c.suffix, c.decorateBlank, c.include, c.exclude);
-        EXPECT_EQ(text, WideText(c.expected)) << ToUtf8(c.text) << " join " << c.joinMode << " trim " << c.trimMode;
+        EXPECT_EQ(text, WideText(c.expected))
+            << ToUtf8(c.text) << " join " << c.joinMode << " trim " << c.trimMode;
     }
 }
 

@@ -1,6 +1,7 @@
+#include "util/pattern_list.h"
+
 #include <gtest/gtest.h>
 
-#include "util/pattern_list.h"
 #include "util/text_codec.h"
 
 // Modes: 0 any pattern occurs, 1 every pattern occurs, 2 one pattern equals the text; ASCII case is
@@ -40,8 +41,9 @@ TEST(MatchesPatternList, TestsTheListByMode) {
     for (const auto& c : cases) {
         int32_t position = -7;
         WideText matched;
-        EXPECT_EQ(MatchesPatternList(c.text, c.patterns, c.mode, c.crossList, c.separators, &position, &matched),
-                  c.expected)
+        EXPECT_EQ(
+            MatchesPatternList(c.text, c.patterns, c.mode, c.crossList, c.separators, &position, &matched),
+            c.expected)
             << ToUtf8(c.text) << " / " << ToUtf8(c.patterns) << " mode " << c.mode;
         EXPECT_EQ(position, c.position) << ToUtf8(c.text) << " / " << ToUtf8(c.patterns);
         EXPECT_EQ(matched, WideText(c.matched)) << ToUtf8(c.text) << " / " << ToUtf8(c.patterns);

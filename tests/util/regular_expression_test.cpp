@@ -1,12 +1,15 @@
+#include "util/regular_expression.h"
+
 #include <gtest/gtest.h>
 
 #include "util/object_stream.h"
-#include "util/regular_expression.h"
 #include "util/text_codec.h"
 
 namespace {
 
-std::string show(const WideText& t) { return ToUtf8(t); }
+std::string show(const WideText& t) {
+    return ToUtf8(t);
+}
 
 }  // namespace
 
@@ -36,7 +39,8 @@ TEST(RegularExpression, ReplacesWithTheFixedOptions) {
     for (const auto& c : cases) {
         rg_KorvaneZhengZeBiaoDaShiLei re;
         EXPECT_EQ(re.Compile(c.pattern, c.global), 1);
-        EXPECT_EQ(re.Replace(c.text, c.replacement), WideText(c.expected)) << show(c.pattern) << " on " << show(c.text);
+        EXPECT_EQ(re.Replace(c.text, c.replacement), WideText(c.expected))
+            << show(c.pattern) << " on " << show(c.text);
     }
 }
 
@@ -56,7 +60,8 @@ TEST(RegularExpression, EmptyMatchesAdvance) {
     for (const auto& c : cases) {
         rg_KorvaneZhengZeBiaoDaShiLei re;
         re.Compile(c.pattern, true);
-        EXPECT_EQ(re.Replace(c.text, u"-"), WideText(c.expected)) << show(c.pattern) << " on " << show(c.text);
+        EXPECT_EQ(re.Replace(c.text, u"-"), WideText(c.expected))
+            << show(c.pattern) << " on " << show(c.text);
     }
 }
 
