@@ -1,6 +1,7 @@
 #include "article/answer_to_html.h"
 
 #include "article/markdown_html.h"
+#include "util/code_unit_scan.h"
 #include "util/escapes.h"
 #include "util/html_tag_filter.h"
 #include "util/line_filter.h"
@@ -42,14 +43,50 @@ void TakeFencedPage(WideText& text) {
     TrimText(text, 0);
 }
 
-// Markdown renders soft line breaks as bare "\n"; the editor needs a <br> wherever a line ends in text.
-void MarkLineEndsInText(WideText& text) {
-    text.replaceText(u"\r\n", u"<hh>\r\n");
-    text = SimpleTagBeforeMarker().replaceAll(
-        text, [](const PerlRegex::Match& m, std::u16string_view source, WideText& out) {
-            out.append(m.group(source, 1));
-        });
-    text.replaceText(u"<hh>", u"<br>");
+bool IsTagNameChar(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+           c == u'/';
+}
+
+// Whether the text before `end` ends with a tag without attributes such as "</p>" or "<ul>".
+bool EndsWithSimpleTag(const WideText& text, int end) {
+    if (end < 3 || text[end - 1] != u'>') return false;
+    int i = end - 2;
+    while (i >= 0 && IsTagNameChar(text[i])) --i;
+    return i >= 0 && i < end - 2 && text[i] == u'<';
+}
+
+bool Contains(std::u16string_view text, std::u16string_view needle) {
+    return FindText(text, needle) != std::u16string_view::npos;
+}
+
+// Markdown renders soft line breaks as bare "\n"; the editor needs "\r\n" everywhere and a <br>
+// wherever a line ends in text: every line end gets the marker "<hh>", which goes again after a tag
+// without attributes and becomes "<br>" elsewhere.
+void NormalizeAndMarkLineEnds(WideText& text) {
+    constexpr auto npos = std::u16string_view::npos;
+    if (FindCodeUnit(text, u'\r') != npos || Contains(text, u"<hh>")) {
+        NormalizeLineBreaks(text, u"\r\n");
+        text.replaceText(u"\r\n", u"<hh>\r\n");
+        text = SimpleTagBeforeMarker().replaceAll(
+            text, [](const PerlRegex::Match& m, std::u16string_view source, WideText& out) {
+                out.append(m.group(source, 1));
+            });
+        text.replaceText(u"<hh>", u"<br>");
+        return;
+    }
+    // Line feeds only and no marker of its own, as md4c writes its HTML: the same result in one pass.
+    WideText out;
+    out.reserve(text.size() + text.size() / 8);
+    size_t copied = 0;
+    for (size_t end = FindCodeUnit(text, u'\n'); end != npos; end = FindCodeUnit(text, u'\n', end + 1)) {
+        out.append(text, copied, end - copied);
+        if (!EndsWithSimpleTag(text, static_cast<int>(end))) out += u"<br>";
+        out += u"\r\n";
+        copied = end + 1;
+    }
+    out.append(text, copied);
+    text = std::move(out);
 }
 
 }  // namespace
@@ -58,15 +95,15 @@ void ConvertAnswerToHtml(WideText& text, int32_t mode, int32_t wrapFlag) {
     if (mode < kTypesetPlainText) return;
     const unsigned markdownFlags = mode == kTypesetHtml ? MarkdownGithubMathFlags : MarkdownGithubFlags;
 
-    const bool hasClosingTag = text.contains(u"</");
+    const bool hasClosingTag = Contains(text, u"</");
     if (!hasClosingTag) {
         text = ConvertMarkdownToHtml(text, markdownFlags);
-    } else if (text.contains(kOpeningFence)) {
+    } else if (Contains(text, kOpeningFence)) {
         TakeFencedPage(text);
     }
 
     // md4c passes the think block through as raw HTML and renders the rest.
-    if (text.contains(u"<think>")) text = ConvertMarkdownToHtml(text, markdownFlags);
+    if (Contains(text, u"<think>")) text = ConvertMarkdownToHtml(text, markdownFlags);
 
     text = BareParagraphStart().replaceAll(text,
                                            [](const PerlRegex::Match& m, std::u16string_view source, WideText& out) {
@@ -82,10 +119,12 @@ void ConvertAnswerToHtml(WideText& text, int32_t mode, int32_t wrapFlag) {
     }
     if (mode != kTypesetHtml) return;
 
-    NormalizeLineBreaks(text, u"\r\n");
     if (!hasClosingTag) {
-        MarkLineEndsInText(text);
-    } else if (wrapFlag == 1) {
+        NormalizeAndMarkLineEnds(text);
+        return;
+    }
+    NormalizeLineBreaks(text, u"\r\n");
+    if (wrapFlag == 1) {
         RewrapLines(text, 0, 0, u"<p>", u"</p>", false, {}, u"</|<br>|/>");
         text = ConvertMarkdownToHtml(text, MarkdownGithubMathFlags);
     }

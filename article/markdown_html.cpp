@@ -35,15 +35,14 @@ WideText ConvertMarkdownToHtml(std::u16string_view markdown, unsigned parserFlag
     if (rc != 0) return {};
     WideText html = FromUtf8(output);
 #if QUORELLA_MD4C_WRAPS_HTML_HEADINGS
-    UnwrapHeadingParagraphs(html);
+    // Only an input with a closing tag can hold an HTML heading element.
+    if (input.find("</") != Utf8Text::npos) UnwrapHeadingParagraphs(html);
 #endif
     return html;
 }
 
 void UnwrapHeadingParagraphs(WideText& html) {
-    int found = html.indexOf(u"<p><h");
-    if (found < 0) found = html.indexOf(u"<p><H");
-    if (found < 0) return;
+    if (html.indexOf(u"<p><") < 0) return;
     WideText out;
     out.reserve(html.size());
     int cursor = 0;

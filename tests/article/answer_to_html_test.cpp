@@ -94,6 +94,9 @@ TEST(ConvertAnswerToHtml, ConvertsMarkdownAnswers) {
          u"<li>柳树</li>\r\n</ul>\r\n<table>\r\n<thead>\r\n<tr>\r\n<th>花</th>\r\n<th>花期</th>\r\n</tr>\r\n"
          u"</thead>\r\n<tbody>\r\n<tr>\r\n<td>桃花</td>\r\n<td>三月</td>\r\n</tr>\r\n</tbody>\r\n</table>\r\n"
          u"<hr>\r\n<ol start=\"3\"><br>\r\n<li>第三点</li>\r\n<li>第四点</li>\r\n</ol>\r\n"},
+        {"picture and rule lines", u"段落\n\n<img src=\"a.png\" />\n\n<hr/>", 2, 0,
+         u"<p>\u3000\u3000段落</p>\r\n<img src=\"a.png\" /><br>\r\n<hr/>\r\n"},
+        {"an answer's own <hh> marker", u"甲<hh>乙\n丙", 2, 0, u"<p>\u3000\u3000甲<br>乙<br>\r\n丙</p>\r\n"},
         {"math spans only in html mode", u"面积是 $a^2$。", 2, 0,
          u"<p>\u3000\u3000面积是 <x-equation>a^2</x-equation>。</p>\r\n"},
         {"math spans stay text in plain mode", u"面积是 $a^2$。", 1, 0, u"\u3000\u3000面积是 $a^2$。\n"},
