@@ -68,10 +68,9 @@ void NormalizeAndMarkLineEnds(WideText& text) {
     if (FindCodeUnit(text, u'\r') != npos || Contains(text, u"<hh>")) {
         NormalizeLineBreaks(text, u"\r\n");
         text.replaceText(u"\r\n", u"<hh>\r\n");
-        text = SimpleTagBeforeMarker().replaceAll(
-            text, [](const PerlRegex::Match& m, std::u16string_view source, WideText& out) {
-                out.append(m.group(source, 1));
-            });
+        text =
+            SimpleTagBeforeMarker().replaceAll(text, [](const PerlRegex::Match& m, std::u16string_view source,
+                                                        WideText& out) { out.append(m.group(source, 1)); });
         text.replaceText(u"<hh>", u"<br>");
         return;
     }
@@ -105,12 +104,12 @@ void ConvertAnswerToHtml(WideText& text, int32_t mode, int32_t wrapFlag) {
     // md4c passes the think block through as raw HTML and renders the rest.
     if (Contains(text, u"<think>")) text = ConvertMarkdownToHtml(text, markdownFlags);
 
-    text = BareParagraphStart().replaceAll(text,
-                                           [](const PerlRegex::Match& m, std::u16string_view source, WideText& out) {
-                                               out.append(m.group(source, 1));
-                                               out.append(u"\u3000\u3000");
-                                               out.append(m.group(source, 2));
-                                           });
+    text = BareParagraphStart().replaceAll(
+        text, [](const PerlRegex::Match& m, std::u16string_view source, WideText& out) {
+            out.append(m.group(source, 1));
+            out.append(u"\u3000\u3000");
+            out.append(m.group(source, 2));
+        });
 
     if (mode == kTypesetPlainText) {
         FilterHtmlTags(text, {}, {}, {}, {});

@@ -37,8 +37,10 @@ bool ContainsCharOf(std::u16string_view text, const WideText& charSet) {
 bool RemoveNumbering(WideText& line) {
     for (const PerlRegex::Match& m : NumberingRegex().findAll(line)) {
         const std::u16string_view found = m.group(line, 0);
-        const bool hasNumber = ContainsCharOf(found, NumberingDigits) || ContainsCharOf(found, NumberingSymbols);
-        if ((hasNumber && ContainsCharOf(found, NumberingPunctuation)) || ContainsCharOf(found, NumberingSymbols)) {
+        const bool hasNumber =
+            ContainsCharOf(found, NumberingDigits) || ContainsCharOf(found, NumberingSymbols);
+        if ((hasNumber && ContainsCharOf(found, NumberingPunctuation)) ||
+            ContainsCharOf(found, NumberingSymbols)) {
             const WideText numbering(found);
             line.replaceText(numbering, u"", 1);
             return true;
@@ -62,7 +64,8 @@ bool TrimFirstVisibleText(WideText& line) {
     // The positions also list the ">" of the empty pieces that were not collected.
     IntArray nodeStarts;
     for (int markerStart : markerStarts) {
-        if (markerStart + 1 < line.length() && line[markerStart + 1] != u'<') nodeStarts.push_back(markerStart + 1);
+        if (markerStart + 1 < line.length() && line[markerStart + 1] != u'<')
+            nodeStarts.push_back(markerStart + 1);
     }
     for (int i = 0; i < nodes.count() && i < nodeStarts.count(); ++i) {
         const WideText& node = nodes[i];

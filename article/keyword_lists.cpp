@@ -56,7 +56,8 @@ void ReplaceKeywordLists(WideText& text, const WideText& searchList, const WideT
 }
 
 void ApplyReplacementRanges(WideText& text, WideText* result, const TextArray& replacements, IntArray& starts,
-                            IntArray& lengths, IntArray& wordIndexes, const WideText* title, int32_t clearFlag) {
+                            IntArray& lengths, IntArray& wordIndexes, const WideText* title,
+                            int32_t clearFlag) {
     SortAndResolveRanges(starts, lengths, true, 3, &wordIndexes);
 
     WideText out;

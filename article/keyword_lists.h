@@ -14,11 +14,13 @@
 // Words equal to an element of the "|"-separated `skipList` are not searched.
 // Pumps the calling thread's window messages between words.
 void ReplaceKeywordLists(WideText& text, const WideText& searchList, const WideText& replacementList,
-                         const WideText& separator, const WideText* title = nullptr, const WideText& skipList = {});
+                         const WideText& separator, const WideText* title = nullptr,
+                         const WideText& skipList = {});
 
 // Builds the result of a replacement from the hits (start, length, index of the replacement word):
 // sorts them and settles their overlaps as ReplaceKeywordLists describes, then copies the text with
 // each remaining hit replaced by its word (removed when `replacements` is empty). The result goes to
 // `result`, or into `text` when `result` is null. With `clearFlag` the three lists are emptied.
 void ApplyReplacementRanges(WideText& text, WideText* result, const TextArray& replacements, IntArray& starts,
-                            IntArray& lengths, IntArray& wordIndexes, const WideText* title, int32_t clearFlag);
+                            IntArray& lengths, IntArray& wordIndexes, const WideText* title,
+                            int32_t clearFlag);

@@ -6,7 +6,9 @@
 
 namespace {
 
-bool IsAsciiSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; }
+bool IsAsciiSpace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f';
+}
 
 // Whether `content` is exactly one <h2>..<h6> element.
 bool IsOneHeadingElement(std::u16string_view content) {

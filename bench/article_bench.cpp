@@ -27,7 +27,8 @@ WideText MarkdownAnswer(size_t targetBytes) {
             for (int s = 0; s < 4; ++s) text += kSentences[(section + p + s) % 5];
             text += u"\n\n";
         }
-        text += u"- 要点一：" + WideText(kSentences[section % 5]) + u"\n- 要点二：简明扼要\n1. 第一步\n2. 第二步\n\n";
+        text += u"- 要点一：" + WideText(kSentences[section % 5]) +
+                u"\n- 要点二：简明扼要\n1. 第一步\n2. 第二步\n\n";
         if (section % 3 == 0) {
             text += u"| 年份 | 产量 | 增长 |\n|---|---|---|\n| 2022 | 100 | 5% |\n| 2023 | 150 | 50% |\n\n";
         }

@@ -82,7 +82,8 @@ TEST(ConvertAnswerToHtml, ConvertsMarkdownAnswers) {
     const Case cases[] = {
         {"keep original", kShortMarkdown, 0, 1, kShortMarkdown},
         {"keep original, negative mode", kFencedPage, -1, 0, kFencedPage},
-        {"html", kShortMarkdown, 2, 0, u"<h1>标题</h1>\r\n<p>\u3000\u3000第一行文字<br>\r\n第二行文字</p>\r\n"},
+        {"html", kShortMarkdown, 2, 0,
+         u"<h1>标题</h1>\r\n<p>\u3000\u3000第一行文字<br>\r\n第二行文字</p>\r\n"},
         {"html, wrap flag has no say over Markdown", kShortMarkdown, 2, 1,
          u"<h1>标题</h1>\r\n<p>\u3000\u3000第一行文字<br>\r\n第二行文字</p>\r\n"},
         {"plain text", kShortMarkdown, 1, 0, u"标题\n\u3000\u3000第一行文字\n第二行文字\n"},
@@ -156,7 +157,8 @@ TEST(ConvertAnswerToHtml, RendersAroundAReasoningBlock) {
         {"html after reasoning", kReasoningWithHtml, 2, 0,
          u"<think>\r\n先列提纲。\r\n</think>\r\n<h2>春天的脚步</h2>\r\n<p>\u3000\u3000春天来了。</p>\r\n"
          u"<h2 class=\"sub\">第二部分</h2>\r\n<p>\u3000\u3000花开了。</p>\r\n"},
-        {"plain text", u"<think>\n思考\n</think>\n\n正文 &amp; 结尾", 1, 0, u"\n思考\n\n\u3000\u3000正文 & 结尾\n"},
+        {"plain text", u"<think>\n思考\n</think>\n\n正文 &amp; 结尾", 1, 0,
+         u"\n思考\n\n\u3000\u3000正文 & 结尾\n"},
         {"reasoning without closing tag", u"<think>\n思考中……", 2, 0, u"<think>\r\n思考中……<br>\r\n"},
     };
     RunCases(std::begin(cases), std::end(cases));
@@ -167,7 +169,8 @@ TEST(ConvertAnswerToHtml, RendersAroundAReasoningBlock) {
 TEST(ConvertAnswerToHtml, WrapsBareLinesOfHtmlAnswers) {
     const Case cases[] = {
         {"wrap 0 leaves the lines", kHtmlWithBareLines, 2, 0,
-         u"<h2>标题</h2>\r\n<p>\u3000\u3000第一段</p>\r\n纯文本行\r\n<h3>小节</h3>\r\n\r\n**注意**：见<br>下文"},
+         u"<h2>标题</h2>\r\n<p>\u3000\u3000第一段</p>\r\n纯文本行\r\n<h3>小节</"
+         u"h3>\r\n\r\n**注意**：见<br>下文"},
         {"wrap 1", kHtmlWithBareLines, 2, 1,
          u"<h2>标题</h2>\n<p>\u3000\u3000第一段</p>\n<p>纯文本行</p>\n<h3>小节</h3>\n"
          u"<p><strong>注意</strong>：见<br>下文</p>\n"},
@@ -190,9 +193,10 @@ TEST(ConvertAnswerToHtml, SurvivesBadAnswers) {
     const WideText invalid = Raw(u"\xD800<p>\xDC00坏</p>\xDBFF");
     const WideText invalidMarkdown = Raw(u"# \xDC00\n\n\xD800");
 
-    const WideText answers[] = {u"",      u"  \n\t\n ", u"```html\n<p>未闭合</p>", u"```html", u"<think>",
-                                longLine, longHtmlLine,      nested,                   nestedPage, invalid,
-                                invalidMarkdown};
+    const WideText answers[] = {u"",          u"  \n\t\n ",   u"```html\n<p>未闭合</p>",
+                                u"```html",   u"<think>",     longLine,
+                                longHtmlLine, nested,         nestedPage,
+                                invalid,      invalidMarkdown};
     for (const WideText& answer : answers) {
         for (int32_t mode = 0; mode <= 2; ++mode) {
             for (int32_t wrap = 0; wrap <= 1; ++wrap) {

@@ -112,7 +112,8 @@ TEST(MatchKeywords, TestsKeywordLists) {
     for (const auto& c : cases) {
         int32_t position = 99;
         WideText matched;
-        EXPECT_EQ(MatchKeywords(c.text, c.keywords, c.mode, c.suffixes, u"|", &position, &matched), c.expected)
+        EXPECT_EQ(MatchKeywords(c.text, c.keywords, c.mode, c.suffixes, u"|", &position, &matched),
+                  c.expected)
             << ToUtf8(c.text) << " / " << ToUtf8(c.keywords);
         EXPECT_EQ(matched, c.matched) << ToUtf8(c.text);
         if (c.mode == 2) {

@@ -15,7 +15,8 @@ TEST(ConvertMarkdownToHtml, RendersTheGithubDialect) {
         {u"# 标题\n\n第一行文字\n第二行文字", MarkdownGithubFlags,
          u"<h1>标题</h1>\n<p>第一行文字\n第二行文字</p>\n"},
         {u"| 名称 | 数量 |\n|---|---|\n| 苹果 | 3 |\n", MarkdownGithubFlags,
-         u"<table>\n<thead>\n<tr>\n<th>名称</th>\n<th>数量</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n<td>苹果</td>\n"
+         u"<table>\n<thead>\n<tr>\n<th>名称</th>\n<th>数量</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n<td>苹果</"
+         u"td>\n"
          u"<td>3</td>\n</tr>\n</tbody>\n</table>\n"},
         {u"- [x] 完成\n- [ ] ~~放弃~~", MarkdownGithubFlags,
          u"<ul>\n<li class=\"task-list-item\"><input type=\"checkbox\" class=\"task-list-item-checkbox\" "

@@ -71,7 +71,8 @@ TEST(PerlRegex, ReplacesWithGroupsAndKeepsTextOnInvalidPattern) {
     const PerlRegex invalid(u"(unclosed");
     EXPECT_FALSE(invalid.isValid());
     EXPECT_TRUE(invalid.findAll(u"unclosed").empty());
-    EXPECT_EQ(invalid.replaceAll(u"keep me", [](const auto&, auto, WideText& out) { out += u"X"; }), u"keep me");
+    EXPECT_EQ(invalid.replaceAll(u"keep me", [](const auto&, auto, WideText& out) { out += u"X"; }),
+              u"keep me");
 }
 
 // The numbering pattern takes the blanks around a list number with it, at a line start or after ">".
@@ -96,7 +97,8 @@ TEST(PerlRegex, FindsListNumberingsWithTheHeadingPattern) {
     ASSERT_TRUE(regex.isValid());
     for (const auto& c : cases) {
         const auto matches = regex.findAll(c.text);
-        const std::u16string_view first = matches.empty() ? std::u16string_view() : matches[0].group(c.text, 0);
+        const std::u16string_view first =
+            matches.empty() ? std::u16string_view() : matches[0].group(c.text, 0);
         EXPECT_EQ(first, c.firstMatch) << ToUtf8(c.text);
     }
 }

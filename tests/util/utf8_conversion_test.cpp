@@ -9,13 +9,13 @@ TEST(Utf8Conversion, DecodesValidAndMalformedSequences) {
         std::u16string_view text;
     };
     const Case cases[] = {
-        {"a\xE4\xB8\xAD" "b", u"a中b"},
+        {"a\xE4\xB8\xAD\x62", u"a中b"},
         {"\xE4\xB8\xAD\xE6\x96\x87", u"中文"},
         {"\xC3\xA9\xF0\x9F\x98\x80", u"é\U0001F600"},
-        {"\xED\xA0\x80x", u"\uFFFDx"},      // an encoded surrogate
-        {"\xE0\x80\x80x", u"\uFFFDx"},      // overlong
+        {"\xED\xA0\x80x", u"\uFFFDx"},       // an encoded surrogate
+        {"\xE0\x80\x80x", u"\uFFFDx"},       // overlong
         {"\xE4\x41\xAD", u"\uFFFDA\uFFFD"},  // a broken continuation
-        {"\xE4\xB8", u"\uFFFD"},            // cut off at the end
+        {"\xE4\xB8", u"\uFFFD"},             // cut off at the end
         {"\xEF\xBB\xBF", u"\uFEFF"},
     };
     for (const auto& c : cases) {
@@ -24,6 +24,6 @@ TEST(Utf8Conversion, DecodesValidAndMalformedSequences) {
             EXPECT_EQ(ToUtf8(c.text), c.bytes);
         }
     }
-    const std::u16string loneSurrogates(u"\xDC00" u"a\xD800", 3);
-    EXPECT_EQ(ToUtf8(loneSurrogates), "\xEF\xBF\xBD" "a\xEF\xBF\xBD");
+    const std::u16string loneSurrogates{u'\xDC00', u'a', u'\xD800'};
+    EXPECT_EQ(ToUtf8(loneSurrogates), "\xEF\xBF\xBD\x61\xEF\xBF\xBD");
 }
