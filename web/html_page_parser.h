@@ -15,8 +15,9 @@
 // asked for (any tag for an empty name) and, when there are conditions, at least one condition
 // matches at least one of its attributes. Names and values compare in ASCII lower case.
 //
-// The end of an element is found by counting nested tags of the same name; an element without a
-// closing tag is its opening tag alone. Positions are UTF-16 code unit indexes into the page.
+// The end of an element is found by counting nested tags of the same name; only the exact "</name>"
+// closes (not "</name >"), and an element without a closing tag is its opening tag alone. Elements
+// nested in a match are matches too. Positions are UTF-16 code unit indexes into the page.
 //
 // The parser pumps the calling thread's window messages while it searches (about every 10 ms), so
 // handlers may run in the middle of a search; they must not use the same parser.

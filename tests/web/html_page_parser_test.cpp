@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "util/system_hooks.h"
 #include "util/text_codec.h"
@@ -19,7 +21,60 @@ std::string matchesText(const rg_KorvaneWangYeJieXiLei& parser) {
     return out;
 }
 
+// The element search written out step by step for a plain tag name: every opening "<name" (not
+// followed by a letter or digit), its end found by counting "<name" and "</name>" from there on.
+std::string referenceMatches(const WideText& page, const WideText& name) {
+    const WideText lower = page.toLowerAscii();
+    const WideText opening = u"<" + name;
+    const WideText closing = u"</" + name + u">";
+    const auto namedAt = [&](int at) {
+        if (lower.mid(at, opening.length()) != opening) return false;
+        const int after = at + opening.length();
+        return after >= lower.length() || !((lower[after] >= u'a' && lower[after] <= u'z') ||
+                                            (lower[after] >= u'0' && lower[after] <= u'9'));
+    };
+    std::string out;
+    for (int a = 0; a < lower.length(); ++a) {
+        if (!namedAt(a)) continue;
+        const int tagEnd = lower.indexOf(u">", a + 1);
+        if (tagEnd < 0) break;
+        int end = tagEnd + 1;
+        if (lower[tagEnd - 1] != u'/') {
+            int depth = 1;
+            for (int i = a + 1; i < lower.length(); ++i) {
+                if (lower.mid(i, closing.length()) == closing) {
+                    if (--depth == 0) {
+                        end = i + closing.length();
+                        break;
+                    }
+                } else if (namedAt(i)) {
+                    ++depth;
+                }
+            }
+        }
+        if (!out.empty()) out += ' ';
+        out += std::to_string(a) + '-' + std::to_string(end);
+    }
+    return out;
+}
+
 }  // namespace
+
+// Random pages of nested, unclosed, stray and look-alike tags give the elements that plain depth
+// counting gives.
+TEST(HtmlPageParser, AgreesWithPlainDepthCounting) {
+    const char16_t* pieces[] = {u"<div>", u"</div>", u"<DIV class=a>", u"</div >", u"<divx>", u"<div/>",
+                                u"x",     u"<p>",    u"</p>",          u">",       u"<",      u"<div"};
+    std::mt19937 random(5);
+    for (int round = 0; round < 400; ++round) {
+        WideText page;
+        const int count = 1 + static_cast<int>(random() % 24);
+        for (int i = 0; i < count; ++i) page += pieces[random() % std::size(pieces)];
+        rg_KorvaneWangYeJieXiLei parser;
+        parser.FindTags(page, u"div");
+        ASSERT_EQ(matchesText(parser), referenceMatches(page, u"div")) << ToUtf8(page);
+    }
+}
 
 // Listing (index -1): one record per matching opening tag, in order, the element reaching to its
 // closing tag found by counting nested tags of the same name.
