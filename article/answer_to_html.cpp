@@ -60,12 +60,32 @@ bool Contains(std::u16string_view text, std::u16string_view needle) {
     return FindText(text, needle) != std::u16string_view::npos;
 }
 
+// What an answer holds of the few tags the conversion looks for. md4c writes none of them itself, so
+// a text converted from the answer (or cut out of it) can hold them only when the answer does.
+struct AnswerTags {
+    bool closingTag = false;  // "</"
+    bool reasoning = false;   // "<think>"
+    bool lineMarker = false;  // "<hh>"
+};
+
+AnswerTags ScanAnswerTags(std::u16string_view text) {
+    constexpr auto npos = std::u16string_view::npos;
+    AnswerTags tags;
+    for (size_t i = FindCodeUnit(text, u'<'); i != npos; i = FindCodeUnit(text, u'<', i + 1)) {
+        const std::u16string_view rest = text.substr(i);
+        tags.closingTag = tags.closingTag || rest.starts_with(u"</");
+        tags.reasoning = tags.reasoning || rest.starts_with(u"<think>");
+        tags.lineMarker = tags.lineMarker || rest.starts_with(u"<hh>");
+    }
+    return tags;
+}
+
 // Markdown renders soft line breaks as bare "\n"; the editor needs "\r\n" everywhere and a <br>
 // wherever a line ends in text: every line end gets the marker "<hh>", which goes again after a tag
 // without attributes and becomes "<br>" elsewhere.
-void NormalizeAndMarkLineEnds(WideText& text) {
+void NormalizeAndMarkLineEnds(WideText& text, bool mayHoldMarker) {
     constexpr auto npos = std::u16string_view::npos;
-    if (FindCodeUnit(text, u'\r') != npos || Contains(text, u"<hh>")) {
+    if (FindCodeUnit(text, u'\r') != npos || (mayHoldMarker && Contains(text, u"<hh>"))) {
         NormalizeLineBreaks(text, u"\r\n");
         text.replaceText(u"\r\n", u"<hh>\r\n");
         text =
@@ -94,7 +114,8 @@ void ConvertAnswerToHtml(WideText& text, int32_t mode, int32_t wrapFlag) {
     if (mode < kTypesetPlainText) return;
     const unsigned markdownFlags = mode == kTypesetHtml ? MarkdownGithubMathFlags : MarkdownGithubFlags;
 
-    const bool hasClosingTag = Contains(text, u"</");
+    const AnswerTags answerTags = ScanAnswerTags(text);
+    const bool hasClosingTag = answerTags.closingTag;
     if (!hasClosingTag) {
         text = ConvertMarkdownToHtml(text, markdownFlags);
     } else if (Contains(text, kOpeningFence)) {
@@ -102,7 +123,7 @@ void ConvertAnswerToHtml(WideText& text, int32_t mode, int32_t wrapFlag) {
     }
 
     // md4c passes the think block through as raw HTML and renders the rest.
-    if (Contains(text, u"<think>")) text = ConvertMarkdownToHtml(text, markdownFlags);
+    if (answerTags.reasoning && Contains(text, u"<think>")) text = ConvertMarkdownToHtml(text, markdownFlags);
 
     text = BareParagraphStart().replaceAll(
         text, [](const PerlRegex::Match& m, std::u16string_view source, WideText& out) {
@@ -119,7 +140,7 @@ void ConvertAnswerToHtml(WideText& text, int32_t mode, int32_t wrapFlag) {
     if (mode != kTypesetHtml) return;
 
     if (!hasClosingTag) {
-        NormalizeAndMarkLineEnds(text);
+        NormalizeAndMarkLineEnds(text, answerTags.lineMarker);
         return;
     }
     NormalizeLineBreaks(text, u"\r\n");

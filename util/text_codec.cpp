@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 // Both conversions write through a pointer into storage sized for the worst case: model answers
 // pass through them on every Markdown conversion, and appending byte by byte cost more than md4c.
@@ -12,6 +14,15 @@ Utf8Text ToUtf8(std::u16string_view text) {
     out.resize(text.size() * 3);
     char* o = out.data();
     for (size_t i = 0; i < text.size(); ++i) {
+        // Runs of ASCII (the tags of HTML) four code units at a time.
+        while (i + 4 <= text.size()) {
+            uint64_t chunk;
+            std::memcpy(&chunk, text.data() + i, sizeof chunk);
+            if ((chunk & 0xFF80FF80FF80FF80ull) != 0) break;
+            for (int k = 0; k < 4; ++k) *o++ = static_cast<char>(text[i + k]);
+            i += 4;
+        }
+        if (i >= text.size()) break;
         uint32_t c = text[i];
         if (c < 0x80) {
             *o++ = static_cast<char>(c);
@@ -50,6 +61,15 @@ WideText FromUtf8(std::string_view bytes) {
     const size_t n = bytes.size();
     size_t i = 0;
     while (i < n) {
+        // Runs of ASCII eight bytes at a time.
+        while (i + 8 <= n) {
+            uint64_t chunk;
+            std::memcpy(&chunk, s + i, sizeof chunk);
+            if ((chunk & 0x8080808080808080ull) != 0) break;
+            for (int k = 0; k < 8; ++k) *o++ = static_cast<char16_t>(s[i + k]);
+            i += 8;
+        }
+        if (i >= n) break;
         const unsigned char b = s[i];
         uint32_t c;
         int extra;

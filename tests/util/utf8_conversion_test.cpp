@@ -27,3 +27,16 @@ TEST(Utf8Conversion, DecodesValidAndMalformedSequences) {
     const std::u16string loneSurrogates{u'\xDC00', u'a', u'\xD800'};
     EXPECT_EQ(ToUtf8(loneSurrogates), "\xEF\xBF\xBD\x61\xEF\xBF\xBD");
 }
+
+// ASCII runs are converted in blocks; a non-ASCII code unit anywhere in or after a block must survive.
+TEST(Utf8Conversion, RoundTripsAroundAsciiBlocks) {
+    for (size_t length = 0; length <= 20; ++length) {
+        for (size_t at = 0; at <= length; ++at) {
+            std::u16string text(length, u'a');
+            if (at < length) text[at] = u'中';
+            const std::string bytes = ToUtf8(text);
+            EXPECT_EQ(bytes.size(), length + (at < length ? 2 : 0));
+            EXPECT_EQ(FromUtf8(bytes), text) << length << " " << at;
+        }
+    }
+}
