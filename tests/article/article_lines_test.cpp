@@ -104,6 +104,8 @@ TEST(TypesetArticleLines, MergesParagraphsAndLinesInDocumentOrder) {
         {u"前言\r\n<p>第一段</p>\r\n1. 要点一<br>2. 要点二\r\n<p>\u3000\u3000第二段</p>结尾",
          u"前言\r\n<p>第一段</p>\r\n要点一<br>\r\n要点二\r\n<p>第二段</p>\r\n结尾"},
         {u"1. 春天\n\n2. 夏天\n（三）秋天\n④、冬天\n", u"春天\r\n夏天\r\n秋天\r\n冬天"},
+        {u"1. 标题一\r\n（二）标题二\r\n①、标题三\r\n①标题四\r\n<h2> 标题五 </h2>",
+         u"标题一\r\n标题二\r\n标题三\r\n①标题四\r\n<h2>标题五</h2>"},
         {u"<p>甲</p><p>乙</p>", u"<p>甲</p>\r\n<p>乙</p>"},
         // The numbering takes the white space before it, line feed included.
         {u"<p>甲\r\n1. 乙</p>丙", u"<p>甲\r乙</p>\r\n丙"},
