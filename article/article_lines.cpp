@@ -1,7 +1,5 @@
 #include "article/article_lines.h"
 
-#include <vector>
-
 #include "article/keyword_lists.h"
 #include "util/escapes.h"
 #include "util/fast_search.h"
