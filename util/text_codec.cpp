@@ -4,52 +4,89 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
+// Both conversions write through a pointer into storage sized for the worst case: model answers
+// pass through them on every Markdown conversion, and appending byte by byte cost more than md4c.
 Utf8Text ToUtf8(std::u16string_view text) {
     Utf8Text out;
-    out.reserve(text.size() * 3);
+    out.resize(text.size() * 3);
+    char* o = out.data();
     for (size_t i = 0; i < text.size(); ++i) {
+        // Runs of ASCII (the tags of HTML) four code units at a time.
+        while (i + 4 <= text.size()) {
+            uint64_t chunk;
+            std::memcpy(&chunk, text.data() + i, sizeof chunk);
+            if ((chunk & 0xFF80FF80FF80FF80ull) != 0) break;
+            for (int k = 0; k < 4; ++k) *o++ = static_cast<char>(text[i + k]);
+            i += 4;
+        }
+        if (i >= text.size()) break;
         uint32_t c = text[i];
+        if (c < 0x80) {
+            *o++ = static_cast<char>(c);
+            continue;
+        }
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;
         }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+        if (c < 0x800) {
+            *o++ = static_cast<char>(0xC0 | (c >> 6));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            *o++ = static_cast<char>(0xE0 | (c >> 12));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
         } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            *o++ = static_cast<char>(0xF0 | (c >> 18));
+            *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
         }
     }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 
 WideText FromUtf8(std::string_view bytes) {
     WideText out;
-    out.reserve(bytes.size());
+    // Every byte gives at most one code unit; a four-byte sequence gives two.
+    out.resize(bytes.size());
+    char16_t* o = out.data();
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     size_t i = 0;
     while (i < n) {
+        // Runs of ASCII eight bytes at a time.
+        while (i + 8 <= n) {
+            uint64_t chunk;
+            std::memcpy(&chunk, s + i, sizeof chunk);
+            if ((chunk & 0x8080808080808080ull) != 0) break;
+            for (int k = 0; k < 8; ++k) *o++ = static_cast<char16_t>(s[i + k]);
+            i += 8;
+        }
+        if (i >= n) break;
         const unsigned char b = s[i];
         uint32_t c;
         int extra;
         uint32_t minimum;
         if (b < 0x80) {
-            out += static_cast<char16_t>(b);
+            *o++ = static_cast<char16_t>(b);
             ++i;
             continue;
+        } else if ((b & 0xF0) == 0xE0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
+            // Three bytes, the shape of CJK text: decoded directly when valid.
+            c = ((b & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+            if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
+                *o++ = static_cast<char16_t>(c);
+                i += 3;
+                continue;
+            }
+            c = b & 0x0F, extra = 2, minimum = 0x800;
         } else if ((b & 0xE0) == 0xC0) {
             c = b & 0x1F, extra = 1, minimum = 0x80;
         } else if ((b & 0xF0) == 0xE0) {
@@ -57,7 +94,7 @@ WideText FromUtf8(std::string_view bytes) {
         } else if ((b & 0xF8) == 0xF0) {
             c = b & 0x07, extra = 3, minimum = 0x10000;
         } else {
-            out += u'\xFFFD';
+            *o++ = u'\xFFFD';
             ++i;
             continue;
         }
@@ -65,19 +102,20 @@ WideText FromUtf8(std::string_view bytes) {
         for (; j <= static_cast<size_t>(extra) && i + j < n && (s[i + j] & 0xC0) == 0x80; ++j)
             c = (c << 6) | (s[i + j] & 0x3F);
         if (j != static_cast<size_t>(extra) + 1 || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            out += u'\xFFFD';
+            *o++ = u'\xFFFD';
             i += j;
             continue;
         }
         i += j;
         if (c >= 0x10000) {
             c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+            *o++ = static_cast<char16_t>(0xD800 + (c >> 10));
+            *o++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
         } else {
-            out += static_cast<char16_t>(c);
+            *o++ = static_cast<char16_t>(c);
         }
     }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 

@@ -1,0 +1,151 @@
+#include "article/answer_to_html.h"
+
+#include "article/markdown_html.h"
+#include "util/code_unit_scan.h"
+#include "util/escapes.h"
+#include "util/html_tag_filter.h"
+#include "util/line_filter.h"
+#include "util/perl_regex.h"
+#include "util/text_helpers.h"
+#include "web/html_page_parser.h"
+
+namespace {
+
+constexpr char16_t kOpeningFence[] = u"```html";
+constexpr char16_t kClosingFence[] = u"\n```";
+
+// A "<p>" directly followed by anything but white space (ASCII, em space, ideographic space) or a tag.
+const PerlRegex& BareParagraphStart() {
+    static const PerlRegex regex(u"(<p>)([^\\s\u2003\\t\u3000<]+)");
+    return regex;
+}
+
+// A tag without attributes right before the temporary line-end marker.
+const PerlRegex& SimpleTagBeforeMarker() {
+    static const PerlRegex regex(u"(<[/\\w]+>)<hh>");
+    return regex;
+}
+
+// A fenced page: the text inside the first ```html fence (to the end when the fence is not closed),
+// and of that the content of the body element when there is one.
+void TakeFencedPage(WideText& text) {
+    int32_t position = 0;
+    WideText inner = TextBetween(text, kOpeningFence, kClosingFence, position, false, true);
+    if (inner.isEmpty()) {
+        const int opening = text.indexOf(kOpeningFence, 0, true);
+        inner = text.mid(opening + static_cast<int>(std::char_traits<char16_t>::length(kOpeningFence)));
+    }
+    if (!inner.isEmpty()) text = std::move(inner);
+    if (text.contains(u"<body", true)) {
+        rg_KorvaneWangYeJieXiLei parser;
+        text = parser.FindTags(text, u"body", 0, 1);
+    }
+    TrimText(text, 0);
+}
+
+bool IsTagNameChar(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+           c == u'/';
+}
+
+// Whether the text before `end` ends with a tag without attributes such as "</p>" or "<ul>".
+bool EndsWithSimpleTag(const WideText& text, int end) {
+    if (end < 3 || text[end - 1] != u'>') return false;
+    int i = end - 2;
+    while (i >= 0 && IsTagNameChar(text[i])) --i;
+    return i >= 0 && i < end - 2 && text[i] == u'<';
+}
+
+bool Contains(std::u16string_view text, std::u16string_view needle) {
+    return FindText(text, needle) != std::u16string_view::npos;
+}
+
+// What an answer holds of the few tags the conversion looks for. md4c writes none of them itself, so
+// a text converted from the answer (or cut out of it) can hold them only when the answer does.
+struct AnswerTags {
+    bool closingTag = false;  // "</"
+    bool reasoning = false;   // "<think>"
+    bool lineMarker = false;  // "<hh>"
+};
+
+AnswerTags ScanAnswerTags(std::u16string_view text) {
+    constexpr auto npos = std::u16string_view::npos;
+    AnswerTags tags;
+    for (size_t i = FindCodeUnit(text, u'<'); i != npos; i = FindCodeUnit(text, u'<', i + 1)) {
+        const std::u16string_view rest = text.substr(i);
+        tags.closingTag = tags.closingTag || rest.starts_with(u"</");
+        tags.reasoning = tags.reasoning || rest.starts_with(u"<think>");
+        tags.lineMarker = tags.lineMarker || rest.starts_with(u"<hh>");
+    }
+    return tags;
+}
+
+// Markdown renders soft line breaks as bare "\n"; the editor needs "\r\n" everywhere and a <br>
+// wherever a line ends in text: every line end gets the marker "<hh>", which goes again after a tag
+// without attributes and becomes "<br>" elsewhere.
+void NormalizeAndMarkLineEnds(WideText& text, bool mayHoldMarker) {
+    constexpr auto npos = std::u16string_view::npos;
+    if (FindCodeUnit(text, u'\r') != npos || (mayHoldMarker && Contains(text, u"<hh>"))) {
+        NormalizeLineBreaks(text, u"\r\n");
+        text.replaceText(u"\r\n", u"<hh>\r\n");
+        text =
+            SimpleTagBeforeMarker().replaceAll(text, [](const PerlRegex::Match& m, std::u16string_view source,
+                                                        WideText& out) { out.append(m.group(source, 1)); });
+        text.replaceText(u"<hh>", u"<br>");
+        return;
+    }
+    // Line feeds only and no marker of its own, as md4c writes its HTML: the same result in one pass.
+    WideText out;
+    out.reserve(text.size() + text.size() / 8);
+    size_t copied = 0;
+    for (size_t end = FindCodeUnit(text, u'\n'); end != npos; end = FindCodeUnit(text, u'\n', end + 1)) {
+        out.append(text, copied, end - copied);
+        if (!EndsWithSimpleTag(text, static_cast<int>(end))) out += u"<br>";
+        out += u"\r\n";
+        copied = end + 1;
+    }
+    out.append(text, copied);
+    text = std::move(out);
+}
+
+}  // namespace
+
+void ConvertAnswerToHtml(WideText& text, int32_t mode, int32_t wrapFlag) {
+    if (mode < kTypesetPlainText) return;
+    const unsigned markdownFlags = mode == kTypesetHtml ? MarkdownGithubMathFlags : MarkdownGithubFlags;
+
+    const AnswerTags answerTags = ScanAnswerTags(text);
+    const bool hasClosingTag = answerTags.closingTag;
+    if (!hasClosingTag) {
+        text = ConvertMarkdownToHtml(text, markdownFlags);
+    } else if (Contains(text, kOpeningFence)) {
+        TakeFencedPage(text);
+    }
+
+    // md4c passes the think block through as raw HTML and renders the rest.
+    if (answerTags.reasoning && Contains(text, u"<think>")) text = ConvertMarkdownToHtml(text, markdownFlags);
+
+    text = BareParagraphStart().replaceAll(
+        text, [](const PerlRegex::Match& m, std::u16string_view source, WideText& out) {
+            out.append(m.group(source, 1));
+            out.append(u"\u3000\u3000");
+            out.append(m.group(source, 2));
+        });
+
+    if (mode == kTypesetPlainText) {
+        FilterHtmlTags(text, {}, {}, {}, {});
+        DecodeEscapes(text, 1);
+        return;
+    }
+    if (mode != kTypesetHtml) return;
+
+    if (!hasClosingTag) {
+        NormalizeAndMarkLineEnds(text, answerTags.lineMarker);
+        return;
+    }
+    NormalizeLineBreaks(text, u"\r\n");
+    if (wrapFlag == 1) {
+        RewrapLines(text, 0, 0, u"<p>", u"</p>", false, {}, u"</|<br>|/>");
+        text = ConvertMarkdownToHtml(text, MarkdownGithubMathFlags);
+    }
+}
