@@ -25,7 +25,8 @@ void applyStyle(WindowRef& ref) {
     QWidget* w = ref.uiWidget();
     if (!w) return;
     w->setEnabled(!(ref.style & style::Disabled));
-    w->setFocusPolicy((ref.style & style::TabStop) ? Qt::StrongFocus : Qt::ClickFocus);
+    // Focus comes only from setFocus, a press on a surface or Tab, never from activation.
+    w->setFocusPolicy((ref.style & style::TabStop) ? Qt::TabFocus : Qt::NoFocus);
     w->update();
 }
 
