@@ -1,6 +1,8 @@
 #include "platform/window.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QPalette>
 #include <QThread>
 #include <QToolTip>
@@ -318,6 +320,15 @@ void Window::acceptFileDrops(bool on) {
 
 void Window::invalidate() {
     if (QWidget* w = widgetOf(ref_)) w->update();
+}
+
+Bitmap Window::capture() const {
+    Bitmap result;
+    QWidget* w = widgetOf(ref_);
+    if (!w) return result;
+    if (!w->testAttribute(Qt::WA_WState_Polished)) w->ensurePolished();
+    *static_cast<QImage*>(result.nativeImage()) = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    return result;
 }
 
 void* Window::nativeWidget() const { return widgetOf(ref_); }
