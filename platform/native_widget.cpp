@@ -44,8 +44,11 @@ public:
     std::shared_ptr<MessageReply> reply;
 };
 
+// The window under a screen point; the inner parts of an edit box count as the box.
 NativeWidget* NativeAt(const QPoint& global) {
-    return dynamic_cast<NativeWidget*>(QApplication::widgetAt(global));
+    for (QWidget* w = QApplication::widgetAt(global); w; w = w->parentWidget())
+        if (auto* native = dynamic_cast<NativeWidget*>(w)) return native;
+    return nullptr;
 }
 
 }  // namespace
@@ -122,6 +125,8 @@ void NativeWidget::noticeSizeChange() {
     const int clientWidth = std::max(0, now.width() - inset);
     const int clientHeight = std::max(0, now.height() - inset);
     if (ref_->surface) ref_->surface->resize(clientWidth, clientHeight);
+    if (QWidget* inner = focusProxy(); inner && ref_->kind == WindowKind::Edit)
+        inner->setGeometry(ref_->clientOffset(), ref_->clientOffset(), clientWidth, clientHeight);
     if (ref_->listener) {
         DispatchScope scope;
         ref_->listener->onResized(handle(), clientWidth, clientHeight);

@@ -17,6 +17,14 @@ using detail::WindowRef;
 
 namespace {
 
+// findChildren<NativeWidget*> would match every QWidget: NativeWidget has no meta-object of its own.
+std::vector<NativeWidget*> nativeChildren(QWidget* widget, Qt::FindChildOptions options) {
+    std::vector<NativeWidget*> result;
+    for (QWidget* child : widget->findChildren<QWidget*>(options))
+        if (auto* native = dynamic_cast<NativeWidget*>(child)) result.push_back(native);
+    return result;
+}
+
 QWidget* widgetOf(const std::shared_ptr<WindowRef>& ref) { return ref ? ref->uiWidget() : nullptr; }
 
 QString toQString(const WideText& text) {
@@ -84,15 +92,20 @@ WindowKind Window::kind() const { return ref_ ? ref_->kind : WindowKind::Contain
 void Window::destroy() {
     auto* widget = static_cast<NativeWidget*>(widgetOf(ref_));
     if (!widget) return;
+    if (!QCoreApplication::instance()) {
+        // The framework is gone and took its widgets along.
+        ref_->widget = nullptr;
+        return;
+    }
     widget->hide();
     // Children first, as Windows does, each with its own notice.
-    for (auto* child : widget->findChildren<NativeWidget*>()) child->notifyDestroyed();
+    for (auto* child : nativeChildren(widget, Qt::FindChildrenRecursively)) child->notifyDestroyed();
     widget->notifyDestroyed();
     {
         std::lock_guard g(ref_->lock);
         ref_->widget = nullptr;
     }
-    for (auto* child : widget->findChildren<NativeWidget*>()) {
+    for (auto* child : nativeChildren(widget, Qt::FindChildrenRecursively)) {
         std::lock_guard g(child->ref()->lock);
         child->ref()->widget = nullptr;
     }
@@ -236,7 +249,7 @@ Window Window::topLevel() const {
 Window Window::findChild(int id) const {
     QWidget* w = widgetOf(ref_);
     if (!w) return {};
-    for (auto* child : w->findChildren<NativeWidget*>(Qt::FindDirectChildrenOnly))
+    for (auto* child : nativeChildren(w, Qt::FindDirectChildrenOnly))
         if (child->ref()->id == id && child->ref()->widget) return child->handle();
     return {};
 }
