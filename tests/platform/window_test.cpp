@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QWidget>
 
 #include "platform/window.h"
@@ -84,7 +85,7 @@ TEST_F(FormFixture, ThinBorderInsetsTheClientArea) {
 TEST_F(FormFixture, SetParentKeepsVisibilityAndFocus) {
     form.show(true);
     form.bringToFront();
-    QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(static_cast<QWidget*>(form.nativeWidget())));
     Window a = Window::createChild(WindowKind::Container, form, 0, 0, 100, 100, 1, plat::style::Visible, nullptr);
     Window b = Window::createChild(WindowKind::Container, form, 100, 0, 100, 100, 2, plat::style::Visible, nullptr);
     RecordingListener childListener;
@@ -160,7 +161,7 @@ TEST(FormWindow, NoticesOnShowAndActivation) {
     Window form = Window::createForm(120, 80, &listener);
     form.show(true);
     form.bringToFront();
-    QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(static_cast<QWidget*>(form.nativeWidget())));
     form.show(false);
     form.show(true);
     QApplication::processEvents();
