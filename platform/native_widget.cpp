@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -101,6 +102,7 @@ NativeWidget::NativeWidget(std::shared_ptr<WindowRef> ref, QWidget* parent, Qt::
 }
 
 NativeWidget::~NativeWidget() {
+    if (modalLoop) modalLoop->quit();
     {
         std::lock_guard g(ref_->lock);
         ref_->widget = nullptr;
@@ -323,12 +325,20 @@ bool NativeWidget::deliverKey(QKeyEvent* event, bool down) {
     return handled;
 }
 
+// Keys stay with the focused window, handled or not: Windows does not pass them to the parent.
 void NativeWidget::keyPressEvent(QKeyEvent* event) {
-    if (!deliverKey(event, true)) event->ignore();
+    deliverKey(event, true);
+    event->accept();
 }
 
 void NativeWidget::keyReleaseEvent(QKeyEvent* event) {
-    if (!deliverKey(event, false)) event->ignore();
+    deliverKey(event, false);
+    event->accept();
+}
+
+void NativeWidget::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (modalLoop && !event->spontaneous()) modalLoop->quit();
 }
 
 void NativeWidget::focusInEvent(QFocusEvent* event) {

@@ -1,6 +1,8 @@
 #include "platform/window.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QPointer>
 #include <QImage>
 #include <QPixmap>
 #include <QPalette>
@@ -267,6 +269,21 @@ void Window::bringToFront() {
     top->activateWindow();
 }
 
+void Window::runModal() {
+    auto* w = static_cast<NativeWidget*>(widgetOf(ref_));
+    if (!w || !w->isWindow() || w->modalLoop) return;
+    QEventLoop loop;
+    QPointer<NativeWidget> guard(w);
+    w->modalLoop = &loop;
+    w->setWindowModality(Qt::ApplicationModal);
+    w->show();
+    loop.exec();
+    if (guard) {
+        guard->modalLoop = nullptr;
+        guard->setWindowModality(Qt::NonModal);
+    }
+}
+
 bool Window::isTopmost() const {
     QWidget* w = widgetOf(ref_);
     return w && (w->window()->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -322,6 +339,8 @@ void Window::setFont(const FontSpec& font) {
     ref_->font = font;
     if (QWidget* w = widgetOf(ref_)) w->update();
 }
+
+FontSpec Window::font() const { return ref_ ? ref_->font : FontSpec{}; }
 
 void Window::setToolTip(const WideText& text) {
     if (QWidget* w = widgetOf(ref_)) w->setToolTip(toQString(text));

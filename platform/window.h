@@ -120,6 +120,8 @@ public:
 
     void raiseNoActivate();
     void bringToFront();
+    // Shows a form application-modal and returns when it is hidden or destroyed.
+    void runModal();
     [[nodiscard]] bool isTopmost() const;
 
     [[nodiscard]] WideText text() const;
@@ -133,6 +135,7 @@ public:
     void setBackgroundColour(ColourRef colour);  // containers, labels, forms
     void setTextColour(ColourRef colour);        // labels
     void setFont(const FontSpec& font);          // labels
+    [[nodiscard]] FontSpec font() const;
     void setToolTip(const WideText& text);       // empty removes it
     void acceptFileDrops(bool on);
     void invalidate();

@@ -173,3 +173,27 @@ TEST(FormWindow, NoticesOnShowAndActivation) {
     form.destroy();
     EXPECT_EQ(listener.log.back(), "[0] destroyed");
 }
+
+// A modal form returns to its caller when a handler inside the modal loop destroys it.
+TEST(FormWindow, RunModalReturnsWhenTheFormGoes) {
+    for (bool destroy : {true, false}) {
+        struct Closer : RecordingListener {
+            Window* form = nullptr;
+            bool destroy = true;
+            intptr_t onMessage(const Window&, uint32_t, uintptr_t, intptr_t) override {
+                if (destroy)
+                    form->destroy();
+                else
+                    form->show(false);
+                return 0;
+            }
+        } listener;
+        Window form = Window::createForm(50, 50, &listener);
+        listener.form = &form;
+        listener.destroy = destroy;
+        plat::PostWindowMessage(form, 40962, 0, 0);
+        form.runModal();
+        EXPECT_EQ(form.exists(), !destroy);
+        form.destroy();
+    }
+}
