@@ -1,12 +1,13 @@
 #include "platform/application.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFont>
 #include <QScreen>
 #include <QStyleHints>
 #include <QThread>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "platform/native_widget.h"
 #include "platform/outside_world.h"
@@ -61,17 +62,26 @@ Application::~Application() {
     instance = nullptr;
 }
 
-int Application::exec() { return QApplication::exec(); }
+int Application::exec() {
+    return QApplication::exec();
+}
 
-void Application::setMainWindow(const Window& window) { mainWindowHandle = window; }
-Window Application::mainWindow() { return mainWindowHandle.exists() ? mainWindowHandle : Window{}; }
-bool Application::exists() { return instance != nullptr; }
+void Application::setMainWindow(const Window& window) {
+    mainWindowHandle = window;
+}
+Window Application::mainWindow() {
+    return mainWindowHandle.exists() ? mainWindowHandle : Window{};
+}
+bool Application::exists() {
+    return instance != nullptr;
+}
 
 void RequestQuit(int exitCode) {
     auto* app = QCoreApplication::instance();
     if (!app) return;
     // Queued, so that a request made inside a wait is seen after the wait returned.
-    QMetaObject::invokeMethod(app, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
 }
 
 bool IsUiThread() {
@@ -93,9 +103,13 @@ double DpiScale() {
     return measured;
 }
 
-void SetDpiScaleForTesting(double factor) { dpiOverride = factor; }
+void SetDpiScaleForTesting(double factor) {
+    dpiOverride = factor;
+}
 
-int DesignToPixels(double length) { return static_cast<int>(length * DpiScale() + 0.5); }
+int DesignToPixels(double length) {
+    return static_cast<int>(length * DpiScale() + 0.5);
+}
 
 Rect ScreenRect(const Window& nearWindow) {
     const QWidget* widget = static_cast<const QWidget*>(nearWindow.nativeWidget());
@@ -107,13 +121,20 @@ Rect ScreenRect(const Window& nearWindow) {
 
 ColourRef SystemColour(int index) {
     switch (index) {
-        case ColourButtonFace: return 0xF0F0F0;
-        case 5: return 0xFFFFFF;   // window
-        case 8: return 0x000000;   // window text
-        case 13: return 0xD77800;  // highlight
-        case 14: return 0xFFFFFF;  // highlight text
-        case 16: return 0xA0A0A0;  // button shadow
-        default: return 0xF0F0F0;
+        case ColourButtonFace:
+            return 0xF0F0F0;
+        case 5:
+            return 0xFFFFFF;  // window
+        case 8:
+            return 0x000000;  // window text
+        case 13:
+            return 0xD77800;  // highlight
+        case 14:
+            return 0xFFFFFF;  // highlight text
+        case 16:
+            return 0xA0A0A0;  // button shadow
+        default:
+            return 0xF0F0F0;
     }
 }
 

@@ -1,14 +1,14 @@
 #include "platform/bitmap.h"
 
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
 #include <QByteArray>
-#include <cstring>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTransform>
-
-#include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
+#include <cstring>
 
 #include "platform/native_widget.h"
 #include "util/file_basics.h"
@@ -32,7 +32,9 @@ Bitmap& Bitmap::operator=(const Bitmap& other) {
     if (this != &other) *impl_ = *other.impl_;
     return *this;
 }
-Bitmap::Bitmap(Bitmap&& other) noexcept : impl_(std::make_unique<Impl>()) { std::swap(impl_, other.impl_); }
+Bitmap::Bitmap(Bitmap&& other) noexcept : impl_(std::make_unique<Impl>()) {
+    std::swap(impl_, other.impl_);
+}
 Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
     std::swap(impl_, other.impl_);
     return *this;
@@ -46,8 +48,8 @@ Bitmap Bitmap::decode(const ByteBuffer& bytes) {
     if (image.isNull()) {
         // Qt 6.4 on Debian ships no TGA reader.
         int width = 0, height = 0, channels = 0;
-        stbi_uc* pixels =
-            stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4);
+        stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                                                &channels, 4);
         if (!pixels) return result;
         image = QImage(pixels, width, height, width * 4, QImage::Format_RGBA8888).copy();
         stbi_image_free(pixels);
@@ -56,11 +58,19 @@ Bitmap Bitmap::decode(const ByteBuffer& bytes) {
     return result;
 }
 
-Bitmap Bitmap::fromFile(const WideText& path) { return decode(ReadFileBytes(path)); }
+Bitmap Bitmap::fromFile(const WideText& path) {
+    return decode(ReadFileBytes(path));
+}
 
-bool Bitmap::empty() const { return impl_->image.isNull(); }
-int Bitmap::width() const { return impl_->image.width(); }
-int Bitmap::height() const { return impl_->image.height(); }
+bool Bitmap::empty() const {
+    return impl_->image.isNull();
+}
+int Bitmap::width() const {
+    return impl_->image.width();
+}
+int Bitmap::height() const {
+    return impl_->image.height();
+}
 
 bool Bitmap::hasAlpha() const {
     const QImage& image = impl_->image;
@@ -119,11 +129,18 @@ ByteBuffer Bitmap::encode(Format format) const {
     const QImage rgba = impl_->image.convertToFormat(QImage::Format_RGBA8888);
     const int w = rgba.width(), h = rgba.height();
     std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y) std::memcpy(&pixels[static_cast<size_t>(y) * w * 4], rgba.constScanLine(y), w * 4);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&pixels[static_cast<size_t>(y) * w * 4], rgba.constScanLine(y), w * 4);
     switch (format) {
-        case Format::Png: stbi_write_png_to_func(appendBytes, &out, w, h, 4, pixels.data(), w * 4); break;
-        case Format::Bmp: stbi_write_bmp_to_func(appendBytes, &out, w, h, 4, pixels.data()); break;
-        case Format::Tga: stbi_write_tga_to_func(appendBytes, &out, w, h, 4, pixels.data()); break;
+        case Format::Png:
+            stbi_write_png_to_func(appendBytes, &out, w, h, 4, pixels.data(), w * 4);
+            break;
+        case Format::Bmp:
+            stbi_write_bmp_to_func(appendBytes, &out, w, h, 4, pixels.data());
+            break;
+        case Format::Tga:
+            stbi_write_tga_to_func(appendBytes, &out, w, h, 4, pixels.data());
+            break;
     }
     return out;
 }
@@ -137,13 +154,18 @@ bool Bitmap::saveFile(const WideText& path) const {
     return !bytes.empty() && bytes.writeToFile(ToFsPath(path).string());
 }
 
-const void* Bitmap::nativeImage() const { return &impl_->image; }
-void* Bitmap::nativeImage() { return &impl_->image; }
+const void* Bitmap::nativeImage() const {
+    return &impl_->image;
+}
+void* Bitmap::nativeImage() {
+    return &impl_->image;
+}
 
 Bitmap RenderSvg(const ByteBuffer& svg, int width, int height, ColourRef background) {
     Bitmap result;
     if (svg.empty() || width <= 0 || height <= 0) return result;
-    QSvgRenderer renderer(QByteArray(reinterpret_cast<const char*>(svg.data()), static_cast<qsizetype>(svg.size())));
+    QSvgRenderer renderer(
+        QByteArray(reinterpret_cast<const char*>(svg.data()), static_cast<qsizetype>(svg.size())));
     if (!renderer.isValid()) return result;
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(detail::ToQColor(background));

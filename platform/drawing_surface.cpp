@@ -45,7 +45,9 @@ QImage keyedOut(const QImage& source, ColourRef key) {
     return image;
 }
 
-const QImage& imageOf(const Bitmap& bitmap) { return *static_cast<const QImage*>(bitmap.nativeImage()); }
+const QImage& imageOf(const Bitmap& bitmap) {
+    return *static_cast<const QImage*>(bitmap.nativeImage());
+}
 
 }  // namespace
 
@@ -53,34 +55,46 @@ DrawingSurface::DrawingSurface() : state_(std::make_shared<State>()) {
     state_->qfont = detail::ToQFont(state_->font);
 }
 
-DrawingSurface::~DrawingSurface() { window_.destroy(); }
+DrawingSurface::~DrawingSurface() {
+    window_.destroy();
+}
 
-bool DrawingSurface::create(const Window& parent, int x, int y, int width, int height, int id, uint32_t styleBits,
-                            WindowListener* listener, Mode mode) {
+bool DrawingSurface::create(const Window& parent, int x, int y, int width, int height, int id,
+                            uint32_t styleBits, WindowListener* listener, Mode mode) {
     window_.destroy();
     state_->mode = mode;
     // The buffer is in place before the window can report its first size.
     const int inset = (styleBits & style::ThinBorder) ? 2 : 0;
     state_->resize(std::max(0, width - inset), std::max(0, height - inset));
-    window_ = Window::createChild(WindowKind::Surface, parent, x, y, width, height, id, styleBits & ~style::Visible,
-                                  listener);
+    window_ = Window::createChild(WindowKind::Surface, parent, x, y, width, height, id,
+                                  styleBits & ~style::Visible, listener);
     if (!window_.exists()) return false;
     window_.ref_->surface = state_;
     if (styleBits & style::Visible) window_.show(true);
     return true;
 }
 
-Size DrawingSurface::size() const { return Size{state_->image.width(), state_->image.height()}; }
+Size DrawingSurface::size() const {
+    return Size{state_->image.width(), state_->image.height()};
+}
 
-void DrawingSurface::setBackground(ColourRef colour) { state_->background = colour; }
-ColourRef DrawingSurface::background() const { return state_->background; }
+void DrawingSurface::setBackground(ColourRef colour) {
+    state_->background = colour;
+}
+ColourRef DrawingSurface::background() const {
+    return state_->background;
+}
 
 void DrawingSurface::setFont(const FontSpec& font) {
     state_->font = font;
     state_->qfont = detail::ToQFont(font);
 }
-const FontSpec& DrawingSurface::font() const { return state_->font; }
-void DrawingSurface::setTextColour(ColourRef colour) { state_->textColour = colour; }
+const FontSpec& DrawingSurface::font() const {
+    return state_->font;
+}
+void DrawingSurface::setTextColour(ColourRef colour) {
+    state_->textColour = colour;
+}
 
 void DrawingSurface::setPen(ColourRef colour, int width, PenStyle style) {
     state_->penColour = colour;
@@ -92,9 +106,13 @@ void DrawingSurface::setBrush(ColourRef colour) {
     state_->brushColour = colour;
     state_->nullBrush = false;
 }
-void DrawingSurface::setNullBrush() { state_->nullBrush = true; }
+void DrawingSurface::setNullBrush() {
+    state_->nullBrush = true;
+}
 
-void DrawingSurface::present() { window_.invalidate(); }
+void DrawingSurface::present() {
+    window_.invalidate();
+}
 
 void DrawingSurface::clear() {
     state_->image.fill(ToQColor(state_->background));
@@ -179,7 +197,8 @@ void DrawingSurface::rectangle(int left, int top, int right, int bottom) {
     present();
 }
 
-void DrawingSurface::roundRect(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight) {
+void DrawingSurface::roundRect(int left, int top, int right, int bottom, int ellipseWidth,
+                               int ellipseHeight) {
     State& s = *state_;
     if (s.image.isNull() || right - left < 1 || bottom - top < 1) return;
     QPainter p(&s.image);
@@ -215,7 +234,8 @@ void DrawingSurface::drawBitmap(const Bitmap& bitmap, int x, int y, ColourRef co
     drawBitmap(bitmap, x, y, bitmap.width(), bitmap.height(), colourKey);
 }
 
-void DrawingSurface::drawBitmap(const Bitmap& bitmap, int x, int y, int width, int height, ColourRef colourKey) {
+void DrawingSurface::drawBitmap(const Bitmap& bitmap, int x, int y, int width, int height,
+                                ColourRef colourKey) {
     State& s = *state_;
     if (bitmap.empty() || s.image.isNull() || width <= 0 || height <= 0) return;
     const QImage source = colourKey != 0 ? keyedOut(imageOf(bitmap), colourKey) : imageOf(bitmap);

@@ -51,7 +51,9 @@ public:
                 bool handled = false;
                 if (k.down)
                     for (QChar c : key->text())
-                        if (host_->ref()->listener) handled = host_->ref()->listener->onChar(self, c.unicode(), k.keyFlags) || handled;
+                        if (host_->ref()->listener)
+                            handled =
+                                host_->ref()->listener->onChar(self, c.unicode(), k.keyFlags) || handled;
                 return handled;
             }
             case QEvent::MouseButtonPress:
@@ -62,7 +64,8 @@ public:
                 MouseEvent m;
                 m.action = actionOf(event->type(), mouse->button());
                 const QPoint local = host_->mapFromGlobal(mouse->globalPosition().toPoint());
-                m.position = Point{local.x() - host_->ref()->clientOffset(), local.y() - host_->ref()->clientOffset()};
+                m.position =
+                    Point{local.x() - host_->ref()->clientOffset(), local.y() - host_->ref()->clientOffset()};
                 m.keyFlags = detail::KeyFlagsFrom(mouse->modifiers());
                 m.buttonFlags = detail::MouseKeyFlagsFrom(mouse->buttons(), mouse->modifiers());
                 return listener->onMouse(self, m);
@@ -80,8 +83,9 @@ public:
                     const QPoint global = wheel->globalPosition().toPoint();
                     w.screenPosition = Point{global.x(), global.y()};
                     w.keyFlags = detail::KeyFlagsFrom(wheel->modifiers());
-                    w.packedWParam = (static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(w.delta))) << 16) |
-                                     detail::MouseKeyFlagsFrom(wheel->buttons(), wheel->modifiers());
+                    w.packedWParam =
+                        (static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(w.delta))) << 16) |
+                        detail::MouseKeyFlagsFrom(wheel->buttons(), wheel->modifiers());
                     if (host_->ref()->listener && host_->ref()->listener->onWheel(self, w)) handled = true;
                 }
                 return handled;
@@ -90,7 +94,8 @@ public:
             case QEvent::FocusOut:
                 if (!host_->ref()->suppressNotices) listener->onFocus(self, event->type() == QEvent::FocusIn);
                 return false;
-            default: return QObject::eventFilter(watched, event);
+            default:
+                return QObject::eventFilter(watched, event);
         }
     }
 
@@ -100,9 +105,12 @@ private:
         const bool down = type == QEvent::MouseButtonPress;
         const bool dbl = type == QEvent::MouseButtonDblClick;
         switch (button) {
-            case Qt::RightButton: return dbl ? MouseAction::RightDouble : down ? MouseAction::RightDown : MouseAction::RightUp;
-            case Qt::MiddleButton: return dbl || down ? MouseAction::MiddleDown : MouseAction::MiddleUp;
-            default: return dbl ? MouseAction::LeftDouble : down ? MouseAction::LeftDown : MouseAction::LeftUp;
+            case Qt::RightButton:
+                return dbl ? MouseAction::RightDouble : down ? MouseAction::RightDown : MouseAction::RightUp;
+            case Qt::MiddleButton:
+                return dbl || down ? MouseAction::MiddleDown : MouseAction::MiddleUp;
+            default:
+                return dbl ? MouseAction::LeftDouble : down ? MouseAction::LeftDown : MouseAction::LeftUp;
         }
     }
     detail::NativeWidget* host_;
@@ -117,7 +125,9 @@ QWidget* innerOf(const Window& window) {
 }  // namespace
 
 EditBox::EditBox() = default;
-EditBox::~EditBox() { window_.destroy(); }
+EditBox::~EditBox() {
+    window_.destroy();
+}
 
 bool EditBox::create(const Window& parent, int x, int y, int width, int height, int id, uint32_t styleBits,
                      WindowListener* listener) {
@@ -137,9 +147,9 @@ bool EditBox::create(const Window& parent, int x, int y, int width, int height, 
         auto* edit = new QPlainTextEdit(host);
         edit->setFrameShape(QFrame::NoFrame);
         edit->setVerticalScrollBarPolicy((styleBits & style::VerticalScroll) ? Qt::ScrollBarAsNeeded
-                                                                               : Qt::ScrollBarAlwaysOff);
+                                                                             : Qt::ScrollBarAlwaysOff);
         edit->setLineWrapMode((styleBits & edit_style::AutoHorizontalScroll) ? QPlainTextEdit::NoWrap
-                                                                              : QPlainTextEdit::WidgetWidth);
+                                                                             : QPlainTextEdit::WidgetWidth);
         QObject::connect(edit, &QPlainTextEdit::textChanged, edit, notify);
         edit->viewport()->installEventFilter(new EditInputFilter(host, EditInputFilter::Mouse));
         edit->installEventFilter(new EditInputFilter(host, EditInputFilter::Keys));

@@ -2,18 +2,37 @@
 
 namespace plat {
 
-FakeOutsideWorld::FakeOutsideWorld() { SetOutsideWorld(this); }
-FakeOutsideWorld::~FakeOutsideWorld() { SetOutsideWorld(nullptr); }
+FakeOutsideWorld::FakeOutsideWorld() {
+    SetOutsideWorld(this);
+}
+FakeOutsideWorld::~FakeOutsideWorld() {
+    SetOutsideWorld(nullptr);
+}
 
-int64_t FakeOutsideWorld::tickCount() { return tick; }
-Point FakeOutsideWorld::cursorPos() { return cursor; }
-bool FakeOutsideWorld::asyncKeyDown(int virtualKey) { return keysDown.count(virtualKey) != 0; }
-void FakeOutsideWorld::setClipboardText(const WideText& text) { clipboard = text; }
-WideText FakeOutsideWorld::clipboardText() { return clipboard; }
-void FakeOutsideWorld::setClipboardImage(const Bitmap& image) { clipboardBitmap = image; }
-Bitmap FakeOutsideWorld::clipboardImage() { return clipboardBitmap; }
+int64_t FakeOutsideWorld::tickCount() {
+    return tick;
+}
+Point FakeOutsideWorld::cursorPos() {
+    return cursor;
+}
+bool FakeOutsideWorld::asyncKeyDown(int virtualKey) {
+    return keysDown.count(virtualKey) != 0;
+}
+void FakeOutsideWorld::setClipboardText(const WideText& text) {
+    clipboard = text;
+}
+WideText FakeOutsideWorld::clipboardText() {
+    return clipboard;
+}
+void FakeOutsideWorld::setClipboardImage(const Bitmap& image) {
+    clipboardBitmap = image;
+}
+Bitmap FakeOutsideWorld::clipboardImage() {
+    return clipboardBitmap;
+}
 
-int FakeOutsideWorld::messageBox(const WideText& text, const WideText& caption, uint32_t flags, const Window&) {
+int FakeOutsideWorld::messageBox(const WideText& text, const WideText& caption, uint32_t flags,
+                                 const Window&) {
     messageBoxes.push_back(MessageBoxCall{text, caption, flags});
     if (onMessageBox) onMessageBox(messageBoxes.back());
     if (messageBoxAnswers.empty()) return defaultMessageBoxAnswer;
@@ -45,6 +64,8 @@ int FakeOutsideWorld::trackPopupMenu(const PopupMenu& menu, int topLevelId, Poin
     return answer;
 }
 
-void FakeOutsideWorld::playSound(int resourceId) { sounds.push_back(resourceId); }
+void FakeOutsideWorld::playSound(int resourceId) {
+    sounds.push_back(resourceId);
+}
 
 }  // namespace plat

@@ -60,7 +60,8 @@ public:
     WideText clipboardText() override;
     void setClipboardImage(const Bitmap& image) override;
     Bitmap clipboardImage() override;
-    int messageBox(const WideText& text, const WideText& caption, uint32_t flags, const Window& owner) override;
+    int messageBox(const WideText& text, const WideText& caption, uint32_t flags,
+                   const Window& owner) override;
     bool openUrl(const WideText& url) override;
     bool openLocalPath(const WideText& path) override;
     bool startProgram(const WideText& program, const std::vector<WideText>& arguments) override;

@@ -8,9 +8,15 @@ using ColourRef = uint32_t;
 [[nodiscard]] constexpr ColourRef MakeColourRef(int red, int green, int blue) {
     return static_cast<ColourRef>((red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16));
 }
-[[nodiscard]] constexpr int RedOf(ColourRef c) { return static_cast<int>(c & 0xFF); }
-[[nodiscard]] constexpr int GreenOf(ColourRef c) { return static_cast<int>((c >> 8) & 0xFF); }
-[[nodiscard]] constexpr int BlueOf(ColourRef c) { return static_cast<int>((c >> 16) & 0xFF); }
+[[nodiscard]] constexpr int RedOf(ColourRef c) {
+    return static_cast<int>(c & 0xFF);
+}
+[[nodiscard]] constexpr int GreenOf(ColourRef c) {
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+[[nodiscard]] constexpr int BlueOf(ColourRef c) {
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 
 struct Point {
     int x = 0;
@@ -32,7 +38,9 @@ struct Rect {
     int bottom = 0;
     [[nodiscard]] int width() const { return right - left; }
     [[nodiscard]] int height() const { return bottom - top; }
-    [[nodiscard]] bool contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
+    [[nodiscard]] bool contains(Point p) const {
+        return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
+    }
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 

@@ -70,9 +70,9 @@ struct MouseEvent {
 
 // One message per whole notch of 120; partial steps accumulate per window.
 struct WheelEvent {
-    int delta = 0;            // +120 away from the user, -120 towards
-    Point screenPosition;     // as WM_MOUSEWHEEL carries it
-    uint32_t keyFlags = 0;    // key_flag bits
+    int delta = 0;              // +120 away from the user, -120 towards
+    Point screenPosition;       // as WM_MOUSEWHEEL carries it
+    uint32_t keyFlags = 0;      // key_flag bits
     uint32_t packedWParam = 0;  // (delta << 16) | mouse_key bits
 };
 

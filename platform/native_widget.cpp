@@ -54,10 +54,18 @@ NativeWidget* NativeAt(const QPoint& global) {
 
 }  // namespace
 
-DispatchScope::DispatchScope() { ++dispatchDepth; }
-DispatchScope::~DispatchScope() { --dispatchDepth; }
-bool DispatchScope::active() { return dispatchDepth > 0; }
-bool InsidePaint() { return paintDepth > 0; }
+DispatchScope::DispatchScope() {
+    ++dispatchDepth;
+}
+DispatchScope::~DispatchScope() {
+    --dispatchDepth;
+}
+bool DispatchScope::active() {
+    return dispatchDepth > 0;
+}
+bool InsidePaint() {
+    return paintDepth > 0;
+}
 
 void MessageReply::finish(intptr_t value) {
     {
@@ -74,7 +82,9 @@ int MessageEventType() {
     return type;
 }
 
-QColor ToQColor(ColourRef colour) { return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour)); }
+QColor ToQColor(ColourRef colour) {
+    return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour));
+}
 
 uint32_t KeyFlagsFrom(Qt::KeyboardModifiers modifiers) {
     uint32_t flags = 0;
@@ -253,31 +263,55 @@ void NativeWidget::mousePressEvent(QMouseEvent* event) {
             if (ref_->kind == WindowKind::Surface) setFocus(Qt::MouseFocusReason);
             deliverMouse(event, MouseAction::LeftDown);
             break;
-        case Qt::RightButton: deliverMouse(event, MouseAction::RightDown); break;
-        case Qt::MiddleButton: deliverMouse(event, MouseAction::MiddleDown); break;
-        default: event->ignore(); break;
+        case Qt::RightButton:
+            deliverMouse(event, MouseAction::RightDown);
+            break;
+        case Qt::MiddleButton:
+            deliverMouse(event, MouseAction::MiddleDown);
+            break;
+        default:
+            event->ignore();
+            break;
     }
 }
 
 void NativeWidget::mouseReleaseEvent(QMouseEvent* event) {
     switch (event->button()) {
-        case Qt::LeftButton: deliverMouse(event, MouseAction::LeftUp); break;
-        case Qt::RightButton: deliverMouse(event, MouseAction::RightUp); break;
-        case Qt::MiddleButton: deliverMouse(event, MouseAction::MiddleUp); break;
-        default: event->ignore(); break;
+        case Qt::LeftButton:
+            deliverMouse(event, MouseAction::LeftUp);
+            break;
+        case Qt::RightButton:
+            deliverMouse(event, MouseAction::RightUp);
+            break;
+        case Qt::MiddleButton:
+            deliverMouse(event, MouseAction::MiddleUp);
+            break;
+        default:
+            event->ignore();
+            break;
     }
 }
 
 void NativeWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     switch (event->button()) {
-        case Qt::LeftButton: deliverMouse(event, MouseAction::LeftDouble); break;
-        case Qt::RightButton: deliverMouse(event, MouseAction::RightDouble); break;
-        case Qt::MiddleButton: deliverMouse(event, MouseAction::MiddleDown); break;
-        default: event->ignore(); break;
+        case Qt::LeftButton:
+            deliverMouse(event, MouseAction::LeftDouble);
+            break;
+        case Qt::RightButton:
+            deliverMouse(event, MouseAction::RightDouble);
+            break;
+        case Qt::MiddleButton:
+            deliverMouse(event, MouseAction::MiddleDown);
+            break;
+        default:
+            event->ignore();
+            break;
     }
 }
 
-void NativeWidget::mouseMoveEvent(QMouseEvent* event) { deliverMouse(event, MouseAction::Move); }
+void NativeWidget::mouseMoveEvent(QMouseEvent* event) {
+    deliverMouse(event, MouseAction::Move);
+}
 
 void NativeWidget::wheelEvent(QWheelEvent* event) {
     event->accept();

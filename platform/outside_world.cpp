@@ -81,13 +81,20 @@ public:
 
     bool asyncKeyDown(int virtualKey) override {
         switch (virtualKey) {
-            case vk::LeftButton: return QGuiApplication::mouseButtons() & Qt::LeftButton;
-            case vk::RightButton: return QGuiApplication::mouseButtons() & Qt::RightButton;
-            case vk::MiddleButton: return QGuiApplication::mouseButtons() & Qt::MiddleButton;
-            case vk::Shift: return modifiers() & Qt::ShiftModifier;
-            case vk::Control: return modifiers() & Qt::ControlModifier;
-            case vk::Menu: return modifiers() & Qt::AltModifier;
-            default: return keyTracker()->isDown(virtualKey);
+            case vk::LeftButton:
+                return QGuiApplication::mouseButtons() & Qt::LeftButton;
+            case vk::RightButton:
+                return QGuiApplication::mouseButtons() & Qt::RightButton;
+            case vk::MiddleButton:
+                return QGuiApplication::mouseButtons() & Qt::MiddleButton;
+            case vk::Shift:
+                return modifiers() & Qt::ShiftModifier;
+            case vk::Control:
+                return modifiers() & Qt::ControlModifier;
+            case vk::Menu:
+                return modifiers() & Qt::AltModifier;
+            default:
+                return keyTracker()->isDown(virtualKey);
         }
     }
 
@@ -102,8 +109,9 @@ public:
     }
 
     void setClipboardImage(const Bitmap& image) override {
-        detail::RunOnUiThread(
-            [&] { QGuiApplication::clipboard()->setImage(*static_cast<const QImage*>(image.nativeImage())); });
+        detail::RunOnUiThread([&] {
+            QGuiApplication::clipboard()->setImage(*static_cast<const QImage*>(image.nativeImage()));
+        });
     }
 
     Bitmap clipboardImage() override {
@@ -116,7 +124,8 @@ public:
         return result;
     }
 
-    int messageBox(const WideText& text, const WideText& caption, uint32_t flags, const Window& owner) override {
+    int messageBox(const WideText& text, const WideText& caption, uint32_t flags,
+                   const Window& owner) override {
         int answer = message_box::IdCancel;
         detail::RunOnUiThread([&] { answer = showBox(text, caption, flags, owner); });
         return answer;
@@ -161,12 +170,14 @@ public:
     void playSound(int resourceId) override {
         auto* app = QCoreApplication::instance();
         if (!app) return;
-        QMetaObject::invokeMethod(app, [resourceId] { playOnUiThread(resourceId); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [resourceId] { playOnUiThread(resourceId); }, Qt::QueuedConnection);
     }
 
 private:
     static Qt::KeyboardModifiers modifiers() {
-        return IsUiThread() ? QGuiApplication::queryKeyboardModifiers() : QGuiApplication::keyboardModifiers();
+        return IsUiThread() ? QGuiApplication::queryKeyboardModifiers()
+                            : QGuiApplication::keyboardModifiers();
     }
 
     static int showBox(const WideText& text, const WideText& caption, uint32_t flags, const Window& owner) {
@@ -175,23 +186,41 @@ private:
         if (!parent) parent = QApplication::activeWindow();
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         switch (flags & 0xF0) {
-            case message_box::IconError: icon = QMessageBox::Critical; break;
-            case message_box::IconQuestion: icon = QMessageBox::Question; break;
-            case message_box::IconWarning: icon = QMessageBox::Warning; break;
-            case message_box::IconInformation: icon = QMessageBox::Information; break;
+            case message_box::IconError:
+                icon = QMessageBox::Critical;
+                break;
+            case message_box::IconQuestion:
+                icon = QMessageBox::Question;
+                break;
+            case message_box::IconWarning:
+                icon = QMessageBox::Warning;
+                break;
+            case message_box::IconInformation:
+                icon = QMessageBox::Information;
+                break;
         }
         QMessageBox::StandardButtons buttons = QMessageBox::Ok;
         switch (flags & 0xF) {
-            case message_box::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
-            case message_box::YesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
-            case message_box::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
+            case message_box::OkCancel:
+                buttons = QMessageBox::Ok | QMessageBox::Cancel;
+                break;
+            case message_box::YesNoCancel:
+                buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+                break;
+            case message_box::YesNo:
+                buttons = QMessageBox::Yes | QMessageBox::No;
+                break;
         }
         QMessageBox box(icon, toQString(caption), toQString(text), buttons, parent);
         switch (box.exec()) {
-            case QMessageBox::Ok: return message_box::IdOk;
-            case QMessageBox::Yes: return message_box::IdYes;
-            case QMessageBox::No: return message_box::IdNo;
-            default: return (flags & 0xF) == message_box::Ok ? message_box::IdOk : message_box::IdCancel;
+            case QMessageBox::Ok:
+                return message_box::IdOk;
+            case QMessageBox::Yes:
+                return message_box::IdYes;
+            case QMessageBox::No:
+                return message_box::IdNo;
+            default:
+                return (flags & 0xF) == message_box::Ok ? message_box::IdOk : message_box::IdCancel;
         }
     }
 
@@ -217,7 +246,9 @@ OutsideWorld& Outside() {
     return installed ? *installed : real;
 }
 
-void SetOutsideWorld(OutsideWorld* world) { installed = world; }
+void SetOutsideWorld(OutsideWorld* world) {
+    installed = world;
+}
 
 namespace detail {
 

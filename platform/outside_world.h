@@ -42,7 +42,8 @@ public:
     virtual void setClipboardImage(const Bitmap& image) = 0;
     [[nodiscard]] virtual Bitmap clipboardImage() = 0;
 
-    virtual int messageBox(const WideText& text, const WideText& caption, uint32_t flags, const Window& owner) = 0;
+    virtual int messageBox(const WideText& text, const WideText& caption, uint32_t flags,
+                           const Window& owner) = 0;
 
     // An http or https address in the desktop's browser.
     virtual bool openUrl(const WideText& url) = 0;

@@ -1,9 +1,9 @@
 #pragma once
 #include <vector>
 
-#include "util/wide_text.h"
 #include "platform/geometry.h"
 #include "platform/window.h"
+#include "util/wide_text.h"
 
 namespace plat {
 

@@ -1,8 +1,9 @@
-#include <algorithm>
 #include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "platform/system_helpers.h"
 #include "util/file_basics.h"

@@ -10,7 +10,9 @@ WideText ResourcePath(const WideText& type, int id) {
     return QFile::exists(qpath) ? path : WideText();
 }
 
-bool ResourceExists(const WideText& type, int id) { return !ResourcePath(type, id).empty(); }
+bool ResourceExists(const WideText& type, int id) {
+    return !ResourcePath(type, id).empty();
+}
 
 ByteBuffer ResourceBytes(const WideText& type, int id) {
     ByteBuffer bytes;

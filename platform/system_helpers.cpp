@@ -1,8 +1,9 @@
 #include "platform/system_helpers.h"
 
+#include <sys/stat.h>
+
 #include <QProcess>
 #include <QString>
-#include <sys/stat.h>
 
 #include "platform/application.h"
 #include "platform/outside_world.h"
@@ -78,9 +79,11 @@ int OpenTarget(const WideText& target, const WideText& parameters) {
         // The desktop's opener reports success even for missing files, hence the check above.
         if (isExecutableFile(target)) {
             std::vector<WideText> arguments;
-            const QString command = QString::fromUtf16(parameters.data(), static_cast<qsizetype>(parameters.size()));
+            const QString command =
+                QString::fromUtf16(parameters.data(), static_cast<qsizetype>(parameters.size()));
             for (const QString& a : QProcess::splitCommand(command))
-                arguments.emplace_back(reinterpret_cast<const char16_t*>(a.utf16()), static_cast<size_t>(a.size()));
+                arguments.emplace_back(reinterpret_cast<const char16_t*>(a.utf16()),
+                                       static_cast<size_t>(a.size()));
             opened = plat::Outside().startProgram(target, arguments);
         } else {
             opened = plat::Outside().openLocalPath(target);
@@ -108,6 +111,12 @@ int ShowMessageBox(const WideText& text, uint32_t flags, const WideText& caption
     return plat::Outside().messageBox(text, caption, flags, owner);
 }
 
-void SetClipboardText(const WideText& text) { plat::Outside().setClipboardText(text); }
-WideText GetClipboardText() { return plat::Outside().clipboardText(); }
-void PlayResourceSound(int id) { plat::Outside().playSound(id); }
+void SetClipboardText(const WideText& text) {
+    plat::Outside().setClipboardText(text);
+}
+WideText GetClipboardText() {
+    return plat::Outside().clipboardText();
+}
+void PlayResourceSound(int id) {
+    plat::Outside().playSound(id);
+}

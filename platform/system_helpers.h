@@ -34,7 +34,8 @@ int IsKeyDown(int virtualKey);
 [[nodiscard]] WideText GetProgramFolderWithoutBackslash();
 
 // The button pressed: 1 OK, 2 Cancel, 6 Yes, 7 No.
-int ShowMessageBox(const WideText& text, uint32_t flags, const WideText& caption, const plat::Window& owner = {});
+int ShowMessageBox(const WideText& text, uint32_t flags, const WideText& caption,
+                   const plat::Window& owner = {});
 void SetClipboardText(const WideText& text);
 [[nodiscard]] WideText GetClipboardText();
 

@@ -85,7 +85,9 @@ void Timer::setInterval(int intervalMs) {
     if (core_ && window_.exists()) core_->setInterval(intervalMs);
 }
 
-int Timer::interval() const { return core_ ? core_->intervalMs : 0; }
+int Timer::interval() const {
+    return core_ ? core_->intervalMs : 0;
+}
 
 WindowlessTimer::WindowlessTimer(std::function<void()> onTick)
     : core_(std::make_unique<TimerCore>([tick = std::move(onTick)] {
@@ -94,8 +96,12 @@ WindowlessTimer::WindowlessTimer(std::function<void()> onTick)
       })) {}
 
 WindowlessTimer::~WindowlessTimer() = default;
-void WindowlessTimer::setInterval(int intervalMs) { core_->setInterval(intervalMs); }
-int WindowlessTimer::interval() const { return core_->intervalMs; }
+void WindowlessTimer::setInterval(int intervalMs) {
+    core_->setInterval(intervalMs);
+}
+int WindowlessTimer::interval() const {
+    return core_->intervalMs;
+}
 
 VirtualClock::VirtualClock(int64_t startMs) {
     activeClock = this;
@@ -110,7 +116,9 @@ VirtualClock::~VirtualClock() {
     for (TimerCore* core : cores) core->timer.start(core->intervalMs);
 }
 
-int64_t VirtualClock::now() const { return clockNow; }
+int64_t VirtualClock::now() const {
+    return clockNow;
+}
 
 void VirtualClock::advance(int64_t milliseconds) {
     const int64_t target = clockNow + std::max<int64_t>(0, milliseconds);
@@ -118,8 +126,8 @@ void VirtualClock::advance(int64_t milliseconds) {
         auto& cores = TimerCore::all();
         TimerCore* next = nullptr;
         for (TimerCore* core : cores)
-            if (core->dueMs <= target &&
-                (!next || core->dueMs < next->dueMs || (core->dueMs == next->dueMs && core->sequence < next->sequence)))
+            if (core->dueMs <= target && (!next || core->dueMs < next->dueMs ||
+                                          (core->dueMs == next->dueMs && core->sequence < next->sequence)))
                 next = core;
         if (!next) break;
         clockNow = next->dueMs;
@@ -130,11 +138,17 @@ void VirtualClock::advance(int64_t milliseconds) {
     clockNow = target;
 }
 
-int VirtualClock::runningTimers() const { return static_cast<int>(TimerCore::all().size()); }
+int VirtualClock::runningTimers() const {
+    return static_cast<int>(TimerCore::all().size());
+}
 
 namespace detail {
-bool VirtualClockRunning() { return activeClock != nullptr; }
-int64_t VirtualClockNow() { return clockNow; }
+bool VirtualClockRunning() {
+    return activeClock != nullptr;
+}
+int64_t VirtualClockNow() {
+    return clockNow;
+}
 }  // namespace detail
 
 }  // namespace plat

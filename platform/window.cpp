@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QPointer>
 #include <QImage>
-#include <QPixmap>
 #include <QPalette>
+#include <QPixmap>
+#include <QPointer>
 #include <QThread>
 #include <QToolTip>
 
@@ -27,7 +27,9 @@ std::vector<NativeWidget*> nativeChildren(QWidget* widget, Qt::FindChildOptions 
     return result;
 }
 
-QWidget* widgetOf(const std::shared_ptr<WindowRef>& ref) { return ref ? ref->uiWidget() : nullptr; }
+QWidget* widgetOf(const std::shared_ptr<WindowRef>& ref) {
+    return ref ? ref->uiWidget() : nullptr;
+}
 
 QString toQString(const WideText& text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -46,7 +48,9 @@ void applyStyle(WindowRef& ref) {
 
 namespace detail {
 
-NativeWidget* NativeOf(const Window& window) { return static_cast<NativeWidget*>(window.nativeWidget()); }
+NativeWidget* NativeOf(const Window& window) {
+    return static_cast<NativeWidget*>(window.nativeWidget());
+}
 
 }  // namespace detail
 
@@ -87,9 +91,15 @@ Window Window::createForm(int width, int height, WindowListener* listener, bool 
     return Window(ref);
 }
 
-bool Window::exists() const { return widgetOf(ref_) != nullptr; }
-int Window::id() const { return ref_ ? ref_->id : 0; }
-WindowKind Window::kind() const { return ref_ ? ref_->kind : WindowKind::Container; }
+bool Window::exists() const {
+    return widgetOf(ref_) != nullptr;
+}
+int Window::id() const {
+    return ref_ ? ref_->id : 0;
+}
+WindowKind Window::kind() const {
+    return ref_ ? ref_->kind : WindowKind::Container;
+}
 
 void Window::destroy() {
     auto* widget = static_cast<NativeWidget*>(widgetOf(ref_));
@@ -136,7 +146,9 @@ bool Window::isVisible() const {
     return w && !w->isHidden();
 }
 
-void Window::enable(bool enabled) { setStyleBit(style::Disabled, !enabled); }
+void Window::enable(bool enabled) {
+    setStyleBit(style::Disabled, !enabled);
+}
 
 bool Window::isEnabled() const {
     QWidget* w = widgetOf(ref_);
@@ -161,14 +173,17 @@ void Window::setStyleBit(uint32_t bit, bool on) {
     }
 }
 
-uint32_t Window::styleBits() const { return ref_ ? ref_->style : 0; }
+uint32_t Window::styleBits() const {
+    return ref_ ? ref_->style : 0;
+}
 
 void Window::moveSize(int x, int y, int width, int height) {
     auto* w = static_cast<NativeWidget*>(widgetOf(ref_));
     if (!w) return;
     int offset = 0;
     if (!w->isWindow())
-        if (auto* parent = dynamic_cast<NativeWidget*>(w->parentWidget())) offset = parent->ref()->clientOffset();
+        if (auto* parent = dynamic_cast<NativeWidget*>(w->parentWidget()))
+            offset = parent->ref()->clientOffset();
     const QRect current = w->geometry();
     const int newX = x == KeepPosition ? current.x() : x + offset;
     const int newY = y == KeepPosition ? current.y() : y + offset;
@@ -200,7 +215,8 @@ Point Window::posInParent() const {
     if (!w) return {};
     int offset = 0;
     if (!w->isWindow())
-        if (auto* parent = dynamic_cast<NativeWidget*>(w->parentWidget())) offset = parent->ref()->clientOffset();
+        if (auto* parent = dynamic_cast<NativeWidget*>(w->parentWidget()))
+            offset = parent->ref()->clientOffset();
     return Point{w->x() - offset, w->y() - offset};
 }
 
@@ -312,7 +328,9 @@ bool Window::hasFocus() const {
     return w && w->hasFocus();
 }
 
-Window Window::focusWindow() { return fromNative(QApplication::focusWidget()); }
+Window Window::focusWindow() {
+    return fromNative(QApplication::focusWidget());
+}
 
 void Window::setCursorShape(CursorShape shape) {
     QWidget* w = widgetOf(ref_);
@@ -340,7 +358,9 @@ void Window::setFont(const FontSpec& font) {
     if (QWidget* w = widgetOf(ref_)) w->update();
 }
 
-FontSpec Window::font() const { return ref_ ? ref_->font : FontSpec{}; }
+FontSpec Window::font() const {
+    return ref_ ? ref_->font : FontSpec{};
+}
 
 void Window::setToolTip(const WideText& text) {
     if (QWidget* w = widgetOf(ref_)) w->setToolTip(toQString(text));
@@ -363,7 +383,9 @@ Bitmap Window::capture() const {
     return result;
 }
 
-void* Window::nativeWidget() const { return widgetOf(ref_); }
+void* Window::nativeWidget() const {
+    return widgetOf(ref_);
+}
 
 Window Window::fromNative(void* widget) {
     auto* native = dynamic_cast<NativeWidget*>(static_cast<QWidget*>(widget));

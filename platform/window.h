@@ -84,8 +84,8 @@ public:
 
     // Creates a child at (x, y, width, height) in the parent's client coordinates. Without
     // style::Visible the child starts hidden. A Form parent or any other kind may hold children.
-    static Window createChild(WindowKind kind, const Window& parent, int x, int y, int width, int height, int id,
-                              uint32_t styleBits, WindowListener* listener);
+    static Window createChild(WindowKind kind, const Window& parent, int x, int y, int width, int height,
+                              int id, uint32_t styleBits, WindowListener* listener);
     // A top-level form without caption, hidden, of the given client size.
     static Window createForm(int width, int height, WindowListener* listener, bool topmost = false);
 
@@ -136,7 +136,7 @@ public:
     void setTextColour(ColourRef colour);        // labels
     void setFont(const FontSpec& font);          // labels
     [[nodiscard]] FontSpec font() const;
-    void setToolTip(const WideText& text);       // empty removes it
+    void setToolTip(const WideText& text);  // empty removes it
     void acceptFileDrops(bool on);
     void invalidate();
     // The window as it looks on screen, children included (painted now, also when hidden).

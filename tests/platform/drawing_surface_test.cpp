@@ -1,9 +1,10 @@
+#include "platform/drawing_surface.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QImage>
 
-#include "platform/drawing_surface.h"
 #include "platform/window.h"
 
 using plat::Bitmap;
@@ -88,8 +89,10 @@ TEST_F(SurfaceFixture, LineOmitsItsEndPixel) {
     for (const Case& c : cases) {
         surface.clear();
         surface.line(c.x1, c.y1, c.x2, c.y2);
-        for (auto p : c.on) EXPECT_EQ(at(p.x, p.y), Red) << c.x1 << "," << c.y1 << " at " << p.x << "," << p.y;
-        for (auto p : c.off) EXPECT_EQ(at(p.x, p.y), White) << c.x1 << "," << c.y1 << " at " << p.x << "," << p.y;
+        for (auto p : c.on)
+            EXPECT_EQ(at(p.x, p.y), Red) << c.x1 << "," << c.y1 << " at " << p.x << "," << p.y;
+        for (auto p : c.off)
+            EXPECT_EQ(at(p.x, p.y), White) << c.x1 << "," << c.y1 << " at " << p.x << "," << p.y;
     }
     surface.clear();
     surface.line(0, 0, 5, 0);
@@ -177,8 +180,8 @@ TEST(BitmapTest, DecodesEveryFormatTheProgramReads) {
     Bitmap source(4, 3, Red);
     source.setPixel(0, 0, 0xFF0000FF);  // blue in ARGB
     // The smallest GIF: one pixel of palette colour 0 (red).
-    const uint8_t gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0,
-                           ',', 0,   0,   0,   0,   1,   0, 1, 0, 0,    0, 2, 2, 0x44, 1, 0, ';'};
+    const uint8_t gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0,    0, 0, 0,
+                           0,   ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    0, 2, 2,    0x44, 1, 0, ';'};
     struct Case {
         const char* name;
         ByteBuffer bytes;

@@ -1,3 +1,5 @@
+#include "platform/edit_box.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -5,7 +7,6 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "platform/edit_box.h"
 #include "recording_listener.h"
 
 using plat::EditBox;
@@ -27,7 +28,9 @@ struct EditFixture : ::testing::Test {
     EditListener listener;
     Window form = Window::createForm(200, 200, nullptr);
     void TearDown() override { form.destroy(); }
-    static QWidget* inner(EditBox& box) { return static_cast<QWidget*>(box.window().nativeWidget())->focusProxy(); }
+    static QWidget* inner(EditBox& box) {
+        return static_cast<QWidget*>(box.window().nativeWidget())->focusProxy();
+    }
 };
 
 }  // namespace
@@ -72,7 +75,8 @@ TEST_F(EditFixture, ListenerSwallowsKeysAndCharacters) {
 
 TEST_F(EditFixture, InnerBoxFollowsTheWindowAndKeepsReadOnly) {
     EditBox box;
-    ASSERT_TRUE(box.create(form, 0, 0, 100, 24, 5, plat::style::Visible | plat::style::ThinBorder, &listener));
+    ASSERT_TRUE(
+        box.create(form, 0, 0, 100, 24, 5, plat::style::Visible | plat::style::ThinBorder, &listener));
     EXPECT_EQ(inner(box)->geometry(), QRect(1, 1, 98, 22));
     box.window().moveSize(plat::KeepPosition, plat::KeepPosition, 150, 40);
     EXPECT_EQ(inner(box)->geometry(), QRect(1, 1, 148, 38));

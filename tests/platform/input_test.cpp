@@ -57,7 +57,8 @@ TEST_F(InputFixture, RightAndMiddleButtons) {
 // Without capture a release outside the pressed window goes to the window under the pointer.
 TEST_F(InputFixture, ReleaseOutsideGoesToTheWindowUnderThePointer) {
     RecordingListener other;
-    Window label = Window::createChild(WindowKind::Label, form, 150, 10, 50, 50, 7, plat::style::Visible, &other);
+    Window label =
+        Window::createChild(WindowKind::Label, form, 150, 10, 50, 50, 7, plat::style::Visible, &other);
     QApplication::processEvents();
     QTest::mousePress(qwindow(), Qt::LeftButton, {}, inForm(5, 5));
     QTest::mouseRelease(qwindow(), Qt::LeftButton, {}, QPoint(160, 20));
@@ -82,8 +83,8 @@ TEST_F(InputFixture, WheelDeliversWholeNotches) {
     for (const Case& c : cases) {
         listener.log.clear();
         for (int delta : c.deltas) {
-            QWheelEvent event(QPointF(5, 5), QPointF(widget()->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, delta),
-                              Qt::NoButton, c.modifiers, Qt::NoScrollPhase, false);
+            QWheelEvent event(QPointF(5, 5), QPointF(widget()->mapToGlobal(QPoint(5, 5))), QPoint(),
+                              QPoint(0, delta), Qt::NoButton, c.modifiers, Qt::NoScrollPhase, false);
             QApplication::sendEvent(widget(), &event);
         }
         EXPECT_EQ(listener.log, c.expected) << c.deltas.size();
@@ -114,9 +115,13 @@ TEST_F(InputFixture, KeysArriveAsVirtualKeysThenCharacters) {
     };
     const Case cases[] = {
         {Qt::Key_A, Qt::NoModifier, {"[103] keydown 65 0", "[103] char 97", "[103] keyup 65 0"}},
-        {Qt::Key_Left, Qt::ShiftModifier, {"[103] keydown 16 32768", "[103] keydown 37 32768", "[103] keyup 37 32768", "[103] keyup 16 0"}},
+        {Qt::Key_Left,
+         Qt::ShiftModifier,
+         {"[103] keydown 16 32768", "[103] keydown 37 32768", "[103] keyup 37 32768", "[103] keyup 16 0"}},
         {Qt::Key_Return, Qt::NoModifier, {"[103] keydown 13 0", "[103] char 13", "[103] keyup 13 0"}},
-        {Qt::Key_F5, Qt::ControlModifier, {"[103] keydown 17 8192", "[103] keydown 116 8192", "[103] keyup 116 8192", "[103] keyup 17 0"}},
+        {Qt::Key_F5,
+         Qt::ControlModifier,
+         {"[103] keydown 17 8192", "[103] keydown 116 8192", "[103] keyup 116 8192", "[103] keyup 17 0"}},
         {Qt::Key_Tab, Qt::NoModifier, {"[103] keydown 9 0", "[103] char 9", "[103] keyup 9 0"}},
     };
     for (const Case& c : cases) {

@@ -116,7 +116,8 @@ TEST(Timers, RealTimerTicksInTheMessageLoop) {
     timer.create(form, 102, &listener);
     timer.setInterval(5);
     const int64_t start = GetTickCountMs();
-    while (listener.log.size() < 2 && GetTickCountMs() - start < 5000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    while (listener.log.size() < 2 && GetTickCountMs() - start < 5000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_GE(listener.log.size(), 2u);
     form.destroy();
 }

@@ -1,6 +1,7 @@
 // The real outside world on the test platform: modal boxes and menus answered by a timer, key and
 // button state seen by the application, file drops, labels and tooltips.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-#include <unistd.h>
 
 #include "platform/application.h"
 #include "platform/outside_world.h"
@@ -57,7 +57,8 @@ TEST(RealDesktop, MessageBoxReturnsTheWindowsIds) {
 
 TEST(RealDesktop, PopupMenuReturnsTheChosenId) {
     const plat::PopupMenu menu = plat::PopupMenu::fromDefinition(
-        u"1\n0\nt\nt\n9000\n\n\n0\n0\n0\n0\n0\n1\na\na\n9001\n\n\n0\n0\n0\n0\n0\n1\nb\nb\n9002\n\n\n0\n0\n0\n0\n0");
+        u"1\n0\nt\nt\n9000\n\n\n0\n0\n0\n0\n0\n1\na\na\n9001\n\n\n0\n0\n0\n0\n0\n1\nb\nb\n9002\n\n\n0\n0\n0\n"
+        u"0\n0");
     QTimer::singleShot(50, [] {
         auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!popup) return;
@@ -96,7 +97,8 @@ TEST(RealDesktop, DroppedFilesArriveAsLocalPaths) {
     Window form = Window::createForm(100, 100, &listener);
     form.acceptFileDrops(true);
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile("/tmp/a b.txt"), QUrl("https://example.com/x"), QUrl::fromLocalFile("/tmp/配图")});
+    data.setUrls({QUrl::fromLocalFile("/tmp/a b.txt"), QUrl("https://example.com/x"),
+                  QUrl::fromLocalFile("/tmp/配图")});
     QWidget* target = static_cast<QWidget*>(form.nativeWidget());
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
@@ -123,7 +125,8 @@ TEST(RealDesktop, LabelsDrawTextOnTheirBackground) {
     int blueish = 0;
     for (int y = 1; y < 39; ++y)
         for (int x = 1; x < 60; ++x)
-            if (plat::BlueOf(picture.colourAt(x, y)) > 128 && plat::RedOf(picture.colourAt(x, y)) < 128) ++blueish;
+            if (plat::BlueOf(picture.colourAt(x, y)) > 128 && plat::RedOf(picture.colourAt(x, y)) < 128)
+                ++blueish;
     EXPECT_GT(blueish, 10);
     form.destroy();
 }

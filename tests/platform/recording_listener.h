@@ -14,13 +14,16 @@ public:
     void onResized(const plat::Window& w, int width, int height) override {
         log.push_back(tag(w) + "resized " + std::to_string(width) + "x" + std::to_string(height));
     }
-    void onShown(const plat::Window& w, bool first) override { log.push_back(tag(w) + (first ? "shown first" : "shown")); }
+    void onShown(const plat::Window& w, bool first) override {
+        log.push_back(tag(w) + (first ? "shown first" : "shown"));
+    }
     void onFirstActivation(const plat::Window& w) override { log.push_back(tag(w) + "first activation"); }
     void onActivated(const plat::Window& w) override { log.push_back(tag(w) + "activated"); }
     void onDeactivated(const plat::Window& w) override { log.push_back(tag(w) + "deactivated"); }
     void onDestroyed(const plat::Window& w) override { log.push_back(tag(w) + "destroyed"); }
     bool onMouse(const plat::Window& w, const plat::MouseEvent& e) override {
-        static const char* names[] = {"ldown", "lup", "ldouble", "rdown", "rup", "rdouble", "mdown", "mup", "move"};
+        static const char* names[] = {"ldown",   "lup",   "ldouble", "rdown", "rup",
+                                      "rdouble", "mdown", "mup",     "move"};
         if (e.action == plat::MouseAction::Move && !recordMoves) return false;
         log.push_back(tag(w) + names[static_cast<int>(e.action)] + " " + std::to_string(e.position.x) + "," +
                       std::to_string(e.position.y));
@@ -42,8 +45,12 @@ public:
         log.push_back(tag(w) + "char " + std::to_string(static_cast<int>(unit)));
         return true;
     }
-    void onFocus(const plat::Window& w, bool gained) override { log.push_back(tag(w) + (gained ? "focus" : "blur")); }
-    void onTimer(const plat::Window& w, int id) override { log.push_back(tag(w) + "timer " + std::to_string(id)); }
+    void onFocus(const plat::Window& w, bool gained) override {
+        log.push_back(tag(w) + (gained ? "focus" : "blur"));
+    }
+    void onTimer(const plat::Window& w, int id) override {
+        log.push_back(tag(w) + "timer " + std::to_string(id));
+    }
     intptr_t onMessage(const plat::Window& w, uint32_t message, uintptr_t wParam, intptr_t lParam) override {
         log.push_back(tag(w) + "message " + std::to_string(message) + " " + std::to_string(wParam) + " " +
                       std::to_string(lParam));

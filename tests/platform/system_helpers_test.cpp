@@ -1,20 +1,20 @@
+#include "platform/system_helpers.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QFont>
+#include <QStyleHints>
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
-
-#include <QFont>
-#include <QStyleHints>
 
 #include "platform/application.h"
 #include "platform/fake_outside_world.h"
 #include "platform/outside_world.h"
 #include "platform/popup_menu.h"
 #include "platform/resources.h"
-#include "platform/system_helpers.h"
 #include "util/file_basics.h"
 #include "util/text_codec.h"
 
@@ -53,7 +53,12 @@ TEST(OpenTarget, OpensWhatIsSafeAndReportsTheRest) {
     };
     const Case cases[] = {
         {u"https://www.baidu.com/s?wd=x", u"", 1, {u"https://baidu.com/s?wd=x"}, {}, {}},
-        {u"http://www.example.com/www.baidu.com/", u"", 1, {u"http://www.example.com/www.baidu.com/"}, {}, {}},
+        {u"http://www.example.com/www.baidu.com/",
+         u"",
+         1,
+         {u"http://www.example.com/www.baidu.com/"},
+         {},
+         {}},
         {u"HTTPS://a.b/", u"", 1, {u"HTTPS://a.b/"}, {}, {}},
         {u"file:///etc/passwd", u"", 0, {}, {}, {}},
         {u"javascript://alert(1)", u"", 0, {}, {}, {}},
@@ -61,7 +66,12 @@ TEST(OpenTarget, OpensWhatIsSafeAndReportsTheRest) {
         {temp.file("x", false) + u"-missing", u"", 0, {}, {}, {}},
         {document, u"ignored", 1, {}, {document}, {}},
         {temp.path.u16string().c_str(), u"", 1, {}, {FromFsPath(temp.path)}, {}},
-        {program, u"1 \"/tmp/a folder\" x;rm|y $(z)", 1, {}, {}, {{u"1", u"/tmp/a folder", u"x;rm|y", u"$(z)"}}},
+        {program,
+         u"1 \"/tmp/a folder\" x;rm|y $(z)",
+         1,
+         {},
+         {},
+         {{u"1", u"/tmp/a folder", u"x;rm|y", u"$(z)"}}},
     };
     for (const Case& c : cases) {
         plat::FakeOutsideWorld world;
@@ -174,8 +184,8 @@ namespace {
 WideText menuDefinition(int format, const std::vector<std::tuple<int, const char16_t*, int, bool>>& entries) {
     WideText text = WideText::number(format);
     for (const auto& [level, caption, id, separator] : entries) {
-        text += u"\n" + WideText::number(level) + u"\n" + caption + u"\n" + caption + u"\n" + WideText::number(id) +
-                u"\n\n\n0\n0\n" + (separator ? u"1" : u"0") + u"\n0\n0";
+        text += u"\n" + WideText::number(level) + u"\n" + caption + u"\n" + caption + u"\n" +
+                WideText::number(id) + u"\n\n\n0\n0\n" + (separator ? u"1" : u"0") + u"\n0\n0";
         if (format == 2) text += u"\n-1";
     }
     return text;
@@ -185,9 +195,13 @@ WideText menuDefinition(int format, const std::vector<std::tuple<int, const char
 
 TEST(PopupMenu, BuiltFromADefinitionText) {
     for (int format : {1, 2}) {
-        const plat::PopupMenu menu = plat::PopupMenu::fromDefinition(menuDefinition(
-            format, {{0, u"顶级菜单", 8000, false}, {1, u"复制(&O)", 8003, false}, {1, u"", 0, true},
-                     {1, u"全选(&A)", 8006, false}, {0, u"其他", 9000, false}, {1, u"撤销(&U)", 9001, false}}));
+        const plat::PopupMenu menu =
+            plat::PopupMenu::fromDefinition(menuDefinition(format, {{0, u"顶级菜单", 8000, false},
+                                                                    {1, u"复制(&O)", 8003, false},
+                                                                    {1, u"", 0, true},
+                                                                    {1, u"全选(&A)", 8006, false},
+                                                                    {0, u"其他", 9000, false},
+                                                                    {1, u"撤销(&U)", 9001, false}}));
         ASSERT_EQ(menu.items().size(), 6u) << format;
         const auto popup = menu.popupItems(8000);
         ASSERT_EQ(popup.size(), 3u);

@@ -1,10 +1,11 @@
+#include "platform/window.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
 
-#include "platform/window.h"
 #include "recording_listener.h"
 #include "support/platform_test_application.h"
 
@@ -38,7 +39,8 @@ TEST_F(FormFixture, MoveSizeKeepsMarkedValues) {
         {1, 2, 3, 4, {1, 2}, 3, 4},
     };
     for (const Case& c : cases) {
-        Window child = Window::createChild(WindowKind::Container, form, 10, 20, 100, 30, 7, plat::style::Visible, nullptr);
+        Window child = Window::createChild(WindowKind::Container, form, 10, 20, 100, 30, 7,
+                                           plat::style::Visible, nullptr);
         child.moveSize(c.x, c.y, c.w, c.h);
         EXPECT_EQ(child.posInParent(), c.pos) << c.x << "," << c.y;
         EXPECT_EQ(child.clientRect().width(), c.width);
@@ -52,8 +54,8 @@ TEST_F(FormFixture, ResizeNoticeIsSynchronousAlsoWhenHidden) {
     for (bool visible : {false, true}) {
         if (visible) form.show(true);
         RecordingListener child;
-        Window w = Window::createChild(WindowKind::Container, form, 0, 0, 50, 50, 3, visible ? plat::style::Visible : 0,
-                                       &child);
+        Window w = Window::createChild(WindowKind::Container, form, 0, 0, 50, 50, 3,
+                                       visible ? plat::style::Visible : 0, &child);
         const auto resizes = [&] {
             std::vector<std::string> lines;
             for (const auto& line : child.log)
@@ -75,7 +77,8 @@ TEST_F(FormFixture, ThinBorderInsetsTheClientArea) {
     Window outer = Window::createChild(WindowKind::Container, form, 0, 0, 50, 40, 1,
                                        plat::style::Visible | plat::style::ThinBorder, nullptr);
     EXPECT_EQ(outer.clientRect(), (plat::Rect{0, 0, 48, 38}));
-    Window inner = Window::createChild(WindowKind::Container, outer, 0, 0, 10, 10, 2, plat::style::Visible, nullptr);
+    Window inner =
+        Window::createChild(WindowKind::Container, outer, 0, 0, 10, 10, 2, plat::style::Visible, nullptr);
     EXPECT_EQ(inner.posInParent(), (plat::Point{0, 0}));
     EXPECT_EQ(plat::Window::mapPoint(inner, outer, {3, 4}), (plat::Point{3, 4}));
     EXPECT_EQ(plat::Window::mapPoint(inner, form, {3, 4}), (plat::Point{4, 5}));
@@ -86,8 +89,10 @@ TEST_F(FormFixture, SetParentKeepsVisibilityAndFocus) {
     form.show(true);
     form.bringToFront();
     EXPECT_TRUE(QTest::qWaitForWindowActive(static_cast<QWidget*>(form.nativeWidget())));
-    Window a = Window::createChild(WindowKind::Container, form, 0, 0, 100, 100, 1, plat::style::Visible, nullptr);
-    Window b = Window::createChild(WindowKind::Container, form, 100, 0, 100, 100, 2, plat::style::Visible, nullptr);
+    Window a =
+        Window::createChild(WindowKind::Container, form, 0, 0, 100, 100, 1, plat::style::Visible, nullptr);
+    Window b =
+        Window::createChild(WindowKind::Container, form, 100, 0, 100, 100, 2, plat::style::Visible, nullptr);
     RecordingListener childListener;
     Window child =
         Window::createChild(WindowKind::Surface, a, 5, 6, 20, 20, 3, plat::style::Visible, &childListener);
@@ -165,7 +170,9 @@ TEST(FormWindow, NoticesOnShowAndActivation) {
     form.show(false);
     form.show(true);
     QApplication::processEvents();
-    const auto count = [&](const std::string& line) { return std::count(listener.log.begin(), listener.log.end(), line); };
+    const auto count = [&](const std::string& line) {
+        return std::count(listener.log.begin(), listener.log.end(), line);
+    };
     EXPECT_EQ(count("[0] shown first"), 1);
     EXPECT_GE(count("[0] shown"), 1);
     EXPECT_EQ(count("[0] first activation"), 1);
