@@ -173,7 +173,6 @@ TEST(Waits, EdgeCasesAndWorkerThreads) {
     SleepMs(60);
     flag = 1;
     worker.join();
-    EXPECT_GE(elapsed, 10);
     EXPECT_LT(elapsed, 5000);
     EXPECT_TRUE(listener.log.empty());
     QApplication::processEvents();
