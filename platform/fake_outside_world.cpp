@@ -1,11 +1,31 @@
 #include "platform/fake_outside_world.h"
 
+#include <chrono>
+#include <thread>
+
+#include "platform/application.h"
+#include "platform/native_widget.h"
+#include "platform/timer.h"
+#include "util/system_hooks.h"
+
 namespace plat {
 
 FakeOutsideWorld::FakeOutsideWorld() {
     SetOutsideWorld(this);
+    hooks::SetSleep([this](int milliseconds) {
+        if (!IsUiThread()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::max(milliseconds, 0)));
+            return;
+        }
+        if (VirtualClock* clock = detail::ActiveVirtualClock())
+            clock->advance(milliseconds);
+        else
+            tick += std::max(milliseconds, 0);
+    });
 }
+
 FakeOutsideWorld::~FakeOutsideWorld() {
+    hooks::SetSleep(nullptr);
     SetOutsideWorld(nullptr);
 }
 

@@ -11,6 +11,9 @@ namespace plat {
 
 // A scripted outside world for tests; installs itself for its lifetime. Every call is recorded;
 // answers come from the public fields (queues are used first, then the default answer).
+// Time is virtual too: a sleep on the UI thread (as in WaitPumpingMessages) does not sleep but
+// moves `tick` on, or advances the running VirtualClock, which fires the timers that fall due.
+// Other threads sleep for real.
 class FakeOutsideWorld : public OutsideWorld {
 public:
     FakeOutsideWorld();

@@ -10,6 +10,7 @@ class QEventLoop;
 #include <mutex>
 
 #include "platform/drawing_surface.h"
+#include "platform/timer.h"
 #include "platform/window.h"
 
 namespace plat::detail {
@@ -108,6 +109,7 @@ void PostMessageEvent(QWidget* widget, uint32_t message, uintptr_t wParam, intpt
 // Runs f on the UI thread, waiting for it when called from another thread.
 void RunOnUiThread(const std::function<void()>& f);
 [[nodiscard]] bool VirtualClockRunning();
+[[nodiscard]] VirtualClock* ActiveVirtualClock();
 void InstallKeyTracker();
 [[nodiscard]] int64_t VirtualClockNow();
 

@@ -146,6 +146,9 @@ namespace detail {
 bool VirtualClockRunning() {
     return activeClock != nullptr;
 }
+VirtualClock* ActiveVirtualClock() {
+    return activeClock;
+}
 int64_t VirtualClockNow() {
     return clockNow;
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/application.h"
+#include "platform/fake_outside_world.h"
 #include "platform/system_helpers.h"
 #include "platform/timer.h"
 #include "platform/window.h"
@@ -173,9 +174,30 @@ TEST(Waits, EdgeCasesAndWorkerThreads) {
     SleepMs(60);
     flag = 1;
     worker.join();
+    EXPECT_GE(elapsed, 0);
     EXPECT_LT(elapsed, 5000);
     EXPECT_TRUE(listener.log.empty());
     QApplication::processEvents();
     EXPECT_EQ(listener.log.size(), 2u);
     form.destroy();
+}
+
+// Under the fake outside world a UI-thread wait takes no real time and drives the virtual clock.
+TEST(Waits, FakeWorldMakesWaitsVirtual) {
+    plat::FakeOutsideWorld world;
+    {
+        const int64_t before = GetTickCountMs();
+        WaitPumpingMessages(false, 300);
+        EXPECT_GE(GetTickCountMs() - before, 300);
+        EXPECT_LT(GetTickCountMs() - before, 320);
+    }
+    plat::VirtualClock clock(0);
+    int ticks = 0;
+    plat::WindowlessTimer timer([&] { ++ticks; });
+    timer.setInterval(50);
+    WaitPumpingMessages(false, 300);
+    EXPECT_EQ(ticks, 6);
+    EXPECT_EQ(clock.now(), 300);
+    int32_t never = 0;
+    EXPECT_EQ(WaitForFlagPumpingMessages(never), 10'000);
 }
