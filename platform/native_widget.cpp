@@ -137,7 +137,8 @@ void NativeWidget::noticeSizeChange() {
     const int clientWidth = std::max(0, now.width() - inset);
     const int clientHeight = std::max(0, now.height() - inset);
     if (ref_->surface) ref_->surface->resize(clientWidth, clientHeight);
-    if (QWidget* inner = focusProxy(); inner && ref_->kind == WindowKind::Edit)
+    if (QWidget* inner = focusProxy();
+        inner && (ref_->kind == WindowKind::Edit || ref_->kind == WindowKind::Editor))
         inner->setGeometry(ref_->clientOffset(), ref_->clientOffset(), clientWidth, clientHeight);
     if (ref_->listener) {
         DispatchScope scope;

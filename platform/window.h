@@ -38,6 +38,7 @@ enum class WindowKind {
     Label,      // text on a background colour
     Timer,      // never shown; carries a timer (see timer.h)
     Edit,       // a native text box (see edit_box.h)
+    Editor,     // the code editor or the rich edit (see text_editors.h)
     Form,       // top-level window
 };
 
@@ -67,6 +68,8 @@ public:
     virtual void onFilesDropped(const Window& /*window*/, const std::vector<WideText>& /*paths*/) {}
     // An edit box's text changed, by the user or by setText (also to an equal text).
     virtual void onTextChanged(const Window& /*window*/) {}
+    // The code editor's SCN_UPDATEUI with its update flags.
+    virtual void onEditorUpdate(const Window& /*window*/, int /*updated*/) {}
 
     virtual void onTimer(const Window& /*window*/, int /*timerId*/) {}
     // A posted or sent window message; the result goes back to a sender.
