@@ -241,7 +241,7 @@ void NativeWidget::deliverMouse(QMouseEvent* event, MouseAction action) {
     NativeWidget* target = this;
     QPoint local = event->position().toPoint();
     // Without capture a message goes to the window under the pointer (Qt grabs the pressed widget).
-    if (!rect().contains(local)) {
+    if (!rect().contains(local) && QWidget::mouseGrabber() != this) {
         const QPoint global = event->globalPosition().toPoint();
         target = NativeAt(global);
         if (!target) return;

@@ -285,6 +285,23 @@ void Window::bringToFront() {
     top->activateWindow();
 }
 
+Size Window::frameMetrics() const {
+    QWidget* w = widgetOf(ref_);
+    if (!w) return {};
+    const QWidget* top = w->window();
+    const QRect frame = top->frameGeometry(), inner = top->geometry();
+    const int border = std::max(0, inner.left() - frame.left());
+    return Size{border, std::max(0, inner.top() - frame.top() - border)};
+}
+
+void Window::setMouseCapture() {
+    if (QWidget* w = widgetOf(ref_)) w->grabMouse();
+}
+
+void Window::ReleaseMouseCapture() {
+    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+}
+
 void Window::runModal() {
     auto* w = static_cast<NativeWidget*>(widgetOf(ref_));
     if (!w || !w->isWindow() || w->modalLoop) return;

@@ -123,6 +123,11 @@ public:
 
     void raiseNoActivate();
     void bringToFront();
+    // Border width and caption height of the window's frame (0 for our frameless forms).
+    [[nodiscard]] Size frameMetrics() const;
+    // Mouse messages go to this window until ReleaseMouseCapture, wherever the pointer is.
+    void setMouseCapture();
+    static void ReleaseMouseCapture();
     // Shows a form application-modal and returns when it is hidden or destroyed.
     void runModal();
     [[nodiscard]] bool isTopmost() const;

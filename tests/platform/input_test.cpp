@@ -135,3 +135,19 @@ TEST_F(InputFixture, KeysArriveAsVirtualKeysThenCharacters) {
     QTest::keyClick(widget(), Qt::Key_B);
     EXPECT_EQ(listener.log, (std::vector<std::string>{"[103] keydown 66 0", "[103] keyup 66 0"}));
 }
+
+// With capture, a release outside still goes to the capturing window, in its own coordinates.
+TEST_F(InputFixture, CaptureKeepsTheMouseAfterARelease) {
+    RecordingListener other;
+    Window label =
+        Window::createChild(WindowKind::Label, form, 150, 10, 50, 50, 7, plat::style::Visible, &other);
+    QApplication::processEvents();
+    QTest::mousePress(qwindow(), Qt::LeftButton, {}, inForm(5, 5));
+    surface.window().setMouseCapture();
+    QTest::mouseRelease(qwindow(), Qt::LeftButton, {}, QPoint(160, 20));
+    Window::ReleaseMouseCapture();
+    EXPECT_EQ(listener.log.back(), "[103] lup 150,10");
+    EXPECT_EQ(std::count(other.log.begin(), other.log.end(), "[7] lup 10,10"), 0);
+    EXPECT_EQ(form.frameMetrics(), plat::Size{});
+    label.destroy();
+}
