@@ -94,7 +94,7 @@ double DpiScale() {
     static const double measured = [] {
         if (const char* value = std::getenv(DpiScaleVariable)) {
             const double factor = std::atof(value);
-            if (factor > 0) return factor;
+            if (factor > 0) return std::max(1.0, factor);
         }
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (!screen) return 1.0;
