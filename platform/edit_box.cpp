@@ -1,0 +1,165 @@
+#include "platform/edit_box.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "platform/input_filter.h"
+#include "platform/native_widget.h"
+
+namespace plat {
+
+namespace {
+
+QString toQString(const WideText& text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+WideText fromQString(const QString& text) {
+    return WideText(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+}
+
+QWidget* innerOf(const Window& window) {
+    auto* host = static_cast<QWidget*>(window.nativeWidget());
+    return host ? host->focusProxy() : nullptr;
+}
+
+}  // namespace
+
+EditBox::EditBox() = default;
+EditBox::~EditBox() {
+    window_.destroy();
+}
+
+bool EditBox::create(const Window& parent, int x, int y, int width, int height, int id, uint32_t styleBits,
+                     WindowListener* listener) {
+    window_.destroy();
+    window_ = Window::createChild(WindowKind::Edit, parent, x, y, width, height, id, styleBits, listener);
+    auto* host = static_cast<detail::NativeWidget*>(window_.nativeWidget());
+    if (!host) return false;
+    QWidget* inner = nullptr;
+    const std::weak_ptr<detail::WindowRef> weak = host->ref();
+    const auto notify = [weak] {
+        auto ref = weak.lock();
+        if (!ref || !ref->widget || !ref->listener) return;
+        detail::DispatchScope scope;
+        ref->listener->onTextChanged(detail::WindowRef::makeHandle(ref));
+    };
+    if (styleBits & edit_style::Multiline) {
+        auto* edit = new QPlainTextEdit(host);
+        edit->setFrameShape(QFrame::NoFrame);
+        edit->setVerticalScrollBarPolicy((styleBits & style::VerticalScroll) ? Qt::ScrollBarAsNeeded
+                                                                             : Qt::ScrollBarAlwaysOff);
+        edit->setLineWrapMode((styleBits & edit_style::AutoHorizontalScroll) ? QPlainTextEdit::NoWrap
+                                                                             : QPlainTextEdit::WidgetWidth);
+        QObject::connect(edit, &QPlainTextEdit::textChanged, edit, notify);
+        inner = edit;
+    } else {
+        auto* edit = new QLineEdit(host);
+        edit->setFrame(false);
+        QObject::connect(edit, &QLineEdit::textChanged, edit, notify);
+        inner = edit;
+    }
+    detail::AdoptEditor(
+        host, inner,
+        qobject_cast<QPlainTextEdit*>(inner) ? static_cast<QPlainTextEdit*>(inner)->viewport() : nullptr);
+    return true;
+}
+
+WideText EditBox::text() const {
+    QWidget* inner = innerOf(window_);
+    if (auto* line = qobject_cast<QLineEdit*>(inner)) return fromQString(line->text());
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(inner)) return fromQString(plain->toPlainText());
+    return {};
+}
+
+void EditBox::setText(const WideText& text) {
+    QWidget* inner = innerOf(window_);
+    const bool same = this->text() == text;
+    if (auto* line = qobject_cast<QLineEdit*>(inner)) line->setText(toQString(text));
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(inner)) {
+        if (same) {
+            // Qt skips the signal for an equal text; Windows notifies anyway.
+            emit plain->textChanged();
+            return;
+        }
+        plain->setPlainText(toQString(text));
+        return;
+    }
+    if (same && inner) emit static_cast<QLineEdit*>(inner)->textChanged(toQString(text));
+}
+
+std::pair<int, int> EditBox::selection() const {
+    QWidget* inner = innerOf(window_);
+    if (auto* line = qobject_cast<QLineEdit*>(inner)) {
+        if (!line->hasSelectedText()) return {line->cursorPosition(), line->cursorPosition()};
+        return {line->selectionStart(), line->selectionEnd()};
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(inner)) {
+        const QTextCursor c = plain->textCursor();
+        return {c.selectionStart(), c.selectionEnd()};
+    }
+    return {0, 0};
+}
+
+void EditBox::setSelection(int start, int length) {
+    QWidget* inner = innerOf(window_);
+    if (auto* line = qobject_cast<QLineEdit*>(inner)) {
+        const int size = static_cast<int>(line->text().size());
+        start = std::clamp(start, 0, size);
+        const int end = length < 0 ? size : std::clamp(start + length, start, size);
+        line->setSelection(start, end - start);
+        if (end == start) line->setCursorPosition(start);
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(inner)) {
+        QTextCursor c = plain->textCursor();
+        const int size = static_cast<int>(plain->toPlainText().size());
+        start = std::clamp(start, 0, size);
+        const int end = length < 0 ? size : std::clamp(start + length, start, size);
+        c.setPosition(start);
+        c.setPosition(end, QTextCursor::KeepAnchor);
+        plain->setTextCursor(c);
+    }
+}
+
+void EditBox::replaceSelection(const WideText& text) {
+    QWidget* inner = innerOf(window_);
+    if (auto* line = qobject_cast<QLineEdit*>(inner)) line->insert(toQString(text));
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(inner)) plain->insertPlainText(toQString(text));
+}
+
+void EditBox::scrollCaret() {
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(innerOf(window_))) plain->ensureCursorVisible();
+}
+
+void EditBox::setFont(const FontSpec& font) {
+    if (QWidget* inner = innerOf(window_)) inner->setFont(detail::ToQFont(font));
+}
+
+void EditBox::setReadOnly(bool readOnly) {
+    QWidget* inner = innerOf(window_);
+    if (auto* line = qobject_cast<QLineEdit*>(inner)) line->setReadOnly(readOnly);
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(inner)) plain->setReadOnly(readOnly);
+}
+
+bool EditBox::isReadOnly() const {
+    QWidget* inner = innerOf(window_);
+    if (auto* line = qobject_cast<QLineEdit*>(inner)) return line->isReadOnly();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(inner)) return plain->isReadOnly();
+    return false;
+}
+
+void EditBox::setColours(ColourRef text, ColourRef background) {
+    QWidget* inner = innerOf(window_);
+    if (!inner) return;
+    QPalette palette = inner->palette();
+    palette.setColor(QPalette::Text, detail::ToQColor(text));
+    palette.setColor(QPalette::Base, detail::ToQColor(background));
+    inner->setPalette(palette);
+}
+
+}  // namespace plat

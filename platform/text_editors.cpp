@@ -1,0 +1,168 @@
+#include "platform/text_editors.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include "platform/input_filter.h"
+#include "platform/native_widget.h"
+
+namespace plat {
+
+namespace {
+
+QString toQString(const WideText& text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+WideText fromQString(const QString& text) {
+    return WideText(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+}
+
+template <class Editor>
+Editor* editorOf(const Window& window) {
+    auto* host = static_cast<QWidget*>(window.nativeWidget());
+    return host ? qobject_cast<Editor*>(host->focusProxy()) : nullptr;
+}
+
+}  // namespace
+
+CodeEditor::CodeEditor() = default;
+CodeEditor::~CodeEditor() {
+    window_.destroy();
+}
+
+bool CodeEditor::create(const Window& parent, int x, int y, int width, int height, int id, uint32_t styleBits,
+                        WindowListener* listener) {
+    window_.destroy();
+    window_ = Window::createChild(WindowKind::Editor, parent, x, y, width, height, id, styleBits, listener);
+    auto* host = static_cast<detail::NativeWidget*>(window_.nativeWidget());
+    if (!host) return false;
+    auto* editor = new QsciScintilla(host);
+    editor->setFrameShape(QFrame::NoFrame);
+    const std::weak_ptr<detail::WindowRef> weak = host->ref();
+    QObject::connect(editor, &QsciScintillaBase::SCN_UPDATEUI, editor, [weak](int updated) {
+        auto ref = weak.lock();
+        if (!ref || !ref->widget || !ref->listener) return;
+        detail::DispatchScope scope;
+        ref->listener->onEditorUpdate(detail::WindowRef::makeHandle(ref), updated);
+    });
+    detail::AdoptEditor(host, editor, editor->viewport());
+    return true;
+}
+
+intptr_t CodeEditor::send(unsigned int message, uintptr_t wParam, intptr_t lParam) const {
+    auto* editor = editorOf<QsciScintilla>(window_);
+    return editor
+               ? editor->SendScintilla(message, static_cast<unsigned long>(wParam), static_cast<long>(lParam))
+               : 0;
+}
+
+intptr_t CodeEditor::send(unsigned int message, uintptr_t wParam, const char* text) const {
+    auto* editor = editorOf<QsciScintilla>(window_);
+    return editor ? editor->SendScintilla(message, wParam, text) : 0;
+}
+
+intptr_t CodeEditor::sendToBuffer(unsigned int message, uintptr_t wParam, char* buffer) const {
+    auto* editor = editorOf<QsciScintilla>(window_);
+    return editor ? editor->SendScintilla(message, static_cast<unsigned long>(wParam),
+                                          static_cast<void*>(buffer))
+                  : 0;
+}
+
+RichEdit::RichEdit() = default;
+RichEdit::~RichEdit() {
+    window_.destroy();
+}
+
+bool RichEdit::create(const Window& parent, int x, int y, int width, int height, int id, uint32_t styleBits,
+                      WindowListener* listener) {
+    window_.destroy();
+    window_ = Window::createChild(WindowKind::Editor, parent, x, y, width, height, id, styleBits, listener);
+    auto* host = static_cast<detail::NativeWidget*>(window_.nativeWidget());
+    if (!host) return false;
+    auto* editor = new QTextEdit(host);
+    editor->setAcceptRichText(false);
+    editor->setFrameShape(QFrame::NoFrame);
+    const std::weak_ptr<detail::WindowRef> weak = host->ref();
+    QObject::connect(editor, &QTextEdit::textChanged, editor, [weak] {
+        auto ref = weak.lock();
+        if (!ref || !ref->widget || !ref->listener) return;
+        detail::DispatchScope scope;
+        ref->listener->onTextChanged(detail::WindowRef::makeHandle(ref));
+    });
+    detail::AdoptEditor(host, editor, editor->viewport());
+    return true;
+}
+
+WideText RichEdit::text() const {
+    auto* editor = editorOf<QTextEdit>(window_);
+    return editor ? fromQString(editor->toPlainText()) : WideText();
+}
+
+void RichEdit::setText(const WideText& text) {
+    if (auto* editor = editorOf<QTextEdit>(window_)) editor->setPlainText(toQString(text));
+}
+
+std::pair<int, int> RichEdit::selection() const {
+    auto* editor = editorOf<QTextEdit>(window_);
+    if (!editor) return {0, 0};
+    const QTextCursor c = editor->textCursor();
+    return {c.selectionStart(), c.selectionEnd()};
+}
+
+void RichEdit::setSelection(int start, int length) {
+    auto* editor = editorOf<QTextEdit>(window_);
+    if (!editor) return;
+    const int size = static_cast<int>(editor->toPlainText().size());
+    start = std::clamp(start, 0, size);
+    const int end = length < 0 ? size : std::clamp(start + length, start, size);
+    QTextCursor c = editor->textCursor();
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    editor->setTextCursor(c);
+}
+
+bool RichEdit::canUndo() const {
+    auto* editor = editorOf<QTextEdit>(window_);
+    return editor && editor->document()->isUndoAvailable();
+}
+
+bool RichEdit::canPaste() const {
+    auto* editor = editorOf<QTextEdit>(window_);
+    return editor && editor->canPaste();
+}
+
+bool RichEdit::isReadOnly() const {
+    auto* editor = editorOf<QTextEdit>(window_);
+    return editor && editor->isReadOnly();
+}
+
+void RichEdit::setReadOnly(bool readOnly) {
+    if (auto* editor = editorOf<QTextEdit>(window_)) editor->setReadOnly(readOnly);
+}
+
+void RichEdit::undo() {
+    if (auto* editor = editorOf<QTextEdit>(window_)) editor->undo();
+}
+void RichEdit::cut() {
+    if (auto* editor = editorOf<QTextEdit>(window_)) editor->cut();
+}
+void RichEdit::copy() {
+    if (auto* editor = editorOf<QTextEdit>(window_)) editor->copy();
+}
+void RichEdit::paste() {
+    if (auto* editor = editorOf<QTextEdit>(window_)) editor->paste();
+}
+void RichEdit::clearSelection() {
+    if (auto* editor = editorOf<QTextEdit>(window_)) editor->textCursor().removeSelectedText();
+}
+void RichEdit::selectAll() {
+    if (auto* editor = editorOf<QTextEdit>(window_)) editor->selectAll();
+}
+void RichEdit::setFont(const FontSpec& font) {
+    if (auto* editor = editorOf<QTextEdit>(window_)) editor->setFont(detail::ToQFont(font));
+}
+
+}  // namespace plat

@@ -1,0 +1,98 @@
+#include "platform/text_editors.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QTest>
+
+#include "platform/system_helpers.h"
+#include "recording_listener.h"
+
+using plat::Window;
+
+namespace {
+
+struct EditorListener : RecordingListener {
+    std::vector<int> updates;
+    int changes = 0;
+    void onEditorUpdate(const Window&, int updated) override { updates.push_back(updated); }
+    void onTextChanged(const Window&) override { ++changes; }
+};
+
+struct EditorFixture : ::testing::Test {
+    EditorListener listener;
+    Window form = Window::createForm(300, 200, nullptr);
+    void SetUp() override { form.show(true); }
+    void TearDown() override { form.destroy(); }
+    template <class Editor>
+    static QWidget* viewport(Editor& e) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(
+            static_cast<QWidget*>(e.window().nativeWidget())->focusProxy());
+        return area ? area->viewport() : nullptr;
+    }
+};
+
+constexpr unsigned SciGetLength = 2006;
+constexpr unsigned SciSetText = 2181;
+constexpr unsigned SciGetText = 2182;
+constexpr unsigned SciSetSel = 2160;
+constexpr unsigned SciGetSelectionEmpty = 2650;
+
+}  // namespace
+
+// Raw Scintilla messages reach the editor; its update notices carry their flags.
+TEST_F(EditorFixture, CodeEditorTakesRawMessages) {
+    plat::CodeEditor editor;
+    EXPECT_EQ(editor.send(SciGetLength), 0);  // no window yet
+    ASSERT_TRUE(editor.create(form, 0, 0, 200, 100, 9, plat::style::Visible, &listener));
+    editor.send(SciSetText, 0, "第一行\nline");
+    EXPECT_EQ(editor.send(SciGetLength), static_cast<intptr_t>(std::string("第一行\nline").size()));
+    std::string buffer(64, '\0');
+    const intptr_t copied = editor.sendToBuffer(SciGetText, buffer.size(), buffer.data());
+    EXPECT_EQ(std::string(buffer.c_str()), "第一行\nline");
+    EXPECT_GT(copied, 0);
+    editor.send(SciSetSel, 0, 3);
+    EXPECT_EQ(editor.send(SciGetSelectionEmpty), 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(listener.updates.empty());
+}
+
+// A handled right press never reaches the editor, and the editor has no menu of its own.
+TEST_F(EditorFixture, RightPressGoesToTheListenerFirst) {
+    plat::CodeEditor code;
+    plat::RichEdit rich;
+    ASSERT_TRUE(code.create(form, 0, 0, 100, 80, 9, plat::style::Visible, &listener));
+    ASSERT_TRUE(rich.create(form, 120, 0, 100, 80, 10, plat::style::Visible, &listener));
+    for (QWidget* view : {viewport(code), viewport(rich)}) {
+        ASSERT_NE(view, nullptr);
+        listener.log.clear();
+        QTest::mousePress(view, Qt::RightButton, {}, QPoint(10, 12));
+        ASSERT_FALSE(listener.log.empty());
+        EXPECT_EQ(listener.log.front().substr(listener.log.front().find(']') + 2), "rdown 10,12");
+        EXPECT_EQ(view->contextMenuPolicy(), Qt::NoContextMenu);
+        QTest::mouseRelease(view, Qt::RightButton, {}, QPoint(10, 12));
+    }
+}
+
+TEST_F(EditorFixture, RichEditUndoSelectionAndClipboard) {
+    plat::RichEdit rich;
+    ASSERT_TRUE(rich.create(form, 0, 0, 200, 100, 10, plat::style::Visible, &listener));
+    rich.setText(u"你好 world");
+    EXPECT_GE(listener.changes, 1);
+    EXPECT_EQ(rich.text(), u"你好 world");
+    rich.setSelection(3, 5);
+    EXPECT_EQ(rich.selection(), (std::pair<int, int>{3, 8}));
+    rich.cut();
+    EXPECT_EQ(rich.text(), u"你好 ");
+    EXPECT_EQ(GetClipboardText(), u"world");
+    EXPECT_TRUE(rich.canUndo());
+    EXPECT_TRUE(rich.canPaste());
+    rich.undo();
+    EXPECT_EQ(rich.text(), u"你好 world");
+    rich.selectAll();
+    rich.clearSelection();
+    EXPECT_EQ(rich.text(), u"");
+    rich.setReadOnly(true);
+    EXPECT_TRUE(rich.isReadOnly());
+}
