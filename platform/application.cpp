@@ -1,0 +1,133 @@
+#include "platform/application.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QScreen>
+#include <QStyleHints>
+#include <QThread>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "platform/native_widget.h"
+#include "platform/outside_world.h"
+#include "util/system_hooks.h"
+
+namespace plat {
+
+namespace {
+
+Application* instance = nullptr;
+Window mainWindowHandle;
+double dpiOverride = 0;
+
+void prepareEnvironment() {
+    // Every length is scaled by our own DpiScale; Qt must not scale a second time.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // Chromium refuses to start its sandbox as root.
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+void pumpMessages() {
+    if (!IsUiThread() || detail::InsidePaint()) return;
+    // Dispatches what is waiting; an exit request only marks the main loop, which ends later.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+}  // namespace
+
+struct Application::Impl {
+    std::unique_ptr<QApplication> app;
+};
+
+Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
+    prepareEnvironment();
+    impl_->app = std::make_unique<QApplication>(argc, argv);
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(500);
+    QFont::insertSubstitution(QStringLiteral("微软雅黑"), QStringLiteral("Noto Sans CJK SC"));
+    hooks::SetPumpMessages(pumpMessages);
+    hooks::SetTickCount([] {
+        if (detail::VirtualClockRunning()) return detail::VirtualClockNow();
+        return Outside().tickCount();
+    });
+    detail::InstallKeyTracker();
+    instance = this;
+}
+
+Application::~Application() {
+    hooks::SetPumpMessages(nullptr);
+    hooks::SetTickCount(nullptr);
+    mainWindowHandle = Window{};
+    instance = nullptr;
+}
+
+int Application::exec() { return QApplication::exec(); }
+
+void Application::setMainWindow(const Window& window) { mainWindowHandle = window; }
+Window Application::mainWindow() { return mainWindowHandle.exists() ? mainWindowHandle : Window{}; }
+bool Application::exists() { return instance != nullptr; }
+
+void RequestQuit(int exitCode) {
+    auto* app = QCoreApplication::instance();
+    if (!app) return;
+    // Queued, so that a request made inside a wait is seen after the wait returned.
+    QMetaObject::invokeMethod(app, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+}
+
+bool IsUiThread() {
+    auto* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+double DpiScale() {
+    if (dpiOverride > 0) return dpiOverride;
+    static const double measured = [] {
+        if (const char* value = std::getenv(DpiScaleVariable)) {
+            const double factor = std::atof(value);
+            if (factor > 0) return factor;
+        }
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) return 1.0;
+        return std::max(1.0, screen->logicalDotsPerInchY() / 96.0);
+    }();
+    return measured;
+}
+
+void SetDpiScaleForTesting(double factor) { dpiOverride = factor; }
+
+int DesignToPixels(double length) { return static_cast<int>(length * DpiScale() + 0.5); }
+
+Rect ScreenRect(const Window& nearWindow) {
+    const QWidget* widget = static_cast<const QWidget*>(nearWindow.nativeWidget());
+    const QScreen* screen = widget ? widget->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    const QRect g = screen->geometry();
+    return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+ColourRef SystemColour(int index) {
+    switch (index) {
+        case ColourButtonFace: return 0xF0F0F0;
+        case 5: return 0xFFFFFF;   // window
+        case 8: return 0x000000;   // window text
+        case 13: return 0xD77800;  // highlight
+        case 14: return 0xFFFFFF;  // highlight text
+        case 16: return 0xA0A0A0;  // button shadow
+        default: return 0xF0F0F0;
+    }
+}
+
+namespace detail {
+
+void RunOnUiThread(const std::function<void()>& f) {
+    auto* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        f();
+        return;
+    }
+    QMetaObject::invokeMethod(app, f, Qt::BlockingQueuedConnection);
+}
+
+}  // namespace detail
+
+}  // namespace plat

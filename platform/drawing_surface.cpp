@@ -1,0 +1,256 @@
+#include "platform/drawing_surface.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWidget>
+
+#include "platform/drawing_surface_state.h"
+#include "platform/native_widget.h"
+
+namespace plat {
+
+using detail::ToQColor;
+
+void DrawingSurface::State::resize(int width, int height) {
+    if (image.width() == width && image.height() == height) return;
+    QImage next(std::max(0, width), std::max(0, height), QImage::Format_ARGB32);
+    next.fill(ToQColor(background));
+    if (mode == Mode::Persistent && !image.isNull()) {
+        QPainter p(&next);
+        p.drawImage(0, 0, image);
+    }
+    image = std::move(next);
+}
+
+namespace {
+
+QString toQString(const WideText& text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QRect spanRect(int left, int top, int right, int bottom) {
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+// Pixels of that colour become transparent.
+QImage keyedOut(const QImage& source, ColourRef key) {
+    QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    const QRgb keyRgb = qRgb(RedOf(key), GreenOf(key), BlueOf(key));
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((row[x] & 0xFFFFFF) == (keyRgb & 0xFFFFFF)) row[x] = 0;
+    }
+    return image;
+}
+
+const QImage& imageOf(const Bitmap& bitmap) { return *static_cast<const QImage*>(bitmap.nativeImage()); }
+
+}  // namespace
+
+DrawingSurface::DrawingSurface() : state_(std::make_shared<State>()) {
+    state_->qfont = detail::ToQFont(state_->font);
+}
+
+DrawingSurface::~DrawingSurface() { window_.destroy(); }
+
+bool DrawingSurface::create(const Window& parent, int x, int y, int width, int height, int id, uint32_t styleBits,
+                            WindowListener* listener, Mode mode) {
+    window_.destroy();
+    state_->mode = mode;
+    // The buffer is in place before the window can report its first size.
+    const int inset = (styleBits & style::ThinBorder) ? 2 : 0;
+    state_->resize(std::max(0, width - inset), std::max(0, height - inset));
+    window_ = Window::createChild(WindowKind::Surface, parent, x, y, width, height, id, styleBits & ~style::Visible,
+                                  listener);
+    if (!window_.exists()) return false;
+    window_.ref_->surface = state_;
+    if (styleBits & style::Visible) window_.show(true);
+    return true;
+}
+
+Size DrawingSurface::size() const { return Size{state_->image.width(), state_->image.height()}; }
+
+void DrawingSurface::setBackground(ColourRef colour) { state_->background = colour; }
+ColourRef DrawingSurface::background() const { return state_->background; }
+
+void DrawingSurface::setFont(const FontSpec& font) {
+    state_->font = font;
+    state_->qfont = detail::ToQFont(font);
+}
+const FontSpec& DrawingSurface::font() const { return state_->font; }
+void DrawingSurface::setTextColour(ColourRef colour) { state_->textColour = colour; }
+
+void DrawingSurface::setPen(ColourRef colour, int width, PenStyle style) {
+    state_->penColour = colour;
+    state_->penWidth = std::max(1, width);
+    state_->penStyle = style;
+}
+
+void DrawingSurface::setBrush(ColourRef colour) {
+    state_->brushColour = colour;
+    state_->nullBrush = false;
+}
+void DrawingSurface::setNullBrush() { state_->nullBrush = true; }
+
+void DrawingSurface::present() { window_.invalidate(); }
+
+void DrawingSurface::clear() {
+    state_->image.fill(ToQColor(state_->background));
+    present();
+}
+
+void DrawingSurface::fillRect(int left, int top, int right, int bottom, ColourRef colour) {
+    if (right <= left || bottom <= top || state_->image.isNull()) return;
+    QPainter p(&state_->image);
+    p.fillRect(spanRect(left, top, right, bottom), ToQColor(colour));
+    present();
+}
+
+void DrawingSurface::line(int x1, int y1, int x2, int y2) {
+    State& s = *state_;
+    if (s.penStyle == PenStyle::None || s.image.isNull()) return;
+    const QColor colour = ToQColor(s.penColour);
+    if (s.penWidth > 1) {
+        QPainter p(&s.image);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(colour, s.penWidth, Qt::SolidLine, Qt::SquareCap));
+        p.drawLine(x1, y1, x2, y2);
+        present();
+        return;
+    }
+    // Bresenham from the start point up to, not including, the end point.
+    const QRgb rgb = colour.rgba();
+    const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
+    const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+    int error = dx + dy;
+    int x = x1, y = y1;
+    int step = 0;
+    while (!(x == x2 && y == y2)) {
+        const bool on = s.penStyle != PenStyle::Dotted || step % 2 == 0;
+        if (on && x >= 0 && y >= 0 && x < s.image.width() && y < s.image.height())
+            reinterpret_cast<QRgb*>(s.image.scanLine(y))[x] = rgb;
+        ++step;
+        const int e2 = 2 * error;
+        if (e2 >= dy) {
+            error += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            error += dx;
+            y += sy;
+        }
+    }
+    present();
+}
+
+void DrawingSurface::rectangle(int left, int top, int right, int bottom) {
+    State& s = *state_;
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    if (s.image.isNull()) return;
+    QPainter p(&s.image);
+    if (s.penStyle == PenStyle::None) {
+        // GDI: without a pen the filled area is one pixel smaller on the right and bottom.
+        if (!s.nullBrush && right - 1 > left && bottom - 1 > top)
+            p.fillRect(spanRect(left, top, right - 1, bottom - 1), ToQColor(s.brushColour));
+        present();
+        return;
+    }
+    if (right - left < 1 || bottom - top < 1) return;
+    const int w = std::min({s.penWidth, (right - left + 1) / 2, (bottom - top + 1) / 2});
+    if (!s.nullBrush && right - left > 2 * w && bottom - top > 2 * w)
+        p.fillRect(spanRect(left + w, top + w, right - w, bottom - w), ToQColor(s.brushColour));
+    p.end();
+    if (s.penStyle == PenStyle::Dotted) {
+        line(left, top, right - 1, top);
+        line(right - 1, top, right - 1, bottom - 1);
+        line(right - 1, bottom - 1, left, bottom - 1);
+        line(left, bottom - 1, left, top);
+        return;
+    }
+    QPainter outline(&s.image);
+    const QColor pen = ToQColor(s.penColour);
+    outline.fillRect(spanRect(left, top, right, top + w), pen);
+    outline.fillRect(spanRect(left, bottom - w, right, bottom), pen);
+    outline.fillRect(spanRect(left, top, left + w, bottom), pen);
+    outline.fillRect(spanRect(right - w, top, right, bottom), pen);
+    present();
+}
+
+void DrawingSurface::roundRect(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight) {
+    State& s = *state_;
+    if (s.image.isNull() || right - left < 1 || bottom - top < 1) return;
+    QPainter p(&s.image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(left, top, right - left - 1, bottom - top - 1), ellipseWidth / 2.0,
+                        ellipseHeight / 2.0);
+    if (!s.nullBrush) p.fillPath(path, ToQColor(s.brushColour));
+    if (s.penStyle != PenStyle::None) {
+        QPen pen(ToQColor(s.penColour), s.penWidth == 1 ? 0 : s.penWidth,
+                 s.penStyle == PenStyle::Dotted ? Qt::DotLine : Qt::SolidLine);
+        p.strokePath(path, pen);
+    }
+    present();
+}
+
+void DrawingSurface::textOut(int x, int y, const WideText& text) {
+    State& s = *state_;
+    if (s.image.isNull() || text.empty()) return;
+    QPainter p(&s.image);
+    p.setFont(s.qfont);
+    p.setPen(ToQColor(s.textColour));
+    p.drawText(QPoint(x, y + QFontMetrics(s.qfont).ascent()), toQString(text));
+    present();
+}
+
+Size DrawingSurface::textExtent(const WideText& text) const {
+    const QFontMetrics metrics(state_->qfont);
+    return Size{metrics.horizontalAdvance(toQString(text)), metrics.height()};
+}
+
+void DrawingSurface::drawBitmap(const Bitmap& bitmap, int x, int y, ColourRef colourKey) {
+    drawBitmap(bitmap, x, y, bitmap.width(), bitmap.height(), colourKey);
+}
+
+void DrawingSurface::drawBitmap(const Bitmap& bitmap, int x, int y, int width, int height, ColourRef colourKey) {
+    State& s = *state_;
+    if (bitmap.empty() || s.image.isNull() || width <= 0 || height <= 0) return;
+    const QImage source = colourKey != 0 ? keyedOut(imageOf(bitmap), colourKey) : imageOf(bitmap);
+    QPainter p(&s.image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, width != bitmap.width() || height != bitmap.height());
+    p.drawImage(QRect(x, y, width, height), source);
+    present();
+}
+
+void DrawingSurface::stretchBitmap(const Bitmap& bitmap, ColourRef colourKey) {
+    drawBitmap(bitmap, 0, 0, state_->image.width(), state_->image.height(), colourKey);
+}
+
+void DrawingSurface::copyTo(DrawingSurface& other) const {
+    if (&other == this || other.state_->image.isNull()) return;
+    QPainter p(&other.state_->image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(0, 0, state_->image);
+    p.end();
+    other.present();
+}
+
+Bitmap DrawingSurface::capture() const {
+    Bitmap result;
+    *static_cast<QImage*>(result.nativeImage()) = state_->image.copy();
+    return result;
+}
+
+void DrawingSurface::drawCaptured(const Bitmap& bitmap) {
+    if (bitmap.empty() || state_->image.isNull()) return;
+    QPainter p(&state_->image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(0, 0, imageOf(bitmap));
+    p.end();
+    present();
+}
+
+}  // namespace plat

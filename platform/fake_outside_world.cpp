@@ -1,0 +1,50 @@
+#include "platform/fake_outside_world.h"
+
+namespace plat {
+
+FakeOutsideWorld::FakeOutsideWorld() { SetOutsideWorld(this); }
+FakeOutsideWorld::~FakeOutsideWorld() { SetOutsideWorld(nullptr); }
+
+int64_t FakeOutsideWorld::tickCount() { return tick; }
+Point FakeOutsideWorld::cursorPos() { return cursor; }
+bool FakeOutsideWorld::asyncKeyDown(int virtualKey) { return keysDown.count(virtualKey) != 0; }
+void FakeOutsideWorld::setClipboardText(const WideText& text) { clipboard = text; }
+WideText FakeOutsideWorld::clipboardText() { return clipboard; }
+void FakeOutsideWorld::setClipboardImage(const Bitmap& image) { clipboardBitmap = image; }
+Bitmap FakeOutsideWorld::clipboardImage() { return clipboardBitmap; }
+
+int FakeOutsideWorld::messageBox(const WideText& text, const WideText& caption, uint32_t flags, const Window&) {
+    messageBoxes.push_back(MessageBoxCall{text, caption, flags});
+    if (onMessageBox) onMessageBox(messageBoxes.back());
+    if (messageBoxAnswers.empty()) return defaultMessageBoxAnswer;
+    const int answer = messageBoxAnswers.front();
+    messageBoxAnswers.pop_front();
+    return answer;
+}
+
+bool FakeOutsideWorld::openUrl(const WideText& url) {
+    openedUrls.push_back(url);
+    return openUrlResult;
+}
+
+bool FakeOutsideWorld::openLocalPath(const WideText& path) {
+    openedPaths.push_back(path);
+    return openPathResult;
+}
+
+bool FakeOutsideWorld::startProgram(const WideText& program, const std::vector<WideText>& arguments) {
+    startedPrograms.push_back(ProgramStart{program, arguments});
+    return startProgramResult;
+}
+
+int FakeOutsideWorld::trackPopupMenu(const PopupMenu& menu, int topLevelId, Point screen, const Window&) {
+    popups.push_back(PopupCall{menu.popupItems(topLevelId), topLevelId, screen});
+    if (popupAnswers.empty()) return 0;
+    const int answer = popupAnswers.front();
+    popupAnswers.pop_front();
+    return answer;
+}
+
+void FakeOutsideWorld::playSound(int resourceId) { sounds.push_back(resourceId); }
+
+}  // namespace plat

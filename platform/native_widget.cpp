@@ -1,0 +1,365 @@
+#include "platform/native_widget.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QThread>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include "platform/drawing_surface_state.h"
+
+namespace plat::detail {
+
+namespace {
+
+thread_local int dispatchDepth = 0;
+int paintDepth = 0;
+
+struct PaintScope {
+    PaintScope() { ++paintDepth; }
+    ~PaintScope() { --paintDepth; }
+};
+
+class MessageEvent : public QEvent {
+public:
+    MessageEvent(uint32_t message, uintptr_t wParam, intptr_t lParam, std::shared_ptr<MessageReply> reply)
+        : QEvent(static_cast<QEvent::Type>(MessageEventType())),
+          message(message),
+          wParam(wParam),
+          lParam(lParam),
+          reply(std::move(reply)) {}
+    // A message dropped with its window still releases a waiting sender.
+    ~MessageEvent() override {
+        if (reply) reply->finish(0);
+    }
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+    std::shared_ptr<MessageReply> reply;
+};
+
+NativeWidget* NativeAt(const QPoint& global) {
+    return dynamic_cast<NativeWidget*>(QApplication::widgetAt(global));
+}
+
+}  // namespace
+
+DispatchScope::DispatchScope() { ++dispatchDepth; }
+DispatchScope::~DispatchScope() { --dispatchDepth; }
+bool DispatchScope::active() { return dispatchDepth > 0; }
+bool InsidePaint() { return paintDepth > 0; }
+
+void MessageReply::finish(intptr_t value) {
+    {
+        std::lock_guard g(lock);
+        if (finished) return;
+        finished = true;
+        result = value;
+    }
+    done.notify_all();
+}
+
+int MessageEventType() {
+    static const int type = QEvent::registerEventType();
+    return type;
+}
+
+QColor ToQColor(ColourRef colour) { return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour)); }
+
+uint32_t KeyFlagsFrom(Qt::KeyboardModifiers modifiers) {
+    uint32_t flags = 0;
+    if (modifiers & Qt::ShiftModifier) flags |= key_flag::Shift;
+    if (modifiers & Qt::ControlModifier) flags |= key_flag::Control;
+    if (modifiers & Qt::AltModifier) flags |= key_flag::Alt;
+    return flags;
+}
+
+uint32_t MouseKeyFlagsFrom(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+    uint32_t flags = 0;
+    if (buttons & Qt::LeftButton) flags |= mouse_key::LeftButton;
+    if (buttons & Qt::RightButton) flags |= mouse_key::RightButton;
+    if (buttons & Qt::MiddleButton) flags |= mouse_key::MiddleButton;
+    if (modifiers & Qt::ShiftModifier) flags |= mouse_key::Shift;
+    if (modifiers & Qt::ControlModifier) flags |= mouse_key::Control;
+    return flags;
+}
+
+NativeWidget::NativeWidget(std::shared_ptr<WindowRef> ref, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), ref_(std::move(ref)) {
+    ref_->widget = this;
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent, ref_->paintsBackground);
+}
+
+NativeWidget::~NativeWidget() {
+    {
+        std::lock_guard g(ref_->lock);
+        ref_->widget = nullptr;
+    }
+    notifyDestroyed();
+}
+
+void NativeWidget::notifyDestroyed() {
+    if (ref_->destroyedNotified) return;
+    ref_->destroyedNotified = true;
+    if (ref_->listener) {
+        DispatchScope scope;
+        ref_->listener->onDestroyed(handle());
+    }
+}
+
+void NativeWidget::noticeSizeChange() {
+    const QSize now = size();
+    if (now == ref_->lastNotifiedSize) return;
+    ref_->lastNotifiedSize = now;
+    const int inset = 2 * ref_->clientOffset();
+    const int clientWidth = std::max(0, now.width() - inset);
+    const int clientHeight = std::max(0, now.height() - inset);
+    if (ref_->surface) ref_->surface->resize(clientWidth, clientHeight);
+    if (ref_->listener) {
+        DispatchScope scope;
+        ref_->listener->onResized(handle(), clientWidth, clientHeight);
+    }
+}
+
+bool NativeWidget::event(QEvent* event) {
+    if (event->type() == MessageEventType()) {
+        auto* message = static_cast<MessageEvent*>(event);
+        intptr_t result = 0;
+        if (ref_->listener) {
+            DispatchScope scope;
+            result = ref_->listener->onMessage(handle(), message->message, message->wParam, message->lParam);
+        }
+        if (message->reply) message->reply->finish(result);
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            // Tab reaches the control first; unhandled, it moves the focus as a dialog would.
+            if (!deliverKey(key, true)) focusNextPrevChild(key->key() == Qt::Key_Tab);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void NativeWidget::paintEvent(QPaintEvent*) {
+    PaintScope scope;
+    QPainter painter(this);
+    const int inset = ref_->clientOffset();
+    if (ref_->surface) {
+        painter.fillRect(rect(), ToQColor(ref_->surface->background));
+        painter.drawImage(inset, inset, ref_->surface->image);
+    } else if (ref_->paintsBackground) {
+        painter.fillRect(rect(), ToQColor(ref_->background));
+    }
+    if (ref_->kind == WindowKind::Label && !ref_->text.empty()) {
+        painter.setFont(ToQFont(ref_->font));
+        painter.setPen(ToQColor(ref_->textColour));
+        const QRect client = rect().adjusted(inset, inset, -inset, -inset);
+        painter.drawText(client, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                         QString::fromUtf16(ref_->text.data(), static_cast<qsizetype>(ref_->text.size())));
+    }
+    if (inset) {
+        painter.setPen(Qt::black);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(0, 0, width() - 1, height() - 1);
+    }
+}
+
+void NativeWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    noticeSizeChange();
+}
+
+void NativeWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous() || ref_->suppressNotices) return;
+    const bool first = !ref_->shownOnce;
+    ref_->shownOnce = true;
+    if (ref_->listener) {
+        DispatchScope scope;
+        ref_->listener->onShown(handle(), first);
+    }
+}
+
+void NativeWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isWindow() || !ref_->listener) return;
+    DispatchScope scope;
+    if (isActiveWindow()) {
+        if (!ref_->activatedOnce) {
+            ref_->activatedOnce = true;
+            ref_->listener->onFirstActivation(handle());
+        }
+        if (ref_->listener) ref_->listener->onActivated(handle());
+    } else {
+        ref_->listener->onDeactivated(handle());
+    }
+}
+
+void NativeWidget::closeEvent(QCloseEvent* event) {
+    if (ref_->listener) {
+        DispatchScope scope;
+        if (!ref_->listener->onClosing(handle())) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+    // A closed form is gone, as on Windows.
+    handle().destroy();
+}
+
+void NativeWidget::deliverMouse(QMouseEvent* event, MouseAction action) {
+    event->accept();
+    NativeWidget* target = this;
+    QPoint local = event->position().toPoint();
+    // Without capture a message goes to the window under the pointer (Qt grabs the pressed widget).
+    if (!rect().contains(local)) {
+        const QPoint global = event->globalPosition().toPoint();
+        target = NativeAt(global);
+        if (!target) return;
+        local = target->mapFromGlobal(global);
+    }
+    const std::shared_ptr<WindowRef> ref = target->ref_;
+    if (!ref->listener || !target->isEnabled()) return;
+    MouseEvent m;
+    m.action = action;
+    m.position = Point{local.x() - ref->clientOffset(), local.y() - ref->clientOffset()};
+    m.keyFlags = KeyFlagsFrom(event->modifiers());
+    m.buttonFlags = MouseKeyFlagsFrom(event->buttons(), event->modifiers());
+    DispatchScope scope;
+    ref->listener->onMouse(target->handle(), m);
+}
+
+void NativeWidget::mousePressEvent(QMouseEvent* event) {
+    switch (event->button()) {
+        case Qt::LeftButton:
+            if (ref_->kind == WindowKind::Surface) setFocus(Qt::MouseFocusReason);
+            deliverMouse(event, MouseAction::LeftDown);
+            break;
+        case Qt::RightButton: deliverMouse(event, MouseAction::RightDown); break;
+        case Qt::MiddleButton: deliverMouse(event, MouseAction::MiddleDown); break;
+        default: event->ignore(); break;
+    }
+}
+
+void NativeWidget::mouseReleaseEvent(QMouseEvent* event) {
+    switch (event->button()) {
+        case Qt::LeftButton: deliverMouse(event, MouseAction::LeftUp); break;
+        case Qt::RightButton: deliverMouse(event, MouseAction::RightUp); break;
+        case Qt::MiddleButton: deliverMouse(event, MouseAction::MiddleUp); break;
+        default: event->ignore(); break;
+    }
+}
+
+void NativeWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    switch (event->button()) {
+        case Qt::LeftButton: deliverMouse(event, MouseAction::LeftDouble); break;
+        case Qt::RightButton: deliverMouse(event, MouseAction::RightDouble); break;
+        case Qt::MiddleButton: deliverMouse(event, MouseAction::MiddleDown); break;
+        default: event->ignore(); break;
+    }
+}
+
+void NativeWidget::mouseMoveEvent(QMouseEvent* event) { deliverMouse(event, MouseAction::Move); }
+
+void NativeWidget::wheelEvent(QWheelEvent* event) {
+    event->accept();
+    ref_->wheelRemainder += event->angleDelta().y();
+    const int notches = ref_->wheelRemainder / 120;
+    ref_->wheelRemainder -= notches * 120;
+    const QPoint global = event->globalPosition().toPoint();
+    for (int i = 0; i < std::abs(notches); ++i) {
+        WheelEvent w;
+        w.delta = notches > 0 ? 120 : -120;
+        w.screenPosition = Point{global.x(), global.y()};
+        w.keyFlags = KeyFlagsFrom(event->modifiers());
+        w.packedWParam = (static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(w.delta))) << 16) |
+                         MouseKeyFlagsFrom(event->buttons(), event->modifiers());
+        // Up the parent chain until someone takes it.
+        for (QWidget* at = this; at; at = at->parentWidget()) {
+            auto* native = dynamic_cast<NativeWidget*>(at);
+            if (!native || !native->ref_->listener) continue;
+            DispatchScope scope;
+            if (native->ref_->listener->onWheel(native->handle(), w)) break;
+        }
+    }
+}
+
+bool NativeWidget::deliverKey(QKeyEvent* event, bool down) {
+    if (!ref_->listener) return false;
+    KeyEvent k;
+    k.down = down;
+    k.virtualKey = VirtualKeyFrom(event->key(), event->modifiers());
+    k.keyFlags = KeyFlagsFrom(event->modifiers());
+    k.autoRepeat = event->isAutoRepeat();
+    bool handled = false;
+    {
+        DispatchScope scope;
+        if (k.virtualKey != 0) handled = ref_->listener->onKey(handle(), k);
+    }
+    if (down && !handled && ref_->listener) {
+        const QString text = event->text();
+        DispatchScope scope;
+        for (QChar c : text) {
+            if (!ref_->listener) break;
+            handled = ref_->listener->onChar(handle(), c.unicode(), k.keyFlags) || handled;
+        }
+    }
+    return handled;
+}
+
+void NativeWidget::keyPressEvent(QKeyEvent* event) {
+    if (!deliverKey(event, true)) event->ignore();
+}
+
+void NativeWidget::keyReleaseEvent(QKeyEvent* event) {
+    if (!deliverKey(event, false)) event->ignore();
+}
+
+void NativeWidget::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (ref_->suppressNotices || !ref_->listener) return;
+    DispatchScope scope;
+    ref_->listener->onFocus(handle(), true);
+}
+
+void NativeWidget::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (ref_->suppressNotices || !ref_->listener) return;
+    DispatchScope scope;
+    ref_->listener->onFocus(handle(), false);
+}
+
+void NativeWidget::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void NativeWidget::dropEvent(QDropEvent* event) {
+    std::vector<WideText> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (!url.isLocalFile()) continue;
+        const QString path = url.toLocalFile();
+        paths.emplace_back(reinterpret_cast<const char16_t*>(path.utf16()), static_cast<size_t>(path.size()));
+    }
+    if (paths.empty() || !ref_->listener) return;
+    event->acceptProposedAction();
+    DispatchScope scope;
+    ref_->listener->onFilesDropped(handle(), paths);
+}
+
+void PostMessageEvent(QWidget* widget, uint32_t message, uintptr_t wParam, intptr_t lParam,
+                      std::shared_ptr<MessageReply> reply) {
+    QCoreApplication::postEvent(widget, new MessageEvent(message, wParam, lParam, std::move(reply)));
+}
+
+}  // namespace plat::detail

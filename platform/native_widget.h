@@ -1,0 +1,110 @@
+#pragma once
+// The QWidget behind every plat::Window. Internal to the platform layer.
+#include <QPointer>
+#include <QWidget>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/drawing_surface.h"
+#include "platform/window.h"
+
+namespace plat::detail {
+
+struct WindowRef {
+    std::mutex lock;            // guards `widget` against posts from other threads
+    QWidget* widget = nullptr;  // null once the window is destroyed
+    WindowListener* listener = nullptr;
+    WindowKind kind = WindowKind::Container;
+    int id = 0;
+    uint32_t style = 0;
+    QSize lastNotifiedSize{-1, -1};
+    int wheelRemainder = 0;
+    bool shownOnce = false;
+    bool activatedOnce = false;
+    bool destroyedNotified = false;
+    int suppressNotices = 0;
+    ColourRef background = 0xF0F0F0;
+    bool paintsBackground = true;
+    ColourRef textColour = 0;
+    FontSpec font;
+    WideText text;
+    std::shared_ptr<DrawingSurface::State> surface;
+
+    [[nodiscard]] QWidget* uiWidget() const { return widget; }  // UI thread only
+    [[nodiscard]] int clientOffset() const { return (style & style::ThinBorder) ? 1 : 0; }
+    [[nodiscard]] Window handle(const std::shared_ptr<WindowRef>& self) const { return Window(self); }
+    static Window makeHandle(std::shared_ptr<WindowRef> ref) { return Window(std::move(ref)); }
+};
+
+// Counts listener calls in progress so that a window destroyed from inside one is deleted later.
+class DispatchScope {
+public:
+    DispatchScope();
+    ~DispatchScope();
+    [[nodiscard]] static bool active();
+};
+
+class NativeWidget : public QWidget {
+public:
+    NativeWidget(std::shared_ptr<WindowRef> ref, QWidget* parent, Qt::WindowFlags flags);
+    ~NativeWidget() override;
+
+    [[nodiscard]] const std::shared_ptr<WindowRef>& ref() const { return ref_; }
+    [[nodiscard]] Window handle() const { return WindowRef::makeHandle(ref_); }
+    // Delivers "resized" when the size differs from the one notified last.
+    void noticeSizeChange();
+    void notifyDestroyed();
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void deliverMouse(QMouseEvent* event, MouseAction action);
+    bool deliverKey(QKeyEvent* event, bool down);
+    std::shared_ptr<WindowRef> ref_;
+};
+
+// A window message on its way to a window; a send waits on `reply`.
+struct MessageReply {
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    intptr_t result = 0;
+    void finish(intptr_t value);
+};
+
+[[nodiscard]] int MessageEventType();
+void PostMessageEvent(QWidget* widget, uint32_t message, uintptr_t wParam, intptr_t lParam,
+                      std::shared_ptr<MessageReply> reply);
+[[nodiscard]] uint32_t KeyFlagsFrom(Qt::KeyboardModifiers modifiers);
+[[nodiscard]] uint32_t MouseKeyFlagsFrom(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+[[nodiscard]] int VirtualKeyFrom(int qtKey, Qt::KeyboardModifiers modifiers);
+[[nodiscard]] NativeWidget* NativeOf(const Window& window);
+[[nodiscard]] bool InsidePaint();
+[[nodiscard]] QColor ToQColor(ColourRef colour);
+[[nodiscard]] QFont ToQFont(const FontSpec& font);
+// Runs f on the UI thread, waiting for it when called from another thread.
+void RunOnUiThread(const std::function<void()>& f);
+[[nodiscard]] bool VirtualClockRunning();
+void InstallKeyTracker();
+[[nodiscard]] int64_t VirtualClockNow();
+
+}  // namespace plat::detail

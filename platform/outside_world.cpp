@@ -1,0 +1,233 @@
+#include "platform/outside_world.h"
+
+#include <QApplication>
+#include <QAudioDevice>
+#include <QClipboard>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMediaDevices>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSoundEffect>
+#include <QUrl>
+#include <chrono>
+#include <mutex>
+#include <set>
+
+#include "platform/application.h"
+#include "platform/native_widget.h"
+#include "platform/popup_menu.h"
+#include "platform/resources.h"
+
+namespace plat {
+
+namespace {
+
+QString toQString(const WideText& text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+WideText fromQString(const QString& text) {
+    return WideText(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+}
+
+// Keys held down, as seen by the application (X offers no asynchronous key state to clients).
+class KeyTracker : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const int code = detail::VirtualKeyFrom(key->key(), key->modifiers());
+            if (code != 0) {
+                std::lock_guard g(lock);
+                if (event->type() == QEvent::KeyPress)
+                    down.insert(code);
+                else if (!key->isAutoRepeat())
+                    down.erase(code);
+            }
+        } else if (event->type() == QEvent::ApplicationDeactivate) {
+            std::lock_guard g(lock);
+            down.clear();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    bool isDown(int code) {
+        std::lock_guard g(lock);
+        return down.count(code) != 0;
+    }
+    std::mutex lock;
+    std::set<int> down;
+};
+
+KeyTracker* keyTracker() {
+    static KeyTracker tracker;
+    return &tracker;
+}
+
+class RealOutsideWorld : public OutsideWorld {
+public:
+    int64_t tickCount() override {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+
+    Point cursorPos() override {
+        const QPoint p = QCursor::pos();
+        return Point{p.x(), p.y()};
+    }
+
+    bool asyncKeyDown(int virtualKey) override {
+        switch (virtualKey) {
+            case vk::LeftButton: return QGuiApplication::mouseButtons() & Qt::LeftButton;
+            case vk::RightButton: return QGuiApplication::mouseButtons() & Qt::RightButton;
+            case vk::MiddleButton: return QGuiApplication::mouseButtons() & Qt::MiddleButton;
+            case vk::Shift: return modifiers() & Qt::ShiftModifier;
+            case vk::Control: return modifiers() & Qt::ControlModifier;
+            case vk::Menu: return modifiers() & Qt::AltModifier;
+            default: return keyTracker()->isDown(virtualKey);
+        }
+    }
+
+    void setClipboardText(const WideText& text) override {
+        detail::RunOnUiThread([&] { QGuiApplication::clipboard()->setText(toQString(text)); });
+    }
+
+    WideText clipboardText() override {
+        WideText result;
+        detail::RunOnUiThread([&] { result = fromQString(QGuiApplication::clipboard()->text()); });
+        return result;
+    }
+
+    void setClipboardImage(const Bitmap& image) override {
+        detail::RunOnUiThread(
+            [&] { QGuiApplication::clipboard()->setImage(*static_cast<const QImage*>(image.nativeImage())); });
+    }
+
+    Bitmap clipboardImage() override {
+        Bitmap result;
+        detail::RunOnUiThread([&] {
+            const QImage image = QGuiApplication::clipboard()->image();
+            if (!image.isNull())
+                *static_cast<QImage*>(result.nativeImage()) = image.convertToFormat(QImage::Format_ARGB32);
+        });
+        return result;
+    }
+
+    int messageBox(const WideText& text, const WideText& caption, uint32_t flags, const Window& owner) override {
+        int answer = message_box::IdCancel;
+        detail::RunOnUiThread([&] { answer = showBox(text, caption, flags, owner); });
+        return answer;
+    }
+
+    bool openUrl(const WideText& url) override {
+        bool ok = false;
+        detail::RunOnUiThread([&] { ok = QDesktopServices::openUrl(QUrl(toQString(url))); });
+        return ok;
+    }
+
+    bool openLocalPath(const WideText& path) override {
+        bool ok = false;
+        detail::RunOnUiThread([&] { ok = QDesktopServices::openUrl(QUrl::fromLocalFile(toQString(path))); });
+        return ok;
+    }
+
+    bool startProgram(const WideText& program, const std::vector<WideText>& arguments) override {
+        QStringList list;
+        for (const WideText& a : arguments) list << toQString(a);
+        return QProcess::startDetached(toQString(program), list);
+    }
+
+    int trackPopupMenu(const PopupMenu& menu, int topLevelId, Point screen, const Window& owner) override {
+        int chosen = 0;
+        detail::RunOnUiThread([&] {
+            QMenu popup(static_cast<QWidget*>(owner.nativeWidget()));
+            for (const PopupMenu::Item& item : menu.popupItems(topLevelId)) {
+                if (item.separator) {
+                    popup.addSeparator();
+                    continue;
+                }
+                QAction* action = popup.addAction(toQString(item.caption));
+                action->setData(item.commandId);
+                action->setEnabled(item.enabled);
+            }
+            if (QAction* action = popup.exec(QPoint(screen.x, screen.y))) chosen = action->data().toInt();
+        });
+        return chosen;
+    }
+
+    void playSound(int resourceId) override {
+        auto* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(app, [resourceId] { playOnUiThread(resourceId); }, Qt::QueuedConnection);
+    }
+
+private:
+    static Qt::KeyboardModifiers modifiers() {
+        return IsUiThread() ? QGuiApplication::queryKeyboardModifiers() : QGuiApplication::keyboardModifiers();
+    }
+
+    static int showBox(const WideText& text, const WideText& caption, uint32_t flags, const Window& owner) {
+        QWidget* parent = static_cast<QWidget*>(owner.nativeWidget());
+        if (!parent) parent = static_cast<QWidget*>(Application::mainWindow().nativeWidget());
+        if (!parent) parent = QApplication::activeWindow();
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        switch (flags & 0xF0) {
+            case message_box::IconError: icon = QMessageBox::Critical; break;
+            case message_box::IconQuestion: icon = QMessageBox::Question; break;
+            case message_box::IconWarning: icon = QMessageBox::Warning; break;
+            case message_box::IconInformation: icon = QMessageBox::Information; break;
+        }
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+        switch (flags & 0xF) {
+            case message_box::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+            case message_box::YesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+            case message_box::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
+        }
+        QMessageBox box(icon, toQString(caption), toQString(text), buttons, parent);
+        switch (box.exec()) {
+            case QMessageBox::Ok: return message_box::IdOk;
+            case QMessageBox::Yes: return message_box::IdYes;
+            case QMessageBox::No: return message_box::IdNo;
+            default: return (flags & 0xF) == message_box::Ok ? message_box::IdOk : message_box::IdCancel;
+        }
+    }
+
+    static void playOnUiThread(int resourceId) {
+        // Without an audio device there is nothing to play (and QSoundEffect would complain).
+        if (QMediaDevices::audioOutputs().isEmpty()) return;
+        const WideText path = ResourcePath(u"WAVE", resourceId);
+        static QSoundEffect* effect = nullptr;
+        if (!effect) effect = new QSoundEffect(QCoreApplication::instance());
+        effect->stop();
+        if (path.empty()) return;
+        effect->setSource(QUrl(QStringLiteral("qrc") + toQString(path)));
+        effect->play();
+    }
+};
+
+OutsideWorld* installed = nullptr;
+
+}  // namespace
+
+OutsideWorld& Outside() {
+    static RealOutsideWorld real;
+    return installed ? *installed : real;
+}
+
+void SetOutsideWorld(OutsideWorld* world) { installed = world; }
+
+namespace detail {
+
+void InstallKeyTracker() {
+    static bool done = false;
+    if (done || !QCoreApplication::instance()) return;
+    done = true;
+    QCoreApplication::instance()->installEventFilter(keyTracker());
+}
+
+}  // namespace detail
+
+}  // namespace plat

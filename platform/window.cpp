@@ -1,0 +1,367 @@
+#include "platform/window.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QThread>
+#include <QToolTip>
+
+#include "platform/drawing_surface_state.h"
+#include "platform/native_widget.h"
+
+namespace plat {
+
+using detail::NativeWidget;
+using detail::WindowRef;
+
+namespace {
+
+QWidget* widgetOf(const std::shared_ptr<WindowRef>& ref) { return ref ? ref->uiWidget() : nullptr; }
+
+QString toQString(const WideText& text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void applyStyle(WindowRef& ref) {
+    QWidget* w = ref.uiWidget();
+    if (!w) return;
+    w->setEnabled(!(ref.style & style::Disabled));
+    w->setFocusPolicy((ref.style & style::TabStop) ? Qt::StrongFocus : Qt::ClickFocus);
+    w->update();
+}
+
+}  // namespace
+
+namespace detail {
+
+NativeWidget* NativeOf(const Window& window) { return static_cast<NativeWidget*>(window.nativeWidget()); }
+
+}  // namespace detail
+
+Window Window::createChild(WindowKind kind, const Window& parent, int x, int y, int width, int height, int id,
+                           uint32_t styleBits, WindowListener* listener) {
+    QWidget* parentWidget = widgetOf(parent.ref_);
+    if (!parentWidget || kind == WindowKind::Form) return {};
+    auto ref = std::make_shared<WindowRef>();
+    ref->kind = kind;
+    ref->id = id;
+    ref->style = styleBits;
+    ref->listener = listener;
+    ref->paintsBackground = kind != WindowKind::Timer;
+    auto* widget = new NativeWidget(ref, parentWidget, Qt::Widget);
+    widget->setAttribute(Qt::WA_DontShowOnScreen, kind == WindowKind::Timer);
+    const int offset = parent.ref_->clientOffset();
+    widget->setGeometry(x + offset, y + offset, std::max(0, width), std::max(0, height));
+    ref->lastNotifiedSize = widget->size();
+    applyStyle(*ref);
+    Window window(ref);
+    // Explicitly, or Qt shows the child together with its parent.
+    if ((styleBits & style::Visible) && kind != WindowKind::Timer)
+        widget->show();
+    else
+        widget->hide();
+    return window;
+}
+
+Window Window::createForm(int width, int height, WindowListener* listener, bool topmost) {
+    auto ref = std::make_shared<WindowRef>();
+    ref->kind = WindowKind::Form;
+    ref->listener = listener;
+    Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
+    if (topmost) flags |= Qt::WindowStaysOnTopHint;
+    auto* widget = new NativeWidget(ref, nullptr, flags);
+    widget->resize(std::max(1, width), std::max(1, height));
+    ref->lastNotifiedSize = widget->size();
+    return Window(ref);
+}
+
+bool Window::exists() const { return widgetOf(ref_) != nullptr; }
+int Window::id() const { return ref_ ? ref_->id : 0; }
+WindowKind Window::kind() const { return ref_ ? ref_->kind : WindowKind::Container; }
+
+void Window::destroy() {
+    auto* widget = static_cast<NativeWidget*>(widgetOf(ref_));
+    if (!widget) return;
+    widget->hide();
+    // Children first, as Windows does, each with its own notice.
+    for (auto* child : widget->findChildren<NativeWidget*>()) child->notifyDestroyed();
+    widget->notifyDestroyed();
+    {
+        std::lock_guard g(ref_->lock);
+        ref_->widget = nullptr;
+    }
+    for (auto* child : widget->findChildren<NativeWidget*>()) {
+        std::lock_guard g(child->ref()->lock);
+        child->ref()->widget = nullptr;
+    }
+    if (detail::DispatchScope::active() || detail::InsidePaint())
+        widget->deleteLater();
+    else
+        delete widget;
+}
+
+void Window::setListener(WindowListener* listener) {
+    if (ref_) ref_->listener = listener;
+}
+
+void Window::show(bool visible) {
+    QWidget* w = widgetOf(ref_);
+    if (!w || ref_->kind == WindowKind::Timer) return;
+    if (visible)
+        ref_->style |= style::Visible;
+    else
+        ref_->style &= ~style::Visible;
+    w->setVisible(visible);
+}
+
+bool Window::isVisible() const {
+    QWidget* w = widgetOf(ref_);
+    return w && !w->isHidden();
+}
+
+void Window::enable(bool enabled) { setStyleBit(style::Disabled, !enabled); }
+
+bool Window::isEnabled() const {
+    QWidget* w = widgetOf(ref_);
+    return w && w->isEnabled();
+}
+
+void Window::setStyleBit(uint32_t bit, bool on) {
+    if (!ref_) return;
+    const uint32_t before = ref_->style;
+    if (on)
+        ref_->style |= bit;
+    else
+        ref_->style &= ~bit;
+    if (bit & style::Visible) show(on);
+    applyStyle(*ref_);
+    if ((before ^ ref_->style) & style::ThinBorder) {
+        // The client area changed with the frame.
+        if (auto* w = static_cast<NativeWidget*>(widgetOf(ref_))) {
+            ref_->lastNotifiedSize = QSize(-1, -1);
+            w->noticeSizeChange();
+        }
+    }
+}
+
+uint32_t Window::styleBits() const { return ref_ ? ref_->style : 0; }
+
+void Window::moveSize(int x, int y, int width, int height) {
+    auto* w = static_cast<NativeWidget*>(widgetOf(ref_));
+    if (!w) return;
+    int offset = 0;
+    if (!w->isWindow())
+        if (auto* parent = dynamic_cast<NativeWidget*>(w->parentWidget())) offset = parent->ref()->clientOffset();
+    const QRect current = w->geometry();
+    const int newX = x == KeepPosition ? current.x() : x + offset;
+    const int newY = y == KeepPosition ? current.y() : y + offset;
+    const int newWidth = width == KeepSize ? current.width() : std::max(0, width);
+    const int newHeight = height == KeepSize ? current.height() : std::max(0, height);
+    const QRect target(newX, newY, newWidth, newHeight);
+    if (target == current) return;
+    w->setGeometry(target);
+    // Qt defers the resize event of hidden widgets; the controls need the notice now.
+    w->noticeSizeChange();
+}
+
+Rect Window::windowRect() const {
+    QWidget* w = widgetOf(ref_);
+    if (!w) return {};
+    const QPoint topLeft = w->mapToGlobal(QPoint(0, 0));
+    return Rect{topLeft.x(), topLeft.y(), topLeft.x() + w->width(), topLeft.y() + w->height()};
+}
+
+Rect Window::clientRect() const {
+    QWidget* w = widgetOf(ref_);
+    if (!w) return {};
+    const int inset = 2 * ref_->clientOffset();
+    return Rect{0, 0, std::max(0, w->width() - inset), std::max(0, w->height() - inset)};
+}
+
+Point Window::posInParent() const {
+    QWidget* w = widgetOf(ref_);
+    if (!w) return {};
+    int offset = 0;
+    if (!w->isWindow())
+        if (auto* parent = dynamic_cast<NativeWidget*>(w->parentWidget())) offset = parent->ref()->clientOffset();
+    return Point{w->x() - offset, w->y() - offset};
+}
+
+Point Window::toScreen(Point client) const {
+    QWidget* w = widgetOf(ref_);
+    if (!w) return client;
+    const int offset = ref_->clientOffset();
+    const QPoint global = w->mapToGlobal(QPoint(client.x + offset, client.y + offset));
+    return Point{global.x(), global.y()};
+}
+
+Point Window::mapPoint(const Window& from, const Window& to, Point p) {
+    const Point screen = from.exists() ? from.toScreen(p) : p;
+    QWidget* target = widgetOf(to.ref_);
+    if (!target) return screen;
+    const QPoint local = target->mapFromGlobal(QPoint(screen.x, screen.y));
+    const int offset = to.ref_->clientOffset();
+    return Point{local.x() - offset, local.y() - offset};
+}
+
+Window Window::parent() const {
+    QWidget* w = widgetOf(ref_);
+    if (!w || w->isWindow()) return {};
+    return fromNative(w->parentWidget());
+}
+
+void Window::setParent(const Window& newParent) {
+    QWidget* w = widgetOf(ref_);
+    QWidget* target = widgetOf(newParent.ref_);
+    if (!w || !target || w->parentWidget() == target) return;
+    const bool wasShown = !w->isHidden();
+    const bool hadFocus = w->hasFocus();
+    const Point position = posInParent();
+    ++ref_->suppressNotices;
+    w->setParent(target);
+    const int offset = newParent.ref_->clientOffset();
+    w->move(position.x + offset, position.y + offset);
+    if (wasShown) w->show();
+    if (hadFocus) w->setFocus(Qt::OtherFocusReason);
+    --ref_->suppressNotices;
+}
+
+Window Window::topLevel() const {
+    QWidget* w = widgetOf(ref_);
+    return w ? fromNative(w->window()) : Window{};
+}
+
+Window Window::findChild(int id) const {
+    QWidget* w = widgetOf(ref_);
+    if (!w) return {};
+    for (auto* child : w->findChildren<NativeWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->ref()->id == id && child->ref()->widget) return child->handle();
+    return {};
+}
+
+void Window::raiseNoActivate() {
+    if (QWidget* w = widgetOf(ref_)) w->raise();
+}
+
+void Window::bringToFront() {
+    QWidget* w = widgetOf(ref_);
+    if (!w) return;
+    QWidget* top = w->window();
+    if (top->isMinimized()) top->showNormal();
+    top->raise();
+    top->activateWindow();
+}
+
+bool Window::isTopmost() const {
+    QWidget* w = widgetOf(ref_);
+    return w && (w->window()->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+WideText Window::text() const {
+    if (!ref_) return {};
+    return ref_->text;
+}
+
+void Window::setText(const WideText& text) {
+    if (!ref_) return;
+    ref_->text = text;
+    if (QWidget* w = widgetOf(ref_)) {
+        if (w->isWindow()) w->setWindowTitle(toQString(text));
+        w->update();
+    }
+}
+
+void Window::setFocus() {
+    if (QWidget* w = widgetOf(ref_)) w->setFocus(Qt::OtherFocusReason);
+}
+
+bool Window::hasFocus() const {
+    QWidget* w = widgetOf(ref_);
+    return w && w->hasFocus();
+}
+
+Window Window::focusWindow() { return fromNative(QApplication::focusWidget()); }
+
+void Window::setCursorShape(CursorShape shape) {
+    QWidget* w = widgetOf(ref_);
+    if (!w) return;
+    static const Qt::CursorShape shapes[] = {Qt::ArrowCursor, Qt::PointingHandCursor, Qt::IBeamCursor,
+                                             Qt::WaitCursor,  Qt::SizeHorCursor,      Qt::SizeVerCursor};
+    w->setCursor(shapes[static_cast<int>(shape)]);
+}
+
+void Window::setBackgroundColour(ColourRef colour) {
+    if (!ref_) return;
+    ref_->background = colour;
+    if (QWidget* w = widgetOf(ref_)) w->update();
+}
+
+void Window::setTextColour(ColourRef colour) {
+    if (!ref_) return;
+    ref_->textColour = colour;
+    if (QWidget* w = widgetOf(ref_)) w->update();
+}
+
+void Window::setFont(const FontSpec& font) {
+    if (!ref_) return;
+    ref_->font = font;
+    if (QWidget* w = widgetOf(ref_)) w->update();
+}
+
+void Window::setToolTip(const WideText& text) {
+    if (QWidget* w = widgetOf(ref_)) w->setToolTip(toQString(text));
+}
+
+void Window::acceptFileDrops(bool on) {
+    if (QWidget* w = widgetOf(ref_)) w->setAcceptDrops(on);
+}
+
+void Window::invalidate() {
+    if (QWidget* w = widgetOf(ref_)) w->update();
+}
+
+void* Window::nativeWidget() const { return widgetOf(ref_); }
+
+Window Window::fromNative(void* widget) {
+    auto* native = dynamic_cast<NativeWidget*>(static_cast<QWidget*>(widget));
+    return native && native->ref()->widget ? native->handle() : Window{};
+}
+
+void PostWindowMessage(const Window& target, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    auto ref = target.ref_;
+    if (!ref) return;
+    std::lock_guard g(ref->lock);
+    if (ref->widget) detail::PostMessageEvent(ref->widget, message, wParam, lParam, nullptr);
+}
+
+intptr_t SendWindowMessage(const Window& target, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    auto ref = target.ref_;
+    if (!ref) return 0;
+    auto* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        if (!ref->widget || !ref->listener) return 0;
+        detail::DispatchScope scope;
+        return ref->listener->onMessage(target, message, wParam, lParam);
+    }
+    auto reply = std::make_shared<detail::MessageReply>();
+    {
+        std::lock_guard g(ref->lock);
+        if (!ref->widget) return 0;
+        detail::PostMessageEvent(ref->widget, message, wParam, lParam, reply);
+    }
+    std::unique_lock lock(reply->lock);
+    reply->done.wait(lock, [&] { return reply->finished; });
+    return reply->result;
+}
+
+void InitToolTips(ColourRef textColour, int marginPixels) {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app) return;
+    QPalette palette = QToolTip::palette();
+    palette.setColor(QPalette::ToolTipText, detail::ToQColor(textColour));
+    QToolTip::setPalette(palette);
+    app->setStyleSheet(QStringLiteral("QToolTip { color: %1; padding: %2px; }")
+                           .arg(detail::ToQColor(textColour).name())
+                           .arg(marginPixels));
+}
+
+}  // namespace plat

@@ -1,0 +1,160 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/font.h"
+#include "platform/geometry.h"
+#include "platform/input_events.h"
+#include "util/wide_text.h"
+
+namespace plat {
+
+namespace detail {
+struct WindowRef;
+}
+
+class Window;
+void PostWindowMessage(const Window& target, uint32_t message, uintptr_t wParam, intptr_t lParam);
+intptr_t SendWindowMessage(const Window& target, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// Win32 style bits the controls set; others are ignored.
+namespace style {
+constexpr uint32_t Visible = 0x10000000;
+constexpr uint32_t Disabled = 0x08000000;
+constexpr uint32_t VerticalScroll = 0x00200000;
+constexpr uint32_t ThinBorder = 0x00800000;  // 1 px frame; the client area is inset by 1
+constexpr uint32_t TabStop = 0x00010000;
+}  // namespace style
+
+// moveSize arguments that keep the current value.
+constexpr int KeepPosition = static_cast<int>(0x80000000u);
+constexpr int KeepSize = -1;
+
+enum class WindowKind {
+    Container,  // holds other children; draws its background colour
+    Surface,    // a drawing surface (see drawing_surface.h)
+    Label,      // text on a background colour
+    Timer,      // never shown; carries a timer (see timer.h)
+    Form,       // top-level window
+};
+
+enum class CursorShape { Arrow, Hand, IBeam, Wait, SizeWE, SizeNS };
+
+// Receives everything that happens to the windows it is bound to. Handlers run on the UI thread.
+// Input handlers return true when they handled the input ("swallowed" it).
+class WindowListener {
+public:
+    virtual ~WindowListener() = default;
+
+    virtual void onResized(const Window& /*window*/, int /*width*/, int /*height*/) {}
+    virtual void onShown(const Window& /*window*/, bool /*first*/) {}
+    virtual void onFirstActivation(const Window& /*window*/) {}
+    virtual void onActivated(const Window& /*window*/) {}
+    virtual void onDeactivated(const Window& /*window*/) {}
+    // A form's close box; returning false keeps the form open.
+    virtual bool onClosing(const Window& /*window*/) { return true; }
+    virtual void onDestroyed(const Window& /*window*/) {}
+
+    virtual bool onMouse(const Window& /*window*/, const MouseEvent& /*event*/) { return false; }
+    // Not handled: the parent window's listener is asked next.
+    virtual bool onWheel(const Window& /*window*/, const WheelEvent& /*event*/) { return false; }
+    virtual bool onKey(const Window& /*window*/, const KeyEvent& /*event*/) { return false; }
+    virtual bool onChar(const Window& /*window*/, char16_t /*unit*/, uint32_t /*keyFlags*/) { return false; }
+    virtual void onFocus(const Window& /*window*/, bool /*gained*/) {}
+    virtual void onFilesDropped(const Window& /*window*/, const std::vector<WideText>& /*paths*/) {}
+
+    virtual void onTimer(const Window& /*window*/, int /*timerId*/) {}
+    // A posted or sent window message; the result goes back to a sender.
+    virtual intptr_t onMessage(const Window& /*window*/, uint32_t /*message*/, uintptr_t /*wParam*/,
+                               intptr_t /*lParam*/) {
+        return 0;
+    }
+};
+
+// A handle to a native window. The window is owned by its parent (forms by themselves); the handle
+// turns empty (exists() false) as soon as the window is destroyed. Copies refer to the same window.
+class Window {
+public:
+    Window() = default;
+
+    // Creates a child at (x, y, width, height) in the parent's client coordinates. Without
+    // style::Visible the child starts hidden. A Form parent or any other kind may hold children.
+    static Window createChild(WindowKind kind, const Window& parent, int x, int y, int width, int height, int id,
+                              uint32_t styleBits, WindowListener* listener);
+    // A top-level form without caption, hidden, of the given client size.
+    static Window createForm(int width, int height, WindowListener* listener, bool topmost = false);
+
+    [[nodiscard]] bool exists() const;
+    [[nodiscard]] int id() const;
+    [[nodiscard]] WindowKind kind() const;
+    // Deferred when called from inside a handler; exists() is false at once.
+    void destroy();
+    void setListener(WindowListener* listener);
+
+    void show(bool visible);
+    [[nodiscard]] bool isVisible() const;  // shown itself, whatever its parents
+    void enable(bool enabled);
+    [[nodiscard]] bool isEnabled() const;
+    void setStyleBit(uint32_t bit, bool on);
+    [[nodiscard]] uint32_t styleBits() const;
+
+    // KeepPosition / KeepSize keep the current value; a size change notifies onResized before
+    // returning, also for hidden windows.
+    void moveSize(int x, int y, int width, int height);
+    [[nodiscard]] Rect windowRect() const;  // screen coordinates
+    [[nodiscard]] Rect clientRect() const;  // (0, 0, client width, client height)
+    [[nodiscard]] Point posInParent() const;
+    [[nodiscard]] static Point mapPoint(const Window& from, const Window& to, Point p);
+    [[nodiscard]] Point toScreen(Point client) const;
+
+    [[nodiscard]] Window parent() const;
+    // Keeps visibility, position numbers and focus; no focus notices are delivered.
+    void setParent(const Window& newParent);
+    [[nodiscard]] Window topLevel() const;
+    [[nodiscard]] Window findChild(int id) const;
+
+    void raiseNoActivate();
+    void bringToFront();
+    [[nodiscard]] bool isTopmost() const;
+
+    [[nodiscard]] WideText text() const;
+    void setText(const WideText& text);
+
+    void setFocus();
+    [[nodiscard]] bool hasFocus() const;
+    [[nodiscard]] static Window focusWindow();
+
+    void setCursorShape(CursorShape shape);
+    void setBackgroundColour(ColourRef colour);  // containers, labels, forms
+    void setTextColour(ColourRef colour);        // labels
+    void setFont(const FontSpec& font);          // labels
+    void setToolTip(const WideText& text);       // empty removes it
+    void acceptFileDrops(bool on);
+    void invalidate();
+
+    // The QWidget behind the handle, for the platform's own files only.
+    [[nodiscard]] void* nativeWidget() const;
+    [[nodiscard]] static Window fromNative(void* widget);
+
+    friend bool operator==(const Window& a, const Window& b) { return a.ref_ == b.ref_; }
+
+private:
+    explicit Window(std::shared_ptr<detail::WindowRef> ref) : ref_(std::move(ref)) {}
+    std::shared_ptr<detail::WindowRef> ref_;
+    friend struct detail::WindowRef;
+    friend class DrawingSurface;
+    friend class Timer;
+    friend void PostWindowMessage(const Window&, uint32_t, uintptr_t, intptr_t);
+    friend intptr_t SendWindowMessage(const Window&, uint32_t, uintptr_t, intptr_t);
+};
+
+// Window messages. A post returns at once; a send from another thread waits until the UI thread
+// handled it. A message for a window that no longer exists is dropped (a send then returns 0).
+void PostWindowMessage(const Window& target, uint32_t message, uintptr_t wParam, intptr_t lParam);
+intptr_t SendWindowMessage(const Window& target, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// Application-wide look of tooltips (per container on Windows; one look for all here).
+void InitToolTips(ColourRef textColour, int marginPixels);
+
+}  // namespace plat
