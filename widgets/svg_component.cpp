@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/bitmap.h"
+#include "platform/svg_raster.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ bool SvgDocument::load(const ByteBuffer& svg) {
 
 ByteBuffer SvgDocument::render(int width, int height, int32_t format, int32_t background) const {
     if (source_.empty() || width <= 0 || height <= 0) return {};
-    const plat::Bitmap drawing = plat::RenderSvg(source_, width, height, 0);
+    const plat::Bitmap drawing = plat::RenderSvgOnTransparent(source_, width, height);
     if (drawing.empty()) return {};
     // The background is a COLORREF (0x00BBGGRR): take its channels by name so that white stays white.
     const bool opaque = background != 0 || format == IconFormatBmp;
