@@ -31,30 +31,37 @@ void rg_KorvaneKuaiSuXinZhaoWenBenLei::Build(const WideText& text) {
 int32_t rg_KorvaneKuaiSuXinZhaoWenBenLei::Find(const WideText& pattern, int32_t start) const {
     const int32_t m = pattern.length();
     if (m == 0 || PositionTable.size() != 65536) return -1;
-    auto unitAt = [&](int32_t k) { return FoldFlag ? toLowerAscii(pattern[k]) : pattern[k]; };
-    int32_t k = 0;
-    int32_t candidate = -1;
-    int32_t from = std::max(start, 0);
-    while (true) {
-        const int32_t slot = PositionTable[unitAt(k)];
-        if (slot == 0) return -1;
-        const IntArray& list = PositionLists[slot];
-        const int32_t required = k == 0 ? from : candidate + k;
-        if (list.empty() || list.back() < required) return -1;
-        const int32_t p = *std::lower_bound(list.begin(), list.end(), required);
-        if (k == 0) {
-            candidate = p;
-            k = 1;
-        } else if (p == candidate + k) {
-            ++k;
-        } else {
-            from = candidate + 1;
-            k = 0;
-            candidate = -1;
-            continue;
-        }
-        if (k == m) return candidate;
+    const int32_t from = std::max(start, 0);
+    // The position lists of the pattern's code units; a unit that never occurs rules out every match.
+    std::vector<const IntArray*> lists(static_cast<size_t>(m));
+    int32_t anchor = 0;
+    for (int32_t k = 0; k < m; ++k) {
+        const char16_t unit = FoldFlag ? toLowerAscii(pattern[k]) : pattern[k];
+        const int32_t slot = PositionTable[unit];
+        if (slot == 0 || slot >= PositionLists.count() || PositionLists[slot].empty()) return -1;
+        lists[k] = &PositionLists[slot];
+        if (lists[k]->size() < lists[anchor]->size()) anchor = k;
     }
+    // Candidates come from the rarest code unit of the pattern, in ascending order, so the first one
+    // whose other units all stand at their places is the first match. Each list is only walked forwards.
+    std::vector<IntArray::const_iterator> cursors(static_cast<size_t>(m));
+    for (int32_t k = 0; k < m; ++k) cursors[k] = lists[k]->begin();
+    const IntArray& anchorList = *lists[anchor];
+    for (auto it = std::lower_bound(anchorList.begin(), anchorList.end(), from + anchor);
+         it != anchorList.end(); ++it) {
+        const int32_t candidate = *it - anchor;
+        if (candidate > TextLength - m) return -1;
+        bool matches = true;
+        for (int32_t k = 0; k < m && matches; ++k) {
+            if (k == anchor) continue;
+            auto& cursor = cursors[k];
+            cursor = std::lower_bound(cursor, lists[k]->end(), candidate + k);
+            if (cursor == lists[k]->end()) return -1;
+            matches = *cursor == candidate + k;
+        }
+        if (matches) return candidate;
+    }
+    return -1;
 }
 
 void ReplaceAll(WideText& text, const WideText& search, const WideText& replacement) {

@@ -22,7 +22,8 @@ int32_t rg_KorvaneDouRuYiHangLei::NextLine(WideText& line, WideText* separatorOu
         line.clear();
         return ReadPosition;
     }
-    int end = SourceText.indexOf(Separator, ReadPosition);
+    // Without Begin the separator is empty; taking the rest as one line keeps callers' loops finite.
+    int end = Separator.empty() ? -1 : SourceText.indexOf(Separator, ReadPosition);
     if (separatorOut) *separatorOut = Separator;
     if (end < 0) {
         end = SourceText.length();

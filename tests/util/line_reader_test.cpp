@@ -76,6 +76,12 @@ TEST(LineReader, ReadingPastTheEndChangesNothing) {
     reader.SourceText.clear();
     reader.Begin();
     EXPECT_EQ(reader.LastIndex, -1);
+
+    rg_KorvaneDouRuYiHangLei unprepared;
+    unprepared.SourceText = u"a\nb";
+    unprepared.LastIndex = 2;
+    EXPECT_EQ(unprepared.NextLine(line), 3);
+    EXPECT_EQ(line, WideText(u"a\nb"));
 }
 
 TEST(LineReader, SavesAndLoadsItsState) {

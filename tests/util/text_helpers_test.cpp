@@ -175,7 +175,9 @@ TEST_F(CollectTextsBetweenTest, CollectsEveryNonEmptyPiece) {
         CollectTextsBetween(out, c.text, c.start, c.end, &position, 0, 0, &positions, c.keepMarkers);
         EXPECT_EQ(JoinTexts(out, u"|", true), WideText(c.expected)) << show(c.text);
         EXPECT_EQ(std::vector<int>(positions.begin(), positions.end()), c.positions) << show(c.text);
-        if (c.start[0] != 0) EXPECT_EQ(position, -2) << show(c.text);
+        if (c.start[0] != 0) {
+            EXPECT_EQ(position, -2) << show(c.text);
+        }
     }
     EXPECT_GT(pumps, 0);
 }
@@ -195,6 +197,25 @@ TEST_F(CollectTextsBetweenTest, StartsAtGivenPositionAndStopsOnNegative) {
     // Offsets that cover both markers keep them.
     CollectTextsBetween(out, u"x<p>1</p><p>2</p>", u"<p", u"</p>", nullptr, -2, 4);
     EXPECT_EQ(JoinTexts(out, u"|", true), WideText(u"<p>1</p>|<p>2</p>"));
+}
+
+// Long collections keep pumping, about once every 10 ms of work rather than before every search.
+TEST_F(CollectTextsBetweenTest, PumpsAboutEveryTenMilliseconds) {
+    WideText text;
+    for (int i = 0; i < 100; ++i) text += u"[x]";
+    int64_t nowMs = 0;
+    int64_t stepMs = 0;
+    hooks::SetTickCount([&] { return nowMs += stepMs; });
+    TextArray out;
+    CollectTextsBetween(out, text, u"[", u"]");
+    EXPECT_EQ(out.count(), 100);
+    EXPECT_EQ(pumps, 1);
+
+    pumps = 0;
+    stepMs = 5;
+    CollectTextsBetween(out, text, u"[", u"]");
+    EXPECT_GE(pumps, 50);
+    EXPECT_LE(pumps, 52);
 }
 
 // Without dropping, a trailing separator gives an empty last piece; blank-only pieces count as empty.
