@@ -1,6 +1,8 @@
 #include "platform/window.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QPalette>
 #include <QThread>
 #include <QToolTip>
@@ -25,7 +27,8 @@ void applyStyle(WindowRef& ref) {
     QWidget* w = ref.uiWidget();
     if (!w) return;
     w->setEnabled(!(ref.style & style::Disabled));
-    w->setFocusPolicy((ref.style & style::TabStop) ? Qt::StrongFocus : Qt::ClickFocus);
+    // Focus comes only from setFocus, a press on a surface or Tab, never from activation.
+    w->setFocusPolicy((ref.style & style::TabStop) ? Qt::TabFocus : Qt::NoFocus);
     w->update();
 }
 
@@ -317,6 +320,15 @@ void Window::acceptFileDrops(bool on) {
 
 void Window::invalidate() {
     if (QWidget* w = widgetOf(ref_)) w->update();
+}
+
+Bitmap Window::capture() const {
+    Bitmap result;
+    QWidget* w = widgetOf(ref_);
+    if (!w) return result;
+    if (!w->testAttribute(Qt::WA_WState_Polished)) w->ensurePolished();
+    *static_cast<QImage*>(result.nativeImage()) = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    return result;
 }
 
 void* Window::nativeWidget() const { return widgetOf(ref_); }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/bitmap.h"
 #include "platform/font.h"
 #include "platform/geometry.h"
 #include "platform/input_events.h"
@@ -132,6 +133,8 @@ public:
     void setToolTip(const WideText& text);       // empty removes it
     void acceptFileDrops(bool on);
     void invalidate();
+    // The window as it looks on screen, children included (painted now, also when hidden).
+    [[nodiscard]] Bitmap capture() const;
 
     // The QWidget behind the handle, for the platform's own files only.
     [[nodiscard]] void* nativeWidget() const;

@@ -148,9 +148,9 @@ TEST_F(FormFixture, StyleBitsAndShowState) {
     child.show(true);
     EXPECT_TRUE(child.isEnabled());
     EXPECT_TRUE(child.isVisible());
-    EXPECT_EQ(static_cast<QWidget*>(child.nativeWidget())->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(static_cast<QWidget*>(child.nativeWidget())->focusPolicy(), Qt::TabFocus);
     child.setStyleBit(plat::style::TabStop, false);
-    EXPECT_EQ(static_cast<QWidget*>(child.nativeWidget())->focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(static_cast<QWidget*>(child.nativeWidget())->focusPolicy(), Qt::NoFocus);
     child.setText(u"标题");
     EXPECT_EQ(child.text(), u"标题");
 }
