@@ -187,7 +187,8 @@ TEST(ThreadPool, StopFlagDropsRowsAndHandlerExceptionsAreContained) {
 }
 
 // Task starts of one pool lie at least StartInterval apart, waited in 100 ms steps; the first
-// start does not wait. The clock and the sleep are fakes so the test runs at once.
+// start does not wait. The clock and the sleep are fakes so the test runs at once; one worker, so
+// that the tick read in the handler is the tick of its start.
 TEST(ThreadPool, StartIntervalSpacesTaskStarts) {
     std::atomic<int64_t> now{5000};
     hooks::SetTickCount([&] { return now.load(); });
@@ -201,7 +202,7 @@ TEST(ThreadPool, StartIntervalSpacesTaskStarts) {
         recorder.bindAll(pool);
         pool.SetStartInterval(250);
         for (int i = 0; i < 4; ++i) pool.AddTask(i);
-        pool.Start(4);
+        pool.Start(1);
         ASSERT_TRUE(waitUntil([&] { return recorder.count() == 4 && idle(pool); }));
         pool.Start(0);
         ASSERT_TRUE(waitUntil([&] { return pool.RunningThreads() == 0; }));
