@@ -99,8 +99,8 @@ def badge(letter, colour):
     size = 13 if len(letter) == 1 else 10
     return ('<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">'
             '<rect x="1" y="1" width="22" height="22" rx="5" fill="%s"/>'
-            '<text x="12" y="12" dy="0.35em" text-anchor="middle" font-family="Noto Sans CJK SC, sans-serif" '
-            'font-weight="bold" font-size="%d" fill="#FFFFFF">%s</text></svg>\n' % (colour, size, letter))
+            '<text x="12" y="%.1f" text-anchor="middle" font-family="Noto Sans CJK SC, sans-serif" '
+            'font-weight="bold" font-size="%d" fill="#FFFFFF">%s</text></svg>\n' % (colour, 12 + size * 0.36, size, letter))
 
 
 # Picture buttons of the brand banner: design size, and one picture per display factor step.
