@@ -121,7 +121,10 @@ void ControlFrame::onShown(const plat::Window& window, bool first) {
 }
 
 bool ControlFrame::onMouse(const plat::Window& window, const plat::MouseEvent& event) {
-    return window == surface_.window() && OnSurfaceMouse(event);
+    if (window != surface_.window()) return false;
+    // A disabled control ignores the mouse: no state change, no event.
+    if (visualState == StateDisabled) return true;
+    return OnSurfaceMouse(event);
 }
 
 bool ControlFrame::onWheel(const plat::Window& window, const plat::WheelEvent& event) {

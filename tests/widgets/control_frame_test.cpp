@@ -127,7 +127,8 @@ TEST(ControlFrame, CreatesChildrenAndDrawsAfterFirstShow) {
     control.Redraw();
 }
 
-// Mouse input on the visible surface and the timer child's ticks reach the control.
+// Mouse input on the visible surface (unless the control is disabled) and the timer child's ticks
+// reach the control.
 TEST(ControlFrame, RoutesSurfaceInputAndTimerTicks) {
     plat::VirtualClock time;
     plat::Window form = plat::Window::createForm(300, 200, nullptr);
@@ -138,6 +139,9 @@ TEST(ControlFrame, RoutesSurfaceInputAndTimerTicks) {
     ASSERT_EQ(control.mouse.size(), 2u);
     EXPECT_EQ(control.mouse[0], plat::MouseAction::LeftDown);
     EXPECT_EQ(control.mouse[1], plat::MouseAction::LeftUp);
+    control.visualState = StateDisabled;
+    QTest::mouseClick(widgetOf(control.surface().window()), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(control.mouse.size(), 2u);
 
     control.timer().setInterval(50);
     time.advance(120);

@@ -72,3 +72,23 @@ TEST(WindowHelpers, TitleNotes) {
     SavedWindowTitle.clear();
     form.destroy();
 }
+
+// Hidden windows are left alone; a topmost window stays topmost.
+TEST(WindowHelpers, BringWindowToFrontKeepsVisibilityAndTopmost) {
+    plat::Window hidden = plat::Window::createForm(100, 50, nullptr);
+    BringWindowToFront(hidden);
+    EXPECT_FALSE(hidden.isVisible());
+    plat::Window topmost = plat::Window::createForm(100, 50, nullptr, true);
+    topmost.show(true);
+    BringWindowToFront(topmost);
+    EXPECT_TRUE(topmost.isVisible());
+    EXPECT_TRUE(topmost.isTopmost());
+    plat::Window normal = plat::Window::createForm(100, 50, nullptr);
+    normal.show(true);
+    BringWindowToFront(normal);
+    EXPECT_FALSE(normal.isTopmost());
+    BringWindowToFront(plat::Window());
+    hidden.destroy();
+    topmost.destroy();
+    normal.destroy();
+}
