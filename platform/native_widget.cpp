@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -44,8 +45,11 @@ public:
     std::shared_ptr<MessageReply> reply;
 };
 
+// The window under a screen point; the inner parts of an edit box count as the box.
 NativeWidget* NativeAt(const QPoint& global) {
-    return dynamic_cast<NativeWidget*>(QApplication::widgetAt(global));
+    for (QWidget* w = QApplication::widgetAt(global); w; w = w->parentWidget())
+        if (auto* native = dynamic_cast<NativeWidget*>(w)) return native;
+    return nullptr;
 }
 
 }  // namespace
@@ -98,6 +102,7 @@ NativeWidget::NativeWidget(std::shared_ptr<WindowRef> ref, QWidget* parent, Qt::
 }
 
 NativeWidget::~NativeWidget() {
+    if (modalLoop) modalLoop->quit();
     {
         std::lock_guard g(ref_->lock);
         ref_->widget = nullptr;
@@ -122,6 +127,8 @@ void NativeWidget::noticeSizeChange() {
     const int clientWidth = std::max(0, now.width() - inset);
     const int clientHeight = std::max(0, now.height() - inset);
     if (ref_->surface) ref_->surface->resize(clientWidth, clientHeight);
+    if (QWidget* inner = focusProxy(); inner && ref_->kind == WindowKind::Edit)
+        inner->setGeometry(ref_->clientOffset(), ref_->clientOffset(), clientWidth, clientHeight);
     if (ref_->listener) {
         DispatchScope scope;
         ref_->listener->onResized(handle(), clientWidth, clientHeight);
@@ -318,12 +325,20 @@ bool NativeWidget::deliverKey(QKeyEvent* event, bool down) {
     return handled;
 }
 
+// Keys stay with the focused window, handled or not: Windows does not pass them to the parent.
 void NativeWidget::keyPressEvent(QKeyEvent* event) {
-    if (!deliverKey(event, true)) event->ignore();
+    deliverKey(event, true);
+    event->accept();
 }
 
 void NativeWidget::keyReleaseEvent(QKeyEvent* event) {
-    if (!deliverKey(event, false)) event->ignore();
+    deliverKey(event, false);
+    event->accept();
+}
+
+void NativeWidget::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (modalLoop && !event->spontaneous()) modalLoop->quit();
 }
 
 void NativeWidget::focusInEvent(QFocusEvent* event) {

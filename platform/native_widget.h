@@ -2,6 +2,8 @@
 // The QWidget behind every plat::Window. Internal to the platform layer.
 #include <QPointer>
 #include <QWidget>
+
+class QEventLoop;
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -56,6 +58,7 @@ public:
     // Delivers "resized" when the size differs from the one notified last.
     void noticeSizeChange();
     void notifyDestroyed();
+    QEventLoop* modalLoop = nullptr;  // while runModal shows this form
 
 protected:
     bool event(QEvent* event) override;
@@ -64,6 +67,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

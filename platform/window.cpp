@@ -1,6 +1,8 @@
 #include "platform/window.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QPointer>
 #include <QImage>
 #include <QPixmap>
 #include <QPalette>
@@ -16,6 +18,14 @@ using detail::NativeWidget;
 using detail::WindowRef;
 
 namespace {
+
+// findChildren<NativeWidget*> would match every QWidget: NativeWidget has no meta-object of its own.
+std::vector<NativeWidget*> nativeChildren(QWidget* widget, Qt::FindChildOptions options) {
+    std::vector<NativeWidget*> result;
+    for (QWidget* child : widget->findChildren<QWidget*>(options))
+        if (auto* native = dynamic_cast<NativeWidget*>(child)) result.push_back(native);
+    return result;
+}
 
 QWidget* widgetOf(const std::shared_ptr<WindowRef>& ref) { return ref ? ref->uiWidget() : nullptr; }
 
@@ -84,15 +94,20 @@ WindowKind Window::kind() const { return ref_ ? ref_->kind : WindowKind::Contain
 void Window::destroy() {
     auto* widget = static_cast<NativeWidget*>(widgetOf(ref_));
     if (!widget) return;
+    if (!QCoreApplication::instance()) {
+        // The framework is gone and took its widgets along.
+        ref_->widget = nullptr;
+        return;
+    }
     widget->hide();
     // Children first, as Windows does, each with its own notice.
-    for (auto* child : widget->findChildren<NativeWidget*>()) child->notifyDestroyed();
+    for (auto* child : nativeChildren(widget, Qt::FindChildrenRecursively)) child->notifyDestroyed();
     widget->notifyDestroyed();
     {
         std::lock_guard g(ref_->lock);
         ref_->widget = nullptr;
     }
-    for (auto* child : widget->findChildren<NativeWidget*>()) {
+    for (auto* child : nativeChildren(widget, Qt::FindChildrenRecursively)) {
         std::lock_guard g(child->ref()->lock);
         child->ref()->widget = nullptr;
     }
@@ -236,7 +251,7 @@ Window Window::topLevel() const {
 Window Window::findChild(int id) const {
     QWidget* w = widgetOf(ref_);
     if (!w) return {};
-    for (auto* child : w->findChildren<NativeWidget*>(Qt::FindDirectChildrenOnly))
+    for (auto* child : nativeChildren(w, Qt::FindDirectChildrenOnly))
         if (child->ref()->id == id && child->ref()->widget) return child->handle();
     return {};
 }
@@ -252,6 +267,21 @@ void Window::bringToFront() {
     if (top->isMinimized()) top->showNormal();
     top->raise();
     top->activateWindow();
+}
+
+void Window::runModal() {
+    auto* w = static_cast<NativeWidget*>(widgetOf(ref_));
+    if (!w || !w->isWindow() || w->modalLoop) return;
+    QEventLoop loop;
+    QPointer<NativeWidget> guard(w);
+    w->modalLoop = &loop;
+    w->setWindowModality(Qt::ApplicationModal);
+    w->show();
+    loop.exec();
+    if (guard) {
+        guard->modalLoop = nullptr;
+        guard->setWindowModality(Qt::NonModal);
+    }
 }
 
 bool Window::isTopmost() const {
@@ -309,6 +339,8 @@ void Window::setFont(const FontSpec& font) {
     ref_->font = font;
     if (QWidget* w = widgetOf(ref_)) w->update();
 }
+
+FontSpec Window::font() const { return ref_ ? ref_->font : FontSpec{}; }
 
 void Window::setToolTip(const WideText& text) {
     if (QWidget* w = widgetOf(ref_)) w->setToolTip(toQString(text));

@@ -37,6 +37,7 @@ enum class WindowKind {
     Surface,    // a drawing surface (see drawing_surface.h)
     Label,      // text on a background colour
     Timer,      // never shown; carries a timer (see timer.h)
+    Edit,       // a native text box (see edit_box.h)
     Form,       // top-level window
 };
 
@@ -64,6 +65,8 @@ public:
     virtual bool onChar(const Window& /*window*/, char16_t /*unit*/, uint32_t /*keyFlags*/) { return false; }
     virtual void onFocus(const Window& /*window*/, bool /*gained*/) {}
     virtual void onFilesDropped(const Window& /*window*/, const std::vector<WideText>& /*paths*/) {}
+    // An edit box's text changed, by the user or by setText (also to an equal text).
+    virtual void onTextChanged(const Window& /*window*/) {}
 
     virtual void onTimer(const Window& /*window*/, int /*timerId*/) {}
     // A posted or sent window message; the result goes back to a sender.
@@ -117,6 +120,8 @@ public:
 
     void raiseNoActivate();
     void bringToFront();
+    // Shows a form application-modal and returns when it is hidden or destroyed.
+    void runModal();
     [[nodiscard]] bool isTopmost() const;
 
     [[nodiscard]] WideText text() const;
@@ -130,6 +135,7 @@ public:
     void setBackgroundColour(ColourRef colour);  // containers, labels, forms
     void setTextColour(ColourRef colour);        // labels
     void setFont(const FontSpec& font);          // labels
+    [[nodiscard]] FontSpec font() const;
     void setToolTip(const WideText& text);       // empty removes it
     void acceptFileDrops(bool on);
     void invalidate();

@@ -24,6 +24,8 @@ struct InputFixture : ::testing::Test {
         surface.create(form, 10, 10, 100, 50, 103, plat::style::Visible, &listener);
         form.show(true);
         form.bringToFront();
+        // On a real X server activation is asynchronous; focus follows it.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(static_cast<QWidget*>(form.nativeWidget())));
         QApplication::processEvents();
         listener.log.clear();
     }

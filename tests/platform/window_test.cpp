@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QWidget>
 
 #include "platform/window.h"
@@ -84,7 +85,7 @@ TEST_F(FormFixture, ThinBorderInsetsTheClientArea) {
 TEST_F(FormFixture, SetParentKeepsVisibilityAndFocus) {
     form.show(true);
     form.bringToFront();
-    QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(static_cast<QWidget*>(form.nativeWidget())));
     Window a = Window::createChild(WindowKind::Container, form, 0, 0, 100, 100, 1, plat::style::Visible, nullptr);
     Window b = Window::createChild(WindowKind::Container, form, 100, 0, 100, 100, 2, plat::style::Visible, nullptr);
     RecordingListener childListener;
@@ -160,7 +161,7 @@ TEST(FormWindow, NoticesOnShowAndActivation) {
     Window form = Window::createForm(120, 80, &listener);
     form.show(true);
     form.bringToFront();
-    QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(static_cast<QWidget*>(form.nativeWidget())));
     form.show(false);
     form.show(true);
     QApplication::processEvents();
@@ -171,4 +172,28 @@ TEST(FormWindow, NoticesOnShowAndActivation) {
     EXPECT_GE(count("[0] activated"), 1);
     form.destroy();
     EXPECT_EQ(listener.log.back(), "[0] destroyed");
+}
+
+// A modal form returns to its caller when a handler inside the modal loop destroys it.
+TEST(FormWindow, RunModalReturnsWhenTheFormGoes) {
+    for (bool destroy : {true, false}) {
+        struct Closer : RecordingListener {
+            Window* form = nullptr;
+            bool destroy = true;
+            intptr_t onMessage(const Window&, uint32_t, uintptr_t, intptr_t) override {
+                if (destroy)
+                    form->destroy();
+                else
+                    form->show(false);
+                return 0;
+            }
+        } listener;
+        Window form = Window::createForm(50, 50, &listener);
+        listener.form = &form;
+        listener.destroy = destroy;
+        plat::PostWindowMessage(form, 40962, 0, 0);
+        form.runModal();
+        EXPECT_EQ(form.exists(), !destroy);
+        form.destroy();
+    }
 }

@@ -1,0 +1,134 @@
+// The real outside world on the test platform: modal boxes and menus answered by a timer, key and
+// button state seen by the application, file drops, labels and tooltips.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <unistd.h>
+
+#include "platform/application.h"
+#include "platform/outside_world.h"
+#include "platform/popup_menu.h"
+#include "platform/system_helpers.h"
+#include "platform/window.h"
+#include "recording_listener.h"
+
+using plat::Window;
+
+namespace {
+
+// Presses the button with that text in the next modal message box.
+void answerNextBox(const QString& buttonText, QString* seenText) {
+    QTimer::singleShot(20, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return answerNextBox(buttonText, seenText);
+        *seenText = box->windowTitle() + "|" + box->text();
+        for (QAbstractButton* button : box->buttons())
+            if (button->text().remove('&') == buttonText) {
+                button->click();
+                return;
+            }
+        box->reject();
+    });
+}
+
+}  // namespace
+
+TEST(RealDesktop, MessageBoxReturnsTheWindowsIds) {
+    struct Case {
+        uint32_t flags;
+        const char* press;
+        int expected;
+    };
+    const Case cases[] = {{0x40, "OK", 1}, {0x24, "No", 7}, {0x24, "Yes", 6}, {0x1, "Cancel", 2}};
+    for (const Case& c : cases) {
+        QString seen;
+        answerNextBox(QString::fromLatin1(c.press), &seen);
+        EXPECT_EQ(ShowMessageBox(u"正文", c.flags, u"信息:"), c.expected) << c.press;
+        EXPECT_EQ(seen, QStringLiteral("信息:|正文"));
+    }
+}
+
+TEST(RealDesktop, PopupMenuReturnsTheChosenId) {
+    const plat::PopupMenu menu = plat::PopupMenu::fromDefinition(
+        u"1\n0\nt\nt\n9000\n\n\n0\n0\n0\n0\n0\n1\na\na\n9001\n\n\n0\n0\n0\n0\n0\n1\nb\nb\n9002\n\n\n0\n0\n0\n0\n0");
+    QTimer::singleShot(50, [] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup) return;
+        EXPECT_EQ(popup->actions().size(), 2);
+        popup->setActiveAction(popup->actions().back());
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    EXPECT_EQ(menu.track(9000, {20, 20}, {}), 9002);
+    QTimer::singleShot(50, [] {
+        if (auto* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    EXPECT_EQ(menu.track(9000, {20, 20}, {}), 0);
+}
+
+TEST(RealDesktop, KeyAndButtonStateFollowTheApplication) {
+    RecordingListener listener;
+    Window form = Window::createForm(100, 100, &listener);
+    form.show(true);
+    QWidget* widget = static_cast<QWidget*>(form.nativeWidget());
+    QTest::keyPress(widget, Qt::Key_A);
+    EXPECT_EQ(IsKeyDown('A'), 1);
+    QTest::keyRelease(widget, Qt::Key_A);
+    EXPECT_EQ(IsKeyDown('A'), 0);
+    QTest::mousePress(widget->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(IsKeyDown(plat::vk::LeftButton), 1);
+    QTest::mouseRelease(widget->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(IsKeyDown(plat::vk::LeftButton), 0);
+    form.destroy();
+}
+
+TEST(RealDesktop, DroppedFilesArriveAsLocalPaths) {
+    struct DropListener : RecordingListener {
+        std::vector<WideText> paths;
+        void onFilesDropped(const Window&, const std::vector<WideText>& dropped) override { paths = dropped; }
+    } listener;
+    Window form = Window::createForm(100, 100, &listener);
+    form.acceptFileDrops(true);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/a b.txt"), QUrl("https://example.com/x"), QUrl::fromLocalFile("/tmp/配图")});
+    QWidget* target = static_cast<QWidget*>(form.nativeWidget());
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_EQ(listener.paths, (std::vector<WideText>{u"/tmp/a b.txt", u"/tmp/配图"}));
+    form.destroy();
+}
+
+TEST(RealDesktop, LabelsDrawTextOnTheirBackground) {
+    Window form = Window::createForm(100, 60, nullptr);
+    Window label = Window::createChild(plat::WindowKind::Label, form, 0, 0, 100, 40, 1,
+                                       plat::style::Visible | plat::style::ThinBorder, nullptr);
+    label.setBackgroundColour(0x00FFFF);  // yellow
+    label.setTextColour(0xFF0000);        // blue
+    label.setText(u"标签");
+    label.setToolTip(u"提示");
+    EXPECT_EQ(static_cast<QWidget*>(label.nativeWidget())->toolTip(), QStringLiteral("提示"));
+    const plat::Bitmap picture = label.capture();
+    ASSERT_EQ(picture.width(), 100);
+    EXPECT_EQ(picture.colourAt(0, 0), 0x000000u);  // the thin border
+    EXPECT_EQ(picture.colourAt(90, 30), 0x00FFFFu);
+    int blueish = 0;
+    for (int y = 1; y < 39; ++y)
+        for (int x = 1; x < 60; ++x)
+            if (plat::BlueOf(picture.colourAt(x, y)) > 128 && plat::RedOf(picture.colourAt(x, y)) < 128) ++blueish;
+    EXPECT_GT(blueish, 10);
+    form.destroy();
+}
+
+TEST(RealDesktop, SandboxIsOffOnlyForRoot) {
+    EXPECT_EQ(qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"), ::geteuid() == 0);
+    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("微软雅黑"))).family(), QStringLiteral("Noto Sans CJK SC"));
+}
