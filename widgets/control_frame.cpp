@@ -1,0 +1,152 @@
+#include "widgets/control_frame.h"
+
+#include "platform/application.h"
+#include "util/file_basics.h"
+
+int32_t StateColours::pick(int32_t state) const { return PickByIndex(state, {normal, hover, pressed, disabled}); }
+
+namespace {
+
+int32_t finish(int32_t colour, int32_t parentColour) {
+    if (colour == ColourFromParent) colour = parentColour;
+    if (colour == -1) colour = static_cast<int32_t>(plat::SystemColour(plat::ColourButtonFace));
+    return colour;
+}
+
+}  // namespace
+
+int32_t ResolveTextColour(const StateColours& text, int32_t state, int32_t parentColour) {
+    int32_t c = text.pick(state);
+    if (c == ColourDefault) c = text.normal;
+    if (c == ColourDefault) c = 0;
+    return finish(c, parentColour);
+}
+
+int32_t ResolveBackColour(const StateColours& back, int32_t state, int32_t parentColour) {
+    int32_t c = back.pick(state);
+    if (c == ColourDefault) c = back.normal;
+    if (c == ColourDefault) c = 0xECECEC;
+    return finish(c, parentColour);
+}
+
+int32_t ResolveBorderColour(const StateColours& border, const StateColours& text, int32_t state,
+                            int32_t parentColour) {
+    int32_t c = border.pick(state);
+    if (c == ColourDefault) c = border.normal;
+    if (c == ColourDefault) return ResolveTextColour(text, state, parentColour);
+    return finish(c, parentColour);
+}
+
+ControlFrame::ControlFrame(int designWidth, int designHeight)
+    : designWidth_(designWidth), designHeight_(designHeight) {}
+
+ControlFrame::ControlFrame(const ControlFrame& other)
+    : Generated<ControlFrame>(),
+      plat::WindowListener(),
+      visualState(other.visualState),
+      parentColour(other.parentColour),
+      integerTag(other.integerTag),
+      textTag(other.textTag),
+      designWidth_(other.designWidth_),
+      designHeight_(other.designHeight_) {}
+
+ControlFrame& ControlFrame::operator=(const ControlFrame& other) {
+    if (this != &other) allMembers() = other.allMembers();
+    return *this;
+}
+
+ControlFrame::~ControlFrame() {
+    events_.detach();
+    Destroy();
+}
+
+int ControlFrame::DefaultWidth() const { return plat::DesignToPixels(designWidth_); }
+int ControlFrame::DefaultHeight() const { return plat::DesignToPixels(designHeight_); }
+
+bool ControlFrame::Create(const plat::Window& parent, int x, int y, int width, int height, int id) {
+    Destroy();
+    if (width < 0) width = DefaultWidth();
+    if (height < 0) height = DefaultHeight();
+    // Hidden until the children exist, so that the first shown notice finds a complete control.
+    window_ = plat::Window::createChild(plat::WindowKind::Container, parent, x, y, width, height, id, 0, this);
+    if (!window_.exists()) return false;
+    plat::InitToolTips(0x008000, plat::DesignToPixels(3));
+    const plat::Rect client = window_.clientRect();
+    face_.create(window_, 0, 0, client.width(), client.height(), FaceId, 0, this);
+    timer_.create(window_, TimerId, this);
+    surface_.create(window_, 0, 0, client.width(), client.height(), SurfaceId, plat::style::Visible, this);
+    OnCreated();
+    layoutSurfaces(client.width(), client.height());
+    window_.show(true);
+    return true;
+}
+
+void ControlFrame::Destroy() {
+    for (plat::Window* w : {&surface_.window(), &face_.window(), &window_}) {
+        if (w->exists()) w->setListener(nullptr);
+    }
+    if (timer_.window().exists()) {
+        timer_.setInterval(0);
+        plat::Window timerWindow = timer_.window();
+        timerWindow.setListener(nullptr);
+    }
+    if (window_.exists()) window_.destroy();
+    window_ = {};
+    shownOnce_ = false;
+}
+
+void ControlFrame::Redraw() {
+    if (!shownOnce_ || !window_.exists()) return;
+    Paint(face_);
+    face_.copyTo(surface_);
+}
+
+void ControlFrame::layoutSurfaces(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    face_.window().moveSize(0, 0, width, height);
+    surface_.window().moveSize(0, 0, width, height);
+    OnResized(width, height);
+    Redraw();
+}
+
+void ControlFrame::onResized(const plat::Window& window, int width, int height) {
+    if (window == window_) layoutSurfaces(width, height);
+}
+
+void ControlFrame::onShown(const plat::Window& window, bool first) {
+    if (window != window_) return;
+    shownOnce_ = true;
+    OnShown(first);
+    Redraw();
+}
+
+bool ControlFrame::onMouse(const plat::Window& window, const plat::MouseEvent& event) {
+    if (window != surface_.window()) return false;
+    // A disabled control ignores the mouse: no state change, no event.
+    if (visualState == StateDisabled) return true;
+    return OnSurfaceMouse(event);
+}
+
+bool ControlFrame::onWheel(const plat::Window& window, const plat::WheelEvent& event) {
+    return isSurface(window) && OnSurfaceWheel(event);
+}
+
+bool ControlFrame::onKey(const plat::Window& window, const plat::KeyEvent& event) {
+    return window == surface_.window() && OnSurfaceKey(event);
+}
+
+bool ControlFrame::onChar(const plat::Window& window, char16_t unit, uint32_t keyFlags) {
+    return window == surface_.window() && OnSurfaceChar(unit, keyFlags);
+}
+
+void ControlFrame::onFocus(const plat::Window& window, bool gained) {
+    if (window == surface_.window()) OnSurfaceFocus(gained);
+}
+
+void ControlFrame::onFilesDropped(const plat::Window& window, const std::vector<WideText>& paths) {
+    if (window == surface_.window()) OnFilesDropped(paths);
+}
+
+void ControlFrame::onTimer(const plat::Window& window, int /*timerId*/) {
+    if (window == timer_.window()) OnTimerTick();
+}
