@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const RelayConfig config = configPath.empty() ? DefaultRelayConfig() : LoadRelayConfigFile(configPath);
+        const RelayConfig config =
+            configPath.empty() ? DefaultRelayConfig() : LoadRelayConfigFile(configPath);
         BackendRegistry registry;
         RelayService service(config, registry.build(config), RelayServiceOptions{recordPath});
         service.start();
