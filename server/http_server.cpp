@@ -82,7 +82,7 @@ private:
 }  // namespace
 
 HttpListener::HttpListener(asio::io_context& ioc, const tcp::endpoint& endpoint, const WebHost& host)
-    : ioc_(ioc), acceptor_(ioc), host_(host) {
+    : ioc_(ioc), acceptor_(ioc), retry_(ioc), host_(host) {
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(asio::socket_base::reuse_address(true));
     acceptor_.bind(endpoint);
@@ -98,6 +98,7 @@ void HttpListener::stop() {
     asio::post(acceptor_.get_executor(), [self = shared_from_this()] {
         beast::error_code ignored;
         self->acceptor_.close(ignored);
+        self->retry_.cancel();
     });
 }
 
@@ -105,7 +106,15 @@ void HttpListener::accept() {
     acceptor_.async_accept(asio::make_strand(ioc_),
                            [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
                                if (ec == asio::error::operation_aborted || !self->acceptor_.is_open()) return;
-                               if (!ec) std::make_shared<HttpSession>(std::move(socket), self->host_)->run();
+                               if (ec) {
+                                   // Out of descriptors and the like: wait a little instead of spinning.
+                                   self->retry_.expires_after(std::chrono::milliseconds(50));
+                                   self->retry_.async_wait([self](beast::error_code waitError) {
+                                       if (!waitError && self->acceptor_.is_open()) self->accept();
+                                   });
+                                   return;
+                               }
+                               std::make_shared<HttpSession>(std::move(socket), self->host_)->run();
                                self->accept();
                            });
 }

@@ -464,6 +464,8 @@ void RelayService::stop() {
     }
     for (const auto& session : open) session->close();
     open.clear();
+    // Queued back-end work is abandoned (its connections are closing); running calls finish.
+    s.pool.stop();
     s.pool.join();
     s.ioc.stop();
     for (auto& thread : s.threads) thread.join();
