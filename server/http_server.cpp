@@ -82,7 +82,7 @@ private:
 }  // namespace
 
 HttpListener::HttpListener(asio::io_context& ioc, const tcp::endpoint& endpoint, const WebHost& host)
-    : ioc_(ioc), acceptor_(ioc), retry_(ioc), host_(host) {
+    : ioc_(ioc), acceptor_(asio::make_strand(ioc)), retry_(acceptor_.get_executor()), host_(host) {
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(asio::socket_base::reuse_address(true));
     acceptor_.bind(endpoint);

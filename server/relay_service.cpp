@@ -416,7 +416,7 @@ void RelayService::start() {
     const auto address = asio::ip::make_address(s.config.bindAddress, ec);
     if (ec) throw std::runtime_error("bind address \"" + s.config.bindAddress + "\" is not an IP address");
     try {
-        s.acceptor = std::make_unique<tcp::acceptor>(s.ioc);
+        s.acceptor = std::make_unique<tcp::acceptor>(asio::make_strand(s.ioc));
         const tcp::endpoint endpoint(address, s.config.relayPort);
         s.acceptor->open(endpoint.protocol());
         s.acceptor->set_option(asio::socket_base::reuse_address(true));
@@ -436,7 +436,7 @@ void RelayService::start() {
     }
     s.picturePrefix = "http://" + HostForAddress(s.config.advertisedHost()) + ":" +
                       std::to_string(s.http->port()) + WebHost::PicturePrefix;
-    s.acceptRetry = std::make_unique<asio::steady_timer>(s.ioc);
+    s.acceptRetry = std::make_unique<asio::steady_timer>(s.acceptor->get_executor());
     s.running = true;
     s.accept();
     s.http->run();
@@ -449,7 +449,7 @@ void RelayService::start() {
 void RelayService::stop() {
     Impl& s = *impl_;
     if (!s.running.exchange(false)) return;
-    asio::post(s.ioc, [&s] {
+    asio::post(s.acceptor->get_executor(), [&s] {
         beast::error_code ignored;
         s.acceptor->close(ignored);
         s.acceptRetry->cancel();
