@@ -52,6 +52,9 @@ class TextBackend {
 public:
     virtual ~TextBackend() = default;
     [[nodiscard]] virtual AnswerOutcome generate(const TextJob& job) = 0;
+    // True for back ends that answer in microseconds without blocking; the service then calls
+    // them on the network thread and saves two thread hand-overs per request.
+    [[nodiscard]] virtual bool answersAtOnce() const { return false; }
 };
 
 class PictureBackend {

@@ -7,6 +7,7 @@
 class OfflineTextBackend : public TextBackend {
 public:
     [[nodiscard]] AnswerOutcome generate(const TextJob& job) override;
+    [[nodiscard]] bool answersAtOnce() const override { return true; }
 };
 
 // Renders a PNG from the request text: same text and options, same picture.

@@ -243,7 +243,7 @@ private:
         auto backend = service_.backends.models[index];
         std::weak_ptr<WsSession> weak = weak_from_this();
         RelayService::Impl& service = service_;
-        asio::post(service_.pool, [weak, job, backend, &service] {
+        auto run = [weak, job, backend, &service] {
             AnswerOutcome outcome;
             try {
                 outcome = backend->generate(*job);
@@ -251,8 +251,13 @@ private:
                 outcome = {{}, u"生文失败：" + FromUtf8(e.what())};
             }
             if (outcome.answer.isEmpty() && outcome.message.isEmpty()) outcome.message = u"模型没有返回内容";
-            deliver(weak, service, EncodeAnswerReply(job->requestId, outcome.answer, outcome.message));
-        });
+            return EncodeAnswerReply(job->requestId, outcome.answer, outcome.message);
+        };
+        if (backend->answersAtOnce()) {
+            queue(std::make_shared<ByteBuffer>(run()), true);
+            return;
+        }
+        asio::post(service_.pool, [weak, run, &service] { deliver(weak, service, run()); });
     }
 
     void handlePicture(const RelayRequestFrame& frame) {
