@@ -118,23 +118,25 @@ TEST(WebSocketClient, ConcurrentSendsArriveWhole) {
     EXPECT_EQ(seen.size(), static_cast<size_t>(Threads * PerThread));
 }
 
-// The opened handler may send at once (the version check does): no deadlock, the message goes out.
-TEST(WebSocketClient, SendFromOpenedHandler) {
+// Handlers may send at once (the version check goes out from the opened handler): no deadlock,
+// the messages go out. Here each echo received sends the next message, ten in all.
+TEST(WebSocketClient, SendFromOwnHandlers) {
     TestWebSocketServer server;
     EventLog log;
     WebSocketClient client;
     std::atomic<bool> sent{false};
-    client.setHandlers({[&] { sent = client.send(ByteBuffer(std::string_view("from opened"))); },
-                        {},
+    client.setHandlers({[&] { sent = client.send(ByteBuffer(std::string_view("0"))); }, {},
                         [&](ByteBuffer message) {
+                            const int next = std::stoi(message.toString()) + 1;
+                            if (next < 10) client.send(ByteBuffer(std::string_view(std::to_string(next))));
                             std::lock_guard lock(log.mutex);
                             log.messages.push_back(std::move(message));
                         }});
     ASSERT_TRUE(client.start(Address(server.address())));
-    ASSERT_TRUE(WaitFor([&] { return log.messageCount() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return log.messageCount() == 10; }));
     EXPECT_TRUE(sent.load());
     std::lock_guard lock(log.mutex);
-    EXPECT_EQ(log.messages[0].toString(), "from opened");
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(log.messages[i].toString(), std::to_string(i));
 }
 
 // How the connection ended decides what the relay connection does next: an orderly close before
