@@ -189,6 +189,8 @@ private:
             handleFrame(static_cast<const uint8_t*>(data.data()), data.size());
         }
         buffer_.consume(buffer_.size());
+        // A large request should not pin its memory for the rest of the connection.
+        if (buffer_.capacity() > 1024 * 1024) buffer_ = beast::flat_buffer();
         if (!closed_) read();
     }
 
