@@ -1,0 +1,327 @@
+#include "relay/websocket_client.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+
+#include "util/system_hooks.h"
+#include "util/text_codec.h"
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+struct ParsedAddress {
+    std::string host;
+    std::string port;
+    std::string target;
+};
+
+bool ParseWsAddress(const WideText& address, ParsedAddress& out) {
+    const std::string text = ToUtf8(address);
+    const std::string scheme = "ws://";
+    if (text.size() <= scheme.size()) return false;
+    for (size_t i = 0; i < scheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != scheme[i]) return false;
+    }
+    std::string rest = text.substr(scheme.size());
+    const size_t slash = rest.find_first_of("/?");
+    std::string authority = rest.substr(0, slash);
+    out.target = slash == std::string::npos ? "/" : rest.substr(slash);
+    if (!out.target.empty() && out.target[0] == '?') out.target.insert(0, "/");
+    if (authority.empty()) return false;
+    if (authority[0] == '[') {
+        const size_t close = authority.find(']');
+        if (close == std::string::npos) return false;
+        out.host = authority.substr(1, close - 1);
+        const std::string after = authority.substr(close + 1);
+        if (after.empty()) {
+            out.port = "80";
+        } else if (after[0] == ':' && after.size() > 1) {
+            out.port = after.substr(1);
+        } else {
+            return false;
+        }
+    } else {
+        const size_t colon = authority.rfind(':');
+        if (colon == std::string::npos) {
+            out.host = authority;
+            out.port = "80";
+        } else {
+            out.host = authority.substr(0, colon);
+            out.port = authority.substr(colon + 1);
+        }
+    }
+    if (out.host.empty() || out.port.empty()) return false;
+    for (char c : out.port) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// Waits for `done` and keeps the calling thread's window messages flowing meanwhile, so that a
+// network-thread handler that hands work to this thread synchronously can finish.
+void WaitPumping(const std::function<bool()>& done) {
+    while (!done()) {
+        ProcessPendingMessages();
+        SleepMs(1);
+    }
+}
+
+}  // namespace
+
+struct WebSocketClient::Connection : std::enable_shared_from_this<WebSocketClient::Connection> {
+    Connection(Handlers h, int timeoutMs, uint64_t maxBytes)
+        : handlers(std::move(h)), handshakeTimeoutMs(timeoutMs), maxMessageBytes(maxBytes) {}
+
+    Handlers handlers;
+    int handshakeTimeoutMs;
+    uint64_t maxMessageBytes;
+    asio::io_context ioc;
+    tcp::resolver resolver{ioc};
+    websocket::stream<beast::tcp_stream> ws{ioc};
+    asio::steady_timer deadline{ioc};
+    beast::flat_buffer readBuffer;
+    std::deque<std::shared_ptr<const ByteBuffer>> writeQueue;
+    bool writing = false;
+    bool opened = false;
+    bool closing = false;
+    bool finished = false;
+    bool addressValid = false;
+    ParsedAddress address;
+    std::atomic<State> state{State::Starting};
+    std::atomic<bool> threadDone{false};
+    std::atomic<std::thread::id> threadId{};
+
+    void run() {
+        threadId = std::this_thread::get_id();
+        asio::post(ioc, [self = shared_from_this()] { self->begin(); });
+        ioc.run();
+        threadDone = true;
+    }
+
+    void begin() {
+        if (!addressValid) {
+            finish(SocketOperation::Connect);
+            return;
+        }
+        deadline.expires_after(std::chrono::milliseconds(handshakeTimeoutMs));
+        deadline.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec && !self->opened) self->finish(SocketOperation::Connect);
+        });
+        resolver.async_resolve(address.host, address.port,
+                               [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
+                                   self->onResolved(ec, results);
+                               });
+    }
+
+    void onResolved(beast::error_code ec, const tcp::resolver::results_type& results) {
+        if (finished) return;
+        if (ec) {
+            finish(SocketOperation::Connect);
+            return;
+        }
+        beast::get_lowest_layer(ws).async_connect(
+            results, [self = shared_from_this()](beast::error_code ec, const tcp::endpoint&) { self->onConnected(ec); });
+    }
+
+    void onConnected(beast::error_code ec) {
+        if (finished) return;
+        if (ec) {
+            finish(SocketOperation::Connect);
+            return;
+        }
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ignored);
+        ws.read_message_max(maxMessageBytes);
+        ws.auto_fragment(false);
+        ws.binary(true);
+        ws.async_handshake(address.host + ":" + address.port, address.target,
+                           [self = shared_from_this()](beast::error_code ec) { self->onHandshake(ec); });
+    }
+
+    void onHandshake(beast::error_code ec) {
+        if (finished) return;
+        if (ec) {
+            // The peer closing in order before the upgrade is how a relay refuses a client.
+            const bool orderly = ec == beast::http::error::end_of_stream || ec == asio::error::eof;
+            finish(orderly ? SocketOperation::Close : SocketOperation::Connect);
+            return;
+        }
+        opened = true;
+        deadline.cancel();
+        websocket::stream_base::timeout timeouts{};
+        timeouts.handshake_timeout = std::chrono::seconds(2);
+        timeouts.idle_timeout = websocket::stream_base::none();
+        timeouts.keep_alive_pings = false;
+        ws.set_option(timeouts);
+        state = State::Started;
+        if (handlers.opened) handlers.opened();
+        if (finished) return;  // the opened handler stopped the client
+        read();
+        flush();
+    }
+
+    void read() {
+        ws.async_read(readBuffer, [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
+    }
+
+    void onRead(beast::error_code ec) {
+        if (finished) return;
+        if (ec) {
+            const bool orderly = ec == websocket::error::closed || ec == asio::error::eof ||
+                                 ec == beast::http::error::end_of_stream ||
+                                 (closing && ec == asio::error::operation_aborted);
+            finish(orderly ? SocketOperation::Close : SocketOperation::Receive);
+            return;
+        }
+        if (ws.got_binary()) {
+            const auto data = readBuffer.cdata();
+            ByteBuffer message(static_cast<const uint8_t*>(data.data()), static_cast<const uint8_t*>(data.data()) + data.size());
+            readBuffer.consume(readBuffer.size());
+            if (handlers.message) handlers.message(std::move(message));
+            if (finished) return;
+        } else {
+            readBuffer.consume(readBuffer.size());
+        }
+        read();
+    }
+
+    void queue(std::shared_ptr<const ByteBuffer> message) {
+        if (finished || closing) return;
+        writeQueue.push_back(std::move(message));
+        flush();
+    }
+
+    void flush() {
+        if (writing || writeQueue.empty() || !opened || finished || closing) return;
+        writing = true;
+        const auto& front = writeQueue.front();
+        ws.async_write(asio::buffer(front->data(), front->size()),
+                       [self = shared_from_this()](beast::error_code ec, size_t) { self->onWritten(ec); });
+    }
+
+    void onWritten(beast::error_code ec) {
+        writing = false;
+        if (finished) return;
+        if (ec) {
+            finish(closing ? SocketOperation::Close : SocketOperation::Send);
+            return;
+        }
+        writeQueue.pop_front();
+        flush();
+    }
+
+    void requestClose() {
+        if (finished || closing) return;
+        closing = true;
+        if (!opened) {
+            finish(SocketOperation::Connect);
+            return;
+        }
+        state = State::Stopping;
+        deadline.expires_after(std::chrono::seconds(2));
+        deadline.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec) self->finish(SocketOperation::Close);
+        });
+        ws.async_close(websocket::close_code::normal,
+                       [self = shared_from_this()](beast::error_code) { self->finish(SocketOperation::Close); });
+    }
+
+    void finish(SocketOperation operation) {
+        if (finished) return;
+        finished = true;
+        deadline.cancel();
+        resolver.cancel();
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
+        beast::get_lowest_layer(ws).close();
+        writeQueue.clear();
+        state = State::Stopped;
+        if (handlers.closed) handlers.closed(static_cast<int32_t>(operation));
+    }
+};
+
+WebSocketClient::WebSocketClient(Handlers handlers) : handlers_(std::move(handlers)) {}
+
+WebSocketClient::~WebSocketClient() {
+    stop();
+    std::lock_guard lock(mutex_);
+    if (thread_.joinable()) {
+        if (thread_.get_id() == std::this_thread::get_id()) {
+            thread_.detach();
+        } else {
+            thread_.join();
+        }
+    }
+}
+
+void WebSocketClient::setHandlers(Handlers handlers) {
+    std::lock_guard lock(mutex_);
+    if (!connection_ || connection_->state.load() == State::Stopped) handlers_ = std::move(handlers);
+}
+
+void WebSocketClient::joinFinishedThread() {
+    // Called with mutex_ held, never on the network thread.
+    if (!thread_.joinable()) return;
+    auto connection = connection_;
+    if (connection) WaitPumping([&] { return connection->threadDone.load(); });
+    thread_.join();
+}
+
+bool WebSocketClient::start(const WideText& address) {
+    std::lock_guard lock(mutex_);
+    if (connection_ && connection_->state.load() != State::Stopped) return false;
+    if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) {
+        // Started again from its own closed handler: the old thread ends by itself.
+        thread_.detach();
+    }
+    joinFinishedThread();
+    auto connection = std::make_shared<Connection>(handlers_, handshakeTimeoutMs_, maxMessageBytes_);
+    connection->addressValid = ParseWsAddress(address, connection->address);
+    connection_ = connection;
+    thread_ = std::thread([connection] { connection->run(); });
+    return true;
+}
+
+void WebSocketClient::stop() {
+    std::shared_ptr<Connection> connection;
+    {
+        std::lock_guard lock(mutex_);
+        connection = connection_;
+    }
+    if (!connection || connection->threadDone.load()) return;
+    asio::post(connection->ioc, [connection] { connection->requestClose(); });
+    if (connection->threadId == std::this_thread::get_id()) return;
+    WaitPumping([&] { return connection->threadDone.load(); });
+    std::lock_guard lock(mutex_);
+    if (connection_ == connection && thread_.joinable()) thread_.join();
+}
+
+WebSocketClient::State WebSocketClient::state() const {
+    std::lock_guard lock(mutex_);
+    return connection_ ? connection_->state.load() : State::Stopped;
+}
+
+bool WebSocketClient::send(const ByteBuffer& message) { return send(ByteBuffer(message)); }
+
+bool WebSocketClient::send(ByteBuffer&& message) {
+    std::shared_ptr<Connection> connection;
+    {
+        std::lock_guard lock(mutex_);
+        connection = connection_;
+    }
+    if (!connection || connection->state.load() != State::Started) return false;
+    auto shared = std::make_shared<const ByteBuffer>(std::move(message));
+    asio::post(connection->ioc, [connection, shared]() mutable { connection->queue(std::move(shared)); });
+    return true;
+}

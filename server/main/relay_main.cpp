@@ -1,0 +1,63 @@
+// quorella-relay: the relay service and the maker's web host for the Quorella workbench.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "server/backend.h"
+#include "server/relay_config.h"
+#include "server/relay_service.h"
+
+namespace {
+
+const char* const Usage =
+    "Usage: quorella-relay [--config FILE] [--record FILE]\n"
+    "\n"
+    "Serves the relay protocol over WebSocket (default 127.0.0.1:1992) and the web host with the\n"
+    "picture store over HTTP (default 127.0.0.1:1993). Without a configuration every model and\n"
+    "picture engine uses the offline back end.\n"
+    "\n"
+    "  --config FILE   JSON configuration: ports, bind address, public host, folders, the back end\n"
+    "                  of each of the 24 models and 16 picture engines, notice and version pushes\n"
+    "  --record FILE   append every received frame to FILE as one JSON line\n"
+    "  --help          show this text\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string configPath;
+    std::string recordPath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            std::cout << Usage;
+            return 0;
+        }
+        if ((argument == "--config" || argument == "--record") && i + 1 < argc) {
+            (argument == "--config" ? configPath : recordPath) = argv[++i];
+            continue;
+        }
+        std::cerr << "quorella-relay: unknown or incomplete option \"" << argument << "\"\n\n" << Usage;
+        return 2;
+    }
+    try {
+        const RelayConfig config = configPath.empty() ? DefaultRelayConfig() : LoadRelayConfigFile(configPath);
+        BackendRegistry registry;
+        RelayService service(config, registry.build(config), RelayServiceOptions{recordPath});
+        service.start();
+        std::cout << "quorella-relay: WebSocket on " << config.bindAddress << ":" << service.relayPort()
+                  << ", HTTP on " << config.bindAddress << ":" << service.httpPort() << std::endl;
+        boost::asio::io_context signals;
+        boost::asio::signal_set set(signals, SIGINT, SIGTERM);
+        set.async_wait([&](const boost::system::error_code&, int) { signals.stop(); });
+        signals.run();
+        service.stop();
+        std::cout << "quorella-relay: stopped" << std::endl;
+    } catch (const std::exception& e) {
+        std::cerr << "quorella-relay: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "util/byte_buffer.h"
+
+// Pictures the relay rendered or received as bytes, named by their content so that the same
+// picture keeps one address. Kept in memory up to a byte limit (oldest dropped first) and, when a
+// folder is given, also written there and read back from it.
+class PictureStore {
+public:
+    PictureStore(std::string folder, uint64_t memoryLimitBytes);
+
+    // The stored name ("<hex digest>.<extension>"); empty when the extension is not a picture's.
+    std::string put(const ByteBuffer& bytes, const std::string& extension);
+    // Empty for names that are not a stored picture's.
+    [[nodiscard]] std::optional<ByteBuffer> get(const std::string& name) const;
+    // True for names of the form put() gives; anything else (paths included) is refused early.
+    [[nodiscard]] static bool isValidName(const std::string& name);
+
+private:
+    std::string folder_;
+    uint64_t memoryLimitBytes_;
+    uint64_t memoryBytes_ = 0;
+    mutable std::mutex mutex_;
+    std::map<std::string, ByteBuffer> pictures_;
+    std::deque<std::string> order_;
+};
