@@ -58,7 +58,7 @@ PictureOutcome AsyncTaskPictureBackend::generate(const PictureJob& job) {
     submit.headers.push_back("X-DashScope-Async: enable");
     submit.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
 
-    UpstreamCall call(label, groupOptions_, job.stopRetries);
+    UpstreamCall call(label, groupOptions_, job.receivedAt, job.stopRetries);
     const UpstreamCall::Reply submitted = call.send(std::move(submit));
     if (!submitted.ok) {
         outcome.message = submitted.failure;

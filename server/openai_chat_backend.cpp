@@ -90,7 +90,7 @@ AnswerOutcome OpenAiChatBackend::generate(const TextJob& job) {
     if (!apiKey_.empty()) exchange.headers.push_back("Authorization: Bearer " + apiKey_);
     exchange.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
 
-    UpstreamCall call(label, groupOptions_);
+    UpstreamCall call(label, groupOptions_, job.receivedAt);
     const UpstreamCall::Reply reply = call.send(std::move(exchange));
     if (!reply.ok) return {{}, reply.failure};
     const bool keep = modelOptions_.keepReasoning.value_or(groupOptions_.keepReasoning);

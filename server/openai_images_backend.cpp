@@ -107,7 +107,7 @@ PictureOutcome OpenAiImagesBackend::generate(const PictureJob& job) {
     if (!apiKey_.empty()) exchange.headers.push_back("Authorization: Bearer " + apiKey_);
     exchange.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
 
-    UpstreamCall call(label, groupOptions_, job.stopRetries);
+    UpstreamCall call(label, groupOptions_, job.receivedAt, job.stopRetries);
     const UpstreamCall::Reply reply = call.send(std::move(exchange));
     if (!reply.ok) {
         outcome.message = reply.failure;

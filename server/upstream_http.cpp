@@ -167,12 +167,12 @@ std::string ProviderErrorText(const json& body) {
     return {};
 }
 
-UpstreamCall::UpstreamCall(std::string label, const UpstreamGroupOptions& options,
+UpstreamCall::UpstreamCall(std::string label, const UpstreamGroupOptions& options, Clock::time_point started,
                            std::shared_ptr<const std::atomic<bool>> stopRetries)
     : label_(std::move(label)),
       options_(options),
       stop_(std::move(stopRetries)),
-      deadline_(Clock::now() + std::chrono::milliseconds(options.limits.deadlineMs)) {}
+      deadline_(started + std::chrono::milliseconds(options.limits.deadlineMs)) {}
 
 int64_t UpstreamCall::remainingMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
