@@ -73,7 +73,7 @@ PictureOutcome AsyncTaskPictureBackend::generate(const PictureJob& job) {
     const int64_t interval = engineOptions_.pollIntervalMs.value_or(groupOptions_.pollIntervalMs);
     for (;;) {
         if (!call.pause(interval)) {
-            outcome.message = call.timeoutText();
+            outcome.message = call.expiredText();
             return outcome;
         }
         HttpExchange poll;

@@ -46,18 +46,18 @@ PictureOutcome TakeProviderPicture(UpstreamCall& call, const json& item) {
         outcome.message = u"上游服务没有返回图片";
         return outcome;
     }
-    WideText failure;
-    ByteBuffer bytes = call.download(url->get<std::string>(), failure);
-    if (bytes.empty()) {
-        if (failure == call.timeoutText()) {
-            outcome.message = failure;
-        } else {
+    UpstreamCall::Download download = call.download(url->get<std::string>());
+    if (!download.failure.isEmpty()) {
+        // Served from the provider while its address lasts rather than lost.
+        if (download.addressUsable) {
             outcome.address = FromUtf8(url->get<std::string>());
+        } else {
+            outcome.message = download.failure;
         }
         return outcome;
     }
-    outcome.extension = SniffPictureExtension(bytes);
-    outcome.bytes = std::move(bytes);
+    outcome.bytes = std::move(download.bytes);
+    outcome.extension = download.extension;
     return outcome;
 }
 

@@ -28,7 +28,8 @@ void SetBodyField(nlohmann::json& body, const std::string& dottedPath, nlohmann:
 
 // The picture of one result item: base64 bytes ("b64_json", "b64_image", "base64") are decoded,
 // an address ("url") is downloaded at once because providers' addresses expire. When the download
-// fails the provider's address is answered, so the picture is not lost while it lasts.
+// fails but the address may still serve the client, the provider's address is answered, so the
+// picture is not lost while it lasts.
 [[nodiscard]] PictureOutcome TakeProviderPicture(UpstreamCall& call, const nlohmann::json& item);
 
 // The checks both picture kinds share before calling out; a failure message or empty.

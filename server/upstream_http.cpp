@@ -15,6 +15,12 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+std::atomic<bool> Cancelled{false};
+
+const char16_t CancelledText[] = u"中继服务正在停止，请求已取消";
+
+int OnProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return Cancelled.load() ? 1 : 0; }
+
 void InitCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -79,6 +85,9 @@ std::string HostAndPath(const std::string& url) {
 
 }  // namespace
 
+void SetUpstreamCallsCancelled(bool cancelled) { Cancelled = cancelled; }
+bool UpstreamCallsCancelled() { return Cancelled.load(); }
+
 HttpResult PerformHttp(const HttpExchange& exchange) {
     InitCurlOnce();
     HttpResult result;
@@ -99,6 +108,8 @@ HttpResult PerformHttp(const HttpExchange& exchange) {
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, exchange.timeoutMs)));
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::max<int64_t>(1, std::min(exchange.connectTimeoutMs, exchange.timeoutMs))));
@@ -178,16 +189,17 @@ int64_t UpstreamCall::remainingMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
 }
 
-WideText UpstreamCall::timeoutText() const {
+WideText UpstreamCall::expiredText() const {
+    if (Cancelled) return CancelledText;
     return u"上游服务超时：" + WideText::number((options_.limits.deadlineMs + 999) / 1000) + u" 秒内没有完成";
 }
 
 bool UpstreamCall::pause(int64_t ms) {
     const auto until = std::min(deadline_, Clock::now() + std::chrono::milliseconds(ms));
-    while (Clock::now() < until) {
+    while (Clock::now() < until && !Cancelled) {
         std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(20), until - Clock::now()));
     }
-    return remainingMs() > 0;
+    return remainingMs() > 0 && !Cancelled;
 }
 
 bool UpstreamCall::rateLimited(const HttpResult& http, const json& body) const {
@@ -204,8 +216,8 @@ UpstreamCall::Reply UpstreamCall::send(HttpExchange exchange) {
     exchange.connectTimeoutMs = options_.limits.connectTimeoutMs;
     for (int attempt = 0;; ++attempt) {
         const int64_t remaining = remainingMs();
-        if (remaining <= 0) {
-            reply.failure = timeoutText();
+        if (remaining <= 0 || Cancelled) {
+            reply.failure = expiredText();
             return reply;
         }
         exchange.timeoutMs = remaining;
@@ -216,8 +228,8 @@ UpstreamCall::Reply UpstreamCall::send(HttpExchange exchange) {
         const std::string where = label_ + " " + exchange.method + " " + HostAndPath(exchange.url);
         if (reply.http.outcome != HttpResult::Outcome::Done) {
             UpstreamLog(where + " failed after " + std::to_string(elapsedMs) + " ms: " + reply.http.error);
-            if (reply.http.outcome == HttpResult::Outcome::TimedOut) {
-                reply.failure = timeoutText();
+            if (reply.http.outcome == HttpResult::Outcome::TimedOut || Cancelled) {
+                reply.failure = expiredText();
             } else if (reply.http.outcome == HttpResult::Outcome::TooLarge) {
                 reply.failure = u"上游服务的回答过大";
             } else {
@@ -249,6 +261,10 @@ UpstreamCall::Reply UpstreamCall::send(HttpExchange exchange) {
             }
             const auto until = Clock::now() + std::chrono::milliseconds(delay);
             while (Clock::now() < until) {
+                if (Cancelled) {
+                    reply.failure = expiredText();
+                    return reply;
+                }
                 if (stop_ && stop_->load()) {
                     UpstreamLog(label_ + " retries stopped by the client");
                     reply.failure = u"已停止重试：上游服务请求过于频繁";
@@ -277,15 +293,18 @@ UpstreamCall::Reply UpstreamCall::send(HttpExchange exchange) {
     }
 }
 
-ByteBuffer UpstreamCall::download(const std::string& url, WideText& failure) {
+UpstreamCall::Download UpstreamCall::download(const std::string& url) {
+    Download result;
     if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
-        failure = u"上游服务给出的图片地址无效";
-        return {};
+        result.failure = u"上游服务给出的图片地址无效";
+        result.addressUsable = false;
+        return result;
     }
     const int64_t remaining = remainingMs();
-    if (remaining <= 0) {
-        failure = timeoutText();
-        return {};
+    if (remaining <= 0 || Cancelled) {
+        result.failure = expiredText();
+        result.addressUsable = false;
+        return result;
     }
     HttpExchange exchange;
     exchange.method = "GET";
@@ -298,20 +317,28 @@ ByteBuffer UpstreamCall::download(const std::string& url, WideText& failure) {
     const std::string where = label_ + " GET picture " + HostAndPath(url);
     if (http.outcome != HttpResult::Outcome::Done) {
         UpstreamLog(where + " failed: " + http.error);
-        failure = http.outcome == HttpResult::Outcome::TimedOut ? timeoutText() : u"下载上游图片失败";
-        return {};
+        if (http.outcome == HttpResult::Outcome::TimedOut || Cancelled) {
+            result.failure = expiredText();
+            result.addressUsable = false;
+        } else {
+            result.failure = u"下载上游图片失败";
+        }
+        return result;
     }
     UpstreamLog(where + " -> HTTP " + std::to_string(http.status) + ", " + std::to_string(http.body.size()) + " bytes");
     if (http.status < 200 || http.status > 299) {
-        failure = u"下载上游图片失败：HTTP " + WideText::number(http.status);
-        return {};
+        result.failure = u"下载上游图片失败：HTTP " + WideText::number(http.status);
+        return result;
     }
     ByteBuffer bytes(http.body.begin(), http.body.end());
-    if (SniffPictureExtension(bytes).empty()) {
-        failure = u"上游图片地址返回的不是图片";
-        return {};
+    result.extension = SniffPictureExtension(bytes);
+    if (result.extension.empty()) {
+        result.failure = u"上游图片地址返回的不是图片";
+        result.addressUsable = false;
+        return result;
     }
-    return bytes;
+    result.bytes = std::move(bytes);
+    return result;
 }
 
 ByteBuffer DecodeBase64(const std::string& input) {

@@ -36,6 +36,11 @@ struct HttpResult {
 
 [[nodiscard]] HttpResult PerformHttp(const HttpExchange& exchange);
 
+// While set, every upstream transfer, retry wait and poll ends at once with a failure: the
+// service is stopping and must not wait out the providers' time limits.
+void SetUpstreamCallsCancelled(bool cancelled);
+[[nodiscard]] bool UpstreamCallsCancelled();
+
 // The error a provider put into a JSON body ("error": {...}, "error_code"/"error_msg",
 // "code"/"message"), empty when the body carries none.
 [[nodiscard]] std::string ProviderErrorText(const nlohmann::json& body);
@@ -57,14 +62,22 @@ public:
 
     // Sends the exchange (its timeout is set from the remaining time) and parses the JSON answer.
     [[nodiscard]] Reply send(HttpExchange exchange);
-    // Fetches a picture a provider pointed to, without the provider's headers; empty bytes on
-    // failure, with the reason in `failure`.
-    [[nodiscard]] ByteBuffer download(const std::string& url, WideText& failure);
-    // Sleeps up to `ms` or until the deadline; false when the deadline has passed.
+    struct Download {
+        ByteBuffer bytes;
+        std::string extension;
+        // Set on failure. `addressUsable` is false when the address cannot serve the client
+        // either: it answered with something that is no picture, or time ran out.
+        WideText failure;
+        bool addressUsable = true;
+    };
+    // Fetches a picture a provider pointed to, without the provider's headers.
+    [[nodiscard]] Download download(const std::string& url);
+    // Sleeps up to `ms`; false when the deadline has passed or calls were cancelled meanwhile.
     bool pause(int64_t ms);
 
     [[nodiscard]] int64_t remainingMs() const;
-    [[nodiscard]] WideText timeoutText() const;
+    // Why the call ended early: the deadline, or the service stopping.
+    [[nodiscard]] WideText expiredText() const;
 
 private:
     [[nodiscard]] bool rateLimited(const HttpResult& http, const nlohmann::json& body) const;

@@ -11,6 +11,7 @@
 #include "server/relay_config.h"
 #include "server/relay_service.h"
 #include "server/upstream_backends.h"
+#include "server/upstream_http.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
         boost::asio::signal_set set(signals, SIGINT, SIGTERM);
         set.async_wait([&](const boost::system::error_code&, int) { signals.stop(); });
         signals.run();
+        SetUpstreamCallsCancelled(true);
         service.stop();
         std::cout << "quorella-relay: stopped" << std::endl;
     } catch (const std::exception& e) {

@@ -411,6 +411,51 @@ TEST_F(UpstreamRelayTest, ProviderAddressIsDownloadedIntoTheStoreAtOnce) {
     EXPECT_EQ(requests[1].headers.count("authorization"), 0u) << "the key must not go to the picture host";
 }
 
+TEST_F(UpstreamRelayTest, FailedDownloadKeepsTheProviderAddressOnlyWhileItCanServe) {
+    struct Row {
+        const char* name;
+        FakeResponse file;
+        bool addressAnswered;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"not found from here", {404, "gone", "text/plain"}, true, ""},
+        {"an error page instead of a picture", {200, "<html>denied</html>", "text/html"}, false, "不是图片"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string address;
+        FakeUpstream upstream([&](const FakeRequest& request, size_t) {
+            if (request.method == "GET") return row.file;
+            return Json({{"data", json::array({{{"url", address}}})}});
+        });
+        address = upstream.baseUrl() + "/files/p.png";
+        startRelay(TestConfig(upstream.baseUrl(), FastLimits));
+        const RelayAnswer reply = ask(PictureFields(u"画", 0).toPayload(), RelayPictureCommand);
+        EXPECT_EQ(ToUtf8(reply.answer), row.addressAnswered ? address : "");
+        EXPECT_NE(ToUtf8(reply.message).find(row.reason), std::string::npos) << ToUtf8(reply.message);
+        EXPECT_EQ(reply.answer.isEmpty(), !reply.message.isEmpty());
+        stopRelay();
+    }
+}
+
+TEST_F(UpstreamRelayTest, StoppingServiceCancelsRunningCalls) {
+    FakeUpstream upstream([](const FakeRequest&, size_t) {
+        return FakeResponse{200, ChatAnswer({{"content", "很慢"}}), "application/json", 20000};
+    });
+    startRelay(TestConfig(upstream.baseUrl(), {{"deadlineMs", 60000}}));
+    const int64_t id = client_->send(RelayTextCommand, ClientId, TextPayload(u"问", 3));
+    ASSERT_TRUE(upstream.waitForRequests(1, 5000));
+    const auto started = std::chrono::steady_clock::now();
+    SetUpstreamCallsCancelled(true);
+    const auto reply = client_->waitForReply(id, 2s);
+    SetUpstreamCallsCancelled(false);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_EQ(ToUtf8(reply->answer), "");
+    EXPECT_NE(ToUtf8(reply->message).find("停止"), std::string::npos) << ToUtf8(reply->message);
+}
+
 TEST_F(UpstreamRelayTest, AsyncTaskIsSubmittedThenPolled) {
     std::string base;
     FakeUpstream upstream([&](const FakeRequest& request, size_t) {
