@@ -300,7 +300,11 @@ void WebSocketClient::stop() {
         connection = connection_;
     }
     if (!connection || connection->threadDone.load()) return;
-    asio::post(connection->ioc, [connection] { connection->requestClose(); });
+    // Posted work holds the connection weakly: work left queued after the thread ended must not
+    // keep its own io_context alive.
+    asio::post(connection->ioc, [weak = std::weak_ptr<Connection>(connection)] {
+        if (auto c = weak.lock()) c->requestClose();
+    });
     if (connection->threadId == std::this_thread::get_id()) return;
     WaitPumping([&] { return connection->threadDone.load(); });
     std::lock_guard lock(mutex_);
@@ -322,6 +326,8 @@ bool WebSocketClient::send(ByteBuffer&& message) {
     }
     if (!connection || connection->state.load() != State::Started) return false;
     auto shared = std::make_shared<const ByteBuffer>(std::move(message));
-    asio::post(connection->ioc, [connection, shared]() mutable { connection->queue(std::move(shared)); });
+    asio::post(connection->ioc, [weak = std::weak_ptr<Connection>(connection), shared]() mutable {
+        if (auto c = weak.lock()) c->queue(std::move(shared));
+    });
     return true;
 }
