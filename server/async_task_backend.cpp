@@ -32,8 +32,8 @@ AsyncTaskPictureBackend::AsyncTaskPictureBackend(EngineRoute route, const Provid
 }
 
 PictureOutcome AsyncTaskPictureBackend::generate(const PictureJob& job) {
-    const std::string label =
-        "engine " + std::to_string(route_.index) + " (" + group_.name + ") request " + std::to_string(job.requestId);
+    const std::string label = "engine " + std::to_string(route_.index) + " (" + group_.name + ") request " +
+                              std::to_string(job.requestId);
     PictureOutcome outcome;
     outcome.message = CheckPictureRoute(route_, hasGroup_, group_, apiKey_);
     if (!outcome.message.isEmpty()) {
@@ -42,11 +42,15 @@ PictureOutcome AsyncTaskPictureBackend::generate(const PictureJob& job) {
     }
     const PictureSizeRule rule =
         ParsePictureSizeRule(engineOptions_.sizeRule).value_or(DefaultPictureSizeRule(route_.index));
-    json body = {{"model", route_.model},
-                 {"input", {{"prompt", ToUtf8(job.fields.text)}}},
-                 {"parameters", {{"size", PictureSizeFor(rule, job.fields, engineOptions_.fixedSize).text('*')}, {"n", 1}}}};
-    if (!engineOptions_.watermarkField.empty()) SetBodyField(body, engineOptions_.watermarkField, job.fields.watermark);
-    if (!engineOptions_.styleField.empty()) SetBodyField(body, engineOptions_.styleField, TongyiStyleName(job.fields.tongyiStyle));
+    json body = {
+        {"model", route_.model},
+        {"input", {{"prompt", ToUtf8(job.fields.text)}}},
+        {"parameters",
+         {{"size", PictureSizeFor(rule, job.fields, engineOptions_.fixedSize).text('*')}, {"n", 1}}}};
+    if (!engineOptions_.watermarkField.empty())
+        SetBodyField(body, engineOptions_.watermarkField, job.fields.watermark);
+    if (!engineOptions_.styleField.empty())
+        SetBodyField(body, engineOptions_.styleField, TongyiStyleName(job.fields.tongyiStyle));
     body.merge_patch(engineOptions_.extraBody);
 
     std::vector<std::string> headers = {"Content-Type: application/json", "Accept: application/json"};
@@ -95,13 +99,15 @@ PictureOutcome AsyncTaskPictureBackend::generate(const PictureJob& job) {
                 }
             }
             const std::string why = results.is_array() && !results.empty() ? TaskFailureText(results[0]) : "";
-            outcome.message = u"上游任务没有生成图片" + (why.empty() ? WideText() : u"：" + FromUtf8(HideUpstreamSecrets(why)));
+            outcome.message = u"上游任务没有生成图片" +
+                              (why.empty() ? WideText() : u"：" + FromUtf8(HideUpstreamSecrets(why)));
             return outcome;
         }
         if (status == "FAILED" || status == "CANCELED" || status == "UNKNOWN") {
             const std::string why = TaskFailureText(task);
             UpstreamLog(label + ": task " + status + " " + why);
-            outcome.message = u"上游任务失败" + (why.empty() ? WideText() : u"：" + FromUtf8(HideUpstreamSecrets(why)));
+            outcome.message =
+                u"上游任务失败" + (why.empty() ? WideText() : u"：" + FromUtf8(HideUpstreamSecrets(why)));
             return outcome;
         }
     }

@@ -8,14 +8,17 @@ using nlohmann::json;
 
 namespace {
 
-json Message(const char* role, const WideText& text) { return {{"role", role}, {"content", ToUtf8(text)}}; }
+json Message(const char* role, const WideText& text) {
+    return {{"role", role}, {"content", ToUtf8(text)}};
+}
 
 std::string ContentText(const json& content) {
     if (content.is_string()) return content.get<std::string>();
     std::string text;
     if (content.is_array()) {
         for (const auto& part : content) {
-            if (part.is_object() && part.value("type", "") == "text" && part.contains("text") && part["text"].is_string()) {
+            if (part.is_object() && part.value("type", "") == "text" && part.contains("text") &&
+                part["text"].is_string()) {
                 text += part["text"].get<std::string>();
             }
         }
@@ -50,8 +53,10 @@ json OpenAiChatBackend::BuildMessages(const TextRequestFields& fields) {
     if (!fields.systemPrompt.isEmpty()) messages.push_back(Message("system", fields.systemPrompt));
     const size_t turns = std::max(fields.earlierUserMessages.size(), fields.earlierAnswers.size());
     for (size_t i = 0; i < turns; ++i) {
-        if (i < fields.earlierUserMessages.size()) messages.push_back(Message("user", fields.earlierUserMessages[i]));
-        if (i < fields.earlierAnswers.size()) messages.push_back(Message("assistant", fields.earlierAnswers[i]));
+        if (i < fields.earlierUserMessages.size())
+            messages.push_back(Message("user", fields.earlierUserMessages[i]));
+        if (i < fields.earlierAnswers.size())
+            messages.push_back(Message("assistant", fields.earlierAnswers[i]));
     }
     messages.push_back(Message("user", fields.prompt));
     return messages;
@@ -59,7 +64,8 @@ json OpenAiChatBackend::BuildMessages(const TextRequestFields& fields) {
 
 std::string OpenAiChatBackend::AnswerText(const json& body, bool keepReasoning) {
     const auto choices = body.find("choices");
-    if (choices == body.end() || !choices->is_array() || choices->empty() || !(*choices)[0].is_object()) return {};
+    if (choices == body.end() || !choices->is_array() || choices->empty() || !(*choices)[0].is_object())
+        return {};
     const json& message = (*choices)[0].value("message", json::object());
     if (!message.is_object()) return {};
     std::string content = ContentText(message.value("content", json()));
@@ -78,7 +84,8 @@ AnswerOutcome OpenAiChatBackend::generate(const TextJob& job) {
         return {{}, u"模型 " + WideText::number(route_.index) + u" 没有配置上游模型或地址"};
     }
     if (!group_.apiKeyEnv.empty() && apiKey_.empty()) {
-        UpstreamLog(label + ": the environment variable " + group_.apiKeyEnv + " holding the API key is not set");
+        UpstreamLog(label + ": the environment variable " + group_.apiKeyEnv +
+                    " holding the API key is not set");
         return {{}, MissingKeyText(group_.apiKeyEnv)};
     }
     json body = {{"model", route_.model}, {"messages", BuildMessages(job.fields)}, {"stream", false}};

@@ -12,7 +12,8 @@ void SetBodyField(json& body, const std::string& dottedPath, json value) {
     size_t start = 0;
     for (;;) {
         const size_t dot = dottedPath.find('.', start);
-        const std::string key = dottedPath.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        const std::string key =
+            dottedPath.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         if (!node->is_object()) *node = json::object();
         if (dot == std::string::npos) {
             (*node)[key] = std::move(value);
@@ -71,7 +72,8 @@ WideText CheckPictureRoute(const EngineRoute& route, bool hasGroup, const Provid
 }
 
 OpenAiImagesBackend::OpenAiImagesBackend(EngineRoute route, const ProviderGroup* group,
-                                         UpstreamGroupOptions groupOptions, UpstreamEngineOptions engineOptions)
+                                         UpstreamGroupOptions groupOptions,
+                                         UpstreamEngineOptions engineOptions)
     : route_(std::move(route)),
       group_(group ? *group : ProviderGroup{}),
       hasGroup_(group != nullptr),
@@ -82,8 +84,8 @@ OpenAiImagesBackend::OpenAiImagesBackend(EngineRoute route, const ProviderGroup*
 }
 
 PictureOutcome OpenAiImagesBackend::generate(const PictureJob& job) {
-    const std::string label =
-        "engine " + std::to_string(route_.index) + " (" + group_.name + ") request " + std::to_string(job.requestId);
+    const std::string label = "engine " + std::to_string(route_.index) + " (" + group_.name + ") request " +
+                              std::to_string(job.requestId);
     PictureOutcome outcome;
     outcome.message = CheckPictureRoute(route_, hasGroup_, group_, apiKey_);
     if (!outcome.message.isEmpty()) {
@@ -97,8 +99,10 @@ PictureOutcome OpenAiImagesBackend::generate(const PictureJob& job) {
                  {"n", 1},
                  {"size", PictureSizeFor(rule, job.fields, engineOptions_.fixedSize).text('x')}};
     if (!engineOptions_.responseFormat.empty()) body["response_format"] = engineOptions_.responseFormat;
-    if (!engineOptions_.watermarkField.empty()) SetBodyField(body, engineOptions_.watermarkField, job.fields.watermark);
-    if (!engineOptions_.styleField.empty()) SetBodyField(body, engineOptions_.styleField, TongyiStyleName(job.fields.tongyiStyle));
+    if (!engineOptions_.watermarkField.empty())
+        SetBodyField(body, engineOptions_.watermarkField, job.fields.watermark);
+    if (!engineOptions_.styleField.empty())
+        SetBodyField(body, engineOptions_.styleField, TongyiStyleName(job.fields.tongyiStyle));
     body.merge_patch(engineOptions_.extraBody);
 
     HttpExchange exchange;

@@ -7,7 +7,7 @@ namespace {
 
 constexpr PictureSize ZhipuSizes[] = {{1024, 1024}, {768, 1344}, {864, 1152}, {1344, 768},
                                       {1152, 864},  {1440, 720}, {720, 1440}};
-constexpr PictureSize XunfeiSizes[] = {{512, 512}, {640, 360}, {640, 480},  {640, 640},   {680, 512},
+constexpr PictureSize XunfeiSizes[] = {{512, 512}, {640, 360}, {640, 480},  {640, 640},  {680, 512},
                                        {512, 680}, {768, 768}, {720, 1280}, {1280, 720}, {1024, 1024}};
 constexpr int Ratios[5][2] = {{1, 1}, {9, 16}, {16, 9}, {3, 4}, {4, 3}};
 
@@ -16,7 +16,9 @@ PictureSize Pick(const PictureSize (&sizes)[N], int index) {
     return index >= 0 && static_cast<size_t>(index) < N ? sizes[index] : sizes[0];
 }
 
-int RoundTo8(double value) { return std::max(8, static_cast<int>(value / 8.0 + 0.5) * 8); }
+int RoundTo8(double value) {
+    return std::max(8, static_cast<int>(value / 8.0 + 0.5) * 8);
+}
 
 PictureSize Scaled(const PictureRequestFields& fields) {
     const int longSide = fields.maxPixels > 0 ? fields.maxPixels : 1024;
@@ -50,41 +52,46 @@ std::optional<PictureSizeRule> ParsePictureSizeRule(const std::string& name) {
     return std::nullopt;
 }
 
-PictureSize PictureSizeFor(PictureSizeRule rule, const PictureRequestFields& fields, const std::string& fixedSize) {
+PictureSize PictureSizeFor(PictureSizeRule rule, const PictureRequestFields& fields,
+                           const std::string& fixedSize) {
     switch (rule) {
-    case PictureSizeRule::ZhipuList: return Pick(ZhipuSizes, fields.zhipuSize);
-    case PictureSizeRule::XunfeiList: return Pick(XunfeiSizes, fields.xunfeiSize);
-    case PictureSizeRule::TongyiFixed:
-        if (fields.aspectRatio == 1) return {720, 1280};
-        if (fields.aspectRatio == 2) return {1280, 720};
-        return {1024, 1024};
-    case PictureSizeRule::Scaled: return Scaled(fields);
-    case PictureSizeRule::ScaledDoubled: {
-        PictureSize size = Scaled(fields);
-        if (fields.doubleResolution) {
-            size.width *= 2;
-            size.height *= 2;
+        case PictureSizeRule::ZhipuList:
+            return Pick(ZhipuSizes, fields.zhipuSize);
+        case PictureSizeRule::XunfeiList:
+            return Pick(XunfeiSizes, fields.xunfeiSize);
+        case PictureSizeRule::TongyiFixed:
+            if (fields.aspectRatio == 1) return {720, 1280};
+            if (fields.aspectRatio == 2) return {1280, 720};
+            return {1024, 1024};
+        case PictureSizeRule::Scaled:
+            return Scaled(fields);
+        case PictureSizeRule::ScaledDoubled: {
+            PictureSize size = Scaled(fields);
+            if (fields.doubleResolution) {
+                size.width *= 2;
+                size.height *= 2;
+            }
+            return size;
         }
-        return size;
-    }
-    case PictureSizeRule::Fixed: {
-        int width = 0;
-        int height = 0;
-        char separator = 0;
-        char rest = 0;
-        if (std::sscanf(fixedSize.c_str(), "%d%c%d%c", &width, &separator, &height, &rest) == 3 &&
-            (separator == 'x' || separator == '*') && width > 0 && height > 0 && width <= 16384 && height <= 16384) {
-            return {width, height};
+        case PictureSizeRule::Fixed: {
+            int width = 0;
+            int height = 0;
+            char separator = 0;
+            char rest = 0;
+            if (std::sscanf(fixedSize.c_str(), "%d%c%d%c", &width, &separator, &height, &rest) == 3 &&
+                (separator == 'x' || separator == '*') && width > 0 && height > 0 && width <= 16384 &&
+                height <= 16384) {
+                return {width, height};
+            }
+            return {};
         }
-        return {};
-    }
     }
     return {};
 }
 
 std::string TongyiStyleName(int index) {
-    static const char* const Names[] = {"<auto>",        "<photography>", "<portrait>", "<3d cartoon>",
-                                        "<anime>",       "<oil painting>", "<watercolor>", "<sketch>",
-                                        "<chinese painting>", "<flat illustration>"};
+    static const char* const Names[] = {
+        "<auto>",         "<photography>", "<portrait>", "<3d cartoon>",       "<anime>",
+        "<oil painting>", "<watercolor>",  "<sketch>",   "<chinese painting>", "<flat illustration>"};
     return index >= 0 && index < 10 ? Names[index] : Names[0];
 }

@@ -30,7 +30,8 @@ void AddUpstreamBackendKinds(BackendRegistry& registry, const std::string& confi
     auto options = std::make_shared<const UpstreamOptions>(ParseUpstreamOptions(configJson));
     registry.addTextKind("openai", [options](const ProviderGroup& group, const ModelRoute& route) {
         WarnOnMissingKey(group);
-        return std::make_shared<OpenAiChatBackend>(group, options->group(group.name), route, options->model(route.index));
+        return std::make_shared<OpenAiChatBackend>(group, options->group(group.name), route,
+                                                   options->model(route.index));
     });
     registry.addPictureKind("openai-images", [options](const EngineRoute& route, const ProviderGroup* group) {
         if (group) WarnOnMissingKey(*group);

@@ -22,7 +22,8 @@ void ReadObject(const json& object, const char* key, json& target) {
     if (!object.is_object()) return;
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) return;
-    if (!it->is_object()) throw std::runtime_error(std::string("upstream option \"") + key + "\" must be an object");
+    if (!it->is_object())
+        throw std::runtime_error(std::string("upstream option \"") + key + "\" must be an object");
     target = *it;
 }
 
@@ -32,8 +33,8 @@ void ReadLimits(const json& object, UpstreamLimits& limits) {
     Read(object, "maxRetries", limits.maxRetries);
     Read(object, "retryDelayMs", limits.retryDelayMs);
     Read(object, "maxRetryDelayMs", limits.maxRetryDelayMs);
-    if (limits.deadlineMs <= 0 || limits.connectTimeoutMs <= 0 || limits.maxRetries < 0 || limits.retryDelayMs < 0 ||
-        limits.maxRetryDelayMs < 0) {
+    if (limits.deadlineMs <= 0 || limits.connectTimeoutMs <= 0 || limits.maxRetries < 0 ||
+        limits.retryDelayMs < 0 || limits.maxRetryDelayMs < 0) {
         throw std::runtime_error("upstream time limits and retry counts must be positive");
     }
 }
@@ -51,7 +52,8 @@ void ReadGroup(const json& object, UpstreamGroupOptions& group) {
     Read(object, "submitPath", group.submitPath);
     Read(object, "taskPath", group.taskPath);
     Read(object, "pollIntervalMs", group.pollIntervalMs);
-    if (group.pollIntervalMs < 1) throw std::runtime_error("upstream option \"pollIntervalMs\" must be positive");
+    if (group.pollIntervalMs < 1)
+        throw std::runtime_error("upstream option \"pollIntervalMs\" must be positive");
 }
 
 int EntryIndex(const json& entry, int position) {
@@ -64,8 +66,8 @@ int EntryIndex(const json& entry, int position) {
 
 const std::vector<std::string>& DefaultRateLimitMarkers() {
     static const std::vector<std::string> markers = {
-        "too many requests", "rate limit", "ratelimit", "rate_limit", "throttl", "qps",
-        "并发",              "频率",       "请求过多",  "限流",
+        "too many requests", "rate limit", "ratelimit", "rate_limit", "throttl", "qps", "并发", "频率",
+        "请求过多",          "限流",
     };
     return markers;
 }
@@ -87,7 +89,8 @@ UpstreamEngineOptions UpstreamOptions::engine(int index) const {
 
 UpstreamOptions ParseUpstreamOptions(const std::string& jsonText) {
     const json root = json::parse(jsonText, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) throw std::runtime_error("configuration is not a JSON object");
+    if (root.is_discarded() || !root.is_object())
+        throw std::runtime_error("configuration is not a JSON object");
     UpstreamOptions options;
     if (const auto it = root.find("upstream"); it != root.end()) ReadGroup(*it, options.defaults);
     if (const auto it = root.find("groups"); it != root.end() && it->is_object()) {
@@ -123,7 +126,8 @@ UpstreamOptions ParseUpstreamOptions(const std::string& jsonText) {
             if (entry.is_object() && entry.contains("pollIntervalMs")) {
                 int64_t interval = 0;
                 Read(entry, "pollIntervalMs", interval);
-                if (interval < 1) throw std::runtime_error("upstream option \"pollIntervalMs\" must be positive");
+                if (interval < 1)
+                    throw std::runtime_error("upstream option \"pollIntervalMs\" must be positive");
                 engine.pollIntervalMs = interval;
             }
             options.engines[EntryIndex(entry, position++)] = engine;

@@ -16,8 +16,8 @@ struct UpstreamLimits {
     // client inside its 420 s wait.
     int64_t deadlineMs = 400000;
     int64_t connectTimeoutMs = 15000;
-    int maxRetries = 8;            // retries after a "too many requests" answer
-    int64_t retryDelayMs = 2000;   // first back-off; doubled on each retry
+    int maxRetries = 8;           // retries after a "too many requests" answer
+    int64_t retryDelayMs = 2000;  // first back-off; doubled on each retry
     int64_t maxRetryDelayMs = 30000;
 };
 
@@ -63,7 +63,6 @@ struct UpstreamOptions {
     [[nodiscard]] UpstreamModelOptions model(int index) const;
     [[nodiscard]] UpstreamEngineOptions engine(int index) const;
 };
-
 
 // Throws std::runtime_error with a readable reason on bad input.
 [[nodiscard]] UpstreamOptions ParseUpstreamOptions(const std::string& jsonText);

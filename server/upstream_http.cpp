@@ -19,7 +19,9 @@ std::atomic<bool> Cancelled{false};
 
 const char16_t CancelledText[] = u"中继服务正在停止，请求已取消";
 
-int OnProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return Cancelled.load() ? 1 : 0; }
+int OnProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return Cancelled.load() ? 1 : 0;
+}
 
 void InitCurlOnce() {
     static std::once_flag once;
@@ -50,11 +52,13 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     constexpr char Name[] = "retry-after:";
     if (line.size() > sizeof Name - 1) {
         std::string head = line.substr(0, sizeof Name - 1);
-        std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(head.begin(), head.end(), head.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         if (head == Name) {
             char* end = nullptr;
             const long seconds = std::strtol(line.c_str() + sizeof Name - 1, &end, 10);
-            if (end != line.c_str() + sizeof Name - 1 && seconds >= 0) transfer->retryAfterMs = seconds * 1000;
+            if (end != line.c_str() + sizeof Name - 1 && seconds >= 0)
+                transfer->retryAfterMs = seconds * 1000;
         }
     }
     return size * count;
@@ -85,8 +89,12 @@ std::string HostAndPath(const std::string& url) {
 
 }  // namespace
 
-void SetUpstreamCallsCancelled(bool cancelled) { Cancelled = cancelled; }
-bool UpstreamCallsCancelled() { return Cancelled.load(); }
+void SetUpstreamCallsCancelled(bool cancelled) {
+    Cancelled = cancelled;
+}
+bool UpstreamCallsCancelled() {
+    return Cancelled.load();
+}
 
 HttpResult PerformHttp(const HttpExchange& exchange) {
     InitCurlOnce();
@@ -111,8 +119,9 @@ HttpResult PerformHttp(const HttpExchange& exchange) {
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, exchange.timeoutMs)));
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(std::max<int64_t>(1, std::min(exchange.connectTimeoutMs, exchange.timeoutMs))));
+    curl_easy_setopt(
+        h, CURLOPT_CONNECTTIMEOUT_MS,
+        static_cast<long>(std::max<int64_t>(1, std::min(exchange.connectTimeoutMs, exchange.timeoutMs))));
     if (exchange.followRedirects) {
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
@@ -147,7 +156,8 @@ HttpResult PerformHttp(const HttpExchange& exchange) {
         result.error = "the answer is larger than allowed";
     } else {
         // A partial body is never passed on as complete.
-        result.outcome = code == CURLE_OPERATION_TIMEDOUT ? HttpResult::Outcome::TimedOut : HttpResult::Outcome::Failed;
+        result.outcome =
+            code == CURLE_OPERATION_TIMEDOUT ? HttpResult::Outcome::TimedOut : HttpResult::Outcome::Failed;
         result.error = errorText[0] ? errorText : curl_easy_strerror(code);
     }
     return result;
@@ -197,7 +207,8 @@ WideText UpstreamCall::expiredText() const {
 bool UpstreamCall::pause(int64_t ms) {
     const auto until = std::min(deadline_, Clock::now() + std::chrono::milliseconds(ms));
     while (Clock::now() < until && !Cancelled) {
-        std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(20), until - Clock::now()));
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(std::chrono::milliseconds(20), until - Clock::now()));
     }
     return remainingMs() > 0 && !Cancelled;
 }
@@ -207,7 +218,9 @@ bool UpstreamCall::rateLimited(const HttpResult& http, const json& body) const {
     const std::string error = Lower(ProviderErrorText(body));
     if (error.empty()) return false;
     return std::any_of(options_.rateLimitMarkers.begin(), options_.rateLimitMarkers.end(),
-                       [&](const std::string& marker) { return !marker.empty() && error.find(marker) != std::string::npos; });
+                       [&](const std::string& marker) {
+                           return !marker.empty() && error.find(marker) != std::string::npos;
+                       });
 }
 
 UpstreamCall::Reply UpstreamCall::send(HttpExchange exchange) {
@@ -237,8 +250,9 @@ UpstreamCall::Reply UpstreamCall::send(HttpExchange exchange) {
             }
             return reply;
         }
-        UpstreamLog(where + " -> HTTP " + std::to_string(reply.http.status) + " in " + std::to_string(elapsedMs) +
-                    " ms" + (attempt > 0 ? " (retry " + std::to_string(attempt) + ")" : ""));
+        UpstreamLog(where + " -> HTTP " + std::to_string(reply.http.status) + " in " +
+                    std::to_string(elapsedMs) + " ms" +
+                    (attempt > 0 ? " (retry " + std::to_string(attempt) + ")" : ""));
         reply.json = json::parse(reply.http.body, nullptr, false);
         if (reply.json.is_discarded()) reply.json = json();
         if (rateLimited(reply.http, reply.json)) {
@@ -247,14 +261,15 @@ UpstreamCall::Reply UpstreamCall::send(HttpExchange exchange) {
                 return reply;
             }
             if (attempt >= options_.limits.maxRetries) {
-                reply.failure = u"上游服务请求过于频繁（HTTP " + WideText::number(reply.http.status) + u"），重试 " +
-                                WideText::number(attempt) + u" 次后仍未成功";
+                reply.failure = u"上游服务请求过于频繁（HTTP " + WideText::number(reply.http.status) +
+                                u"），重试 " + WideText::number(attempt) + u" 次后仍未成功";
                 return reply;
             }
             int64_t delay = options_.limits.retryDelayMs;
             for (int i = 0; i < attempt && delay < options_.limits.maxRetryDelayMs; ++i) delay *= 2;
             delay = std::min(delay, options_.limits.maxRetryDelayMs);
-            if (reply.http.retryAfterMs >= 0) delay = std::min(reply.http.retryAfterMs, options_.limits.maxRetryDelayMs);
+            if (reply.http.retryAfterMs >= 0)
+                delay = std::min(reply.http.retryAfterMs, options_.limits.maxRetryDelayMs);
             if (delay >= remainingMs()) {
                 reply.failure = u"上游服务请求过于频繁，时限内重试未成功";
                 return reply;
@@ -270,7 +285,8 @@ UpstreamCall::Reply UpstreamCall::send(HttpExchange exchange) {
                     reply.failure = u"已停止重试：上游服务请求过于频繁";
                     return reply;
                 }
-                std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(10), until - Clock::now()));
+                std::this_thread::sleep_for(
+                    std::min<Clock::duration>(std::chrono::milliseconds(10), until - Clock::now()));
             }
             continue;
         }
@@ -325,7 +341,8 @@ UpstreamCall::Download UpstreamCall::download(const std::string& url) {
         }
         return result;
     }
-    UpstreamLog(where + " -> HTTP " + std::to_string(http.status) + ", " + std::to_string(http.body.size()) + " bytes");
+    UpstreamLog(where + " -> HTTP " + std::to_string(http.status) + ", " + std::to_string(http.body.size()) +
+                " bytes");
     if (http.status < 200 || http.status > 299) {
         result.failure = u"下载上游图片失败：HTTP " + WideText::number(http.status);
         return result;

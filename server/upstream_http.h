@@ -46,11 +46,12 @@ void SetUpstreamCallsCancelled(bool cancelled);
 [[nodiscard]] std::string ProviderErrorText(const nlohmann::json& body);
 
 // One request to a provider with the group's limits: the overall deadline counts from `started`
-// (when the client's frame arrived), "too many requests" answers are retried with doubling back-off until the deadline, the
-// retry limit or the stop flag ends them.
+// (when the client's frame arrived), "too many requests" answers are retried with doubling back-off until the
+// deadline, the retry limit or the stop flag ends them.
 class UpstreamCall {
 public:
-    UpstreamCall(std::string label, const UpstreamGroupOptions& options, std::chrono::steady_clock::time_point started,
+    UpstreamCall(std::string label, const UpstreamGroupOptions& options,
+                 std::chrono::steady_clock::time_point started,
                  std::shared_ptr<const std::atomic<bool>> stopRetries = nullptr);
 
     struct Reply {

@@ -23,7 +23,8 @@ public:
     template <class Buffers>
     size_t read_some(const Buffers& buffers, beast::error_code& ec) {
         ec = {};
-        for (auto it = boost::asio::buffer_sequence_begin(buffers); it != boost::asio::buffer_sequence_end(buffers); ++it) {
+        for (auto it = boost::asio::buffer_sequence_begin(buffers);
+             it != boost::asio::buffer_sequence_end(buffers); ++it) {
             const boost::asio::mutable_buffer buffer = *it;
             if (buffer.size() == 0) continue;
             const ssize_t got = ::recv(fd_, buffer.data(), buffer.size(), 0);
@@ -46,7 +47,8 @@ public:
     size_t write_some(const Buffers& buffers, beast::error_code& ec) {
         ec = {};
         size_t total = 0;
-        for (auto it = boost::asio::buffer_sequence_begin(buffers); it != boost::asio::buffer_sequence_end(buffers); ++it) {
+        for (auto it = boost::asio::buffer_sequence_begin(buffers);
+             it != boost::asio::buffer_sequence_end(buffers); ++it) {
             const boost::asio::const_buffer buffer = *it;
             const char* data = static_cast<const char*>(buffer.data());
             size_t left = buffer.size();
@@ -83,7 +85,8 @@ FakeUpstream::FakeUpstream(Handler handler) : handler_(std::move(handler)) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 64) != 0) {
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 64) != 0) {
         throw std::runtime_error("fake upstream cannot listen");
     }
     socklen_t length = sizeof address;
@@ -105,7 +108,9 @@ FakeUpstream::~FakeUpstream() {
     for (auto& thread : threads_) thread.join();
 }
 
-std::string FakeUpstream::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string FakeUpstream::baseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 std::vector<FakeRequest> FakeUpstream::requests() const {
     std::lock_guard lock(mutex_);
@@ -119,7 +124,8 @@ size_t FakeUpstream::requestCount() const {
 
 bool FakeUpstream::waitForRequests(size_t count, int timeoutMs) const {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return requests_.size() >= count; });
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return requests_.size() >= count; });
 }
 
 void FakeUpstream::acceptLoop() {
@@ -166,7 +172,8 @@ void FakeUpstream::serve(int socket) {
         changed_.notify_all();
         const FakeResponse answer = handler_(recorded, index);
         if (answer.delayMs > 0 && !sleepUnlessStopping(answer.delayMs)) break;
-        http::response<http::string_body> response{static_cast<http::status>(answer.status), request.version()};
+        http::response<http::string_body> response{static_cast<http::status>(answer.status),
+                                                   request.version()};
         response.set(http::field::content_type, answer.contentType);
         for (const auto& [name, value] : answer.headers) response.set(name, value);
         response.body() = answer.body;

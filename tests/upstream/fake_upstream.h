@@ -20,9 +20,12 @@ struct FakeRequest {
 
 struct FakeResponse {
     FakeResponse() = default;
-    FakeResponse(int status_, std::string body_, std::string contentType_ = "application/json", int delayMs_ = 0,
-                 std::vector<std::pair<std::string, std::string>> headers_ = {})
-        : status(status_), body(std::move(body_)), contentType(std::move(contentType_)), delayMs(delayMs_),
+    FakeResponse(int status_, std::string body_, std::string contentType_ = "application/json",
+                 int delayMs_ = 0, std::vector<std::pair<std::string, std::string>> headers_ = {})
+        : status(status_),
+          body(std::move(body_)),
+          contentType(std::move(contentType_)),
+          delayMs(delayMs_),
           headers(std::move(headers_)) {}
 
     int status = 200;

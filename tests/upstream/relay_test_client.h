@@ -20,9 +20,11 @@ public:
                              },
                              {},
                              [this](ByteBuffer message) {
-                                 if (message.size() < 8 || IsRelayPush(message.data(), message.size())) return;
+                                 if (message.size() < 8 || IsRelayPush(message.data(), message.size()))
+                                     return;
                                  std::lock_guard lock(mutex_);
-                                 replies_[ReadInt64Le(message.data(), message.size(), 0)] = std::move(message);
+                                 replies_[ReadInt64Le(message.data(), message.size(), 0)] =
+                                     std::move(message);
                                  changed_.notify_all();
                              }});
         client_.start(u"ws://127.0.0.1:" + WideText::number(port));

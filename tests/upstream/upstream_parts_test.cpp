@@ -27,17 +27,17 @@ TEST(PictureSizeTest, FollowsThePanelsRulesPerEngine) {
         const char* size;
     };
     const Row rows[] = {
-        {0, 0, 0, 2, 768, false, "1024x1024"},   // Zhipu: the size list, not the ratio
+        {0, 0, 0, 2, 768, false, "1024x1024"},  // Zhipu: the size list, not the ratio
         {1, 6, 0, 0, 768, false, "720x1440"},
         {3, -1, 0, 0, 768, false, "1024x1024"},  // nothing chosen: the first size
         {4, 99, 0, 0, 768, false, "1024x1024"},
-        {9, 0, 8, 0, 768, false, "1280x720"},    // Xunfei list
+        {9, 0, 8, 0, 768, false, "1280x720"},  // Xunfei list
         {9, 0, 10, 0, 768, false, "512x512"},
         {8, 0, 0, 0, 1280, false, "1024x1024"},  // Tongyi 1 and 2.0: fixed per ratio
         {7, 0, 0, 1, 256, false, "720x1280"},
         {8, 0, 0, 2, 256, false, "1280x720"},
-        {7, 0, 0, 3, 256, false, "1024x1024"},   // 3:4 is not offered there
-        {5, 0, 0, 2, 1024, false, "1024x576"},   // Tongyi 2.1: ratio at the maximum pixels
+        {7, 0, 0, 3, 256, false, "1024x1024"},  // 3:4 is not offered there
+        {5, 0, 0, 2, 1024, false, "1024x576"},  // Tongyi 2.1: ratio at the maximum pixels
         {6, 0, 0, 1, 1440, false, "808x1440"},
         {5, 0, 0, 3, 768, true, "576x768"},      // no doubling outside Jimeng
         {10, 0, 0, 4, 1280, false, "1280x960"},  // Jimeng
@@ -54,7 +54,8 @@ TEST(PictureSizeTest, FollowsThePanelsRulesPerEngine) {
         fields.aspectRatio = row.ratio;
         fields.maxPixels = row.pixels;
         fields.doubleResolution = row.doubled;
-        EXPECT_EQ(PictureSizeFor(DefaultPictureSizeRule(row.engine), fields).text(), row.size) << "engine " << row.engine;
+        EXPECT_EQ(PictureSizeFor(DefaultPictureSizeRule(row.engine), fields).text(), row.size)
+            << "engine " << row.engine;
     }
     PictureRequestFields fields;
     EXPECT_EQ(PictureSizeFor(PictureSizeRule::Fixed, fields, "1792*1024").text('*'), "1792*1024");
@@ -69,20 +70,18 @@ TEST(UpstreamPartsTest, Base64AndPictureKinds) {
         const char* bytes;  // nullptr: refused
     };
     const Row rows[] = {
-        {"aGVsbG8=", "hello"},
-        {"aGVsbG8", "hello"},
-        {"aGVs\nbG8h", "hello!"},
-        {"data:image/png;base64,aGk=", "hi"},
-        {"-_-_", "\xfb\xff\xbf"},
-        {"aGVsbG8=x", nullptr},
-        {"a", nullptr},
-        {"a*bc", nullptr},
+        {"aGVsbG8=", "hello"},    {"aGVsbG8", "hello"},
+        {"aGVs\nbG8h", "hello!"}, {"data:image/png;base64,aGk=", "hi"},
+        {"-_-_", "\xfb\xff\xbf"}, {"aGVsbG8=x", nullptr},
+        {"a", nullptr},           {"a*bc", nullptr},
     };
     for (const Row& row : rows) {
         const ByteBuffer decoded = DecodeBase64(row.text);
         EXPECT_EQ(std::string(decoded.begin(), decoded.end()), row.bytes ? row.bytes : "") << row.text;
     }
-    auto kind = [](const std::string& bytes) { return SniffPictureExtension(ByteBuffer(bytes.begin(), bytes.end())); };
+    auto kind = [](const std::string& bytes) {
+        return SniffPictureExtension(ByteBuffer(bytes.begin(), bytes.end()));
+    };
     EXPECT_EQ(kind(std::string("\x89PNG\r\n\x1a\n....", 12)), "png");
     EXPECT_EQ(kind("\xFF\xD8\xFF\xE1"), "jpg");
     EXPECT_EQ(kind(std::string("RIFF\x10\0\0\0WEBPVP8 ", 16)), "webp");
@@ -100,7 +99,8 @@ TEST(UpstreamPartsTest, ProviderErrorTexts) {
     const Row rows[] = {
         {R"({"error":{"message":"bad model","code":"model_not_found"}})", "model_not_found bad model"},
         {R"({"error":"quota"})", "quota"},
-        {R"({"error_code":18,"error_msg":"Open api qps request limit reached"})", "18 Open api qps request limit reached"},
+        {R"({"error_code":18,"error_msg":"Open api qps request limit reached"})",
+         "18 Open api qps request limit reached"},
         {R"({"code":"Throttling.RateQuota","message":"Requests rate limit exceeded"})",
          "Throttling.RateQuota Requests rate limit exceeded"},
         {R"({"code":0,"message":"Success","choices":[]})", ""},
@@ -163,7 +163,8 @@ TEST(ExampleConfigurationTest, CoversEveryProviderGroup) {
         EXPECT_FALSE(group.apiKeyEnv.empty()) << route.group;
         used.insert(route.group);
     }
-    for (const char* group : {"zhipu", "deepseek", "openai", "claude", "tongyi", "doubao", "wenxin", "xunfei"}) {
+    for (const char* group :
+         {"zhipu", "deepseek", "openai", "claude", "tongyi", "doubao", "wenxin", "xunfei"}) {
         EXPECT_TRUE(used.count(group)) << group;
     }
     EXPECT_EQ(config.models[8].group, "claude");
@@ -174,7 +175,8 @@ TEST(ExampleConfigurationTest, CoversEveryProviderGroup) {
     }
     const json root = json::parse(text.str());
     for (const int searching : {7, 10, 11, 12, 21, 22, 23}) {
-        EXPECT_FALSE(root["models"][searching].value("extraBody", json::object()).empty()) << "model " << searching;
+        EXPECT_FALSE(root["models"][searching].value("extraBody", json::object()).empty())
+            << "model " << searching;
     }
     EXPECT_NE(text.str().find("offline"), std::string::npos);
 }

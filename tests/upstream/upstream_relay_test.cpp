@@ -50,14 +50,17 @@ std::string Base64(const std::string& bytes) {
     return out;
 }
 
-const std::string PngBytes = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(200, '\x5a') + "end";
+const std::string PngBytes =
+    std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(200, '\x5a') + "end";
 const std::string JpegBytes = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(300, '\x11');
 
 std::string ChatAnswer(const json& message) {
     return json{{"id", "c1"}, {"choices", json::array({{{"index", 0}, {"message", message}}})}}.dump();
 }
 
-FakeResponse Json(const json& body, int status = 200) { return {status, body.dump()}; }
+FakeResponse Json(const json& body, int status = 200) {
+    return {status, body.dump()};
+}
 
 ByteBuffer TextPayload(const WideText& prompt, int32_t model, TextArray users = {}, TextArray answers = {},
                        const WideText& system = u"你是写作助手。") {
@@ -89,14 +92,20 @@ json TestConfig(const std::string& baseUrl, const json& limits) {
         {"fake", {{"kind", "openai"}, {"baseUrl", baseUrl + "/v1"}, {"apiKeyEnv", "QUORELLA_TEST_KEY"}}},
         {"nokey", {{"kind", "openai"}, {"baseUrl", baseUrl + "/v1"}, {"apiKeyEnv", "QUORELLA_MISSING_KEY"}}},
         {"tasks",
-         {{"kind", "dashscope"}, {"baseUrl", baseUrl + "/api/v1"}, {"apiKeyEnv", "QUORELLA_TEST_KEY"}, {"pollIntervalMs", 20}}},
+         {{"kind", "dashscope"},
+          {"baseUrl", baseUrl + "/api/v1"},
+          {"apiKeyEnv", "QUORELLA_TEST_KEY"},
+          {"pollIntervalMs", 20}}},
     };
     config["models"] = json::array({
         {{"index", 3}, {"group", "fake"}, {"model", "fake-chat-v3"}},
         {{"index", 4}, {"group", "fake"}, {"model", "fake-reasoner"}, {"keepReasoning", true}},
         {{"index", 5}, {"group", "nokey"}, {"model", "fake-chat-v3"}},
         {{"index", 6}, {"group", "fake"}, {"model", ""}},
-        {{"index", 10}, {"group", "fake"}, {"model", "fake-search"}, {"extraBody", {{"enable_search", true}}}},
+        {{"index", 10},
+         {"group", "fake"},
+         {"model", "fake-search"},
+         {"extraBody", {{"enable_search", true}}}},
     });
     config["engines"] = json::array({
         {{"index", 0}, {"kind", "openai-images"}, {"group", "fake"}, {"model", "fake-cogview"}},
@@ -105,7 +114,11 @@ json TestConfig(const std::string& baseUrl, const json& limits) {
          {"group", "tasks"},
          {"model", "fake-wanx2"},
          {"watermarkField", "parameters.watermark"}},
-        {{"index", 8}, {"kind", "dashscope"}, {"group", "tasks"}, {"model", "fake-wanx1"}, {"styleField", "parameters.style"}},
+        {{"index", 8},
+         {"kind", "dashscope"},
+         {"group", "tasks"},
+         {"model", "fake-wanx1"},
+         {"styleField", "parameters.style"}},
         {{"index", 15},
          {"kind", "openai-images"},
          {"group", "fake"},
@@ -117,7 +130,8 @@ json TestConfig(const std::string& baseUrl, const json& limits) {
     return config;
 }
 
-const json FastLimits = {{"deadlineMs", 5000}, {"connectTimeoutMs", 2000}, {"retryDelayMs", 20}, {"maxRetries", 4}};
+const json FastLimits = {
+    {"deadlineMs", 5000}, {"connectTimeoutMs", 2000}, {"retryDelayMs", 20}, {"maxRetries", 4}};
 
 class UpstreamRelayTest : public ::testing::Test {
 protected:
@@ -172,7 +186,8 @@ protected:
         service_.reset();
     }
 
-    RelayAnswer ask(const ByteBuffer& payload, int32_t command = RelayTextCommand, int64_t clientId = ClientId) {
+    RelayAnswer ask(const ByteBuffer& payload, int32_t command = RelayTextCommand,
+                    int64_t clientId = ClientId) {
         const int64_t id = client_->send(command, clientId, payload);
         auto reply = client_->waitForReply(id, 15s);
         EXPECT_TRUE(reply.has_value()) << "no reply";
@@ -241,15 +256,22 @@ TEST_F(UpstreamRelayTest, AnswersArriveCleaned) {
     };
     const Row rows[] = {
         {"separator removed", 3, {{"role", "assistant"}, {"content", "甲[#数据分隔符#]乙"}}, "甲乙"},
-        {"reasoning dropped", 3, {{"role", "assistant"}, {"content", "正文"}, {"reasoning_content", "推理"}}, "正文"},
-        {"think block dropped", 3, {{"role", "assistant"}, {"content", "<think>推理</think>\n\n正文"}}, "正文"},
+        {"reasoning dropped",
+         3,
+         {{"role", "assistant"}, {"content", "正文"}, {"reasoning_content", "推理"}},
+         "正文"},
+        {"think block dropped",
+         3,
+         {{"role", "assistant"}, {"content", "<think>推理</think>\n\n正文"}},
+         "正文"},
         {"reasoning kept when configured",
          4,
          {{"role", "assistant"}, {"content", "正文"}, {"reasoning_content", "推理"}},
          "<think>推理</think>\n\n正文"},
         {"content parts joined",
          3,
-         {{"role", "assistant"}, {"content", json::array({{{"type", "text"}, {"text", "上"}}, {{"type", "text"}, {"text", "下"}}})}},
+         {{"role", "assistant"},
+          {"content", json::array({{{"type", "text"}, {"text", "上"}}, {{"type", "text"}, {"text", "下"}}})}},
          "上下"},
     };
     std::mutex mutex;
@@ -282,7 +304,11 @@ TEST_F(UpstreamRelayTest, FailuresReplyWithAnEmptyAnswerAndAReason) {
     const json empty = json::parse(ChatAnswer({{"role", "assistant"}, {"content", "  "}}));
     const Row rows[] = {
         {"server error", 3, Json({{"error", {{"message", "upstream exploded"}}}}, 500), "HTTP 500", true},
-        {"provider message kept", 3, Json({{"error", {{"message", "upstream exploded"}}}}, 500), "upstream exploded", true},
+        {"provider message kept", 3, Json({{"error", {{"message", "upstream exploded"}}}}, 500),
+         "upstream exploded", true},
+        {"key echoed by the provider", 3,
+         Json({{"error", {{"message", std::string("Incorrect API key provided: ") + TestKey}}}}, 401),
+         "HTTP 401", true},
         {"malformed JSON", 3, {200, "{\"choices\": [", "application/json"}, "无法解析", true},
         {"no choices", 3, Json({{"object", "chat.completion"}}), "无法解析", true},
         {"empty answer", 3, Json(empty), "空的回答", true},
@@ -317,7 +343,8 @@ TEST_F(UpstreamRelayTest, TooManyRequestsAreRetriedWithBackOff) {
     };
     const Row rows[] = {
         {"HTTP 429", Json({{"error", {{"message", "Too Many Requests"}}}}, 429)},
-        {"provider code in a 400 answer", Json({{"error", {{"code", "1302"}, {"message", "您当前使用该API的并发数过高"}}}}, 400)},
+        {"provider code in a 400 answer",
+         Json({{"error", {{"code", "1302"}, {"message", "您当前使用该API的并发数过高"}}}}, 400)},
         {"Retry-After header", {429, "{}", "application/json", 0, {{"Retry-After", "0"}}}},
     };
     for (const Row& row : rows) {
@@ -343,16 +370,22 @@ TEST_F(UpstreamRelayTest, TooManyRequestsAreRetriedWithBackOff) {
 }
 
 TEST_F(UpstreamRelayTest, StopCommandEndsThatClientsPictureRetries) {
-    FakeUpstream upstream([](const FakeRequest&, size_t) { return Json({{"error", {{"message", "rate limit"}}}}, 429); });
-    json limits = {{"deadlineMs", 60000}, {"retryDelayMs", 150}, {"maxRetries", 30}, {"maxRetryDelayMs", 20000}};
+    FakeUpstream upstream([](const FakeRequest&, size_t) {
+        return Json({{"error", {{"message", "rate limit"}}}}, 429);
+    });
+    json limits = {
+        {"deadlineMs", 60000}, {"retryDelayMs", 150}, {"maxRetries", 30}, {"maxRetryDelayMs", 20000}};
     startRelay(TestConfig(upstream.baseUrl(), limits));
     auto countFor = [&](const std::string& prompt) {
         size_t count = 0;
-        for (const auto& request : upstream.requests()) count += request.body.find(prompt) != std::string::npos;
+        for (const auto& request : upstream.requests())
+            count += request.body.find(prompt) != std::string::npos;
         return count;
     };
-    const int64_t mine = client_->send(RelayPictureCommand, ClientId, PictureFields(u"我的画", 0).toPayload());
-    const int64_t other = client_->send(RelayPictureCommand, ClientId + 1, PictureFields(u"别人的画", 0).toPayload());
+    const int64_t mine =
+        client_->send(RelayPictureCommand, ClientId, PictureFields(u"我的画", 0).toPayload());
+    const int64_t other =
+        client_->send(RelayPictureCommand, ClientId + 1, PictureFields(u"别人的画", 0).toPayload());
     for (int i = 0; i < 500 && countFor("我的画") < 3; ++i) std::this_thread::sleep_for(10ms);
     ASSERT_GE(countFor("我的画"), 3u);
 
@@ -370,7 +403,9 @@ TEST_F(UpstreamRelayTest, StopCommandEndsThatClientsPictureRetries) {
 }
 
 TEST_F(UpstreamRelayTest, Base64PictureIsServedFromThePictureStore) {
-    FakeUpstream upstream([](const FakeRequest&, size_t) { return Json({{"data", json::array({{{"b64_json", Base64(PngBytes)}}})}}); });
+    FakeUpstream upstream([](const FakeRequest&, size_t) {
+        return Json({{"data", json::array({{{"b64_json", Base64(PngBytes)}}})}});
+    });
     startRelay(TestConfig(upstream.baseUrl(), FastLimits));
     const RelayAnswer reply = ask(PictureFields(u"山间小屋", 15).toPayload(), RelayPictureCommand);
     EXPECT_EQ(ToUtf8(reply.message), "");
@@ -462,15 +497,19 @@ TEST_F(UpstreamRelayTest, AsyncTaskIsSubmittedThenPolled) {
         if (request.target == "/files/wanx.png") return FakeResponse{200, PngBytes, "image/png"};
         if (request.method == "POST") {
             const bool failing = json::parse(request.body)["model"] == "fake-wanx2";
-            return Json({{"output", {{"task_id", failing ? "task-bad" : "task-1"}, {"task_status", "PENDING"}}}});
+            return Json(
+                {{"output", {{"task_id", failing ? "task-bad" : "task-1"}, {"task_status", "PENDING"}}}});
         }
         if (request.target == "/api/v1/tasks/task-bad") {
-            return Json({{"output",
-                          {{"task_status", "FAILED"}, {"code", "DataInspectionFailed"}, {"message", "内容不合规"}}}});
+            return Json(
+                {{"output",
+                  {{"task_status", "FAILED"}, {"code", "DataInspectionFailed"}, {"message", "内容不合规"}}}});
         }
         static std::atomic<int> polls{0};
         if (polls++ < 2) return Json({{"output", {{"task_id", "task-1"}, {"task_status", "RUNNING"}}}});
-        return Json({{"output", {{"task_status", "SUCCEEDED"}, {"results", json::array({{{"url", base + "/files/wanx.png"}}})}}}});
+        return Json({{"output",
+                      {{"task_status", "SUCCEEDED"},
+                       {"results", json::array({{{"url", base + "/files/wanx.png"}}})}}}});
     });
     base = upstream.baseUrl();
     startRelay(TestConfig(upstream.baseUrl(), FastLimits));
@@ -505,10 +544,12 @@ TEST_F(UpstreamRelayTest, AsyncTaskIsSubmittedThenPolled) {
     other.watermark = true;
     const RelayAnswer failed = ask(other.toPayload(), RelayPictureCommand);
     EXPECT_EQ(ToUtf8(failed.answer), "");
-    EXPECT_NE(ToUtf8(failed.message).find("DataInspectionFailed"), std::string::npos) << ToUtf8(failed.message);
+    EXPECT_NE(ToUtf8(failed.message).find("DataInspectionFailed"), std::string::npos)
+        << ToUtf8(failed.message);
     json second;
     for (const auto& request : upstream.requests()) {
-        if (request.method == "POST" && request.body.find("fake-wanx2") != std::string::npos) second = json::parse(request.body);
+        if (request.method == "POST" && request.body.find("fake-wanx2") != std::string::npos)
+            second = json::parse(request.body);
     }
     EXPECT_EQ(second["parameters"]["size"], "1024*576");
     EXPECT_EQ(second["parameters"]["watermark"], true);
