@@ -4,11 +4,16 @@
 
 WideText RelayCommandName(int32_t command) {
     switch (command) {
-    case RelayTextCommand: return u"调用生文接口";
-    case RelayPictureCommand: return u"调用配图接口";
-    case RelayStopPictureRetriesCommand: return u"跳出绘图QPS尝试";
-    case RelayVersionCheckCommand: return u"程序升级";
-    default: return u"不明动作";
+        case RelayTextCommand:
+            return u"调用生文接口";
+        case RelayPictureCommand:
+            return u"调用配图接口";
+        case RelayStopPictureRetriesCommand:
+            return u"跳出绘图QPS尝试";
+        case RelayVersionCheckCommand:
+            return u"程序升级";
+        default:
+            return u"不明动作";
     }
 }
 

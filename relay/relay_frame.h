@@ -53,7 +53,8 @@ void AppendInt64Le(ByteBuffer& buffer, int64_t value);
 // A reply to a command 4 or 5: the answer, and the message after one separator when there is one.
 // Zero code units and separators inside the two texts are removed first, so the client always
 // splits the body back into the same two texts.
-[[nodiscard]] ByteBuffer EncodeAnswerReply(int64_t requestId, const WideText& answer, const WideText& message);
+[[nodiscard]] ByteBuffer EncodeAnswerReply(int64_t requestId, const WideText& answer,
+                                           const WideText& message);
 
 struct RelayAnswer {
     WideText answer;
@@ -65,7 +66,8 @@ struct RelayAnswer {
 
 [[nodiscard]] ByteBuffer EncodeNoticePush(const WideText& text);
 // Type 7: version, ask flag (non-zero offers, 0 forces), then address, separator and notes.
-[[nodiscard]] ByteBuffer EncodeVersionPush(int32_t version, bool ask, const WideText& address, const WideText& notes);
+[[nodiscard]] ByteBuffer EncodeVersionPush(int32_t version, bool ask, const WideText& address,
+                                           const WideText& notes);
 
 struct RelayVersionPushBody {
     int32_t version = 0;

@@ -58,7 +58,9 @@ TextArray SplitList(const WideText& field) {
     return SplitAtSeparator(field, ListSeparator);
 }
 
-WideText Number(int64_t value) { return WideText::number(value); }
+WideText Number(int64_t value) {
+    return WideText::number(value);
+}
 
 }  // namespace
 

@@ -118,10 +118,11 @@ struct WebSocketClient::Connection : std::enable_shared_from_this<WebSocketClien
         deadline.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (!ec && !self->opened) self->finish(SocketOperation::Connect);
         });
-        resolver.async_resolve(address.host, address.port,
-                               [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
-                                   self->onResolved(ec, results);
-                               });
+        resolver.async_resolve(
+            address.host, address.port,
+            [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
+                self->onResolved(ec, results);
+            });
     }
 
     void onResolved(beast::error_code ec, const tcp::resolver::results_type& results) {
@@ -131,7 +132,9 @@ struct WebSocketClient::Connection : std::enable_shared_from_this<WebSocketClien
             return;
         }
         beast::get_lowest_layer(ws).async_connect(
-            results, [self = shared_from_this()](beast::error_code ec, const tcp::endpoint&) { self->onConnected(ec); });
+            results, [self = shared_from_this()](beast::error_code ec, const tcp::endpoint&) {
+                self->onConnected(ec);
+            });
     }
 
     void onConnected(beast::error_code ec) {
@@ -172,7 +175,8 @@ struct WebSocketClient::Connection : std::enable_shared_from_this<WebSocketClien
     }
 
     void read() {
-        ws.async_read(readBuffer, [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
+        ws.async_read(readBuffer,
+                      [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
     }
 
     void onRead(beast::error_code ec) {
@@ -186,7 +190,8 @@ struct WebSocketClient::Connection : std::enable_shared_from_this<WebSocketClien
         }
         if (ws.got_binary()) {
             const auto data = readBuffer.cdata();
-            ByteBuffer message(static_cast<const uint8_t*>(data.data()), static_cast<const uint8_t*>(data.data()) + data.size());
+            ByteBuffer message(static_cast<const uint8_t*>(data.data()),
+                               static_cast<const uint8_t*>(data.data()) + data.size());
             readBuffer.consume(readBuffer.size());
             if (handlers.message) handlers.message(std::move(message));
             if (finished) return;
@@ -233,8 +238,9 @@ struct WebSocketClient::Connection : std::enable_shared_from_this<WebSocketClien
         deadline.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (!ec) self->finish(SocketOperation::Close);
         });
-        ws.async_close(websocket::close_code::normal,
-                       [self = shared_from_this()](beast::error_code) { self->finish(SocketOperation::Close); });
+        ws.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) {
+            self->finish(SocketOperation::Close);
+        });
     }
 
     void finish(SocketOperation operation) {
@@ -316,7 +322,9 @@ WebSocketClient::State WebSocketClient::state() const {
     return connection_ ? connection_->state.load() : State::Stopped;
 }
 
-bool WebSocketClient::send(const ByteBuffer& message) { return send(ByteBuffer(message)); }
+bool WebSocketClient::send(const ByteBuffer& message) {
+    return send(ByteBuffer(message));
+}
 
 bool WebSocketClient::send(ByteBuffer&& message) {
     std::shared_ptr<Connection> connection;

@@ -67,7 +67,7 @@ public:
 
 // One back end per model index and per engine index.
 struct BackendSet {
-    std::vector<std::shared_ptr<TextBackend>> models;     // RelayModelCount entries
+    std::vector<std::shared_ptr<TextBackend>> models;      // RelayModelCount entries
     std::vector<std::shared_ptr<PictureBackend>> engines;  // RelayEngineCount entries
 };
 

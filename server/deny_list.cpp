@@ -24,8 +24,8 @@ DenyList::DenyList(const std::vector<std::string>& entries) {
         int bits = address.is_v4() ? 32 : 128;
         if (slash != std::string::npos) {
             const std::string prefix = entry.substr(slash + 1);
-            if (prefix.empty() || prefix.size() > 3 || prefix.find_first_not_of("0123456789") != std::string::npos ||
-                std::stoi(prefix) > bits) {
+            if (prefix.empty() || prefix.size() > 3 ||
+                prefix.find_first_not_of("0123456789") != std::string::npos || std::stoi(prefix) > bits) {
                 throw std::runtime_error("deny list entry \"" + entry + "\" has a bad prefix length");
             }
             bits = std::stoi(prefix);

@@ -20,8 +20,9 @@ std::string NowUtc() {
     std::tm parts{};
     gmtime_r(&seconds, &parts);
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
-                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(millis % 1000));
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
+                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                  static_cast<int>(millis % 1000));
     return text;
 }
 
@@ -67,7 +68,8 @@ FrameRecorder::FrameRecorder(const std::string& path) : out_(path, std::ios::bin
     if (!out_) throw std::runtime_error("cannot open the recording file " + path);
 }
 
-void FrameRecorder::record(const std::string& peer, const uint8_t* data, size_t size, const std::string& note) {
+void FrameRecorder::record(const std::string& peer, const uint8_t* data, size_t size,
+                           const std::string& note) {
     json line;
     line["time"] = NowUtc();
     line["peer"] = peer;

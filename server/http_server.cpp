@@ -57,13 +57,14 @@ private:
             response->body().clear();
             response->content_length(length);
         }
-        http::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code ec, size_t) {
-            if (ec || !response->keep_alive()) {
-                self->close();
-                return;
-            }
-            self->read();
-        });
+        http::async_write(stream_, *response,
+                          [self = shared_from_this(), response](beast::error_code ec, size_t) {
+                              if (ec || !response->keep_alive()) {
+                                  self->close();
+                                  return;
+                              }
+                              self->read();
+                          });
     }
 
     void close() {
@@ -89,7 +90,9 @@ HttpListener::HttpListener(asio::io_context& ioc, const tcp::endpoint& endpoint,
     port_ = acceptor_.local_endpoint().port();
 }
 
-void HttpListener::run() { accept(); }
+void HttpListener::run() {
+    accept();
+}
 
 void HttpListener::stop() {
     asio::post(acceptor_.get_executor(), [self = shared_from_this()] {
@@ -99,9 +102,10 @@ void HttpListener::stop() {
 }
 
 void HttpListener::accept() {
-    acceptor_.async_accept(asio::make_strand(ioc_), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-        if (ec == asio::error::operation_aborted || !self->acceptor_.is_open()) return;
-        if (!ec) std::make_shared<HttpSession>(std::move(socket), self->host_)->run();
-        self->accept();
-    });
+    acceptor_.async_accept(asio::make_strand(ioc_),
+                           [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+                               if (ec == asio::error::operation_aborted || !self->acceptor_.is_open()) return;
+                               if (!ec) std::make_shared<HttpSession>(std::move(socket), self->host_)->run();
+                               self->accept();
+                           });
 }

@@ -9,7 +9,8 @@
 class HttpListener : public std::enable_shared_from_this<HttpListener> {
 public:
     // Throws boost::system::system_error when the endpoint cannot be bound.
-    HttpListener(boost::asio::io_context& ioc, const boost::asio::ip::tcp::endpoint& endpoint, const WebHost& host);
+    HttpListener(boost::asio::io_context& ioc, const boost::asio::ip::tcp::endpoint& endpoint,
+                 const WebHost& host);
     void run();
     void stop();
     [[nodiscard]] uint16_t port() const { return port_; }

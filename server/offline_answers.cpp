@@ -1,5 +1,4 @@
 #include "server/offline_backend.h"
-
 #include "util/containers.h"
 
 namespace {
@@ -59,10 +58,12 @@ WideText AnswerTitles(const WideText& prompt) {
     TextArray titles;
     if (prompt.contains(u"精准缩短为")) {
         const WideText shortened = base.left(std::max(4, base.length() / 2));
-        titles = {shortened, shortened + u"要点", shortened + u"速览", shortened + u"简述", shortened + u"一览"};
+        titles = {shortened, shortened + u"要点", shortened + u"速览", shortened + u"简述",
+                  shortened + u"一览"};
     } else if (prompt.contains(u"扩展出")) {
         titles = {base + u"：从背景、现状到未来的全面解读", base + u"：一篇" + type + u"讲清来龙去脉",
-                  base + u"：值得关注的五个关键问题", base + u"：实践者的经验与思考", base + u"：趋势、挑战与应对之道"};
+                  base + u"：值得关注的五个关键问题", base + u"：实践者的经验与思考",
+                  base + u"：趋势、挑战与应对之道"};
     } else {
         titles = {base + u"的新视角", base + u"，你需要知道的事", base + u"深度解读", base + u"背后的故事",
                   base + u"全面指南"};
@@ -110,7 +111,8 @@ WideText AnswerOutline(const WideText& prompt) {
 TextArray OutlineHeadings(const WideText& prompt) {
     TextArray headings;
     WideText block = Between(prompt, u"以下是大纲列表（请对大纲进行深入和具体的阐述）：\r\n", u"\r\n\r\n");
-    if (block.isEmpty()) block = Between(prompt, u"以下是大纲列表（请对大纲进行深入和具体的阐述）：\r\n", u"");
+    if (block.isEmpty())
+        block = Between(prompt, u"以下是大纲列表（请对大纲进行深入和具体的阐述）：\r\n", u"");
     WideText line;
     auto take = [&] {
         const WideText t = line.trimmed();
@@ -156,8 +158,8 @@ WideText AnswerExpansionRound(const WideText& firstPrompt, int round) {
     }
     const WideText heading = WithoutBraces(headings[round]);
     WideText answer = u"## " + heading + u"\n\n";
-    answer += Mark + u"这是离线中继对“" + heading + u"”的示例扩写，第 " + WideText::number(round + 1) + u" 部分，共 " +
-              WideText::number(static_cast<int64_t>(headings.size())) + u" 部分。\n\n";
+    answer += Mark + u"这是离线中继对“" + heading + u"”的示例扩写，第 " + WideText::number(round + 1) +
+              u" 部分，共 " + WideText::number(static_cast<int64_t>(headings.size())) + u" 部分。\n\n";
     answer += round + 1 < static_cast<int>(headings.size()) ? u"{是否继续}" : u"{扩写完成}";
     return answer;
 }
@@ -183,7 +185,8 @@ WideText AnswerEditingTool(const TextRequestFields& fields) {
 }
 
 WideText AnswerQuestion(const WideText& question) {
-    return Mark + u"离线中继不能联网，也不调用模型。你的提问是：" + question.trimmed() + u"。接入真实模型后将在这里得到回答。";
+    return Mark + u"离线中继不能联网，也不调用模型。你的提问是：" + question.trimmed() +
+           u"。接入真实模型后将在这里得到回答。";
 }
 
 }  // namespace
@@ -191,7 +194,8 @@ WideText AnswerQuestion(const WideText& question) {
 WideText OfflineAnswerFor(const TextRequestFields& fields) {
     const WideText& prompt = fields.prompt;
     if (prompt == u"继续" && !fields.earlierUserMessages.empty()) {
-        return AnswerExpansionRound(fields.earlierUserMessages.front(), static_cast<int>(fields.earlierAnswers.size()));
+        return AnswerExpansionRound(fields.earlierUserMessages.front(),
+                                    static_cast<int>(fields.earlierAnswers.size()));
     }
     if (prompt.startsWith(u"基于您的角色身份，请根据如下素材进行")) return AnswerEditingTool(fields);
     if (fields.systemPrompt.startsWith(u"在用户提问时")) return AnswerQuestion(prompt);
@@ -203,7 +207,10 @@ WideText OfflineAnswerFor(const TextRequestFields& fields) {
     if (prompt.contains(u"使用HTML代码表示，但不需要<head>头")) return AnswerArticle(prompt);
     if (prompt.contains(u"生成正式创作前的大纲列表")) return AnswerOutline(prompt);
     if (prompt.contains(u"的创作要求（也就是创作指令）")) return AnswerRequirements(prompt);
-    return Mark + u"离线中继收到了 " + WideText::number(prompt.length()) + u" 个字的请求；接入真实模型后将在这里得到回答。";
+    return Mark + u"离线中继收到了 " + WideText::number(prompt.length()) +
+           u" 个字的请求；接入真实模型后将在这里得到回答。";
 }
 
-AnswerOutcome OfflineTextBackend::generate(const TextJob& job) { return {OfflineAnswerFor(job.fields), {}}; }
+AnswerOutcome OfflineTextBackend::generate(const TextJob& job) {
+    return {OfflineAnswerFor(job.fields), {}};
+}

@@ -39,7 +39,8 @@ const int Word[] = {0, 1, 1, 2, 3, 4, 5};  // OFFLINE
 
 class Canvas {
 public:
-    Canvas(int width, int height) : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height * 3) {}
+    Canvas(int width, int height)
+        : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height * 3) {}
 
     void set(int x, int y, Rgb c) {
         if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
@@ -79,7 +80,8 @@ public:
             for (int row = 0; row < 7; ++row) {
                 for (int col = 0; col < 5; ++col) {
                     if (glyph[row] & (0x10 >> col)) {
-                        rect(left + (static_cast<int>(i) * 6 + col) * scale, top + row * scale, scale, scale, c);
+                        rect(left + (static_cast<int>(i) * 6 + col) * scale, top + row * scale, scale, scale,
+                             c);
                     }
                 }
             }
@@ -130,7 +132,9 @@ ByteBuffer RenderOfflinePicture(const PictureRequestFields& fields) {
         bits = bits * 6364136223846793005ull + 1442695040888963407ull;
         const int cx = static_cast<int>((bits >> 16) % static_cast<uint64_t>(width));
         const int cy = static_cast<int>((bits >> 32) % static_cast<uint64_t>(height));
-        const int radius = 8 + static_cast<int>((bits >> 48) % static_cast<uint64_t>(std::max(9, std::min(width, height) / 5)));
+        const int radius =
+            8 +
+            static_cast<int>((bits >> 48) % static_cast<uint64_t>(std::max(9, std::min(width, height) / 5)));
         canvas.disc(cx, cy, radius, ColourFrom(bits >> 8));
     }
     const int scale = std::max(2, width / 60);

@@ -68,7 +68,8 @@ std::string PictureStore::put(const ByteBuffer& bytes, const std::string& extens
             if (!std::filesystem::exists(path)) {
                 const auto temporary = std::filesystem::path(folder_) / (name + ".part");
                 std::ofstream out(temporary, std::ios::binary);
-                out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+                out.write(reinterpret_cast<const char*>(bytes.data()),
+                          static_cast<std::streamsize>(bytes.size()));
                 out.close();
                 std::error_code ignored;
                 if (out) {

@@ -10,17 +10,49 @@ using nlohmann::json;
 namespace {
 
 const char* const ModelNames[RelayModelCount] = {
-    "智谱Flash",        "智谱Air",          "智谱4Plus",         "DeepSeek-V3",         "DeepSeek-R1深度思考",
-    "G4Mini",           "G4",               "G4联网",            "C35",                 "通义Long",
-    "通义Plus联网",     "通义Turbo联网",    "通义Max联网",       "通义开源1.5",         "通义开源2.0",
-    "豆包1.5Pro32K",    "豆包1.5Pro256K",   "豆包DeepSeekV3",    "豆包DeepSeekR1",      "豆包DeepSeekV3联网",
-    "豆包DeepSeekR1联网", "文心3.5联网",    "文心4T联网",        "讯飞Lite联网",
+    "智谱Flash",
+    "智谱Air",
+    "智谱4Plus",
+    "DeepSeek-V3",
+    "DeepSeek-R1深度思考",
+    "G4Mini",
+    "G4",
+    "G4联网",
+    "C35",
+    "通义Long",
+    "通义Plus联网",
+    "通义Turbo联网",
+    "通义Max联网",
+    "通义开源1.5",
+    "通义开源2.0",
+    "豆包1.5Pro32K",
+    "豆包1.5Pro256K",
+    "豆包DeepSeekV3",
+    "豆包DeepSeekR1",
+    "豆包DeepSeekV3联网",
+    "豆包DeepSeekR1联网",
+    "文心3.5联网",
+    "文心4T联网",
+    "讯飞Lite联网",
 };
 
 const char* const EngineNames[RelayEngineCount] = {
-    "智谱CogView4", "智谱CogView4_250304", "智谱CogView3", "智谱CogView3Plus", "智谱CogView3Flash", "通义2.1plus",
-    "通义2.1turbo", "通义2.0turbo",        "通义1",        "讯飞",             "即梦21",            "即梦20Pro",
-    "即梦20",       "即梦14",              "即梦131动漫",  "GPTdallE3",
+    "智谱CogView4",
+    "智谱CogView4_250304",
+    "智谱CogView3",
+    "智谱CogView3Plus",
+    "智谱CogView3Flash",
+    "通义2.1plus",
+    "通义2.1turbo",
+    "通义2.0turbo",
+    "通义1",
+    "讯飞",
+    "即梦21",
+    "即梦20Pro",
+    "即梦20",
+    "即梦14",
+    "即梦131动漫",
+    "GPTdallE3",
 };
 
 template <class T>
@@ -37,12 +69,14 @@ void Read(const json& object, const char* key, T& target) {
 uint16_t ReadPort(const json& object, const char* key, uint16_t fallback) {
     int64_t value = fallback;
     Read(object, key, value);
-    if (value < 0 || value > 65535) throw std::runtime_error(std::string("configuration field \"") + key + "\" is not a port");
+    if (value < 0 || value > 65535)
+        throw std::runtime_error(std::string("configuration field \"") + key + "\" is not a port");
     return static_cast<uint16_t>(value);
 }
 
 void FillDefaults(RelayConfig& config) {
-    if (!config.groups.count("offline")) config.groups["offline"] = ProviderGroup{"offline", "offline", "", ""};
+    if (!config.groups.count("offline"))
+        config.groups["offline"] = ProviderGroup{"offline", "offline", "", ""};
     std::vector<ModelRoute> models(RelayModelCount);
     for (int i = 0; i < RelayModelCount; ++i) models[i] = ModelRoute{i, ModelNames[i], "offline", ""};
     for (const auto& route : config.models) models[route.index] = route;
@@ -87,7 +121,8 @@ RelayConfig ParseRelayConfig(const std::string& jsonText) {
     Read(root, "denyList", config.denyList);
     Read(root, "notice", config.notice);
     if (config.workerThreads < 1) config.workerThreads = 1;
-    if (config.maxMessageBytes < 1024) throw std::runtime_error("configuration field \"maxMessageBytes\" is too small");
+    if (config.maxMessageBytes < 1024)
+        throw std::runtime_error("configuration field \"maxMessageBytes\" is too small");
     if (const auto it = root.find("version"); it != root.end() && it->is_object()) {
         Read(*it, "number", config.version.number);
         Read(*it, "ask", config.version.ask);
@@ -133,12 +168,14 @@ RelayConfig ParseRelayConfig(const std::string& jsonText) {
     FillDefaults(config);
     for (const auto& route : config.models) {
         if (!config.groups.count(route.group)) {
-            throw std::runtime_error("model " + std::to_string(route.index) + " names the unknown group \"" + route.group + "\"");
+            throw std::runtime_error("model " + std::to_string(route.index) + " names the unknown group \"" +
+                                     route.group + "\"");
         }
     }
     for (const auto& route : config.engines) {
         if (!route.group.empty() && !config.groups.count(route.group)) {
-            throw std::runtime_error("engine " + std::to_string(route.index) + " names the unknown group \"" + route.group + "\"");
+            throw std::runtime_error("engine " + std::to_string(route.index) + " names the unknown group \"" +
+                                     route.group + "\"");
         }
     }
     return config;
@@ -152,7 +189,9 @@ RelayConfig LoadRelayConfigFile(const std::string& path) {
     return ParseRelayConfig(text.str());
 }
 
-RelayConfig DefaultRelayConfig() { return ParseRelayConfig("{}"); }
+RelayConfig DefaultRelayConfig() {
+    return ParseRelayConfig("{}");
+}
 
 std::string DefaultRelayConfigJson() {
     const RelayConfig config = DefaultRelayConfig();
@@ -174,7 +213,8 @@ std::string DefaultRelayConfigJson() {
                        {"address", config.version.address},
                        {"notes", config.version.notes}};
     for (const auto& [name, group] : config.groups) {
-        root["groups"][name] = {{"kind", group.kind}, {"baseUrl", group.baseUrl}, {"apiKeyEnv", group.apiKeyEnv}};
+        root["groups"][name] = {
+            {"kind", group.kind}, {"baseUrl", group.baseUrl}, {"apiKeyEnv", group.apiKeyEnv}};
     }
     for (const auto& route : config.models) {
         root["models"].push_back(

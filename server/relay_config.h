@@ -48,13 +48,13 @@ struct RelayConfig {
     std::string pictureFolder;  // where pictures are kept; empty = memory only
     uint64_t pictureMemoryBytes = 256ull * 1024 * 1024;
     uint64_t maxMessageBytes = 64ull * 1024 * 1024;
-    int ioThreads = 0;       // 0 = one per core, at most 8
-    int workerThreads = 32;  // back-end calls run here
+    int ioThreads = 0;                  // 0 = one per core, at most 8
+    int workerThreads = 32;             // back-end calls run here
     std::vector<std::string> denyList;  // addresses or CIDR blocks refused before the upgrade
     std::string notice;                 // notice pushed after every open; empty = none
     VersionAnnouncement version;
     std::map<std::string, ProviderGroup> groups;
-    std::vector<ModelRoute> models;   // 24 entries, by index
+    std::vector<ModelRoute> models;    // 24 entries, by index
     std::vector<EngineRoute> engines;  // 16 entries, by index
 
     // The host clients reach the service by: the public host, else the bind address (loopback for

@@ -102,7 +102,8 @@ public:
                 self->finish();
                 return;
             }
-            self->ws_.async_close(websocket::close_code::going_away, [self](beast::error_code) { self->finish(); });
+            self->ws_.async_close(websocket::close_code::going_away,
+                                  [self](beast::error_code) { self->finish(); });
         });
     }
 
@@ -150,13 +151,14 @@ private:
 
     void drain() {
         auto& stream = beast::get_lowest_layer(ws_);
-        stream.async_read_some(asio::buffer(drainBuffer_), [self = shared_from_this()](beast::error_code ec, size_t) {
-            if (ec) {
-                self->finish();
-                return;
-            }
-            self->drain();
-        });
+        stream.async_read_some(asio::buffer(drainBuffer_),
+                               [self = shared_from_this()](beast::error_code ec, size_t) {
+                                   if (ec) {
+                                       self->finish();
+                                       return;
+                                   }
+                                   self->drain();
+                               });
     }
 
     void onAccepted(beast::error_code ec) {
@@ -173,7 +175,8 @@ private:
     }
 
     void read() {
-        ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
+        ws_.async_read(buffer_,
+                       [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
     }
 
     void onRead(beast::error_code ec) {
@@ -192,17 +195,27 @@ private:
     void handleFrame(const uint8_t* data, size_t size) {
         ++service_.stats.framesReceived;
         auto frame = DecodeRequestFrame(data, size);
-        const bool pushId = frame && (frame->requestId == RelayNoticePush || frame->requestId == RelayVersionPush);
+        const bool pushId =
+            frame && (frame->requestId == RelayNoticePush || frame->requestId == RelayVersionPush);
         if (service_.recorder) {
             service_.recorder->record(peer_, data, size, !frame ? "short" : pushId ? "push id" : "");
         }
         if (!frame || pushId) return;
         switch (frame->command) {
-        case RelayTextCommand: handleText(*frame); break;
-        case RelayPictureCommand: handlePicture(*frame); break;
-        case RelayStopPictureRetriesCommand: stopPictureRetries(frame->clientId); break;
-        case RelayVersionCheckCommand: announceVersion(); break;
-        default: break;
+            case RelayTextCommand:
+                handleText(*frame);
+                break;
+            case RelayPictureCommand:
+                handlePicture(*frame);
+                break;
+            case RelayStopPictureRetriesCommand:
+                stopPictureRetries(frame->clientId);
+                break;
+            case RelayVersionCheckCommand:
+                announceVersion();
+                break;
+            default:
+                break;
         }
     }
 
@@ -243,7 +256,8 @@ private:
     }
 
     void handlePicture(const RelayRequestFrame& frame) {
-        auto fields = PictureRequestFields::parse(DecodeFrameText(frame.payload.data(), frame.payload.size()));
+        auto fields =
+            PictureRequestFields::parse(DecodeFrameText(frame.payload.data(), frame.payload.size()));
         if (!fields) {
             replyNow(frame.requestId, {}, u"请求格式错误：配图请求的字段不全");
             return;
@@ -282,7 +296,8 @@ private:
                     address = FromUtf8(service.picturePrefix + name);
                 }
             }
-            if (address.isEmpty() && outcome.message.isEmpty()) outcome.message = u"配图失败：引擎没有返回图片";
+            if (address.isEmpty() && outcome.message.isEmpty())
+                outcome.message = u"配图失败：引擎没有返回图片";
             if (auto self = weak.lock()) {
                 asio::post(self->ws_.get_executor(), [self, entry] { self->pictureStops_.erase(entry); });
             }
@@ -298,8 +313,8 @@ private:
     void announceVersion() {
         const auto& version = service_.config.version;
         if (version.number <= 0) return;
-        queue(std::make_shared<ByteBuffer>(EncodeVersionPush(version.number, version.ask, FromUtf8(version.address),
-                                                              FromUtf8(version.notes))),
+        queue(std::make_shared<ByteBuffer>(EncodeVersionPush(
+                  version.number, version.ask, FromUtf8(version.address), FromUtf8(version.notes))),
               false);
     }
 
@@ -389,7 +404,9 @@ void RelayService::Impl::accept() {
 RelayService::RelayService(RelayConfig config, BackendSet backends, RelayServiceOptions options)
     : impl_(std::make_unique<Impl>(std::move(config), std::move(backends), std::move(options))) {}
 
-RelayService::~RelayService() { stop(); }
+RelayService::~RelayService() {
+    stop();
+}
 
 void RelayService::start() {
     Impl& s = *impl_;
@@ -417,14 +434,15 @@ void RelayService::start() {
         throw std::runtime_error("cannot listen for HTTP on " + s.config.bindAddress + ":" +
                                  std::to_string(s.config.httpPort) + ": " + e.code().message());
     }
-    s.picturePrefix =
-        "http://" + HostForAddress(s.config.advertisedHost()) + ":" + std::to_string(s.http->port()) + WebHost::PicturePrefix;
+    s.picturePrefix = "http://" + HostForAddress(s.config.advertisedHost()) + ":" +
+                      std::to_string(s.http->port()) + WebHost::PicturePrefix;
     s.acceptRetry = std::make_unique<asio::steady_timer>(s.ioc);
     s.running = true;
     s.accept();
     s.http->run();
     int threadCount = s.config.ioThreads;
-    if (threadCount <= 0) threadCount = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    if (threadCount <= 0)
+        threadCount = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     for (int i = 0; i < threadCount; ++i) s.threads.emplace_back([&s] { s.ioc.run(); });
 }
 
@@ -452,14 +470,24 @@ void RelayService::stop() {
     s.threads.clear();
 }
 
-uint16_t RelayService::relayPort() const { return impl_->relayPort; }
-uint16_t RelayService::httpPort() const { return impl_->http ? impl_->http->port() : 0; }
-const RelayServiceStats& RelayService::stats() const { return impl_->stats; }
+uint16_t RelayService::relayPort() const {
+    return impl_->relayPort;
+}
+uint16_t RelayService::httpPort() const {
+    return impl_->http ? impl_->http->port() : 0;
+}
+const RelayServiceStats& RelayService::stats() const {
+    return impl_->stats;
+}
 
 size_t RelayService::openConnections() const {
     std::lock_guard lock(impl_->sessionsMutex);
     return impl_->sessions.size();
 }
 
-PictureStore& RelayService::pictures() { return impl_->pictureStore; }
-std::string RelayService::pictureAddressPrefix() const { return impl_->picturePrefix; }
+PictureStore& RelayService::pictures() {
+    return impl_->pictureStore;
+}
+std::string RelayService::pictureAddressPrefix() const {
+    return impl_->picturePrefix;
+}

@@ -13,18 +13,18 @@ const char* const PageStyle =
     "h1{font-size:1.5em}</style>";
 
 std::string Page(const std::string& title, const std::string& body) {
-    return "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>" + title + "</title>" +
-           PageStyle + "</head><body>\n" + body + "\n</body></html>\n";
+    return "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>" + title +
+           "</title>" + PageStyle + "</head><body>\n" + body + "\n</body></html>\n";
 }
 
 const std::map<std::string, std::string>& BuiltInFiles() {
     static const std::map<std::string, std::string> files = {
-        {"index.html",
-         Page("Quorella", "<h1>Quorella 写作工作台</h1>\n"
-                          "<p>这是本机中继服务自带的主页。工作台通过本服务调用模型和配图引擎；"
-                          "默认配置使用离线后端，不需要网络。</p>\n"
-                          "<p><a href=\"help.html\">使用帮助</a> · <a href=\"download.html\">下载</a> · "
-                          "<a href=\"NewsInfo/\">最新推荐</a></p>")},
+        {"index.html", Page("Quorella",
+                            "<h1>Quorella 写作工作台</h1>\n"
+                            "<p>这是本机中继服务自带的主页。工作台通过本服务调用模型和配图引擎；"
+                            "默认配置使用离线后端，不需要网络。</p>\n"
+                            "<p><a href=\"help.html\">使用帮助</a> · <a href=\"download.html\">下载</a> · "
+                            "<a href=\"NewsInfo/\">最新推荐</a></p>")},
         {"help.html",
          Page("Quorella 帮助",
               "<h1>使用帮助</h1>\n"
@@ -33,16 +33,16 @@ const std::map<std::string, std::string>& BuiltInFiles() {
               "<h2 id=\"webengine\">网页编辑器组件</h2>\n<p>文章编辑器需要 Qt WebEngine。"
               "如果编辑器无法显示，请用系统的软件包管理器安装 Qt WebEngine 后重新启动工作台。</p>\n"
               "<h2 id=\"contact\">联系我们</h2>\n<p>遇到问题时请把中继日志和操作步骤发给维护者。</p>")},
-        {"download.html",
-         Page("Quorella 下载", "<h1>下载</h1>\n<p>新版本的升级包由维护者发布在这里。"
+        {"download.html", Page("Quorella 下载",
+                               "<h1>下载</h1>\n<p>新版本的升级包由维护者发布在这里。"
                                "解压后覆盖程序目录中的文件即可。</p>")},
-        {"go.html",
-         Page("Quorella 跳转",
-              "<p id=\"where\">正在跳转……</p>\n"
-              "<p><a href=\"help.html#webengine\">网页编辑器组件</a> · <a href=\"help.html#contact\">联系我们</a></p>\n"
-              "<script>var q=location.search.slice(1);"
-              "var t=q==='Edge'?'help.html#webengine':q==='qq'?'help.html#contact':'index.html';"
-              "location.replace(t);</script>")},
+        {"go.html", Page("Quorella 跳转",
+                         "<p id=\"where\">正在跳转……</p>\n"
+                         "<p><a href=\"help.html#webengine\">网页编辑器组件</a> · <a "
+                         "href=\"help.html#contact\">联系我们</a></p>\n"
+                         "<script>var q=location.search.slice(1);"
+                         "var t=q==='Edge'?'help.html#webengine':q==='qq'?'help.html#contact':'index.html';"
+                         "location.replace(t);</script>")},
         {"NewsInfo/index.html",
          Page("最新推荐", "<h1>最新推荐</h1>\n<p>本机中继服务正在运行，所有请求由离线后端回答。</p>")},
         {"NewsInfo/icon.svg",
@@ -57,14 +57,22 @@ const std::map<std::string, std::string>& BuiltInFiles() {
 std::string ContentTypeFor(const std::string& path) {
     const std::string extension = fs::path(path).extension().string();
     static const std::map<std::string, std::string> types = {
-        {".html", "text/html; charset=utf-8"}, {".htm", "text/html; charset=utf-8"},
-        {".txt", "text/plain; charset=utf-8"}, {".svg", "image/svg+xml"},
-        {".png", "image/png"},                 {".jpg", "image/jpeg"},
-        {".jpeg", "image/jpeg"},               {".gif", "image/gif"},
-        {".webp", "image/webp"},               {".bmp", "image/bmp"},
-        {".ico", "image/x-icon"},              {".css", "text/css; charset=utf-8"},
-        {".js", "text/javascript; charset=utf-8"}, {".json", "application/json"},
-        {".rar", "application/vnd.rar"},       {".zip", "application/zip"},
+        {".html", "text/html; charset=utf-8"},
+        {".htm", "text/html; charset=utf-8"},
+        {".txt", "text/plain; charset=utf-8"},
+        {".svg", "image/svg+xml"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},
+        {".webp", "image/webp"},
+        {".bmp", "image/bmp"},
+        {".ico", "image/x-icon"},
+        {".css", "text/css; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".json", "application/json"},
+        {".rar", "application/vnd.rar"},
+        {".zip", "application/zip"},
     };
     const auto it = types.find(extension);
     return it == types.end() ? "application/octet-stream" : it->second;
@@ -77,7 +85,9 @@ int HexValue(char c) {
     return -1;
 }
 
-WebHost::Response NotFound() { return {404, "text/plain; charset=utf-8", "404 Not Found\n"}; }
+WebHost::Response NotFound() {
+    return {404, "text/plain; charset=utf-8", "404 Not Found\n"};
+}
 
 // Reads a file of the served folder; the resolved path must stay inside the folder even through
 // symbolic links.
@@ -153,8 +163,10 @@ WebHost::Response WebHost::handle(const std::string& target) const {
     std::string relative = path.substr(1);
     if (relative.empty() || relative.back() == '/') relative += "index.html";
     std::string body;
-    if (!folder_.empty() && ReadFolderFile(folder_, relative, body)) return {200, ContentTypeFor(relative), body};
+    if (!folder_.empty() && ReadFolderFile(folder_, relative, body))
+        return {200, ContentTypeFor(relative), body};
     const auto& files = BuiltInFiles();
-    if (const auto it = files.find(relative); it != files.end()) return {200, ContentTypeFor(relative), it->second};
+    if (const auto it = files.find(relative); it != files.end())
+        return {200, ContentTypeFor(relative), it->second};
     return NotFound();
 }

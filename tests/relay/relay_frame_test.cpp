@@ -1,6 +1,7 @@
+#include "relay/relay_frame.h"
+
 #include <gtest/gtest.h>
 
-#include "relay/relay_frame.h"
 #include "relay/request_fields.h"
 #include "util/globals.h"
 #include "util/text_codec.h"
@@ -70,7 +71,8 @@ TEST(RelayFrame, PushLayouts) {
     const ByteBuffer version = EncodeVersionPush(12, false, u"http://h/u.rar", u"notes");
     EXPECT_EQ(ReadInt32Le(version.data(), version.size(), 8), 12);
     EXPECT_EQ(ReadInt32Le(version.data(), version.size(), 12), 0);
-    EXPECT_EQ(DecodeFrameText(version.data() + 16, version.size() - 16), u"http://h/u.rar" + FieldSeparator + u"notes");
+    EXPECT_EQ(DecodeFrameText(version.data() + 16, version.size() - 16),
+              u"http://h/u.rar" + FieldSeparator + u"notes");
     const auto body = DecodeVersionPush(version.data(), version.size());
     ASSERT_TRUE(body);
     EXPECT_EQ(body->address, u"http://h/u.rar");
@@ -108,8 +110,13 @@ TEST(TextRequestFieldsParse, FromTheEnd) {
         {u"P" + S + u"Sys" + S + S + S + u"3" + S, true, u"P", u"Sys", {}, {}, 3},
         {u"" + S + S + S + S + u"-1" + S, true, u"", u"", {}, {}, -1},
         {u"a" + S + u"b" + S + u"s" + S + S + S + u"0" + S, true, u"a" + S + u"b", u"s", {}, {}, 0},
-        {u"p" + S + u"s" + S + u"u1" + L + L + u"u3" + S + u"a1" + S + u"23" + S, true, u"p", u"s",
-         {u"u1", u"", u"u3"}, {u"a1"}, 23},
+        {u"p" + S + u"s" + S + u"u1" + L + L + u"u3" + S + u"a1" + S + u"23" + S,
+         true,
+         u"p",
+         u"s",
+         {u"u1", u"", u"u3"},
+         {u"a1"},
+         23},
         {u"p" + S + u"s1" + S + u"s2" + S + S + S + u"1" + S, true, u"p" + S + u"s1", u"s2", {}, {}, 1},
         {u"p" + S + u"s" + S + S + S + u"7", true, u"p", u"s", {}, {}, 7},
         {u"no separators at all", false, u"", u"", {}, {}, 0},
@@ -160,8 +167,8 @@ TEST(PictureRequestFieldsParse, TwelveFieldsFromTheEnd) {
     fields.engineName = u"讯飞";
     const ByteBuffer payload = fields.toPayload();
     const WideText text = DecodeFrameText(payload.data(), payload.size());
-    EXPECT_EQ(text, u"山" + S + u"水" + S + u"9" + S + u"0" + S + u"3" + S + u"0" + S + u"-1" + S + u"2" + S + u"768" +
-                        S + u"1" + S + u"1" + S + u"讯飞" + S + S);
+    EXPECT_EQ(text, u"山" + S + u"水" + S + u"9" + S + u"0" + S + u"3" + S + u"0" + S + u"-1" + S + u"2" + S +
+                        u"768" + S + u"1" + S + u"1" + S + u"讯飞" + S + S);
     const auto parsed = PictureRequestFields::parse(text);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->text, fields.text);

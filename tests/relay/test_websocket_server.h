@@ -1,11 +1,11 @@
 #pragma once
 // A plain Beast WebSocket server on loopback for client tests and benchmarks: it echoes binary
 // messages, or refuses before the upgrade, or closes right after it.
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
-#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -53,7 +53,8 @@ private:
             ws.async_accept([self = shared_from_this()](boost::beast::error_code ec) {
                 if (ec) return;
                 if (self->server.mode_ == Mode::CloseAfterOpen) {
-                    self->ws.async_close(boost::beast::websocket::close_code::normal, [self](boost::beast::error_code) {});
+                    self->ws.async_close(boost::beast::websocket::close_code::normal,
+                                         [self](boost::beast::error_code) {});
                     return;
                 }
                 self->read();
@@ -82,11 +83,12 @@ private:
     };
 
     void accept() {
-        acceptor_.async_accept(boost::asio::make_strand(ioc_), [this](boost::beast::error_code ec, tcp::socket socket) {
-            if (ec) return;
-            std::make_shared<Session>(std::move(socket), *this)->start();
-            accept();
-        });
+        acceptor_.async_accept(boost::asio::make_strand(ioc_),
+                               [this](boost::beast::error_code ec, tcp::socket socket) {
+                                   if (ec) return;
+                                   std::make_shared<Session>(std::move(socket), *this)->start();
+                                   accept();
+                               });
     }
 
     Mode mode_;

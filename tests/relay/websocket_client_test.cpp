@@ -1,3 +1,5 @@
+#include "relay/websocket_client.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -8,7 +10,6 @@
 #include <thread>
 
 #include "relay/test_websocket_server.h"
-#include "relay/websocket_client.h"
 #include "util/text_codec.h"
 
 namespace {
@@ -58,7 +59,9 @@ struct EventLog {
     }
 };
 
-WideText Address(const std::string& text) { return FromUtf8(text); }
+WideText Address(const std::string& text) {
+    return FromUtf8(text);
+}
 
 // A message whose bytes tell their thread, sequence number and length, so a torn or mixed message
 // shows.
@@ -68,7 +71,8 @@ ByteBuffer PatternMessage(int thread, int sequence) {
     message[0] = static_cast<uint8_t>(thread);
     message[1] = static_cast<uint8_t>(sequence & 0xFF);
     message[2] = static_cast<uint8_t>(sequence >> 8);
-    for (size_t i = 3; i < length; ++i) message[i] = static_cast<uint8_t>((i * 31 + thread + sequence) & 0xFF);
+    for (size_t i = 3; i < length; ++i)
+        message[i] = static_cast<uint8_t>((i * 31 + thread + sequence) & 0xFF);
     return message;
 }
 
@@ -101,7 +105,8 @@ TEST(WebSocketClient, ConcurrentSendsArriveWhole) {
     }
     for (auto& s : senders) s.join();
     EXPECT_EQ(refused.load(), 0);
-    ASSERT_TRUE(WaitFor([&] { return log.messageCount() == Threads * PerThread; }, 20000)) << log.messageCount();
+    ASSERT_TRUE(WaitFor([&] { return log.messageCount() == Threads * PerThread; }, 20000))
+        << log.messageCount();
     std::set<std::pair<int, int>> seen;
     std::lock_guard lock(log.mutex);
     for (const auto& message : log.messages) {
@@ -119,7 +124,8 @@ TEST(WebSocketClient, SendFromOpenedHandler) {
     EventLog log;
     WebSocketClient client;
     std::atomic<bool> sent{false};
-    client.setHandlers({[&] { sent = client.send(ByteBuffer(std::string_view("from opened"))); }, {},
+    client.setHandlers({[&] { sent = client.send(ByteBuffer(std::string_view("from opened"))); },
+                        {},
                         [&](ByteBuffer message) {
                             std::lock_guard lock(log.mutex);
                             log.messages.push_back(std::move(message));
@@ -194,7 +200,8 @@ TEST(WebSocketClient, StartStopAndRestart) {
 }
 
 TEST(WebSocketClient, BadAddressesEndAsConnectFailures) {
-    for (const char* address : {"http://127.0.0.1:1/", "ws://", "ws://host:port/", "ws://[::1/", "127.0.0.1:80"}) {
+    for (const char* address :
+         {"http://127.0.0.1:1/", "ws://", "ws://host:port/", "ws://[::1/", "127.0.0.1:80"}) {
         EventLog log;
         WebSocketClient client(log.handlers());
         ASSERT_TRUE(client.start(Address(address))) << address;

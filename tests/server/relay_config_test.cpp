@@ -1,3 +1,5 @@
+#include "server/relay_config.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -5,7 +7,6 @@
 
 #include "server/backend.h"
 #include "server/deny_list.h"
-#include "server/relay_config.h"
 #include "server/relay_test_support.h"
 
 TEST(RelayConfigTest, DefaultIsLoopbackAndOffline) {
@@ -98,7 +99,7 @@ TEST(DenyListTest, AddressesAndBlocks) {
         bool denied;
     };
     const Case cases[] = {
-        {"10.1.2.3", true},      {"10.1.2.4", false}, {"192.168.7.9", true}, {"192.169.0.1", false},
+        {"10.1.2.3", true},        {"10.1.2.4", false},     {"192.168.7.9", true},  {"192.169.0.1", false},
         {"::ffff:10.1.2.3", true}, {"2001:db8:1::5", true}, {"2001:db9::1", false}, {"127.0.0.1", false},
     };
     for (const auto& c : cases) {

@@ -64,7 +64,9 @@ TEST(RelayExecutable, ServesUntilTerminated) {
     char c = 0;
     while (read(output[0], &c, 1) == 1 && c != '\n') line.push_back(c);
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(line, match, std::regex(R"(WebSocket on [^:]+:(\d+), HTTP on [^:]+:(\d+))"))) << line;
+    ASSERT_TRUE(
+        std::regex_search(line, match, std::regex(R"(WebSocket on [^:]+:(\d+), HTTP on [^:]+:(\d+))")))
+        << line;
     const auto relayPort = static_cast<uint16_t>(std::stoi(match[1]));
     const auto httpPort = static_cast<uint16_t>(std::stoi(match[2]));
     EXPECT_EQ(HttpRequest(httpPort, "/qxr.txt").body, "qxr:relay.local");

@@ -22,8 +22,8 @@ public:
 class RelayRobustnessTest : public ::testing::Test {
 protected:
     void startService(RelayConfig config = TestConfig(), std::optional<BackendSet> backends = std::nullopt) {
-        service = std::make_unique<RelayService>(config, backends ? *backends : BackendRegistry().build(config),
-                                                 RelayServiceOptions{recordPath});
+        service = std::make_unique<RelayService>(
+            config, backends ? *backends : BackendRegistry().build(config), RelayServiceOptions{recordPath});
         service->start();
     }
 
@@ -42,7 +42,9 @@ protected:
     std::unique_ptr<RelayService> service;
 };
 
-ByteBuffer Utf16Bytes(const std::u16string& text) { return ByteBuffer(std::u16string_view(text)); }
+ByteBuffer Utf16Bytes(const std::u16string& text) {
+    return ByteBuffer(std::u16string_view(text));
+}
 
 }  // namespace
 
@@ -119,7 +121,8 @@ TEST_F(RelayRobustnessTest, TextMessagesAreIgnored) {
     const std::string text = "01234567890123456789 a text message of more than twenty bytes";
     ws.write(boost::asio::buffer(text));
     ws.binary(true);
-    const ByteBuffer binary = EncodeRequestFrame({31000002, RelayTextCommand, 1, TextPayload(u"as binary", 0)});
+    const ByteBuffer binary =
+        EncodeRequestFrame({31000002, RelayTextCommand, 1, TextPayload(u"as binary", 0)});
     ws.write(boost::asio::buffer(binary.data(), binary.size()));
     beast::flat_buffer buffer;
     ws.read(buffer);
@@ -195,13 +198,15 @@ TEST_F(RelayRobustnessTest, ThousandConnectionsOpenedAndDropped) {
         if (i % 2 == 0) boost::asio::write(*socket, boost::asio::buffer(upgrade));
         sockets.push_back(std::move(socket));
     }
-    ASSERT_TRUE(WaitFor([&] { return service->openConnections() == 1000; }, 10000)) << service->openConnections();
+    ASSERT_TRUE(WaitFor([&] { return service->openConnections() == 1000; }, 10000))
+        << service->openConnections();
     for (size_t i = 0; i < sockets.size(); ++i) {
         if (i % 3 == 0) sockets[i]->set_option(boost::asio::socket_base::linger(true, 0));
         sockets[i]->close();
     }
     sockets.clear();
-    ASSERT_TRUE(WaitFor([&] { return service->openConnections() == 0; }, 10000)) << service->openConnections();
+    ASSERT_TRUE(WaitFor([&] { return service->openConnections() == 0; }, 10000))
+        << service->openConnections();
     expectServing();
 }
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <stb_image.h>
 
 #include "server/backend.h"
 #include "server/offline_backend.h"
@@ -27,14 +27,17 @@ public:
     std::atomic<int> started{0};
     PictureOutcome generate(const PictureJob& job) override {
         ++started;
-        for (int i = 0; i < 5000 && !job.stopRetries->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 5000 && !job.stopRetries->load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         PictureOutcome outcome;
         outcome.message = job.stopRetries->load() ? u"stopped" : u"gave up";
         return outcome;
     }
 };
 
-BackendSet OfflineBackends(const RelayConfig& config) { return BackendRegistry().build(config); }
+BackendSet OfflineBackends(const RelayConfig& config) {
+    return BackendRegistry().build(config);
+}
 
 std::vector<nlohmann::json> ReadRecording(const std::string& path) {
     std::vector<nlohmann::json> lines;
@@ -146,7 +149,8 @@ TEST_F(RelayServiceTest, ConcurrentRequestsReturnInCompletionOrder) {
     constexpr int Count = 20;
     for (int i = 0; i < Count; ++i) {
         const int delayMs = (Count - i) * 15;  // the first sent finishes last
-        ASSERT_TRUE(client.send(5000000 + i, RelayTextCommand, 1, TextPayload(u"delay:" + WideText::number(delayMs), 0)));
+        ASSERT_TRUE(client.send(5000000 + i, RelayTextCommand, 1,
+                                TextPayload(u"delay:" + WideText::number(delayMs), 0)));
     }
     for (int i = 0; i < Count; ++i) {
         const auto answer = client.waitAnswer(5000000 + i);

@@ -65,7 +65,8 @@ public:
 
     std::optional<ByteBuffer> waitReply(int64_t id, int timeoutMs = 5000) {
         std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return replies_.count(id) > 0; })) {
+        if (!changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return replies_.count(id) > 0; })) {
             return std::nullopt;
         }
         return replies_[id];
@@ -77,7 +78,8 @@ public:
     }
     bool waitPushes(size_t count, int timeoutMs = 5000) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return pushes_.size() >= count; });
+        return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                 [&] { return pushes_.size() >= count; });
     }
     std::vector<ByteBuffer> pushes() {
         std::lock_guard lock(mutex_);
@@ -109,7 +111,8 @@ private:
     WebSocketClient client_;
 };
 
-inline ByteBuffer TextPayload(const WideText& prompt, int modelIndex, const WideText& systemPrompt = u"系统提示") {
+inline ByteBuffer TextPayload(const WideText& prompt, int modelIndex,
+                              const WideText& systemPrompt = u"系统提示") {
     TextRequestFields fields;
     fields.prompt = prompt;
     fields.systemPrompt = systemPrompt;

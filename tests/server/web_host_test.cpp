@@ -1,3 +1,5 @@
+#include "server/web_host.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -5,7 +7,6 @@
 #include "server/backend.h"
 #include "server/picture_store.h"
 #include "server/relay_test_support.h"
-#include "server/web_host.h"
 
 namespace http = boost::beast::http;
 
@@ -125,8 +126,9 @@ TEST(PictureStoreTest, NamesAndLimits) {
     const std::string other = memoryOnly.put(first, "png");
     memoryOnly.put(ByteBuffer(std::string(200, 'y')), "png");
     EXPECT_FALSE(memoryOnly.get(other));
-    for (const char* bad : {"", "../x.png", "0123456789abcdef0123456789abcdeg.png", "0123456789abcdef0123456789abcdef.sh",
-                            "0123456789abcdef0123456789abcdef", "0123456789ABCDEF0123456789ABCDEF.png"}) {
+    for (const char* bad :
+         {"", "../x.png", "0123456789abcdef0123456789abcdeg.png", "0123456789abcdef0123456789abcdef.sh",
+          "0123456789abcdef0123456789abcdef", "0123456789ABCDEF0123456789ABCDEF.png"}) {
         EXPECT_FALSE(PictureStore::isValidName(bad)) << bad;
     }
 }
