@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,6 +18,9 @@
 
 struct TextJob {
     int64_t requestId = 0;
+    // When the frame arrived; time limits count from here, so time spent waiting for a worker
+    // is not added to the client's wait.
+    std::chrono::steady_clock::time_point receivedAt = std::chrono::steady_clock::now();
     int64_t clientId = 0;
     std::string peer;
     TextRequestFields fields;
@@ -31,6 +35,7 @@ struct AnswerOutcome {
 
 struct PictureJob {
     int64_t requestId = 0;
+    std::chrono::steady_clock::time_point receivedAt = std::chrono::steady_clock::now();
     int64_t clientId = 0;
     std::string peer;
     PictureRequestFields fields;

@@ -3,12 +3,15 @@
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 
 #include "server/backend.h"
 #include "server/relay_config.h"
 #include "server/relay_service.h"
+#include "server/upstream_backends.h"
+#include "server/upstream_http.h"
 
 namespace {
 
@@ -21,6 +24,8 @@ const char* const Usage =
     "\n"
     "  --config FILE   JSON configuration: ports, bind address, public host, folders, the back end\n"
     "                  of each of the 24 models and 16 picture engines, notice and version pushes\n"
+    "                  (example: server/config/relay.example.json; API keys are read from the\n"
+    "                  environment variables it names)\n"
     "  --record FILE   append every received frame to FILE as one JSON line\n"
     "  --help          show this text\n";
 
@@ -43,9 +48,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const RelayConfig config =
-            configPath.empty() ? DefaultRelayConfig() : LoadRelayConfigFile(configPath);
+        std::string configText = "{}";
+        if (!configPath.empty()) {
+            std::ifstream in(configPath, std::ios::binary);
+            if (!in) throw std::runtime_error("cannot read the configuration file " + configPath);
+            configText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        const RelayConfig config = ParseRelayConfig(configText);
         BackendRegistry registry;
+        AddUpstreamBackendKinds(registry, configText);
         RelayService service(config, registry.build(config), RelayServiceOptions{recordPath});
         service.start();
         std::cout << "quorella-relay: WebSocket on " << config.bindAddress << ":" << service.relayPort()
@@ -54,6 +65,7 @@ int main(int argc, char** argv) {
         boost::asio::signal_set set(signals, SIGINT, SIGTERM);
         set.async_wait([&](const boost::system::error_code&, int) { signals.stop(); });
         signals.run();
+        SetUpstreamCallsCancelled(true);
         service.stop();
         std::cout << "quorella-relay: stopped" << std::endl;
     } catch (const std::exception& e) {
