@@ -12,6 +12,7 @@
 #include "platform/native_widget.h"
 #include "platform/outside_world.h"
 #include "util/system_hooks.h"
+#include "util/ui_thread.h"
 
 namespace plat {
 
@@ -47,6 +48,7 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
     QGuiApplication::styleHints()->setMouseDoubleClickInterval(500);
     QFont::insertSubstitution(QStringLiteral("微软雅黑"), QStringLiteral("Noto Sans CJK SC"));
     hooks::SetPumpMessages(pumpMessages);
+    hooks::SetUserInterfaceThreadCheck([] { return IsUiThread(); });
     hooks::SetTickCount([] {
         if (detail::VirtualClockRunning()) return detail::VirtualClockNow();
         return Outside().tickCount();
@@ -57,6 +59,7 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
 
 Application::~Application() {
     hooks::SetPumpMessages(nullptr);
+    hooks::SetUserInterfaceThreadCheck(nullptr);
     hooks::SetTickCount(nullptr);
     mainWindowHandle = Window{};
     instance = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/window.h"
 #include "recording_listener.h"
 #include "util/system_hooks.h"
+#include "util/ui_thread.h"
 
 using plat::Window;
 
@@ -200,4 +201,13 @@ TEST(Waits, FakeWorldMakesWaitsVirtual) {
     EXPECT_EQ(clock.now(), 300);
     int32_t never = 0;
     EXPECT_EQ(WaitForFlagPumpingMessages(never), 10'000);
+}
+
+// Libraries below the platform ask through a hook which thread owns the windows (the HTTP client
+// pumps messages only there).
+TEST(UserInterfaceThread, HookAnswersForTheApplicationThread) {
+    EXPECT_TRUE(IsUserInterfaceThread());
+    bool onWorker = true;
+    std::thread([&] { onWorker = IsUserInterfaceThread(); }).join();
+    EXPECT_FALSE(onWorker);
 }
