@@ -54,8 +54,8 @@ TEST_F(EditorFixture, CodeEditorTakesRawMessages) {
     EXPECT_GT(copied, 0);
     editor.send(SciSetSel, 0, 3);
     EXPECT_EQ(editor.send(SciGetSelectionEmpty), 0);
-    QApplication::processEvents();
-    EXPECT_FALSE(listener.updates.empty());
+    // The editor reports updates when it paints, which on a real X server waits for the window's exposure.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !listener.updates.empty(); }, 5000));
 }
 
 // A handled right press never reaches the editor, and the editor has no menu of its own.
