@@ -218,19 +218,26 @@ std::vector<std::string> splitMemberNames(const char* names);
 
 }  // namespace object_detail
 
+namespace object_detail {
+
+template <class T>
+const ClassDescriptor& descriptorOf() {
+    static const ClassDescriptor d(T::className(), []() -> std::unique_ptr<ObjectBase> {
+        if constexpr (std::is_default_constructible_v<T>) return std::make_unique<T>();
+        else return nullptr;
+    });
+    return d;
+}
+
+}  // namespace object_detail
+
 // The generated members of a class, from its member list (see QUORELLA_OBJECT).
 template <class Derived, class Base = ObjectBase>
 class Generated : public Base {
 public:
     using Base::Base;
 
-    static const ClassDescriptor& descriptor() {
-        static const ClassDescriptor d(Derived::className(), []() -> std::unique_ptr<ObjectBase> {
-            if constexpr (std::is_default_constructible_v<Derived>) return std::make_unique<Derived>();
-            else return nullptr;
-        });
-        return d;
-    }
+    static const ClassDescriptor& descriptor() { return object_detail::descriptorOf<Derived>(); }
     const ClassDescriptor& classDescriptor() const override { return descriptor(); }
 
     bool equals(const ObjectBase& other) const override {
@@ -311,6 +318,21 @@ public:                                                                         
         const std::string base = Base::allMemberNames();                                              \
         return base.empty() ? own : (own.empty() ? base : base + ", " + own);                         \
     }
+
+// For a class whose members cannot be copied as values (threads, timers, windows, shared locks):
+// gives its name and descriptor and declares the generated members, which the class defines itself.
+#define QUORELLA_HAND_WRITTEN_OBJECT(Class)                                                            \
+public:                                                                                               \
+    static const char* className() { return #Class; }                                                 \
+    static const ClassDescriptor& descriptor() { return object_detail::descriptorOf<Class>(); }       \
+    const ClassDescriptor& classDescriptor() const override { return descriptor(); }                  \
+    bool equals(const ObjectBase& other) const override;                                              \
+    std::unique_ptr<ObjectBase> clone() const override;                                               \
+    bool assignFrom(const ObjectBase& other) override;                                                \
+    void resetToDefault() override;                                                                   \
+    std::string debugText() const override;                                                          \
+    void save(ObjectStream& stream) const override;                                                   \
+    void load(ObjectStream& stream) override;
 
 // An array that owns polymorphic objects: adding stores a clone; copying clones every element.
 template <class T = ObjectBase>

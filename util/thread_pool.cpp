@@ -241,11 +241,6 @@ PoolValues valuesOf(State& s) {
 
 }  // namespace
 
-const ClassDescriptor& rg_KorvaneXianChengChiLei::descriptor() {
-    static const ClassDescriptor d(className(), [] { return std::make_unique<rg_KorvaneXianChengChiLei>(); });
-    return d;
-}
-
 bool rg_KorvaneXianChengChiLei::equals(const ObjectBase& other) const {
     const auto* pool = dynamic_cast<const rg_KorvaneXianChengChiLei*>(&other);
     if (!pool || &other.classDescriptor() != &descriptor()) return false;
@@ -347,11 +342,6 @@ rg_KorvaneDuiLieLei& rg_KorvaneDuiLieLei::operator=(const rg_KorvaneDuiLieLei& o
     lock = other.lock;
     event.copyBindingFrom(other.event);
     return *this;
-}
-
-const ClassDescriptor& rg_KorvaneDuiLieLei::descriptor() {
-    static const ClassDescriptor d(className(), [] { return std::make_unique<rg_KorvaneDuiLieLei>(); });
-    return d;
 }
 
 bool rg_KorvaneDuiLieLei::equals(const ObjectBase& other) const {

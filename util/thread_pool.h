@@ -87,16 +87,7 @@ public:
     void SetStopFlag(const std::atomic<int32_t>* flag);
     [[nodiscard]] const std::atomic<int32_t>* StopFlag() const;
 
-    static const char* className() { return "rg_KorvaneXianChengChiLei"; }
-    static const ClassDescriptor& descriptor();
-    const ClassDescriptor& classDescriptor() const override { return descriptor(); }
-    bool equals(const ObjectBase& other) const override;
-    std::unique_ptr<ObjectBase> clone() const override;
-    bool assignFrom(const ObjectBase& other) override;
-    void resetToDefault() override;
-    std::string debugText() const override;
-    void save(ObjectStream& stream) const override;
-    void load(ObjectStream& stream) override;
+    QUORELLA_HAND_WRITTEN_OBJECT(rg_KorvaneXianChengChiLei)
 
     struct State;
 
@@ -119,15 +110,6 @@ public:
     std::shared_ptr<CriticalSection> lock;
     EventSlot<> event;
 
-    static const char* className() { return "rg_KorvaneDuiLieLei"; }
-    static const ClassDescriptor& descriptor();
-    const ClassDescriptor& classDescriptor() const override { return descriptor(); }
-    bool equals(const ObjectBase& other) const override;
-    std::unique_ptr<ObjectBase> clone() const override;
-    bool assignFrom(const ObjectBase& other) override;
-    void resetToDefault() override;
-    std::string debugText() const override;
     // Elements are written by class name and content; loading rebuilds them by class name.
-    void save(ObjectStream& stream) const override;
-    void load(ObjectStream& stream) override;
+    QUORELLA_HAND_WRITTEN_OBJECT(rg_KorvaneDuiLieLei)
 };

@@ -311,11 +311,6 @@ void rg_KorvaneWangYeJieXiLei::ExtractByTagLists(WideText& page, const WideText&
 
 // Generated members. The stream form: both counters as one 8-byte value, then the other members in
 // their order.
-const ClassDescriptor& rg_KorvaneWangYeJieXiLei::descriptor() {
-    static const ClassDescriptor d(className(), [] { return std::make_unique<rg_KorvaneWangYeJieXiLei>(); });
-    return d;
-}
-
 bool rg_KorvaneWangYeJieXiLei::equals(const ObjectBase& other) const {
     const auto* o = dynamic_cast<const rg_KorvaneWangYeJieXiLei*>(&other);
     if (!o || &other.classDescriptor() != &descriptor()) return false;

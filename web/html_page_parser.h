@@ -44,16 +44,7 @@ public:
     [[nodiscard]] const rg_KorvaneWeiZhiLei* match(int32_t i) const { return matchList.get(i); }
 
     // Generated members.
-    static const char* className() { return "rg_KorvaneWangYeJieXiLei"; }
-    static const ClassDescriptor& descriptor();
-    const ClassDescriptor& classDescriptor() const override { return descriptor(); }
-    bool equals(const ObjectBase& other) const override;
-    std::unique_ptr<ObjectBase> clone() const override;
-    bool assignFrom(const ObjectBase& other) override;
-    void resetToDefault() override;
-    std::string debugText() const override;
-    void save(ObjectStream& stream) const override;
-    void load(ObjectStream& stream) override;
+    QUORELLA_HAND_WRITTEN_OBJECT(rg_KorvaneWangYeJieXiLei)
 
     ObjectArray<rg_KorvaneWeiZhiLei> matchList;
     int32_t openingCount = 0;

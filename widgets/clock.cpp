@@ -76,11 +76,6 @@ void rg_KorvaneShiZhongLei::SetInterval(int32_t milliseconds) {
     timer_->setInterval(milliseconds);
 }
 
-const ClassDescriptor& rg_KorvaneShiZhongLei::descriptor() {
-    static const ClassDescriptor d(className(), [] { return std::make_unique<rg_KorvaneShiZhongLei>(); });
-    return d;
-}
-
 bool rg_KorvaneShiZhongLei::equals(const ObjectBase& other) const {
     const auto* clock = dynamic_cast<const rg_KorvaneShiZhongLei*>(&other);
     return clock && &other.classDescriptor() == &descriptor() && timerId == clock->timerId &&
@@ -168,11 +163,6 @@ WideText rg_KorvaneShiJianCeLiangLei::ElapsedText(const WideText& label) {
     const WideText text = label + u"用时 " + FormatDuration(static_cast<uint64_t>(elapsed < 0 ? 0 : elapsed));
     if (outputBox.exists()) outputBox.setText(outputBox.text() + text + u"\r\n");
     return text;
-}
-
-const ClassDescriptor& rg_KorvaneShiJianCeLiangLei::descriptor() {
-    static const ClassDescriptor d(className(), [] { return std::make_unique<rg_KorvaneShiJianCeLiangLei>(); });
-    return d;
 }
 
 bool rg_KorvaneShiJianCeLiangLei::equals(const ObjectBase& other) const {

@@ -33,16 +33,7 @@ public:
         Tick.bind(handler, receiver);
     }
 
-    static const char* className() { return "rg_KorvaneShiZhongLei"; }
-    static const ClassDescriptor& descriptor();
-    const ClassDescriptor& classDescriptor() const override { return descriptor(); }
-    bool equals(const ObjectBase& other) const override;
-    std::unique_ptr<ObjectBase> clone() const override;
-    bool assignFrom(const ObjectBase& other) override;
-    void resetToDefault() override;
-    std::string debugText() const override;
-    void save(ObjectStream& stream) const override;
-    void load(ObjectStream& stream) override;
+    QUORELLA_HAND_WRITTEN_OBJECT(rg_KorvaneShiZhongLei)
 
 private:
     std::unique_ptr<plat::WindowlessTimer> timer_;
@@ -91,14 +82,5 @@ public:
     // label + "用时 " + the duration since the last reading; restarts the measurement.
     WideText ElapsedText(const WideText& label);
 
-    static const char* className() { return "rg_KorvaneShiJianCeLiangLei"; }
-    static const ClassDescriptor& descriptor();
-    const ClassDescriptor& classDescriptor() const override { return descriptor(); }
-    bool equals(const ObjectBase& other) const override;
-    std::unique_ptr<ObjectBase> clone() const override;
-    bool assignFrom(const ObjectBase& other) override;
-    void resetToDefault() override;
-    std::string debugText() const override;
-    void save(ObjectStream& stream) const override;
-    void load(ObjectStream& stream) override;
+    QUORELLA_HAND_WRITTEN_OBJECT(rg_KorvaneShiJianCeLiangLei)
 };

@@ -66,11 +66,6 @@ ByteBuffer encoded(const plat::Bitmap& b) { return b.empty() ? ByteBuffer() : b.
 
 }  // namespace
 
-const ClassDescriptor& rg_KorvaneTuPianZu::descriptor() {
-    static const ClassDescriptor d(className(), [] { return std::make_unique<rg_KorvaneTuPianZu>(); });
-    return d;
-}
-
 bool rg_KorvaneTuPianZu::equals(const ObjectBase& other) const {
     const auto* group = dynamic_cast<const rg_KorvaneTuPianZu*>(&other);
     if (!group || &other.classDescriptor() != &descriptor()) return false;

@@ -30,15 +30,6 @@ public:
     [[nodiscard]] int32_t GetPictureHeight(int32_t index) const;
     [[nodiscard]] int32_t count() const { return static_cast<int32_t>(bitmaps.size()); }
 
-    static const char* className() { return "rg_KorvaneTuPianZu"; }
-    static const ClassDescriptor& descriptor();
-    const ClassDescriptor& classDescriptor() const override { return descriptor(); }
-    bool equals(const ObjectBase& other) const override;
-    std::unique_ptr<ObjectBase> clone() const override;
-    bool assignFrom(const ObjectBase& other) override;
-    void resetToDefault() override;
-    std::string debugText() const override;
     // Bitmaps are written as PNG bytes (empty for an empty bitmap).
-    void save(ObjectStream& stream) const override;
-    void load(ObjectStream& stream) override;
+    QUORELLA_HAND_WRITTEN_OBJECT(rg_KorvaneTuPianZu)
 };
