@@ -68,6 +68,30 @@ void storePiece(TextArray& out, std::u16string_view piece, bool trimPieces, bool
     out.push_back(std::move(text));
 }
 
+// The splitters' loop: at every occurrence of `separator`, or with `anyChar` of any of its code units.
+int splitAt(const WideText& text, TextArray& out, std::u16string_view separator, bool anyChar, bool trimPieces,
+            bool dropEmptyPieces) {
+    out.clear();
+    if (separator.empty()) {
+        out.push_back(text);
+        return out.count();
+    }
+    if (text.empty()) return 0;
+    const std::u16string_view view(text);
+    const size_t separatorLength = anyChar ? 1 : separator.size();
+    size_t from = 0;
+    while (true) {
+        const size_t hit = anyChar ? view.find_first_of(separator, from) : view.find(separator, from);
+        if (hit == std::u16string_view::npos) {
+            storePiece(out, view.substr(from), trimPieces, dropEmptyPieces);
+            break;
+        }
+        storePiece(out, view.substr(from, hit - from), trimPieces, dropEmptyPieces);
+        from = hit + separatorLength;
+    }
+    return out.count();
+}
+
 }  // namespace
 
 WideText TextBetween(const WideText& source, const WideText& startMarker, const WideText& endMarker,
@@ -137,46 +161,12 @@ void CollectTextsBetween(TextArray& out, const WideText& text, const WideText& s
 
 int SplitText(const WideText& text, TextArray& out, const WideText& separator, bool trimPieces,
               bool dropEmptyPieces) {
-    out.clear();
-    if (separator.empty()) {
-        out.push_back(text);
-        return out.count();
-    }
-    if (text.empty()) return 0;
-    const std::u16string_view view(text);
-    size_t from = 0;
-    while (true) {
-        const size_t hit = view.find(separator, from);
-        if (hit == std::u16string_view::npos) {
-            storePiece(out, view.substr(from), trimPieces, dropEmptyPieces);
-            break;
-        }
-        storePiece(out, view.substr(from, hit - from), trimPieces, dropEmptyPieces);
-        from = hit + separator.size();
-    }
-    return out.count();
+    return splitAt(text, out, separator, false, trimPieces, dropEmptyPieces);
 }
 
 int SplitTextAtAnyChar(const WideText& text, TextArray& out, const WideText& separators, bool trimPieces,
                        bool dropEmptyPieces) {
-    out.clear();
-    if (separators.empty()) {
-        out.push_back(text);
-        return out.count();
-    }
-    if (text.empty()) return 0;
-    const std::u16string_view view(text);
-    size_t from = 0;
-    while (true) {
-        const size_t hit = view.find_first_of(separators, from);
-        if (hit == std::u16string_view::npos) {
-            storePiece(out, view.substr(from), trimPieces, dropEmptyPieces);
-            break;
-        }
-        storePiece(out, view.substr(from, hit - from), trimPieces, dropEmptyPieces);
-        from = hit + 1;
-    }
-    return out.count();
+    return splitAt(text, out, separators, true, trimPieces, dropEmptyPieces);
 }
 
 WideText JoinTexts(const TextArray& items, const WideText& separator, bool separatorBeforeEvery,
