@@ -1,40 +1,14 @@
 #include "util/perl_regex.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
+#include "util/pcre16.h"
 
 struct PerlRegex::Code {
-    pcre2_code* code = nullptr;
-    ~Code() { pcre2_code_free(code); }
+    pcre16::Code code;
 };
-
-namespace {
-
-PCRE2_SPTR16 AsPcre(std::u16string_view text) {
-    // PCRE2 wants a non-null subject pointer even for an empty subject.
-    static const char16_t empty = 0;
-    return reinterpret_cast<PCRE2_SPTR16>(text.empty() ? &empty : text.data());
-}
-
-struct MatchData {
-    explicit MatchData(const pcre2_code* code) : data(pcre2_match_data_create_from_pattern(code, nullptr)) {}
-    ~MatchData() { pcre2_match_data_free(data); }
-    MatchData(const MatchData&) = delete;
-    MatchData& operator=(const MatchData&) = delete;
-    pcre2_match_data* data;
-};
-
-}  // namespace
 
 PerlRegex::PerlRegex(std::u16string_view pattern, uint32_t options) {
-    int error = 0;
-    PCRE2_SIZE errorOffset = 0;
-    pcre2_code* code = pcre2_compile(AsPcre(pattern), pattern.size(), options, &error, &errorOffset, nullptr);
-    if (code == nullptr) return;
-    // JIT is an optimisation only: without it the interpreter gives the same matches.
-    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
-    code_ = std::make_unique<Code>();
-    code_->code = code;
+    pcre16::Code code = pcre16::Compile(pattern, options);
+    if (code) code_ = std::make_unique<Code>(Code{std::move(code)});
 }
 
 PerlRegex::~PerlRegex() = default;
@@ -47,14 +21,14 @@ std::u16string_view PerlRegex::Match::group(std::u16string_view text, int index)
 std::vector<PerlRegex::Match> PerlRegex::findAll(std::u16string_view text) const {
     std::vector<Match> matches;
     if (!code_) return matches;
-    MatchData md(code_->code);
-    if (md.data == nullptr) return matches;
-    const PCRE2_SPTR16 subject = AsPcre(text);
+    const pcre16::MatchData md = pcre16::NewMatchData(code_->code.get());
+    if (!md) return matches;
+    const PCRE2_SPTR subject = pcre16::Units(text);
     const PCRE2_SIZE length = text.size();
     PCRE2_SIZE offset = 0;
     uint32_t flags = 0;
     while (offset <= length) {
-        const int rc = pcre2_match(code_->code, subject, length, offset, flags, md.data, nullptr);
+        const int rc = pcre2_match(code_->code.get(), subject, length, offset, flags, md.get(), nullptr);
         if (rc == PCRE2_ERROR_NOMATCH && flags != 0) {
             // No non-empty match at the place of an empty one: step over one code unit.
             flags = 0;
@@ -62,8 +36,8 @@ std::vector<PerlRegex::Match> PerlRegex::findAll(std::u16string_view text) const
             continue;
         }
         if (rc < 0) break;
-        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(md.data);
-        const uint32_t pairs = pcre2_get_ovector_count(md.data);
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(md.get());
+        const uint32_t pairs = pcre2_get_ovector_count(md.get());
         Match m;
         m.groups.resize(pairs);
         for (uint32_t i = 0; i < pairs && i < static_cast<uint32_t>(rc == 0 ? pairs : rc); ++i) {

@@ -1,9 +1,8 @@
 #include "util/regular_expression.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
-
 #include <mutex>
+
+#include "util/pcre16.h"
 
 rg_KorvaneZhengZeBiaoDaShiLei ArticleLayoutRegex;
 
@@ -12,35 +11,17 @@ namespace {
 // One compiled pattern; immutable once built, so a Replace can keep using it while another
 // Compile swaps in a newer one.
 struct CompiledPattern {
-    pcre2_code* code = nullptr;
+    pcre16::Code code;
     uint32_t groupCount = 0;
     bool global = false;
-
-    CompiledPattern() = default;
-    CompiledPattern(const CompiledPattern&) = delete;
-    CompiledPattern& operator=(const CompiledPattern&) = delete;
-    ~CompiledPattern() {
-        if (code) pcre2_code_free(code);
-    }
 };
 
 std::shared_ptr<const CompiledPattern> compilePattern(const WideText& pattern, bool global) {
     auto compiled = std::make_shared<CompiledPattern>();
     compiled->global = global;
-    pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
-    if (!context) return compiled;
-    pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
-    int errorCode = 0;
-    PCRE2_SIZE errorOffset = 0;
-    // Code units, not UTF: the engine being replaced worked on UTF-16 code units, and texts with lone
-    // surrogates must still be searchable.
-    compiled->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                   PCRE2_CASELESS | PCRE2_MULTILINE, &errorCode, &errorOffset, context);
-    pcre2_compile_context_free(context);
-    if (compiled->code) {
-        pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE);  // an engine without JIT still matches
-        pcre2_pattern_info(compiled->code, PCRE2_INFO_CAPTURECOUNT, &compiled->groupCount);
-    }
+    compiled->code = pcre16::Compile(pattern, PCRE2_CASELESS | PCRE2_MULTILINE, PCRE2_NEWLINE_ANYCRLF);
+    if (compiled->code)
+        pcre2_pattern_info(compiled->code.get(), PCRE2_INFO_CAPTURECOUNT, &compiled->groupCount);
     return compiled;
 }
 
@@ -172,21 +153,20 @@ WideText rg_KorvaneZhengZeBiaoDaShiLei::Replace(const WideText& text, const Wide
     const auto compiled = engine_->current();
     if (!compiled || !compiled->code) return text;
 
-    pcre2_match_data* matchData = pcre2_match_data_create_from_pattern(compiled->code, nullptr);
+    const pcre16::MatchData matchData = pcre16::NewMatchData(compiled->code.get());
     if (!matchData) return text;
-    const std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> matchDataOwner(
-        matchData, &pcre2_match_data_free);
 
-    const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+    const PCRE2_SPTR subject = pcre16::Units(text);
     const PCRE2_SIZE length = text.size();
-    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData);
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData.get());
 
     WideText out;
     PCRE2_SIZE copiedUpTo = 0;
     PCRE2_SIZE start = 0;
     uint32_t options = 0;
     for (;;) {
-        const int rc = pcre2_match(compiled->code, subject, length, start, options, matchData, nullptr);
+        const int rc =
+            pcre2_match(compiled->code.get(), subject, length, start, options, matchData.get(), nullptr);
         if (rc == PCRE2_ERROR_NOMATCH) {
             if (options == 0) break;
             // The last match was empty and no non-empty one starts there: step over one character
