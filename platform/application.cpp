@@ -12,7 +12,6 @@
 #include "platform/native_widget.h"
 #include "platform/outside_world.h"
 #include "util/system_hooks.h"
-#include "util/ui_thread.h"
 
 namespace plat {
 

@@ -12,6 +12,7 @@ struct Hooks {
     hooks::PumpFunction pump;
     hooks::TickFunction tick;
     hooks::SleepFunction sleep;
+    hooks::UserInterfaceThreadCheck userInterfaceThread;
 };
 
 Hooks& state() {
@@ -35,11 +36,16 @@ void SetSleep(SleepFunction f) {
     std::unique_lock g(state().lock);
     state().sleep = std::move(f);
 }
+void SetUserInterfaceThreadCheck(UserInterfaceThreadCheck check) {
+    std::unique_lock g(state().lock);
+    state().userInterfaceThread = std::move(check);
+}
 void ResetAll() {
     std::unique_lock g(state().lock);
     state().pump = nullptr;
     state().tick = nullptr;
     state().sleep = nullptr;
+    state().userInterfaceThread = nullptr;
 }
 
 }  // namespace hooks
@@ -70,4 +76,13 @@ void SleepMs(int milliseconds) {
     }
     if (f) return f(milliseconds);
     std::this_thread::sleep_for(std::chrono::milliseconds(std::max(milliseconds, 0)));
+}
+
+bool IsUserInterfaceThread() {
+    hooks::UserInterfaceThreadCheck check;
+    {
+        std::shared_lock g(state().lock);
+        check = state().userInterfaceThread;
+    }
+    return check ? check() : false;
 }

@@ -3,17 +3,20 @@
 #include <functional>
 
 // The few ways the Qt-free libraries reach the outside world. The platform layer installs the real
-// ones at start; tests install fakes. Defaults: no message pumping, the steady clock, a real sleep.
+// ones at start; tests install fakes. Defaults: no message pumping, the steady clock, a real sleep,
+// no user-interface thread.
 namespace hooks {
 
 using PumpFunction = std::function<void()>;
 using TickFunction = std::function<int64_t()>;
 using SleepFunction = std::function<void(int)>;
+using UserInterfaceThreadCheck = std::function<bool()>;
 
 void SetPumpMessages(PumpFunction f);
 void SetTickCount(TickFunction f);
 void SetSleep(SleepFunction f);
-// Restores all three defaults.
+void SetUserInterfaceThreadCheck(UserInterfaceThreadCheck check);
+// Restores all the defaults.
 void ResetAll();
 
 }  // namespace hooks
@@ -24,3 +27,7 @@ void ProcessPendingMessages();
 // Milliseconds of a monotonic clock.
 [[nodiscard]] int64_t GetTickCountMs();
 void SleepMs(int milliseconds);
+// Whether the calling thread runs the application's message loop. Code that must keep the windows
+// responsive while it waits asks this; with no check installed it is false on every thread, so
+// waits happen in place.
+[[nodiscard]] bool IsUserInterfaceThread();

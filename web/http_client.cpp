@@ -11,7 +11,6 @@
 #include "util/system_hooks.h"
 #include "util/text_codec.h"
 #include "util/text_helpers.h"
-#include "util/ui_thread.h"
 
 namespace http_detail {
 

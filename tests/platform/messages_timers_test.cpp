@@ -12,7 +12,6 @@
 #include "platform/window.h"
 #include "recording_listener.h"
 #include "util/system_hooks.h"
-#include "util/ui_thread.h"
 
 using plat::Window;
 

@@ -13,7 +13,6 @@
 #include "util/globals.h"
 #include "util/system_hooks.h"
 #include "util/text_codec.h"
-#include "util/ui_thread.h"
 #include "web/url_redirect.h"
 
 using testsupport::LoopbackHttpServer;
