@@ -3,17 +3,10 @@
 #include "util/digest.h"
 #include "util/file_basics.h"
 #include "util/line_reader.h"
+#include "util/paced_message_pump.h"
 #include "util/safe_file_write.h"
-#include "util/system_hooks.h"
 #include "util/text_codec.h"
 #include "util/text_encodings.h"
-
-namespace {
-
-// Building the text of a large set pumps messages about this often rather than before every section.
-constexpr int64_t kPumpIntervalMs = 10;
-
-}  // namespace
 
 TextToTextMap& rg_KorvaneNeiCunPeiZhiJiLei::sectionFor(const WideText& name) {
     const auto found = SectionIndex.find(name);
@@ -62,15 +55,10 @@ WideText rg_KorvaneNeiCunPeiZhiJiLei::BuildText() {
     // Taken before anything is written: message handlers may add sections while this runs.
     std::vector<std::pair<WideText, int32_t>> order(SectionIndex.begin(), SectionIndex.end());
     WideText text;
-    int64_t lastPumpMs = 0;
-    bool pumped = false;
+    // A large set pumps messages every few milliseconds rather than before every section.
+    PacedMessagePump pump;
     for (const auto& [name, position] : order) {
-        const int64_t nowMs = GetTickCountMs();
-        if (!pumped || nowMs - lastPumpMs >= kPumpIntervalMs) {
-            ProcessPendingMessages();
-            pumped = true;
-            lastPumpMs = GetTickCountMs();
-        }
+        pump.step();
         // A handler may have reloaded the set while messages were pumped.
         if (position < 0 || position >= Sections.count()) continue;
         const TextToTextMap& keys = Sections[position];

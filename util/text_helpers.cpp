@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "util/paced_message_pump.h"
 #include "util/path_helpers.h"
 #include "util/random_numbers.h"
-#include "util/system_hooks.h"
 
 void TrimText(WideText& text, int mode) {
     if (mode < 0 || mode > 3) return;
@@ -140,18 +140,9 @@ void CollectTextsBetween(TextArray& out, const WideText& text, const WideText& s
     int32_t localPosition = 0;
     int32_t& pos = position ? *position : localPosition;
     if (pos < 0 || startMarker.empty()) return;
-    // Pumping before every search would cost more than the search on long texts; every 10 ms of
-    // work keeps the window just as responsive.
-    constexpr int64_t kPumpIntervalMs = 10;
-    int64_t lastPumpMs = 0;
-    bool pumped = false;
+    PacedMessagePump pump;
     while (true) {
-        const int64_t nowMs = GetTickCountMs();
-        if (!pumped || nowMs - lastPumpMs >= kPumpIntervalMs) {
-            ProcessPendingMessages();
-            lastPumpMs = nowMs;
-            pumped = true;
-        }
+        pump.step();
         WideText piece =
             TextBetween(text, startMarker, endMarker, pos, false, true, startOffset, endOffset, positions);
         if (!piece.empty()) out.push_back(keepMarkers ? startMarker + piece + endMarker : std::move(piece));

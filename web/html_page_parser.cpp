@@ -6,16 +6,9 @@
 
 #include "util/object_stream.h"
 #include "util/pattern_list.h"
-#include "util/system_hooks.h"
 #include "util/text_helpers.h"
 
 namespace {
-
-// Pumping on every search step would cost a 1 MB page thousands of empty pumps; once per this much
-// work keeps the window just as responsive.
-constexpr int64_t kPumpIntervalMs = 10;
-// The clock is read only every so many steps; a step is far shorter than a millisecond.
-constexpr int kStepsPerClockRead = 32;
 
 bool isNameChar(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z');
@@ -120,7 +113,7 @@ WideText rg_KorvaneWangYeJieXiLei::FindTags(const WideText& page, const WideText
     storedPage = page;
     searchCopy = page.toLowerAscii();
     searchCopyLength = searchCopy.length();
-    lastPumpMs_ = -1;
+    pump_.restart();
 
     const Specification spec = readSpecification(specification);
     const bool anyTag = spec.name.isEmpty();
@@ -141,7 +134,7 @@ WideText rg_KorvaneWangYeJieXiLei::FindTags(const WideText& page, const WideText
         ElementPairs pairs;
         std::vector<size_t> open;
         for (int at = searchCopy.indexOf(u"<"); at >= 0; at = searchCopy.indexOf(u"<", at + 1)) {
-            pumpMessages();
+            pump_.step();
             if (matchesAt(searchCopy, at, closingPattern)) {
                 if (!open.empty()) {
                     pairs.closeEnd[open.back()] = at + closingPatternLength;
@@ -230,7 +223,7 @@ bool rg_KorvaneWangYeJieXiLei::isNamedAt(const WideText& pattern, int at, bool b
 
 int rg_KorvaneWangYeJieXiLei::findNamed(const WideText& pattern, int from, bool boundaryRule) {
     for (;;) {
-        pumpMessages();
+        pump_.step();
         const int at = searchCopy.indexOf(pattern, from);
         if (at < 0) return -1;
         const int after = at + pattern.length();
@@ -259,15 +252,6 @@ int rg_KorvaneWangYeJieXiLei::findMatchingClose(int openAt) {
         nextClosing = searchCopy.indexOf(closingPattern, nextClosing + 1);
     }
     return -1;
-}
-
-void rg_KorvaneWangYeJieXiLei::pumpMessages() {
-    if (lastPumpMs_ >= 0 && ++pumpSteps_ < kStepsPerClockRead) return;
-    pumpSteps_ = 0;
-    const int64_t now = GetTickCountMs();
-    if (lastPumpMs_ >= 0 && now - lastPumpMs_ < kPumpIntervalMs) return;
-    lastPumpMs_ = now;
-    ProcessPendingMessages();
 }
 
 int32_t rg_KorvaneWangYeJieXiLei::FindTagsMulti(const WideText& page, const WideText& specifications) {

@@ -4,6 +4,7 @@
 #include "util/html_tag_text.h"
 #include "util/layout_position.h"
 #include "util/object_base.h"
+#include "util/paced_message_pump.h"
 #include "util/regular_expression.h"
 #include "util/wide_text.h"
 
@@ -69,8 +70,8 @@ private:
     int findNamed(const WideText& pattern, int from, bool boundaryRule);
     // Whether `pattern` stands at `at` and, under the rule, does not start a longer name.
     [[nodiscard]] bool isNamedAt(const WideText& pattern, int at, bool boundaryRule) const;
-    void pumpMessages();
 
-    int64_t lastPumpMs_ = -1;  // -1: the next step pumps at once
-    int pumpSteps_ = 0;
+    // Pumping on every search step would cost a 1 MB page thousands of empty pumps. A step is far
+    // shorter than a millisecond, so the clock is read only every 32 steps.
+    PacedMessagePump pump_{10, 32};
 };
