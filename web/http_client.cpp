@@ -126,7 +126,6 @@ ByteBuffer runTransfer(EasyHandle& handle, const TransferInput& in) {
     } else {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, 0L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, 0L);
     }
     curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
