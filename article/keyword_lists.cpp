@@ -3,15 +3,13 @@
 #include <algorithm>
 
 #include "util/fast_search.h"
+#include "util/paced_message_pump.h"
 #include "util/range_sort.h"
-#include "util/system_hooks.h"
 #include "util/text_helpers.h"
 
 namespace {
 
 constexpr char16_t kTitlePlaceholder[] = u"[标题]";
-// A long word list over a long article pumps about this often, not once per word.
-constexpr int64_t kPumpIntervalMs = 10;
 
 bool IsSkipped(const WideText& word, const TextArray& skipWords) {
     for (const WideText& skip : skipWords) {
@@ -37,13 +35,9 @@ void ReplaceKeywordLists(WideText& text, const WideText& searchList, const WideT
     IntArray starts;
     IntArray lengths;
     IntArray wordIndexes;
-    int64_t lastPumpMs = 0;
+    PacedMessagePump pump;
     for (int i = 0; i < words.count(); ++i) {
-        const int64_t nowMs = GetTickCountMs();
-        if (i == 0 || nowMs - lastPumpMs >= kPumpIntervalMs) {
-            ProcessPendingMessages();
-            lastPumpMs = GetTickCountMs();
-        }
+        pump.step();
         const WideText& word = words[i];
         if (word.isEmpty() || IsSkipped(word, skipWords)) continue;
         for (int hit = index.Find(word, 0); hit >= 0; hit = index.Find(word, hit + 1)) {
