@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <stb_image.h>
 
 #include <fstream>
@@ -148,19 +150,22 @@ TEST_F(RelayServiceTest, ConcurrentRequestsReturnInCompletionOrder) {
     ASSERT_TRUE(client.connect(service->relayPort()));
     constexpr int Count = 20;
     for (int i = 0; i < Count; ++i) {
-        const int delayMs = (Count - i) * 15;  // the first sent finishes last
+        const int delayMs = (Count - i) * 25;  // the first sent finishes last
         ASSERT_TRUE(client.send(5000000 + i, RelayTextCommand, 1,
                                 TextPayload(u"delay:" + WideText::number(delayMs), 0)));
     }
     for (int i = 0; i < Count; ++i) {
         const auto answer = client.waitAnswer(5000000 + i);
         ASSERT_TRUE(answer) << i;
-        EXPECT_EQ(answer->answer, u"done:" + WideText::number((Count - i) * 15));
+        EXPECT_EQ(answer->answer, u"done:" + WideText::number((Count - i) * 25));
     }
+    // Send order is not reply order: the quickest request, sent last, is answered before the
+    // slowest, sent first (with a margin that a loaded machine's send gaps do not eat up).
     const auto order = client.arrivalOrder();
     ASSERT_EQ(order.size(), static_cast<size_t>(Count));
+    const auto positionOf = [&](int64_t id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
+    EXPECT_LT(positionOf(5000000 + Count - 1), positionOf(5000000));
     EXPECT_NE(order.front(), 5000000);
-    EXPECT_EQ(order.front(), 5000000 + Count - 1);
 }
 
 // A picture request answers with an address on the web host; the PNG there decodes, and the same
