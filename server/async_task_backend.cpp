@@ -27,9 +27,7 @@ AsyncTaskPictureBackend::AsyncTaskPictureBackend(EngineRoute route, const Provid
       hasGroup_(group != nullptr),
       groupOptions_(std::move(groupOptions)),
       engineOptions_(std::move(engineOptions)),
-      apiKey_(ReadApiKey(group_.apiKeyEnv)) {
-    AddUpstreamSecret(apiKey_);
-}
+      apiKey_(ReadApiKey(group_.apiKeyEnv)) {}
 
 PictureOutcome AsyncTaskPictureBackend::generate(const PictureJob& job) {
     const std::string label = "engine " + std::to_string(route_.index) + " (" + group_.name + ") request " +

@@ -44,9 +44,7 @@ OpenAiChatBackend::OpenAiChatBackend(ProviderGroup group, UpstreamGroupOptions g
       groupOptions_(std::move(groupOptions)),
       route_(std::move(route)),
       modelOptions_(std::move(modelOptions)),
-      apiKey_(ReadApiKey(group_.apiKeyEnv)) {
-    AddUpstreamSecret(apiKey_);
-}
+      apiKey_(ReadApiKey(group_.apiKeyEnv)) {}
 
 json OpenAiChatBackend::BuildMessages(const TextRequestFields& fields) {
     json messages = json::array();

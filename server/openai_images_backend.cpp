@@ -79,9 +79,7 @@ OpenAiImagesBackend::OpenAiImagesBackend(EngineRoute route, const ProviderGroup*
       hasGroup_(group != nullptr),
       groupOptions_(std::move(groupOptions)),
       engineOptions_(std::move(engineOptions)),
-      apiKey_(ReadApiKey(group_.apiKeyEnv)) {
-    AddUpstreamSecret(apiKey_);
-}
+      apiKey_(ReadApiKey(group_.apiKeyEnv)) {}
 
 PictureOutcome OpenAiImagesBackend::generate(const PictureJob& job) {
     const std::string label = "engine " + std::to_string(route_.index) + " (" + group_.name + ") request " +

@@ -432,6 +432,7 @@ std::string ReadApiKey(const std::string& variable) {
     const auto first = key.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};
     key = key.substr(first, key.find_last_not_of(" \t\r\n") - first + 1);
+    AddUpstreamSecret(key);
     return key;
 }
 

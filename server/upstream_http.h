@@ -96,6 +96,7 @@ private:
 [[nodiscard]] std::string SniffPictureExtension(const ByteBuffer& bytes);
 // Base URL + path with exactly one "/" between them.
 [[nodiscard]] std::string JoinUrl(const std::string& base, const std::string& path);
-// The group's key from its environment variable; empty when unset or blank.
+// The group's key from its environment variable; empty when unset or blank. A key read here is
+// registered with the secret filter at once, so no caller can forget to hide it.
 [[nodiscard]] std::string ReadApiKey(const std::string& variable);
 [[nodiscard]] WideText MissingKeyText(const std::string& variable);
