@@ -439,3 +439,9 @@ std::string ReadApiKey(const std::string& variable) {
 WideText MissingKeyText(const std::string& variable) {
     return u"缺少 API 密钥：环境变量 " + FromUtf8(variable) + u" 没有设置";
 }
+
+std::vector<std::string> JsonRequestHeaders(const std::string& apiKey) {
+    std::vector<std::string> headers = {"Content-Type: application/json", "Accept: application/json"};
+    if (!apiKey.empty()) headers.push_back("Authorization: Bearer " + apiKey);
+    return headers;
+}

@@ -100,3 +100,5 @@ private:
 // registered with the secret filter at once, so no caller can forget to hide it.
 [[nodiscard]] std::string ReadApiKey(const std::string& variable);
 [[nodiscard]] WideText MissingKeyText(const std::string& variable);
+// The headers of a JSON request to a provider, with the key when there is one.
+[[nodiscard]] std::vector<std::string> JsonRequestHeaders(const std::string& apiKey);
