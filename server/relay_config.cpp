@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "server/config_json.h"
+
 using nlohmann::json;
 
 namespace {
@@ -57,13 +59,7 @@ const char* const EngineNames[RelayEngineCount] = {
 
 template <class T>
 void Read(const json& object, const char* key, T& target) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return;
-    try {
-        target = it->get<T>();
-    } catch (const json::exception&) {
-        throw std::runtime_error(std::string("configuration field \"") + key + "\" has the wrong type");
-    }
+    ReadConfigField(object, key, target, "configuration field");
 }
 
 uint16_t ReadPort(const json& object, const char* key, uint16_t fallback) {
