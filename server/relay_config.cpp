@@ -1,8 +1,8 @@
 #include "server/relay_config.h"
 
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 
 #include "server/config_json.h"
@@ -177,12 +177,10 @@ RelayConfig ParseRelayConfig(const std::string& jsonText) {
     return config;
 }
 
-RelayConfig LoadRelayConfigFile(const std::string& path) {
+std::string ReadRelayConfigText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read the configuration file " + path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return ParseRelayConfig(text.str());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 RelayConfig DefaultRelayConfig() {

@@ -3,7 +3,6 @@
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -48,12 +47,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        std::string configText = "{}";
-        if (!configPath.empty()) {
-            std::ifstream in(configPath, std::ios::binary);
-            if (!in) throw std::runtime_error("cannot read the configuration file " + configPath);
-            configText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
+        const std::string configText = configPath.empty() ? "{}" : ReadRelayConfigText(configPath);
         const RelayConfig config = ParseRelayConfig(configText);
         BackendRegistry registry;
         AddUpstreamBackendKinds(registry, configText);
