@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "util/safe_file_write.h"
+#include "util/text_codec.h"
+
 namespace {
 
 const char* const PictureExtensions[] = {"png", "jpg", "jpeg", "webp", "gif", "bmp"};
@@ -52,33 +55,28 @@ bool PictureStore::isValidName(const std::string& name) {
 std::string PictureStore::put(const ByteBuffer& bytes, const std::string& extension) {
     if (!KnownExtension(extension) || bytes.empty()) return {};
     const std::string name = HexDigest(bytes) + "." + extension;
-    std::lock_guard lock(mutex_);
-    if (!pictures_.count(name)) {
-        pictures_[name] = bytes;
-        order_.push_back(name);
-        memoryBytes_ += bytes.size();
-        while (memoryBytes_ > memoryLimitBytes_ && order_.size() > 1) {
-            const auto oldest = pictures_.find(order_.front());
-            memoryBytes_ -= oldest->second.size();
-            pictures_.erase(oldest);
-            order_.pop_front();
-        }
-        if (!folder_.empty()) {
-            const auto path = std::filesystem::path(folder_) / name;
-            if (!std::filesystem::exists(path)) {
-                const auto temporary = std::filesystem::path(folder_) / (name + ".part");
-                std::ofstream out(temporary, std::ios::binary);
-                out.write(reinterpret_cast<const char*>(bytes.data()),
-                          static_cast<std::streamsize>(bytes.size()));
-                out.close();
-                std::error_code ignored;
-                if (out) {
-                    std::filesystem::rename(temporary, path, ignored);
-                } else {
-                    std::filesystem::remove(temporary, ignored);
-                }
+    bool added = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!pictures_.count(name)) {
+            pictures_[name] = bytes;
+            order_.push_back(name);
+            memoryBytes_ += bytes.size();
+            while (memoryBytes_ > memoryLimitBytes_ && order_.size() > 1) {
+                const auto oldest = pictures_.find(order_.front());
+                memoryBytes_ -= oldest->second.size();
+                pictures_.erase(oldest);
+                order_.pop_front();
             }
+            added = true;
         }
+    }
+    // Written outside the lock, so that serving pictures never waits for the disk.
+    if (added && !folder_.empty()) {
+        const auto path = std::filesystem::path(folder_) / name;
+        std::error_code ignored;
+        if (!std::filesystem::exists(path, ignored))
+            (void)WriteFileSafely(FromUtf8(path.string()), bytes.view());
     }
     return name;
 }
