@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "util/safe_file_write.h"
 #include "util/text_codec.h"
@@ -36,9 +37,11 @@ bool KnownExtension(const std::string& extension) {
 
 PictureStore::PictureStore(std::string folder, uint64_t memoryLimitBytes)
     : folder_(std::move(folder)), memoryLimitBytes_(memoryLimitBytes) {
-    if (!folder_.empty()) {
-        std::error_code ignored;
-        std::filesystem::create_directories(folder_, ignored);
+    // A folder that cannot exist is a configuration fault, said at start rather than found later
+    // as pictures that were never kept.
+    std::error_code error;
+    if (!folder_.empty() && !std::filesystem::create_directories(folder_, error) && error) {
+        throw std::runtime_error("cannot create the picture folder " + folder_ + ": " + error.message());
     }
 }
 
