@@ -81,6 +81,9 @@ public:
     [[nodiscard]] WideText expiredText() const;
 
 private:
+    // Sleeps until `until` in short steps; false as soon as the service stops or, when
+    // `clientMayStop`, the client stops its retries.
+    [[nodiscard]] bool sleepUntil(std::chrono::steady_clock::time_point until, bool clientMayStop) const;
     [[nodiscard]] bool rateLimited(const HttpResult& http, const nlohmann::json& body) const;
 
     std::string label_;
