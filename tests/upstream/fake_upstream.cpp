@@ -1,8 +1,8 @@
 #include "fake_upstream.h"
 
 #include <cctype>
-#include <chrono>
-#include <thread>
+
+#include "support/wait_for.h"
 
 namespace {
 
@@ -45,10 +45,5 @@ size_t FakeUpstream::requestCount() const {
 }
 
 bool FakeUpstream::waitForRequests(size_t count, int timeoutMs) const {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (requestCount() < count) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return WaitFor([&] { return requestCount() >= count; }, timeoutMs);
 }
