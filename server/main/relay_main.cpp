@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
         std::cerr << "quorella-relay: unknown or incomplete option \"" << argument << "\"\n\n" << Usage;
         return 2;
     }
+    // Transfers run with CURLOPT_NOSIGNAL, so a peer closing mid-write must not end the service.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         const std::string configText = configPath.empty() ? "{}" : ReadRelayConfigText(configPath);
         const RelayConfig config = ParseRelayConfig(configText);
