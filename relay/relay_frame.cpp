@@ -1,6 +1,7 @@
 #include "relay/relay_frame.h"
 
 #include "util/globals.h"
+#include "util/text_codec.h"
 
 WideText RelayCommandName(int32_t command) {
     switch (command) {
@@ -61,13 +62,8 @@ std::optional<RelayRequestFrame> DecodeRequestFrame(const uint8_t* data, size_t 
 }
 
 WideText DecodeFrameText(const uint8_t* data, size_t size) {
-    WideText text;
-    text.reserve(size / 2);
-    for (size_t i = 0; i + 1 < size; i += 2) {
-        const auto unit = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-        if (unit == 0) break;
-        text.push_back(unit);
-    }
+    WideText text = FromUtf16LeBytes({reinterpret_cast<const char*>(data), size});
+    if (const size_t end = text.find(u'\0'); end != WideText::npos) text.resize(end);
     return text;
 }
 
@@ -87,11 +83,8 @@ WideText WithoutSeparatorsAndZeros(WideText text) {
     return text;
 }
 
-void AppendText(ByteBuffer& out, const WideText& text) {
-    for (char16_t unit : text) {
-        out.push_back(static_cast<uint8_t>(unit & 0xFF));
-        out.push_back(static_cast<uint8_t>(unit >> 8));
-    }
+void AppendText(ByteBuffer& out, std::u16string_view text) {
+    out.append(ByteBuffer(text));
 }
 
 }  // namespace

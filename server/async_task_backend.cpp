@@ -1,7 +1,5 @@
 #include "server/async_task_backend.h"
 
-#include "server/openai_images_backend.h"
-#include "server/picture_size.h"
 #include "server/upstream_http.h"
 #include "server/upstream_log.h"
 #include "util/text_codec.h"
@@ -19,42 +17,17 @@ std::string TaskFailureText(const json& output) {
 
 }  // namespace
 
-AsyncTaskPictureBackend::AsyncTaskPictureBackend(EngineRoute route, const ProviderGroup* group,
-                                                 UpstreamGroupOptions groupOptions,
-                                                 UpstreamEngineOptions engineOptions)
-    : route_(std::move(route)),
-      group_(group ? *group : ProviderGroup{}),
-      hasGroup_(group != nullptr),
-      groupOptions_(std::move(groupOptions)),
-      engineOptions_(std::move(engineOptions)),
-      apiKey_(ReadApiKey(group_.apiKeyEnv)) {
-    AddUpstreamSecret(apiKey_);
-}
-
 PictureOutcome AsyncTaskPictureBackend::generate(const PictureJob& job) {
-    const std::string label = "engine " + std::to_string(route_.index) + " (" + group_.name + ") request " +
-                              std::to_string(job.requestId);
+    const std::string label = logLabel(job);
     PictureOutcome outcome;
-    outcome.message = CheckPictureRoute(route_, hasGroup_, group_, apiKey_);
-    if (!outcome.message.isEmpty()) {
-        UpstreamLog(label + ": not usable: " + ToUtf8(outcome.message));
-        return outcome;
-    }
-    const PictureSizeRule rule =
-        ParsePictureSizeRule(engineOptions_.sizeRule).value_or(DefaultPictureSizeRule(route_.index));
-    json body = {
-        {"model", route_.model},
-        {"input", {{"prompt", ToUtf8(job.fields.text)}}},
-        {"parameters",
-         {{"size", PictureSizeFor(rule, job.fields, engineOptions_.fixedSize).text('*')}, {"n", 1}}}};
-    if (!engineOptions_.watermarkField.empty())
-        SetBodyField(body, engineOptions_.watermarkField, job.fields.watermark);
-    if (!engineOptions_.styleField.empty())
-        SetBodyField(body, engineOptions_.styleField, TongyiStyleName(job.fields.tongyiStyle));
-    body.merge_patch(engineOptions_.extraBody);
+    outcome.message = unusableReason(label);
+    if (!outcome.message.isEmpty()) return outcome;
+    json body = {{"model", route_.model},
+                 {"input", {{"prompt", ToUtf8(job.fields.text)}}},
+                 {"parameters", {{"size", pictureSize(job.fields).text('*')}, {"n", 1}}}};
+    addEngineOptions(body, job.fields);
 
-    std::vector<std::string> headers = {"Content-Type: application/json", "Accept: application/json"};
-    if (!apiKey_.empty()) headers.push_back("Authorization: Bearer " + apiKey_);
+    const std::vector<std::string> headers = JsonRequestHeaders(apiKey_);
 
     HttpExchange submit;
     submit.url = JoinUrl(group_.baseUrl, groupOptions_.submitPath);

@@ -44,9 +44,7 @@ OpenAiChatBackend::OpenAiChatBackend(ProviderGroup group, UpstreamGroupOptions g
       groupOptions_(std::move(groupOptions)),
       route_(std::move(route)),
       modelOptions_(std::move(modelOptions)),
-      apiKey_(ReadApiKey(group_.apiKeyEnv)) {
-    AddUpstreamSecret(apiKey_);
-}
+      apiKey_(ReadApiKey(group_.apiKeyEnv)) {}
 
 json OpenAiChatBackend::BuildMessages(const TextRequestFields& fields) {
     json messages = json::array();
@@ -93,8 +91,7 @@ AnswerOutcome OpenAiChatBackend::generate(const TextJob& job) {
 
     HttpExchange exchange;
     exchange.url = JoinUrl(group_.baseUrl, groupOptions_.chatPath);
-    exchange.headers = {"Content-Type: application/json", "Accept: application/json"};
-    if (!apiKey_.empty()) exchange.headers.push_back("Authorization: Bearer " + apiKey_);
+    exchange.headers = JsonRequestHeaders(apiKey_);
     exchange.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
 
     UpstreamCall call(label, groupOptions_, job.receivedAt);

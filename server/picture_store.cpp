@@ -4,6 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+
+#include "util/safe_file_write.h"
+#include "util/text_codec.h"
 
 namespace {
 
@@ -33,9 +37,11 @@ bool KnownExtension(const std::string& extension) {
 
 PictureStore::PictureStore(std::string folder, uint64_t memoryLimitBytes)
     : folder_(std::move(folder)), memoryLimitBytes_(memoryLimitBytes) {
-    if (!folder_.empty()) {
-        std::error_code ignored;
-        std::filesystem::create_directories(folder_, ignored);
+    // A folder that cannot exist is a configuration fault, said at start rather than found later
+    // as pictures that were never kept.
+    std::error_code error;
+    if (!folder_.empty() && !std::filesystem::create_directories(folder_, error) && error) {
+        throw std::runtime_error("cannot create the picture folder " + folder_ + ": " + error.message());
     }
 }
 
@@ -52,33 +58,28 @@ bool PictureStore::isValidName(const std::string& name) {
 std::string PictureStore::put(const ByteBuffer& bytes, const std::string& extension) {
     if (!KnownExtension(extension) || bytes.empty()) return {};
     const std::string name = HexDigest(bytes) + "." + extension;
-    std::lock_guard lock(mutex_);
-    if (!pictures_.count(name)) {
-        pictures_[name] = bytes;
-        order_.push_back(name);
-        memoryBytes_ += bytes.size();
-        while (memoryBytes_ > memoryLimitBytes_ && order_.size() > 1) {
-            const auto oldest = pictures_.find(order_.front());
-            memoryBytes_ -= oldest->second.size();
-            pictures_.erase(oldest);
-            order_.pop_front();
-        }
-        if (!folder_.empty()) {
-            const auto path = std::filesystem::path(folder_) / name;
-            if (!std::filesystem::exists(path)) {
-                const auto temporary = std::filesystem::path(folder_) / (name + ".part");
-                std::ofstream out(temporary, std::ios::binary);
-                out.write(reinterpret_cast<const char*>(bytes.data()),
-                          static_cast<std::streamsize>(bytes.size()));
-                out.close();
-                std::error_code ignored;
-                if (out) {
-                    std::filesystem::rename(temporary, path, ignored);
-                } else {
-                    std::filesystem::remove(temporary, ignored);
-                }
+    bool added = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!pictures_.count(name)) {
+            pictures_[name] = bytes;
+            order_.push_back(name);
+            memoryBytes_ += bytes.size();
+            while (memoryBytes_ > memoryLimitBytes_ && order_.size() > 1) {
+                const auto oldest = pictures_.find(order_.front());
+                memoryBytes_ -= oldest->second.size();
+                pictures_.erase(oldest);
+                order_.pop_front();
             }
+            added = true;
         }
+    }
+    // Written outside the lock, so that serving pictures never waits for the disk.
+    if (added && !folder_.empty()) {
+        const auto path = std::filesystem::path(folder_) / name;
+        std::error_code ignored;
+        if (!std::filesystem::exists(path, ignored))
+            (void)WriteFileSafely(FromUtf8(path.string()), bytes.view());
     }
     return name;
 }

@@ -13,6 +13,7 @@
 // folder is given, also written there and read back from it.
 class PictureStore {
 public:
+    // Throws std::runtime_error when the folder cannot be created.
     PictureStore(std::string folder, uint64_t memoryLimitBytes);
 
     // The stored name ("<hex digest>.<extension>"); empty when the extension is not a picture's.

@@ -1,9 +1,11 @@
 #include "server/relay_config.h"
 
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
+
+#include "server/config_json.h"
 
 using nlohmann::json;
 
@@ -57,13 +59,7 @@ const char* const EngineNames[RelayEngineCount] = {
 
 template <class T>
 void Read(const json& object, const char* key, T& target) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return;
-    try {
-        target = it->get<T>();
-    } catch (const json::exception&) {
-        throw std::runtime_error(std::string("configuration field \"") + key + "\" has the wrong type");
-    }
+    ReadConfigField(object, key, target, "configuration field");
 }
 
 uint16_t ReadPort(const json& object, const char* key, uint16_t fallback) {
@@ -181,12 +177,10 @@ RelayConfig ParseRelayConfig(const std::string& jsonText) {
     return config;
 }
 
-RelayConfig LoadRelayConfigFile(const std::string& path) {
+std::string ReadRelayConfigText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read the configuration file " + path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return ParseRelayConfig(text.str());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 RelayConfig DefaultRelayConfig() {

@@ -72,7 +72,9 @@ constexpr int RelayEngineCount = 16;
 // Parses a JSON configuration; missing fields keep their defaults, missing model or engine entries
 // use the offline back end. Throws std::runtime_error with a readable reason on bad input.
 [[nodiscard]] RelayConfig ParseRelayConfig(const std::string& jsonText);
-[[nodiscard]] RelayConfig LoadRelayConfigFile(const std::string& path);
+// The text of a configuration file; throws std::runtime_error naming the file when it cannot be
+// read. The upstream back ends read their options from the same text.
+[[nodiscard]] std::string ReadRelayConfigText(const std::string& path);
 // The shipped default: every model and engine offline.
 [[nodiscard]] RelayConfig DefaultRelayConfig();
 // The shipped default as JSON text, a starting point for a configuration file.

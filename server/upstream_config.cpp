@@ -2,20 +2,15 @@
 
 #include <stdexcept>
 
+#include "server/config_json.h"
+
 using nlohmann::json;
 
 namespace {
 
 template <class T>
 void Read(const json& object, const char* key, T& target) {
-    if (!object.is_object()) return;
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return;
-    try {
-        target = it->get<T>();
-    } catch (const json::exception&) {
-        throw std::runtime_error(std::string("upstream option \"") + key + "\" has the wrong type");
-    }
+    ReadConfigField(object, key, target, "upstream option");
 }
 
 void ReadObject(const json& object, const char* key, json& target) {

@@ -204,12 +204,16 @@ WideText UpstreamCall::expiredText() const {
     return u"上游服务超时：" + WideText::number((options_.limits.deadlineMs + 999) / 1000) + u" 秒内没有完成";
 }
 
-bool UpstreamCall::pause(int64_t ms) {
-    const auto until = std::min(deadline_, Clock::now() + std::chrono::milliseconds(ms));
-    while (Clock::now() < until && !Cancelled) {
-        std::this_thread::sleep_for(
-            std::min<Clock::duration>(std::chrono::milliseconds(20), until - Clock::now()));
+bool UpstreamCall::sleepUntil(Clock::time_point until, bool clientMayStop) const {
+    for (auto now = Clock::now(); now < until; now = Clock::now()) {
+        if (Cancelled || (clientMayStop && stop_ && stop_->load())) return false;
+        std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(10), until - now));
     }
+    return !Cancelled;
+}
+
+bool UpstreamCall::pause(int64_t ms) {
+    (void)sleepUntil(std::min(deadline_, Clock::now() + std::chrono::milliseconds(ms)), false);
     return remainingMs() > 0 && !Cancelled;
 }
 
@@ -274,19 +278,14 @@ UpstreamCall::Reply UpstreamCall::send(HttpExchange exchange) {
                 reply.failure = u"上游服务请求过于频繁，时限内重试未成功";
                 return reply;
             }
-            const auto until = Clock::now() + std::chrono::milliseconds(delay);
-            while (Clock::now() < until) {
+            if (!sleepUntil(Clock::now() + std::chrono::milliseconds(delay), true)) {
                 if (Cancelled) {
                     reply.failure = expiredText();
-                    return reply;
-                }
-                if (stop_ && stop_->load()) {
+                } else {
                     UpstreamLog(label_ + " retries stopped by the client");
                     reply.failure = u"已停止重试：上游服务请求过于频繁";
-                    return reply;
                 }
-                std::this_thread::sleep_for(
-                    std::min<Clock::duration>(std::chrono::milliseconds(10), until - Clock::now()));
+                return reply;
             }
             continue;
         }
@@ -432,9 +431,16 @@ std::string ReadApiKey(const std::string& variable) {
     const auto first = key.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};
     key = key.substr(first, key.find_last_not_of(" \t\r\n") - first + 1);
+    AddUpstreamSecret(key);
     return key;
 }
 
 WideText MissingKeyText(const std::string& variable) {
     return u"缺少 API 密钥：环境变量 " + FromUtf8(variable) + u" 没有设置";
+}
+
+std::vector<std::string> JsonRequestHeaders(const std::string& apiKey) {
+    std::vector<std::string> headers = {"Content-Type: application/json", "Accept: application/json"};
+    if (!apiKey.empty()) headers.push_back("Authorization: Bearer " + apiKey);
+    return headers;
 }

@@ -81,6 +81,9 @@ public:
     [[nodiscard]] WideText expiredText() const;
 
 private:
+    // Sleeps until `until` in short steps; false as soon as the service stops or, when
+    // `clientMayStop`, the client stops its retries.
+    [[nodiscard]] bool sleepUntil(std::chrono::steady_clock::time_point until, bool clientMayStop) const;
     [[nodiscard]] bool rateLimited(const HttpResult& http, const nlohmann::json& body) const;
 
     std::string label_;
@@ -96,6 +99,9 @@ private:
 [[nodiscard]] std::string SniffPictureExtension(const ByteBuffer& bytes);
 // Base URL + path with exactly one "/" between them.
 [[nodiscard]] std::string JoinUrl(const std::string& base, const std::string& path);
-// The group's key from its environment variable; empty when unset or blank.
+// The group's key from its environment variable; empty when unset or blank. A key read here is
+// registered with the secret filter at once, so no caller can forget to hide it.
 [[nodiscard]] std::string ReadApiKey(const std::string& variable);
 [[nodiscard]] WideText MissingKeyText(const std::string& variable);
+// The headers of a JSON request to a provider, with the key when there is one.
+[[nodiscard]] std::vector<std::string> JsonRequestHeaders(const std::string& apiKey);

@@ -3,7 +3,6 @@
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -47,13 +46,10 @@ int main(int argc, char** argv) {
         std::cerr << "quorella-relay: unknown or incomplete option \"" << argument << "\"\n\n" << Usage;
         return 2;
     }
+    // Transfers run with CURLOPT_NOSIGNAL, so a peer closing mid-write must not end the service.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
-        std::string configText = "{}";
-        if (!configPath.empty()) {
-            std::ifstream in(configPath, std::ios::binary);
-            if (!in) throw std::runtime_error("cannot read the configuration file " + configPath);
-            configText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
+        const std::string configText = configPath.empty() ? "{}" : ReadRelayConfigText(configPath);
         const RelayConfig config = ParseRelayConfig(configText);
         BackendRegistry registry;
         AddUpstreamBackendKinds(registry, configText);

@@ -10,19 +10,10 @@
 #include <thread>
 
 #include "relay/test_websocket_server.h"
+#include "support/wait_for.h"
 #include "util/text_codec.h"
 
 namespace {
-
-// Polls until the condition holds or five seconds pass.
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // Records the client's events.
 struct EventLog {

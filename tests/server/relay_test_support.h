@@ -20,16 +20,8 @@
 #include "relay/request_fields.h"
 #include "relay/websocket_client.h"
 #include "server/relay_service.h"
+#include "tests/support/wait_for.h"
 #include "util/text_codec.h"
-
-inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // A relay client at frame level: replies are filed by id, pushes kept in arrival order.
 class FrameClient {

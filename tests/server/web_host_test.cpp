@@ -132,3 +132,19 @@ TEST(PictureStoreTest, NamesAndLimits) {
         EXPECT_FALSE(PictureStore::isValidName(bad)) << bad;
     }
 }
+
+// A picture folder that cannot be made stops the start with the reason.
+TEST(PictureStoreTest, UnusableFolderIsAStartUpError) {
+    TempFolder folder;
+    std::ofstream(folder.file("plain-file")) << "not a folder";
+    RelayConfig config = TestConfig();
+    config.pictureFolder = folder.file("plain-file") + "/pictures";
+    try {
+        RelayService service(config, BackendRegistry().build(config));
+        ADD_FAILURE() << "the service was built";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("picture folder"), std::string::npos) << e.what();
+    }
+    // An existing folder is fine.
+    EXPECT_NO_THROW(PictureStore(folder.path().string(), 100));
+}

@@ -1,16 +1,15 @@
 #pragma once
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
+#include "support/loopback_http_server.h"
+
 // A loopback HTTP server standing in for a provider. It records every request it receives and
-// answers with what the test's handler returns, optionally after a delay.
+// answers with what the test's handler returns, optionally after a delay. The shared loopback test
+// server does the serving; this adapts it to the provider tests' request and answer shapes.
 struct FakeRequest {
     std::string method;
     std::string target;
@@ -41,7 +40,6 @@ public:
     using Handler = std::function<FakeResponse(const FakeRequest& request, size_t index)>;
 
     explicit FakeUpstream(Handler handler);
-    ~FakeUpstream();
 
     [[nodiscard]] std::string baseUrl() const;  // "http://127.0.0.1:<port>"
     [[nodiscard]] std::vector<FakeRequest> requests() const;
@@ -49,18 +47,5 @@ public:
     bool waitForRequests(size_t count, int timeoutMs) const;
 
 private:
-    void acceptLoop();
-    void serve(int socket);
-    bool sleepUnlessStopping(int ms);
-
-    Handler handler_;
-    int listener_ = -1;
-    uint16_t port_ = 0;
-    std::atomic<bool> stopping_{false};
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    std::vector<FakeRequest> requests_;
-    std::vector<int> sockets_;
-    std::vector<std::thread> threads_;
-    std::thread acceptThread_;
+    testsupport::LoopbackHttpServer server_;
 };

@@ -2,6 +2,7 @@
 // provider error texts and the example configuration.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -115,6 +116,14 @@ TEST(UpstreamPartsTest, SecretsAreHiddenFromTexts) {
     AddUpstreamSecret("ab");  // too short to filter safely
     EXPECT_EQ(HideUpstreamSecrets("key sk-hidden-1234 and sk-hidden-1234."), "key *** and ***.");
     EXPECT_EQ(HideUpstreamSecrets("ab stays"), "ab stays");
+}
+
+// Whatever reads a key has it filtered from then on, without registering it separately.
+TEST(UpstreamPartsTest, KeysReadFromTheEnvironmentAreHidden) {
+    setenv("QUORELLA_PARTS_TEST_KEY", "  sk-read-key-5e6f  ", 1);
+    EXPECT_EQ(ReadApiKey("QUORELLA_PARTS_TEST_KEY"), "sk-read-key-5e6f");
+    unsetenv("QUORELLA_PARTS_TEST_KEY");
+    EXPECT_EQ(HideUpstreamSecrets("Bearer sk-read-key-5e6f"), "Bearer ***");
 }
 
 TEST(UpstreamPartsTest, OptionsReadFromTheConfiguration) {
