@@ -182,8 +182,7 @@ void NativeWidget::paintEvent(QPaintEvent*) {
         painter.setFont(ToQFont(ref_->font));
         painter.setPen(ToQColor(ref_->textColour));
         const QRect client = rect().adjusted(inset, inset, -inset, -inset);
-        painter.drawText(client, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                         QString::fromUtf16(ref_->text.data(), static_cast<qsizetype>(ref_->text.size())));
+        painter.drawText(client, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ToQString(ref_->text));
     }
     if (inset) {
         painter.setPen(Qt::black);
@@ -397,9 +396,7 @@ void NativeWidget::dragEnterEvent(QDragEnterEvent* event) {
 void NativeWidget::dropEvent(QDropEvent* event) {
     std::vector<WideText> paths;
     for (const QUrl& url : event->mimeData()->urls()) {
-        if (!url.isLocalFile()) continue;
-        const QString path = url.toLocalFile();
-        paths.emplace_back(reinterpret_cast<const char16_t*>(path.utf16()), static_cast<size_t>(path.size()));
+        if (url.isLocalFile()) paths.push_back(FromQString(url.toLocalFile()));
     }
     if (paths.empty() || !ref_->listener) return;
     event->acceptProposedAction();

@@ -10,6 +10,7 @@ class QEventLoop;
 #include <mutex>
 
 #include "platform/drawing_surface.h"
+#include "platform/qt_text.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 

@@ -10,15 +10,10 @@
 
 namespace plat {
 
+using detail::FromQString;
+using detail::ToQString;
+
 namespace {
-
-QString toQString(const WideText& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-WideText fromQString(const QString& text) {
-    return WideText(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-}
 
 template <class Editor>
 Editor* editorOf(const Window& window) {
@@ -98,11 +93,11 @@ bool RichEdit::create(const Window& parent, int x, int y, int width, int height,
 
 WideText RichEdit::text() const {
     auto* editor = editorOf<QTextEdit>(window_);
-    return editor ? fromQString(editor->toPlainText()) : WideText();
+    return editor ? FromQString(editor->toPlainText()) : WideText();
 }
 
 void RichEdit::setText(const WideText& text) {
-    if (auto* editor = editorOf<QTextEdit>(window_)) editor->setPlainText(toQString(text));
+    if (auto* editor = editorOf<QTextEdit>(window_)) editor->setPlainText(ToQString(text));
 }
 
 std::pair<int, int> RichEdit::selection() const {

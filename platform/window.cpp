@@ -15,6 +15,7 @@
 namespace plat {
 
 using detail::NativeWidget;
+using detail::ToQString;
 using detail::WindowRef;
 
 namespace {
@@ -29,10 +30,6 @@ std::vector<NativeWidget*> nativeChildren(QWidget* widget, Qt::FindChildOptions 
 
 QWidget* widgetOf(const std::shared_ptr<WindowRef>& ref) {
     return ref ? ref->uiWidget() : nullptr;
-}
-
-QString toQString(const WideText& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 void applyStyle(WindowRef& ref) {
@@ -331,7 +328,7 @@ void Window::setText(const WideText& text) {
     if (!ref_) return;
     ref_->text = text;
     if (QWidget* w = widgetOf(ref_)) {
-        if (w->isWindow()) w->setWindowTitle(toQString(text));
+        if (w->isWindow()) w->setWindowTitle(ToQString(text));
         w->update();
     }
 }
@@ -380,7 +377,7 @@ FontSpec Window::font() const {
 }
 
 void Window::setToolTip(const WideText& text) {
-    if (QWidget* w = widgetOf(ref_)) w->setToolTip(toQString(text));
+    if (QWidget* w = widgetOf(ref_)) w->setToolTip(ToQString(text));
 }
 
 void Window::acceptFileDrops(bool on) {
