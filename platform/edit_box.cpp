@@ -39,10 +39,7 @@ bool EditBox::create(const Window& parent, int x, int y, int width, int height, 
     QWidget* inner = nullptr;
     const std::weak_ptr<detail::WindowRef> weak = host->ref();
     const auto notify = [weak] {
-        auto ref = weak.lock();
-        if (!ref || !ref->widget || !ref->listener) return;
-        detail::DispatchScope scope;
-        ref->listener->onTextChanged(detail::WindowRef::makeHandle(ref));
+        detail::NotifyListener(weak, [](WindowListener& l, const Window& w) { l.onTextChanged(w); });
     };
     if (styleBits & edit_style::Multiline) {
         auto* edit = new QPlainTextEdit(host);
@@ -104,21 +101,11 @@ std::pair<int, int> EditBox::selection() const {
 void EditBox::setSelection(int start, int length) {
     QWidget* inner = innerOf(window_);
     if (auto* line = qobject_cast<QLineEdit*>(inner)) {
-        const int size = static_cast<int>(line->text().size());
-        start = std::clamp(start, 0, size);
-        const int end = length < 0 ? size : std::clamp(start + length, start, size);
-        line->setSelection(start, end - start);
-        if (end == start) line->setCursorPosition(start);
+        const auto [from, to] = detail::SelectionSpan(start, length, static_cast<int>(line->text().size()));
+        line->setSelection(from, to - from);
+        if (to == from) line->setCursorPosition(from);
     }
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(inner)) {
-        QTextCursor c = plain->textCursor();
-        const int size = static_cast<int>(plain->toPlainText().size());
-        start = std::clamp(start, 0, size);
-        const int end = length < 0 ? size : std::clamp(start + length, start, size);
-        c.setPosition(start);
-        c.setPosition(end, QTextCursor::KeepAnchor);
-        plain->setTextCursor(c);
-    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(inner)) detail::SelectText(plain, start, length);
 }
 
 void EditBox::replaceSelection(const WideText& text) {

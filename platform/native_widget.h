@@ -40,7 +40,6 @@ struct WindowRef {
 
     [[nodiscard]] QWidget* uiWidget() const { return widget; }  // UI thread only
     [[nodiscard]] int clientOffset() const { return (style & style::ThinBorder) ? 1 : 0; }
-    [[nodiscard]] Window handle(const std::shared_ptr<WindowRef>& self) const { return Window(self); }
     static Window makeHandle(std::shared_ptr<WindowRef> ref) { return Window(std::move(ref)); }
 };
 
@@ -51,6 +50,16 @@ public:
     ~DispatchScope();
     [[nodiscard]] static bool active();
 };
+
+// Calls notify(listener, window) while the window exists and has a listener; for Qt signals and
+// timers, which can fire after the window is gone.
+template <class Notify>
+void NotifyListener(const std::weak_ptr<WindowRef>& weak, Notify notify) {
+    const std::shared_ptr<WindowRef> ref = weak.lock();
+    if (!ref || !ref->widget || !ref->listener) return;
+    DispatchScope scope;
+    notify(*ref->listener, WindowRef::makeHandle(ref));
+}
 
 class NativeWidget : public QWidget {
 public:
