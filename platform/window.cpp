@@ -436,12 +436,15 @@ intptr_t SendWindowMessage(const Window& target, uint32_t message, uintptr_t wPa
 void InitToolTips(ColourRef textColour, int marginPixels) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) return;
+    const QString sheet = QStringLiteral("QToolTip { color: %1; padding: %2px; }")
+                              .arg(detail::ToQColor(textColour).name())
+                              .arg(marginPixels);
+    // Every control asks for the same look; setting a style sheet polishes every widget again.
+    if (app->styleSheet() == sheet) return;
     QPalette palette = QToolTip::palette();
     palette.setColor(QPalette::ToolTipText, detail::ToQColor(textColour));
     QToolTip::setPalette(palette);
-    app->setStyleSheet(QStringLiteral("QToolTip { color: %1; padding: %2px; }")
-                           .arg(detail::ToQColor(textColour).name())
-                           .arg(marginPixels));
+    app->setStyleSheet(sheet);
 }
 
 }  // namespace plat
