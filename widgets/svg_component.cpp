@@ -13,11 +13,11 @@ ByteBuffer SvgDocument::render(int width, int height, int32_t format, int32_t ba
     if (source_.empty() || width <= 0 || height <= 0) return {};
     plat::Bitmap drawing = plat::RenderSvg(source_, width, height, std::nullopt);
     if (drawing.empty()) return {};
-    // The background is a COLORREF (0x00BBGGRR): take its channels by name so that white stays white.
-    const bool opaque = background != 0 || format == IconFormatBmp;
-    const uint32_t back = background != 0 ? static_cast<uint32_t>(background) : 0xFFFFFFu;
-    const int backRed = back & 0xFF, backGreen = (back >> 8) & 0xFF, backBlue = (back >> 16) & 0xFF;
-    if (opaque) {
+    // Without a background the drawing keeps its alpha, except in a BMP, which has none: white then.
+    if (background != 0 || format == IconFormatBmp) {
+        // The background is a COLORREF (0x00BBGGRR): take its channels by name so that white stays white.
+        const plat::ColourRef back = background != 0 ? static_cast<plat::ColourRef>(background) : 0xFFFFFFu;
+        const int backRed = plat::RedOf(back), backGreen = plat::GreenOf(back), backBlue = plat::BlueOf(back);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 const uint32_t argb = drawing.pixel(x, y);
