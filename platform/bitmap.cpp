@@ -138,6 +138,13 @@ ByteBuffer Bitmap::encode(Format format) const {
         case Format::Bmp:
             stbi_write_bmp_to_func(appendBytes, &out, w, h, 4, pixels.data());
             break;
+        case Format::Bmp24: {
+            std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+            for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i)
+                std::memcpy(&rgb[i * 3], &pixels[i * 4], 3);
+            stbi_write_bmp_to_func(appendBytes, &out, w, h, 3, rgb.data());
+            break;
+        }
         case Format::Tga:
             stbi_write_tga_to_func(appendBytes, &out, w, h, 4, pixels.data());
             break;
@@ -161,18 +168,18 @@ void* Bitmap::nativeImage() {
     return &impl_->image;
 }
 
-Bitmap RenderSvg(const ByteBuffer& svg, int width, int height, ColourRef background) {
+Bitmap RenderSvg(const ByteBuffer& svg, int width, int height, std::optional<ColourRef> background) {
     Bitmap result;
     if (svg.empty() || width <= 0 || height <= 0) return result;
     QSvgRenderer renderer(
         QByteArray(reinterpret_cast<const char*>(svg.data()), static_cast<qsizetype>(svg.size())));
     if (!renderer.isValid()) return result;
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(detail::ToQColor(background));
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(background ? detail::ToQColor(*background) : QColor(Qt::transparent));
     QPainter painter(&image);
     renderer.render(&painter);
     painter.end();
-    *static_cast<QImage*>(result.nativeImage()) = std::move(image);
+    *static_cast<QImage*>(result.nativeImage()) = image.convertToFormat(QImage::Format_ARGB32);
     return result;
 }
 

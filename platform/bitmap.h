@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/geometry.h"
 #include "util/byte_buffer.h"
@@ -38,7 +39,12 @@ public:
     [[nodiscard]] Bitmap rotated(int degrees) const;
     [[nodiscard]] Bitmap scaled(int width, int height) const;
 
-    enum class Format { Png, Bmp, Tga };
+    enum class Format {
+        Png,
+        Bmp,    // 32 bits per pixel with alpha
+        Bmp24,  // 24 bits per pixel, alpha dropped
+        Tga,
+    };
     [[nodiscard]] ByteBuffer encode(Format format) const;
     bool saveFile(const WideText& path) const;  // format from the extension
 
@@ -51,7 +57,9 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Renders an SVG document at width x height on a background colour; empty when it does not parse.
-[[nodiscard]] Bitmap RenderSvg(const ByteBuffer& svg, int width, int height, ColourRef background);
+// Renders an SVG document at width x height on a background colour, or onto fully transparent
+// pixels without one; empty when it does not parse.
+[[nodiscard]] Bitmap RenderSvg(const ByteBuffer& svg, int width, int height,
+                               std::optional<ColourRef> background);
 
 }  // namespace plat

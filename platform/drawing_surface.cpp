@@ -11,6 +11,7 @@
 namespace plat {
 
 using detail::ToQColor;
+using detail::ToQString;
 
 void DrawingSurface::State::resize(int width, int height) {
     if (image.width() == width && image.height() == height) return;
@@ -24,10 +25,6 @@ void DrawingSurface::State::resize(int width, int height) {
 }
 
 namespace {
-
-QString toQString(const WideText& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QRect spanRect(int left, int top, int right, int bottom) {
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
@@ -221,13 +218,13 @@ void DrawingSurface::textOut(int x, int y, const WideText& text) {
     QPainter p(&s.image);
     p.setFont(s.qfont);
     p.setPen(ToQColor(s.textColour));
-    p.drawText(QPoint(x, y + QFontMetrics(s.qfont).ascent()), toQString(text));
+    p.drawText(QPoint(x, y + QFontMetrics(s.qfont).ascent()), ToQString(text));
     present();
 }
 
 Size DrawingSurface::textExtent(const WideText& text) const {
     const QFontMetrics metrics(state_->qfont);
-    return Size{metrics.horizontalAdvance(toQString(text)), metrics.height()};
+    return Size{metrics.horizontalAdvance(ToQString(text)), metrics.height()};
 }
 
 void DrawingSurface::drawBitmap(const Bitmap& bitmap, int x, int y, ColourRef colourKey) {

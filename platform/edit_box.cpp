@@ -13,15 +13,10 @@
 
 namespace plat {
 
+using detail::FromQString;
+using detail::ToQString;
+
 namespace {
-
-QString toQString(const WideText& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-WideText fromQString(const QString& text) {
-    return WideText(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-}
 
 QWidget* innerOf(const Window& window) {
     auto* host = static_cast<QWidget*>(window.nativeWidget());
@@ -44,10 +39,7 @@ bool EditBox::create(const Window& parent, int x, int y, int width, int height, 
     QWidget* inner = nullptr;
     const std::weak_ptr<detail::WindowRef> weak = host->ref();
     const auto notify = [weak] {
-        auto ref = weak.lock();
-        if (!ref || !ref->widget || !ref->listener) return;
-        detail::DispatchScope scope;
-        ref->listener->onTextChanged(detail::WindowRef::makeHandle(ref));
+        detail::NotifyListener(weak, [](WindowListener& l, const Window& w) { l.onTextChanged(w); });
     };
     if (styleBits & edit_style::Multiline) {
         auto* edit = new QPlainTextEdit(host);
@@ -72,25 +64,25 @@ bool EditBox::create(const Window& parent, int x, int y, int width, int height, 
 
 WideText EditBox::text() const {
     QWidget* inner = innerOf(window_);
-    if (auto* line = qobject_cast<QLineEdit*>(inner)) return fromQString(line->text());
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(inner)) return fromQString(plain->toPlainText());
+    if (auto* line = qobject_cast<QLineEdit*>(inner)) return FromQString(line->text());
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(inner)) return FromQString(plain->toPlainText());
     return {};
 }
 
 void EditBox::setText(const WideText& text) {
     QWidget* inner = innerOf(window_);
     const bool same = this->text() == text;
-    if (auto* line = qobject_cast<QLineEdit*>(inner)) line->setText(toQString(text));
+    if (auto* line = qobject_cast<QLineEdit*>(inner)) line->setText(ToQString(text));
     if (auto* plain = qobject_cast<QPlainTextEdit*>(inner)) {
         if (same) {
             // Qt skips the signal for an equal text; Windows notifies anyway.
             emit plain->textChanged();
             return;
         }
-        plain->setPlainText(toQString(text));
+        plain->setPlainText(ToQString(text));
         return;
     }
-    if (same && inner) emit static_cast<QLineEdit*>(inner)->textChanged(toQString(text));
+    if (same && inner) emit static_cast<QLineEdit*>(inner)->textChanged(ToQString(text));
 }
 
 std::pair<int, int> EditBox::selection() const {
@@ -109,27 +101,17 @@ std::pair<int, int> EditBox::selection() const {
 void EditBox::setSelection(int start, int length) {
     QWidget* inner = innerOf(window_);
     if (auto* line = qobject_cast<QLineEdit*>(inner)) {
-        const int size = static_cast<int>(line->text().size());
-        start = std::clamp(start, 0, size);
-        const int end = length < 0 ? size : std::clamp(start + length, start, size);
-        line->setSelection(start, end - start);
-        if (end == start) line->setCursorPosition(start);
+        const auto [from, to] = detail::SelectionSpan(start, length, static_cast<int>(line->text().size()));
+        line->setSelection(from, to - from);
+        if (to == from) line->setCursorPosition(from);
     }
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(inner)) {
-        QTextCursor c = plain->textCursor();
-        const int size = static_cast<int>(plain->toPlainText().size());
-        start = std::clamp(start, 0, size);
-        const int end = length < 0 ? size : std::clamp(start + length, start, size);
-        c.setPosition(start);
-        c.setPosition(end, QTextCursor::KeepAnchor);
-        plain->setTextCursor(c);
-    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(inner)) detail::SelectText(plain, start, length);
 }
 
 void EditBox::replaceSelection(const WideText& text) {
     QWidget* inner = innerOf(window_);
-    if (auto* line = qobject_cast<QLineEdit*>(inner)) line->insert(toQString(text));
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(inner)) plain->insertPlainText(toQString(text));
+    if (auto* line = qobject_cast<QLineEdit*>(inner)) line->insert(ToQString(text));
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(inner)) plain->insertPlainText(ToQString(text));
 }
 
 void EditBox::scrollCaret() {

@@ -10,7 +10,7 @@ namespace plat {
 namespace detail {
 
 QFont ToQFont(const FontSpec& spec) {
-    QFont font(QString::fromUtf16(spec.face.data(), static_cast<qsizetype>(spec.face.size())));
+    QFont font(ToQString(spec.face));
     font.setPixelSize(std::max(1, spec.pixelHeight));
     font.setWeight(static_cast<QFont::Weight>(std::clamp(spec.weight <= 0 ? 400 : spec.weight, 100, 900)));
     font.setItalic(spec.italic);
@@ -23,15 +23,13 @@ QFont ToQFont(const FontSpec& spec) {
 
 Size TextExtent(const FontSpec& font, const WideText& text) {
     const QFontMetrics metrics(detail::ToQFont(font));
-    const QString s = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-    return Size{metrics.horizontalAdvance(s), metrics.height()};
+    return Size{metrics.horizontalAdvance(detail::ToQString(text)), metrics.height()};
 }
 
 FontSpec DefaultGuiFont() {
     const QFont font = QApplication::font();
     FontSpec spec;
-    spec.face = WideText(reinterpret_cast<const char16_t*>(font.family().utf16()),
-                         static_cast<size_t>(font.family().size()));
+    spec.face = detail::FromQString(font.family());
     spec.pixelHeight = font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();
     spec.weight = static_cast<int>(font.weight());
     spec.italic = font.italic();

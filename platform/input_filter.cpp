@@ -1,6 +1,73 @@
 #include "platform/input_filter.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
 namespace plat::detail {
+
+namespace {
+
+// Hands the inner editor's input to the window's listener first.
+class EditInputFilter : public QObject {
+public:
+    enum Part { Keys = 1, Mouse = 2, All = 3 };
+    EditInputFilter(NativeWidget* host, int parts) : QObject(host), host_(host), parts_(parts) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        WindowListener* listener = host_->ref()->listener;
+        if (!listener) return false;
+        const bool mouseEvent = event->type() == QEvent::MouseButtonPress ||
+                                event->type() == QEvent::MouseButtonRelease ||
+                                event->type() == QEvent::MouseButtonDblClick ||
+                                event->type() == QEvent::MouseMove || event->type() == QEvent::Wheel;
+        if (mouseEvent ? !(parts_ & Mouse) : !(parts_ & Keys)) return false;
+        const Window self = host_->handle();
+        DispatchScope scope;
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+                return host_->deliverKey(static_cast<QKeyEvent*>(event), event->type() == QEvent::KeyPress);
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove: {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                const std::optional<MouseAction> action = MouseActionFrom(event->type(), mouse->button());
+                if (!action) return false;
+                MouseEvent m;
+                m.action = *action;
+                const QPoint local = host_->mapFromGlobal(mouse->globalPosition().toPoint());
+                m.position =
+                    Point{local.x() - host_->ref()->clientOffset(), local.y() - host_->ref()->clientOffset()};
+                m.keyFlags = KeyFlagsFrom(mouse->modifiers());
+                m.buttonFlags = MouseKeyFlagsFrom(mouse->buttons(), mouse->modifiers());
+                return listener->onMouse(self, m);
+            }
+            case QEvent::Wheel: {
+                const WheelNotches notches =
+                    TakeWheelNotches(host_->ref()->wheelRemainder, *static_cast<QWheelEvent*>(event));
+                bool handled = false;
+                for (int i = 0; i < notches.count; ++i)
+                    if (host_->ref()->listener && host_->ref()->listener->onWheel(self, notches.event))
+                        handled = true;
+                return handled;
+            }
+            case QEvent::FocusIn:
+            case QEvent::FocusOut:
+                if (!host_->ref()->suppressNotices) listener->onFocus(self, event->type() == QEvent::FocusIn);
+                return false;
+            default:
+                return QObject::eventFilter(watched, event);
+        }
+    }
+
+private:
+    NativeWidget* host_;
+    int parts_;
+};
+
+}  // namespace
 
 void AdoptEditor(NativeWidget* host, QWidget* editor, QWidget* viewport) {
     editor->setContextMenuPolicy(Qt::NoContextMenu);

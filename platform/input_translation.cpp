@@ -1,3 +1,4 @@
+#include <QWheelEvent>
 #include <Qt>
 
 #include "platform/native_widget.h"
@@ -85,6 +86,39 @@ int VirtualKeyFrom(int qtKey, Qt::KeyboardModifiers modifiers) {
         default:
             return 0;
     }
+}
+
+std::optional<MouseAction> MouseActionFrom(QEvent::Type type, Qt::MouseButton button) {
+    if (type == QEvent::MouseMove) return MouseAction::Move;
+    const bool down = type == QEvent::MouseButtonPress;
+    const bool dbl = type == QEvent::MouseButtonDblClick;
+    switch (button) {
+        case Qt::LeftButton:
+            return dbl ? MouseAction::LeftDouble : down ? MouseAction::LeftDown : MouseAction::LeftUp;
+        case Qt::RightButton:
+            return dbl ? MouseAction::RightDouble : down ? MouseAction::RightDown : MouseAction::RightUp;
+        case Qt::MiddleButton:
+            // A middle double click counts as another press.
+            return dbl || down ? MouseAction::MiddleDown : MouseAction::MiddleUp;
+        default:
+            return std::nullopt;
+    }
+}
+
+WheelNotches TakeWheelNotches(int& remainder, const QWheelEvent& event) {
+    remainder += event.angleDelta().y();
+    const int notches = remainder / 120;
+    remainder -= notches * 120;
+    WheelNotches result;
+    result.count = std::abs(notches);
+    WheelEvent& w = result.event;
+    w.delta = notches > 0 ? 120 : -120;
+    const QPoint global = event.globalPosition().toPoint();
+    w.screenPosition = Point{global.x(), global.y()};
+    w.keyFlags = KeyFlagsFrom(event.modifiers());
+    w.packedWParam = (static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(w.delta))) << 16) |
+                     MouseKeyFlagsFrom(event.buttons(), event.modifiers());
+    return result;
 }
 
 }  // namespace plat::detail

@@ -182,8 +182,7 @@ void NativeWidget::paintEvent(QPaintEvent*) {
         painter.setFont(ToQFont(ref_->font));
         painter.setPen(ToQColor(ref_->textColour));
         const QRect client = rect().adjusted(inset, inset, -inset, -inset);
-        painter.drawText(client, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                         QString::fromUtf16(ref_->text.data(), static_cast<qsizetype>(ref_->text.size())));
+        painter.drawText(client, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ToQString(ref_->text));
     }
     if (inset) {
         painter.setPen(Qt::black);
@@ -258,56 +257,25 @@ void NativeWidget::deliverMouse(QMouseEvent* event, MouseAction action) {
     ref->listener->onMouse(target->handle(), m);
 }
 
+void NativeWidget::deliverButton(QMouseEvent* event) {
+    if (const std::optional<MouseAction> action = MouseActionFrom(event->type(), event->button()))
+        deliverMouse(event, *action);
+    else
+        event->ignore();
+}
+
 void NativeWidget::mousePressEvent(QMouseEvent* event) {
-    switch (event->button()) {
-        case Qt::LeftButton:
-            if (ref_->kind == WindowKind::Surface) setFocus(Qt::MouseFocusReason);
-            deliverMouse(event, MouseAction::LeftDown);
-            break;
-        case Qt::RightButton:
-            deliverMouse(event, MouseAction::RightDown);
-            break;
-        case Qt::MiddleButton:
-            deliverMouse(event, MouseAction::MiddleDown);
-            break;
-        default:
-            event->ignore();
-            break;
-    }
+    if (event->button() == Qt::LeftButton && ref_->kind == WindowKind::Surface)
+        setFocus(Qt::MouseFocusReason);
+    deliverButton(event);
 }
 
 void NativeWidget::mouseReleaseEvent(QMouseEvent* event) {
-    switch (event->button()) {
-        case Qt::LeftButton:
-            deliverMouse(event, MouseAction::LeftUp);
-            break;
-        case Qt::RightButton:
-            deliverMouse(event, MouseAction::RightUp);
-            break;
-        case Qt::MiddleButton:
-            deliverMouse(event, MouseAction::MiddleUp);
-            break;
-        default:
-            event->ignore();
-            break;
-    }
+    deliverButton(event);
 }
 
 void NativeWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-    switch (event->button()) {
-        case Qt::LeftButton:
-            deliverMouse(event, MouseAction::LeftDouble);
-            break;
-        case Qt::RightButton:
-            deliverMouse(event, MouseAction::RightDouble);
-            break;
-        case Qt::MiddleButton:
-            deliverMouse(event, MouseAction::MiddleDown);
-            break;
-        default:
-            event->ignore();
-            break;
-    }
+    deliverButton(event);
 }
 
 void NativeWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -316,23 +284,14 @@ void NativeWidget::mouseMoveEvent(QMouseEvent* event) {
 
 void NativeWidget::wheelEvent(QWheelEvent* event) {
     event->accept();
-    ref_->wheelRemainder += event->angleDelta().y();
-    const int notches = ref_->wheelRemainder / 120;
-    ref_->wheelRemainder -= notches * 120;
-    const QPoint global = event->globalPosition().toPoint();
-    for (int i = 0; i < std::abs(notches); ++i) {
-        WheelEvent w;
-        w.delta = notches > 0 ? 120 : -120;
-        w.screenPosition = Point{global.x(), global.y()};
-        w.keyFlags = KeyFlagsFrom(event->modifiers());
-        w.packedWParam = (static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(w.delta))) << 16) |
-                         MouseKeyFlagsFrom(event->buttons(), event->modifiers());
+    const WheelNotches notches = TakeWheelNotches(ref_->wheelRemainder, *event);
+    for (int i = 0; i < notches.count; ++i) {
         // Up the parent chain until someone takes it.
         for (QWidget* at = this; at; at = at->parentWidget()) {
             auto* native = dynamic_cast<NativeWidget*>(at);
             if (!native || !native->ref_->listener) continue;
             DispatchScope scope;
-            if (native->ref_->listener->onWheel(native->handle(), w)) break;
+            if (native->ref_->listener->onWheel(native->handle(), notches.event)) break;
         }
     }
 }
@@ -397,9 +356,7 @@ void NativeWidget::dragEnterEvent(QDragEnterEvent* event) {
 void NativeWidget::dropEvent(QDropEvent* event) {
     std::vector<WideText> paths;
     for (const QUrl& url : event->mimeData()->urls()) {
-        if (!url.isLocalFile()) continue;
-        const QString path = url.toLocalFile();
-        paths.emplace_back(reinterpret_cast<const char16_t*>(path.utf16()), static_cast<size_t>(path.size()));
+        if (url.isLocalFile()) paths.push_back(FromQString(url.toLocalFile()));
     }
     if (paths.empty() || !ref_->listener) return;
     event->acceptProposedAction();

@@ -1,17 +1,20 @@
 #pragma once
 // The QWidget behind every plat::Window. Internal to the platform layer.
-#include <QPointer>
+#include <QEvent>
 #include <QWidget>
-
-class QEventLoop;
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/drawing_surface.h"
+#include "platform/qt_text.h"
 #include "platform/timer.h"
 #include "platform/window.h"
+
+class QEventLoop;
+class QWheelEvent;
 
 namespace plat::detail {
 
@@ -37,7 +40,6 @@ struct WindowRef {
 
     [[nodiscard]] QWidget* uiWidget() const { return widget; }  // UI thread only
     [[nodiscard]] int clientOffset() const { return (style & style::ThinBorder) ? 1 : 0; }
-    [[nodiscard]] Window handle(const std::shared_ptr<WindowRef>& self) const { return Window(self); }
     static Window makeHandle(std::shared_ptr<WindowRef> ref) { return Window(std::move(ref)); }
 };
 
@@ -49,6 +51,16 @@ public:
     [[nodiscard]] static bool active();
 };
 
+// Calls notify(listener, window) while the window exists and has a listener; for Qt signals and
+// timers, which can fire after the window is gone.
+template <class Notify>
+void NotifyListener(const std::weak_ptr<WindowRef>& weak, Notify notify) {
+    const std::shared_ptr<WindowRef> ref = weak.lock();
+    if (!ref || !ref->widget || !ref->listener) return;
+    DispatchScope scope;
+    notify(*ref->listener, WindowRef::makeHandle(ref));
+}
+
 class NativeWidget : public QWidget {
 public:
     NativeWidget(std::shared_ptr<WindowRef> ref, QWidget* parent, Qt::WindowFlags flags);
@@ -59,6 +71,8 @@ public:
     // Delivers "resized" when the size differs from the one notified last.
     void noticeSizeChange();
     void notifyDestroyed();
+    // Key down or up and, for an unhandled key down, its characters; true when handled.
+    bool deliverKey(QKeyEvent* event, bool down);
     QEventLoop* modalLoop = nullptr;  // while runModal shows this form
 
 protected:
@@ -83,7 +97,7 @@ protected:
 
 private:
     void deliverMouse(QMouseEvent* event, MouseAction action);
-    bool deliverKey(QKeyEvent* event, bool down);
+    void deliverButton(QMouseEvent* event);
     std::shared_ptr<WindowRef> ref_;
 };
 
@@ -102,6 +116,15 @@ void PostMessageEvent(QWidget* widget, uint32_t message, uintptr_t wParam, intpt
 [[nodiscard]] uint32_t KeyFlagsFrom(Qt::KeyboardModifiers modifiers);
 [[nodiscard]] uint32_t MouseKeyFlagsFrom(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 [[nodiscard]] int VirtualKeyFrom(int qtKey, Qt::KeyboardModifiers modifiers);
+// A mouse press, release, double click or move; none for a button the program does not know.
+[[nodiscard]] std::optional<MouseAction> MouseActionFrom(QEvent::Type type, Qt::MouseButton button);
+// The whole notches a wheel event completes together with what its window kept from earlier
+// events, and the message each of them sends.
+struct WheelNotches {
+    int count = 0;
+    WheelEvent event;
+};
+[[nodiscard]] WheelNotches TakeWheelNotches(int& remainder, const QWheelEvent& event);
 [[nodiscard]] NativeWidget* NativeOf(const Window& window);
 [[nodiscard]] bool InsidePaint();
 [[nodiscard]] QColor ToQColor(ColourRef colour);

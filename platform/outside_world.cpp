@@ -24,15 +24,10 @@
 
 namespace plat {
 
+using detail::FromQString;
+using detail::ToQString;
+
 namespace {
-
-QString toQString(const WideText& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-WideText fromQString(const QString& text) {
-    return WideText(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-}
 
 // Keys held down, as seen by the application (X offers no asynchronous key state to clients).
 class KeyTracker : public QObject {
@@ -99,12 +94,12 @@ public:
     }
 
     void setClipboardText(const WideText& text) override {
-        detail::RunOnUiThread([&] { QGuiApplication::clipboard()->setText(toQString(text)); });
+        detail::RunOnUiThread([&] { QGuiApplication::clipboard()->setText(ToQString(text)); });
     }
 
     WideText clipboardText() override {
         WideText result;
-        detail::RunOnUiThread([&] { result = fromQString(QGuiApplication::clipboard()->text()); });
+        detail::RunOnUiThread([&] { result = FromQString(QGuiApplication::clipboard()->text()); });
         return result;
     }
 
@@ -133,20 +128,20 @@ public:
 
     bool openUrl(const WideText& url) override {
         bool ok = false;
-        detail::RunOnUiThread([&] { ok = QDesktopServices::openUrl(QUrl(toQString(url))); });
+        detail::RunOnUiThread([&] { ok = QDesktopServices::openUrl(QUrl(ToQString(url))); });
         return ok;
     }
 
     bool openLocalPath(const WideText& path) override {
         bool ok = false;
-        detail::RunOnUiThread([&] { ok = QDesktopServices::openUrl(QUrl::fromLocalFile(toQString(path))); });
+        detail::RunOnUiThread([&] { ok = QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path))); });
         return ok;
     }
 
     bool startProgram(const WideText& program, const std::vector<WideText>& arguments) override {
         QStringList list;
-        for (const WideText& a : arguments) list << toQString(a);
-        return QProcess::startDetached(toQString(program), list);
+        for (const WideText& a : arguments) list << ToQString(a);
+        return QProcess::startDetached(ToQString(program), list);
     }
 
     int trackPopupMenu(const PopupMenu& menu, int topLevelId, Point screen, const Window& owner) override {
@@ -158,7 +153,7 @@ public:
                     popup.addSeparator();
                     continue;
                 }
-                QAction* action = popup.addAction(toQString(item.caption));
+                QAction* action = popup.addAction(ToQString(item.caption));
                 action->setData(item.commandId);
                 action->setEnabled(item.enabled);
             }
@@ -211,7 +206,7 @@ private:
                 buttons = QMessageBox::Yes | QMessageBox::No;
                 break;
         }
-        QMessageBox box(icon, toQString(caption), toQString(text), buttons, parent);
+        QMessageBox box(icon, ToQString(caption), ToQString(text), buttons, parent);
         switch (box.exec()) {
             case QMessageBox::Ok:
                 return message_box::IdOk;
@@ -232,7 +227,7 @@ private:
         if (!effect) effect = new QSoundEffect(QCoreApplication::instance());
         effect->stop();
         if (path.empty()) return;
-        effect->setSource(QUrl(QStringLiteral("qrc") + toQString(path)));
+        effect->setSource(QUrl(QStringLiteral("qrc") + ToQString(path)));
         effect->play();
     }
 };

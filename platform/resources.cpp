@@ -2,12 +2,13 @@
 
 #include <QFile>
 
+#include "platform/qt_text.h"
+
 namespace plat {
 
 WideText ResourcePath(const WideText& type, int id) {
     const WideText path = u":/quorella/" + type + u"/" + WideText::number(id);
-    const QString qpath = QString::fromUtf16(path.data(), static_cast<qsizetype>(path.size()));
-    return QFile::exists(qpath) ? path : WideText();
+    return QFile::exists(detail::ToQString(path)) ? path : WideText();
 }
 
 bool ResourceExists(const WideText& type, int id) {
@@ -18,7 +19,7 @@ ByteBuffer ResourceBytes(const WideText& type, int id) {
     ByteBuffer bytes;
     const WideText path = ResourcePath(type, id);
     if (path.empty()) return bytes;
-    QFile file(QString::fromUtf16(path.data(), static_cast<qsizetype>(path.size())));
+    QFile file(detail::ToQString(path));
     if (!file.open(QIODevice::ReadOnly)) return bytes;
     const QByteArray data = file.readAll();
     bytes.assign(reinterpret_cast<const uint8_t*>(data.constData()),

@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 
 #include <QProcess>
-#include <QString>
 
 #include "platform/application.h"
 #include "platform/outside_world.h"
+#include "platform/qt_text.h"
 #include "util/file_basics.h"
 #include "util/system_hooks.h"
 
@@ -79,11 +79,8 @@ int OpenTarget(const WideText& target, const WideText& parameters) {
         // The desktop's opener reports success even for missing files, hence the check above.
         if (isExecutableFile(target)) {
             std::vector<WideText> arguments;
-            const QString command =
-                QString::fromUtf16(parameters.data(), static_cast<qsizetype>(parameters.size()));
-            for (const QString& a : QProcess::splitCommand(command))
-                arguments.emplace_back(reinterpret_cast<const char16_t*>(a.utf16()),
-                                       static_cast<size_t>(a.size()));
+            for (const QString& a : QProcess::splitCommand(plat::detail::ToQString(parameters)))
+                arguments.push_back(plat::detail::FromQString(a));
             opened = plat::Outside().startProgram(target, arguments);
         } else {
             opened = plat::Outside().openLocalPath(target);

@@ -10,15 +10,10 @@
 
 namespace plat {
 
+using detail::FromQString;
+using detail::ToQString;
+
 namespace {
-
-QString toQString(const WideText& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-WideText fromQString(const QString& text) {
-    return WideText(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-}
 
 template <class Editor>
 Editor* editorOf(const Window& window) {
@@ -43,10 +38,8 @@ bool CodeEditor::create(const Window& parent, int x, int y, int width, int heigh
     editor->setFrameShape(QFrame::NoFrame);
     const std::weak_ptr<detail::WindowRef> weak = host->ref();
     QObject::connect(editor, &QsciScintillaBase::SCN_UPDATEUI, editor, [weak](int updated) {
-        auto ref = weak.lock();
-        if (!ref || !ref->widget || !ref->listener) return;
-        detail::DispatchScope scope;
-        ref->listener->onEditorUpdate(detail::WindowRef::makeHandle(ref), updated);
+        detail::NotifyListener(
+            weak, [updated](WindowListener& l, const Window& w) { l.onEditorUpdate(w, updated); });
     });
     detail::AdoptEditor(host, editor, editor->viewport());
     return true;
@@ -87,10 +80,7 @@ bool RichEdit::create(const Window& parent, int x, int y, int width, int height,
     editor->setFrameShape(QFrame::NoFrame);
     const std::weak_ptr<detail::WindowRef> weak = host->ref();
     QObject::connect(editor, &QTextEdit::textChanged, editor, [weak] {
-        auto ref = weak.lock();
-        if (!ref || !ref->widget || !ref->listener) return;
-        detail::DispatchScope scope;
-        ref->listener->onTextChanged(detail::WindowRef::makeHandle(ref));
+        detail::NotifyListener(weak, [](WindowListener& l, const Window& w) { l.onTextChanged(w); });
     });
     detail::AdoptEditor(host, editor, editor->viewport());
     return true;
@@ -98,11 +88,11 @@ bool RichEdit::create(const Window& parent, int x, int y, int width, int height,
 
 WideText RichEdit::text() const {
     auto* editor = editorOf<QTextEdit>(window_);
-    return editor ? fromQString(editor->toPlainText()) : WideText();
+    return editor ? FromQString(editor->toPlainText()) : WideText();
 }
 
 void RichEdit::setText(const WideText& text) {
-    if (auto* editor = editorOf<QTextEdit>(window_)) editor->setPlainText(toQString(text));
+    if (auto* editor = editorOf<QTextEdit>(window_)) editor->setPlainText(ToQString(text));
 }
 
 std::pair<int, int> RichEdit::selection() const {
@@ -113,15 +103,7 @@ std::pair<int, int> RichEdit::selection() const {
 }
 
 void RichEdit::setSelection(int start, int length) {
-    auto* editor = editorOf<QTextEdit>(window_);
-    if (!editor) return;
-    const int size = static_cast<int>(editor->toPlainText().size());
-    start = std::clamp(start, 0, size);
-    const int end = length < 0 ? size : std::clamp(start + length, start, size);
-    QTextCursor c = editor->textCursor();
-    c.setPosition(start);
-    c.setPosition(end, QTextCursor::KeepAnchor);
-    editor->setTextCursor(c);
+    if (auto* editor = editorOf<QTextEdit>(window_)) detail::SelectText(editor, start, length);
 }
 
 bool RichEdit::canUndo() const {

@@ -73,10 +73,7 @@ bool Timer::create(const Window& parent, int id, WindowListener* listener) {
     if (!window_.exists()) return false;
     std::weak_ptr<detail::WindowRef> weak = window_.ref_;
     core_ = std::make_unique<TimerCore>([weak] {
-        auto ref = weak.lock();
-        if (!ref || !ref->widget || !ref->listener) return;
-        detail::DispatchScope scope;
-        ref->listener->onTimer(detail::WindowRef::makeHandle(ref), TimerChildId);
+        detail::NotifyListener(weak, [](WindowListener& l, const Window& w) { l.onTimer(w, TimerChildId); });
     });
     return true;
 }

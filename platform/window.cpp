@@ -15,6 +15,7 @@
 namespace plat {
 
 using detail::NativeWidget;
+using detail::ToQString;
 using detail::WindowRef;
 
 namespace {
@@ -29,10 +30,6 @@ std::vector<NativeWidget*> nativeChildren(QWidget* widget, Qt::FindChildOptions 
 
 QWidget* widgetOf(const std::shared_ptr<WindowRef>& ref) {
     return ref ? ref->uiWidget() : nullptr;
-}
-
-QString toQString(const WideText& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 void applyStyle(WindowRef& ref) {
@@ -331,7 +328,7 @@ void Window::setText(const WideText& text) {
     if (!ref_) return;
     ref_->text = text;
     if (QWidget* w = widgetOf(ref_)) {
-        if (w->isWindow()) w->setWindowTitle(toQString(text));
+        if (w->isWindow()) w->setWindowTitle(ToQString(text));
         w->update();
     }
 }
@@ -380,7 +377,7 @@ FontSpec Window::font() const {
 }
 
 void Window::setToolTip(const WideText& text) {
-    if (QWidget* w = widgetOf(ref_)) w->setToolTip(toQString(text));
+    if (QWidget* w = widgetOf(ref_)) w->setToolTip(ToQString(text));
 }
 
 void Window::acceptFileDrops(bool on) {
@@ -439,12 +436,15 @@ intptr_t SendWindowMessage(const Window& target, uint32_t message, uintptr_t wPa
 void InitToolTips(ColourRef textColour, int marginPixels) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) return;
+    const QString sheet = QStringLiteral("QToolTip { color: %1; padding: %2px; }")
+                              .arg(detail::ToQColor(textColour).name())
+                              .arg(marginPixels);
+    // Every control asks for the same look; setting a style sheet polishes every widget again.
+    if (app->styleSheet() == sheet) return;
     QPalette palette = QToolTip::palette();
     palette.setColor(QPalette::ToolTipText, detail::ToQColor(textColour));
     QToolTip::setPalette(palette);
-    app->setStyleSheet(QStringLiteral("QToolTip { color: %1; padding: %2px; }")
-                           .arg(detail::ToQColor(textColour).name())
-                           .arg(marginPixels));
+    app->setStyleSheet(sheet);
 }
 
 }  // namespace plat

@@ -25,6 +25,3 @@ public:
 private:
     ByteBuffer source_;
 };
-
-// Pixels in red, green, blue, alpha order with straight alpha, encoded with stb_image_write.
-[[nodiscard]] ByteBuffer EncodeRgbaPixels(const uint8_t* rgba, int width, int height, int32_t format);

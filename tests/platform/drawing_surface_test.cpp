@@ -195,6 +195,7 @@ TEST(BitmapTest, DecodesEveryFormatTheProgramReads) {
         {"jpeg", qtEncoded(source, "JPG"), 4, 3, false},
         {"gif", ByteBuffer(std::begin(gif), std::end(gif)), 1, 1, false},
         {"garbage", ByteBuffer{1, 2, 3, 4}, 0, 0, false},
+        {"bmp24", source.encode(Bitmap::Format::Bmp24), 4, 3, true},
     };
     for (const Case& c : cases) {
         const Bitmap decoded = Bitmap::decode(c.bytes);
@@ -233,4 +234,15 @@ TEST(BitmapTest, RendersSvgOnItsBackground) {
     EXPECT_EQ(image.colourAt(2, 10), Red);
     EXPECT_EQ(image.colourAt(17, 10), 0x00FF00u);
     EXPECT_TRUE(plat::RenderSvg(ByteBuffer{'x'}, 20, 20, 0).empty());
+}
+
+TEST(BitmapTest, RendersSvgOnTransparentPixelsWithoutBackground) {
+    const std::string svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect x="0" y="0" width="5" height="10" fill="#ff0000"/></svg>)";
+    const Bitmap image = plat::RenderSvg(ByteBuffer(svg.begin(), svg.end()), 20, 20, std::nullopt);
+    ASSERT_FALSE(image.empty());
+    EXPECT_EQ(image.pixel(2, 10), 0xFFFF0000u);
+    EXPECT_EQ(image.pixel(17, 10), 0u);
+    // A 24-bit BMP has no alpha to keep.
+    EXPECT_FALSE(Bitmap::decode(image.encode(Bitmap::Format::Bmp24)).hasAlpha());
 }

@@ -85,3 +85,19 @@ TEST_F(EditFixture, InnerBoxFollowsTheWindowAndKeepsReadOnly) {
     box.window().destroy();
     EXPECT_EQ(box.text(), u"");  // harmless without a window
 }
+
+// The box's mouse buttons reach the listener by name; a button Windows has no message for is left
+// to the box.
+TEST_F(EditFixture, ListenerSeesTheMouseButtonsOfTheBox) {
+    EditBox box;
+    ASSERT_TRUE(
+        box.create(form, 0, 0, 100, 50, 5, plat::style::Visible | plat::edit_style::Multiline, &listener));
+    form.show(true);
+    QWidget* view = static_cast<QPlainTextEdit*>(inner(box))->viewport();
+    listener.log.clear();
+    QTest::mouseClick(view, Qt::RightButton, {}, QPoint(10, 12));
+    QTest::mouseClick(view, Qt::BackButton, {}, QPoint(10, 12));
+    QTest::mouseClick(view, Qt::MiddleButton, {}, QPoint(10, 12));
+    EXPECT_EQ(listener.log, (std::vector<std::string>{"[5] rdown 10,12", "[5] rup 10,12", "[5] mdown 10,12",
+                                                      "[5] mup 10,12"}));
+}

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 
 #include "platform/application.h"
@@ -134,4 +135,28 @@ TEST(RealDesktop, LabelsDrawTextOnTheirBackground) {
 TEST(RealDesktop, SandboxIsOffOnlyForRoot) {
     EXPECT_EQ(qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"), ::geteuid() == 0);
     EXPECT_EQ(QFontInfo(QFont(QStringLiteral("微软雅黑"))).family(), QStringLiteral("Noto Sans CJK SC"));
+}
+
+// One look for every tooltip; asking again for the same look leaves the widgets alone (a new style
+// sheet polishes every widget of the application again).
+TEST(RealDesktop, ToolTipLookIsSetOnlyWhenItChanges) {
+    struct StyleChanges : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::StyleChange) ++count;
+            return false;
+        }
+    } changes;
+    Window form = Window::createForm(100, 60, nullptr);
+    form.show(true);
+    plat::InitToolTips(0x0000FF, 4);
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipText), QColor(255, 0, 0));
+    static_cast<QWidget*>(form.nativeWidget())->installEventFilter(&changes);
+    plat::InitToolTips(0x0000FF, 4);
+    EXPECT_EQ(changes.count, 0);
+    plat::InitToolTips(0x008000, 3);
+    EXPECT_GT(changes.count, 0);
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipText), QColor(0, 128, 0));
+    EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("padding: 3px")));
+    form.destroy();
 }
