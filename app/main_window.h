@@ -1,0 +1,122 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "creation/ai_record.h"
+#include "creation/relay_holder.h"
+#include "pictures/picture_panel.h"
+#include "platform/bitmap.h"
+#include "platform/ui_dump.h"
+#include "util/byte_buffer.h"
+#include "util/containers.h"
+#include "util/thread_pool.h"
+#include "widgets/form_window.h"
+#include "widgets/framework_mutex.h"
+#include "widgets/plain_controls.h"
+#include "windows/brand_banner.h"
+#include "windows/picture_window.h"
+
+// The program's single form: it holds the creation workbench, the banner, the picture panel, the
+// two picture thread pools, the relay connection and the state the handlers share. Constructed
+// with the start-up object long before its window exists; the start sequence creates the window.
+//
+// Members in declaration order. The owner-drawn controls (buttons, check boxes, heading labels,
+// combo boxes, radio group, scroll box, layout records, tip box, hover detectors) and the web page
+// editor join this list in their places as their classes arrive.
+class rg_ZhuChuangKouLei : public FormWindow {
+public:
+    QUORELLA_HAND_WRITTEN_OBJECT(rg_ZhuChuangKouLei)
+    static constexpr int DesignWidth = 1320;
+    static constexpr int DesignHeight = 720;
+
+    rg_ZhuChuangKouLei();
+    ~rg_ZhuChuangKouLei() override;
+
+    rg_KorvanePinPaiHengFuLei1 BrandBanner;
+    WideText DisclaimerText;
+    ShapeBox ArticleOptionsPopup;
+    ShapeBox RequirementsOptionsPopup;
+    ShapeBox PicturePopup;
+    rg_PeiTuJieMianLei PicturePanel;
+    ::PictureBox PictureBox;
+    rg_timer1 PictureButtonTimer;
+    ShapeBox OutlineOptionsPopup;
+    rg_ZuJianBuJuQi OutlineContainer;
+    ShapeBox TopicOptionsPopup;
+    rg_timer1 TopicTimer;
+    TextLabel DefinitionHint;
+    HyperlinkLabel TutorialLink;
+    int32_t LeftPaneHidden = 0;
+    int32_t EditorEnlarged = 0;
+    int32_t CreationPanelLeft = 0;
+    rg_KorvaneAILei AiRecord;
+    int32_t OutlineAddIcon = 0;
+    int32_t OutlineDeleteIcon = 0;
+    int32_t ExpansionStopRequested = 0;
+    int32_t ExpansionRunning = 0;
+    rg_KorvaneXianChengChiLei ArticlePool;
+    TextArray PictureCandidates;
+    WideText RunArticleText;
+    int32_t InsertedPictureCount = 0;
+    int32_t PlannedPictureCount = 0;
+    WideText LastPictureError;
+    rg_HuChiSuoLei ArticleLock;
+    rg_KorvaneXianChengChiLei SelectionPool;
+    TextSet WarnedOutlineModels;
+    int32_t PictureStopRequested = 0;
+    WideText ToolSelectionText;
+    WideText ToolResultText;
+    WideText ToolName;
+    int32_t ToolIndex = 0;
+    TextArray TitleHistory;
+    TextArray RequirementsHistory;
+    int32_t DefinitionItemColour = 0;
+    int32_t AppliedLeftPaneHidden = 0;
+    WideText ReferenceDocument;
+    ByteBuffer SelectionPictureBytes;
+    plat::Bitmap SelectionPictureBitmap;
+    int32_t SelectionPictureWidth = 0;
+    int32_t SelectionPictureHeight = 0;
+    WideText SelectionPictureText;
+    int32_t PictureBoxState = 0;
+    rg_XianShiTuPianChuangKouLei PictureWindow;
+    ::RelayHolder RelayHolder;
+    int32_t RelayHolderWidth = 0;
+    int32_t RelayHolderHeight = 0;
+
+    // (int)(1320 x DpiScale + 0.5) x (int)(720 x DpiScale + 0.5): the client area.
+    int DefaultWidth() const override;
+    int DefaultHeight() const override;
+
+    // The form's four events.
+    int32_t OnCreated(ObjectBase* sender, int32_t extra);
+    int32_t LayoutOnResize(ObjectBase* sender, int32_t extra, int32_t width, int32_t height);
+    int32_t OnFirstActivated(ObjectBase* sender, int32_t extra);
+    int32_t OnDestroy(ObjectBase* sender, int32_t extra);
+    // Mode 1 saves the control states and options, 0 restores them.
+    void SaveRestoreState(int32_t mode);
+
+    // Wired in the member defaults.
+    int32_t OnPictureTask(ObjectBase* sender, int32_t extra, intptr_t int1, intptr_t int2, intptr_t int3,
+                          const WideText& text1, const WideText& text2, const WideText& text3);
+    int32_t OnRelayStatus(ObjectBase* sender, int32_t extra, const WideText& status, const WideText& tip);
+
+    // The named controls that have a window, for the UI dump.
+    [[nodiscard]] std::vector<plat::UiDumpEntry> UiDumpEntries() const;
+
+    // How often each form event reached its handler (start-up checks).
+    struct EventCounts {
+        int created = 0;
+        int resized = 0;
+        int firstActivated = 0;
+        int destroyed = 0;
+    };
+    [[nodiscard]] const EventCounts& Counts() const { return counts_; }
+
+protected:
+    void BindEvents() override;
+
+private:
+    void setMemberDefaults();
+    EventCounts counts_;
+};
