@@ -61,12 +61,30 @@ TEST(OptionLists, CountsAndFirstItems) {
 // The item number is the model index the relay maps to a model: names and icon slots in order.
 TEST(OptionLists, ModelsInRelayOrder) {
     const std::vector<WideText> expected = {
-        u"智谱Flash||2",       u"智谱Air||2",          u"智谱4Plus||2",        u"DeepSeek-V3||5",
-        u"DeepSeek-R1深度思考||5", u"G4Mini||0",         u"G4||0",               u"G4联网||0",
-        u"C35||0",             u"通义Long||1",         u"通义Plus联网||1",     u"通义Turbo联网||1",
-        u"通义Max联网||1",     u"通义开源1.5||1",      u"通义开源2.0||1",      u"豆包1.5Pro32K||4",
-        u"豆包1.5Pro256K||4",  u"豆包DeepSeekV3||4",   u"豆包DeepSeekR1||4",   u"豆包DeepSeekV3联网||4",
-        u"豆包DeepSeekR1联网||4", u"文心3.5联网||6",     u"文心4T联网||6",       u"讯飞Lite联网||7",
+        u"智谱Flash||2",
+        u"智谱Air||2",
+        u"智谱4Plus||2",
+        u"DeepSeek-V3||5",
+        u"DeepSeek-R1深度思考||5",
+        u"G4Mini||0",
+        u"G4||0",
+        u"G4联网||0",
+        u"C35||0",
+        u"通义Long||1",
+        u"通义Plus联网||1",
+        u"通义Turbo联网||1",
+        u"通义Max联网||1",
+        u"通义开源1.5||1",
+        u"通义开源2.0||1",
+        u"豆包1.5Pro32K||4",
+        u"豆包1.5Pro256K||4",
+        u"豆包DeepSeekV3||4",
+        u"豆包DeepSeekR1||4",
+        u"豆包DeepSeekV3联网||4",
+        u"豆包DeepSeekR1联网||4",
+        u"文心3.5联网||6",
+        u"文心4T联网||6",
+        u"讯飞Lite联网||7",
     };
     const auto models = items(ModelList);
     EXPECT_EQ(models, expected);
