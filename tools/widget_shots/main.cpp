@@ -1,6 +1,7 @@
 // widget_shots OUTPUT_FOLDER: writes <name>@1x.png and <name>@1.5x.png for every registered shot.
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/application.h"
@@ -18,9 +19,22 @@ bool RegisterShot(Shot shot) {
     return true;
 }
 
+namespace {
+const char* const Usage =
+    "usage: widget_shots OUTPUT_FOLDER\n"
+    "Renders every registered shot to OUTPUT_FOLDER/<name>@1x.png and <name>@1.5x.png.\n";
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: widget_shots OUTPUT_FOLDER\n");
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    // A folder named like an option is almost always a mistyped option.
+    if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+        if (argc >= 2 && argv[1][0] == '-')
+            std::fprintf(stderr, "widget_shots: unknown option \"%s\"\n", argv[1]);
+        std::fputs(Usage, stderr);
         return 2;
     }
     plat::Application app(argc, argv);
