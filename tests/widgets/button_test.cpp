@@ -434,3 +434,28 @@ TEST(ButtonObject, StreamsMembersInTableOrder) {
     copy.resetToDefault();
     EXPECT_TRUE(copy.equals(rg_KorvaneAnNiu1{}));
 }
+
+// Setters before creation only store; the created notice applies the font, measures the line
+// height and gives the surface its tab stop; the tip is registered while the window exists.
+TEST(ButtonObject, OperationsBeforeAndAfterCreation) {
+    plat::Window form = plat::Window::createForm(300, 200, nullptr);
+    rg_KorvaneAnNiu1 b;
+    b.SetFont(u"微软雅黑, 20, 1, 0, 0, 0, 0");
+    b.SetTip(u"先存");
+    EXPECT_EQ(b.lineHeight, 0);
+    ASSERT_TRUE(b.Create(form, 0, 0, 100, 40, 3));
+    EXPECT_EQ(b.lineHeight, b.face().textExtent(TextMeasureSample).height);
+    EXPECT_GT(b.lineHeight, 25);
+    QWidget* surface = widgetOf(b.surface().window());
+    EXPECT_EQ(surface->focusPolicy(), Qt::TabFocus);
+    EXPECT_TRUE(surface->toolTip().isEmpty());
+    b.SetTip(u"提示");
+    EXPECT_EQ(surface->toolTip(), QString::fromUtf8("提示"));
+    EXPECT_EQ(b.GetTip(), WideText(u"提示"));
+    b.DisableTabStop();
+    EXPECT_EQ(surface->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(b.notFocusable, 1);
+    b.SetText(u"确定");
+    EXPECT_EQ(b.face().window().text(), WideText(u"确定"));
+    form.destroy();
+}
