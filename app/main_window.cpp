@@ -120,16 +120,75 @@ std::vector<plat::UiDumpEntry> rg_ZhuChuangKouLei::UiDumpEntries() const {
         entries.push_back({name, FromUtf8(object.classDescriptor().name), window, text});
     };
     add(u"BrandBanner", BrandBanner, BrandBanner.window());
+    add(u"KeywordButton", KeywordButton, KeywordButton.window(), KeywordButton.GetText());
+    add(u"RequirementsButton", RequirementsButton, RequirementsButton.window(), RequirementsButton.GetText());
     add(u"ArticleOptionsPopup", ArticleOptionsPopup, ArticleOptionsPopup.window());
+    add(u"RemoveNumbersButton", RemoveNumbersButton, RemoveNumbersButton.window(),
+        RemoveNumbersButton.GetText());
+    add(u"UndoRemoveNumbersButton", UndoRemoveNumbersButton, UndoRemoveNumbersButton.window(),
+        UndoRemoveNumbersButton.GetText());
+    add(u"UseOutlineCheck", UseOutlineCheck, UseOutlineCheck.window(), UseOutlineCheck.GetText());
+    add(u"RefineExpansionCheck", RefineExpansionCheck, RefineExpansionCheck.window(),
+        RefineExpansionCheck.GetText());
+    add(u"KeepOriginalRadio", KeepOriginalRadio, KeepOriginalRadio.window(), KeepOriginalRadio.GetText());
+    add(u"PlainTextRadio", PlainTextRadio, PlainTextRadio.window(), PlainTextRadio.GetText());
+    add(u"HtmlRadio", HtmlRadio, HtmlRadio.window(), HtmlRadio.GetText());
+    add(u"ViewRawAnswerButton", ViewRawAnswerButton, ViewRawAnswerButton.window(),
+        ViewRawAnswerButton.GetText());
     add(u"RequirementsOptionsPopup", RequirementsOptionsPopup, RequirementsOptionsPopup.window());
+    add(u"RequirementsUseReferenceCheck", RequirementsUseReferenceCheck,
+        RequirementsUseReferenceCheck.window(), RequirementsUseReferenceCheck.GetText());
     add(u"PicturePopup", PicturePopup, PicturePopup.window());
     add(u"PicturePanel", PicturePanel, PicturePanel.window());
+    add(u"PasteWordButton", PasteWordButton, PasteWordButton.window(), PasteWordButton.GetText());
+    add(u"PasteButton", PasteButton, PasteButton.window(), PasteButton.GetText());
+    add(u"CopyWordButton", CopyWordButton, CopyWordButton.window(), CopyWordButton.GetText());
+    add(u"CopyButton", CopyButton, CopyButton.window(), CopyButton.GetText());
+    add(u"AskButton", AskButton, AskButton.window(), AskButton.GetText());
+    add(u"PictureMenuButton", PictureMenuButton, PictureMenuButton.window(), PictureMenuButton.GetText());
+    add(u"TranslateButton", TranslateButton, TranslateButton.window(), TranslateButton.GetText());
+    add(u"RewriteButton", RewriteButton, RewriteButton.window(), RewriteButton.GetText());
+    add(u"PolishButton", PolishButton, PolishButton.window(), PolishButton.GetText());
+    add(u"ExpandButton", ExpandButton, ExpandButton.window(), ExpandButton.GetText());
     add(u"PictureBox", PictureBox, PictureBox.window());
+    add(u"ContinueButton", ContinueButton, ContinueButton.window(), ContinueButton.GetText());
+    add(u"PictureButton", PictureButton, PictureButton.window(), PictureButton.GetText());
     add(u"PictureButtonTimer", PictureButtonTimer, PictureButtonTimer.window());
+    add(u"InsertPictureButton", InsertPictureButton, InsertPictureButton.window(),
+        InsertPictureButton.GetText());
+    add(u"ResultInsertButton", ResultInsertButton, ResultInsertButton.window(), ResultInsertButton.GetText());
+    add(u"ResultOverwriteButton", ResultOverwriteButton, ResultOverwriteButton.window(),
+        ResultOverwriteButton.GetText());
+    add(u"ResultCopyButton", ResultCopyButton, ResultCopyButton.window(), ResultCopyButton.GetText());
+    add(u"ResultDiscardButton", ResultDiscardButton, ResultDiscardButton.window(),
+        ResultDiscardButton.GetText());
+    add(u"ArticleMenuButton", ArticleMenuButton, ArticleMenuButton.window(), ArticleMenuButton.GetText());
+    add(u"ArticleButton", ArticleButton, ArticleButton.window(), ArticleButton.GetText());
+    add(u"OutlineMenuButton", OutlineMenuButton, OutlineMenuButton.window(), OutlineMenuButton.GetText());
+    add(u"OutlineButton", OutlineButton, OutlineButton.window(), OutlineButton.GetText());
     add(u"OutlineOptionsPopup", OutlineOptionsPopup, OutlineOptionsPopup.window());
+    add(u"AllowDescriptionsCheck", AllowDescriptionsCheck, AllowDescriptionsCheck.window(),
+        AllowDescriptionsCheck.GetText());
+    add(u"RequirementsMenuButton", RequirementsMenuButton, RequirementsMenuButton.window(),
+        RequirementsMenuButton.GetText());
+    add(u"OutlineViewButton", OutlineViewButton, OutlineViewButton.window(), OutlineViewButton.GetText());
+    add(u"ArticleViewButton", ArticleViewButton, ArticleViewButton.window(), ArticleViewButton.GetText());
+    add(u"AddOutlineRowButton", AddOutlineRowButton, AddOutlineRowButton.window(),
+        AddOutlineRowButton.GetText());
     add(u"OutlineContainer", OutlineContainer, OutlineContainer.window());
     add(u"TopicOptionsPopup", TopicOptionsPopup, TopicOptionsPopup.window());
+    add(u"TopicUseReferenceCheck", TopicUseReferenceCheck, TopicUseReferenceCheck.window(),
+        TopicUseReferenceCheck.GetText());
+    add(u"TitleFromReferenceButton", TitleFromReferenceButton, TitleFromReferenceButton.window(),
+        TitleFromReferenceButton.GetText());
+    add(u"ShortenTitleButton", ShortenTitleButton, ShortenTitleButton.window(), ShortenTitleButton.GetText());
+    add(u"ExpandTitleButton", ExpandTitleButton, ExpandTitleButton.window(), ExpandTitleButton.GetText());
+    add(u"CopyTitleButton", CopyTitleButton, CopyTitleButton.window(), CopyTitleButton.GetText());
+    add(u"PasteTitleButton", PasteTitleButton, PasteTitleButton.window(), PasteTitleButton.GetText());
+    add(u"TopicMenuButton", TopicMenuButton, TopicMenuButton.window(), TopicMenuButton.GetText());
+    add(u"ChangeTitleButton", ChangeTitleButton, ChangeTitleButton.window(), ChangeTitleButton.GetText());
     add(u"TopicTimer", TopicTimer, TopicTimer.window());
+    add(u"AudienceCheck", AudienceCheck, AudienceCheck.window(), AudienceCheck.GetText());
     add(u"DefinitionHint", DefinitionHint, DefinitionHint.window(), DefinitionHint.GetText());
     add(u"TutorialLink", TutorialLink, TutorialLink.window(), TutorialLink.GetText());
     add(u"RelayHolder", RelayHolder, RelayHolder.window());
@@ -140,20 +199,65 @@ namespace {
 
 // The members that load and save, in declaration order; windows, pools' threads and the picture's
 // pixels are not state.
-auto storedMembers(rg_ZhuChuangKouLei& w) {
-    return std::tie(w.BrandBanner, w.DisclaimerText, w.ArticleOptionsPopup, w.RequirementsOptionsPopup,
-                    w.PicturePopup, w.PicturePanel, w.PictureBox, w.PictureButtonTimer, w.OutlineOptionsPopup,
-                    w.OutlineContainer, w.TopicOptionsPopup, w.TopicTimer, w.DefinitionHint, w.TutorialLink,
-                    w.LeftPaneHidden, w.EditorEnlarged, w.CreationPanelLeft, w.AiRecord, w.OutlineAddIcon,
-                    w.OutlineDeleteIcon, w.ExpansionStopRequested, w.ExpansionRunning, w.ArticlePool,
-                    w.PictureCandidates, w.RunArticleText, w.InsertedPictureCount, w.PlannedPictureCount,
-                    w.LastPictureError, w.ArticleLock, w.SelectionPool, w.WarnedOutlineModels,
-                    w.PictureStopRequested, w.ToolSelectionText, w.ToolResultText, w.ToolName, w.ToolIndex,
-                    w.TitleHistory, w.RequirementsHistory, w.DefinitionItemColour, w.AppliedLeftPaneHidden,
-                    w.ReferenceDocument, w.SelectionPictureBytes, w.SelectionPictureWidth,
-                    w.SelectionPictureHeight, w.SelectionPictureText, w.PictureBoxState, w.PictureWindow,
-                    w.RelayHolder, w.RelayHolderWidth, w.RelayHolderHeight);
+// The members that load and save, in declaration order around the outline row arrays; windows,
+// the pools' threads and the picture's pixels are not state.
+auto membersBeforeRows(rg_ZhuChuangKouLei& w) {
+    return std::tie(
+        w.BrandBanner, w.DisclaimerText, w.KeywordButton, w.RequirementsButton, w.ArticleOptionsPopup,
+        w.RemoveNumbersButton, w.UndoRemoveNumbersButton, w.UseOutlineCheck, w.RefineExpansionCheck,
+        w.KeepOriginalRadio, w.PlainTextRadio, w.HtmlRadio, w.ViewRawAnswerButton, w.RequirementsOptionsPopup,
+        w.RequirementsUseReferenceCheck, w.PicturePopup, w.PicturePanel, w.PasteWordButton, w.PasteButton,
+        w.CopyWordButton, w.CopyButton, w.AskButton, w.PictureMenuButton, w.TranslateButton, w.RewriteButton,
+        w.PolishButton, w.ExpandButton, w.PictureBox, w.ContinueButton, w.PictureButton, w.PictureButtonTimer,
+        w.InsertPictureButton, w.ResultInsertButton, w.ResultOverwriteButton, w.ResultCopyButton,
+        w.ResultDiscardButton, w.ArticleMenuButton, w.ArticleButton, w.OutlineMenuButton, w.OutlineButton,
+        w.OutlineOptionsPopup, w.AllowDescriptionsCheck, w.RequirementsMenuButton, w.OutlineViewButton,
+        w.ArticleViewButton, w.AddOutlineRowButton, w.OutlineContainer, w.TopicOptionsPopup,
+        w.TopicUseReferenceCheck, w.TitleFromReferenceButton, w.ShortenTitleButton, w.ExpandTitleButton,
+        w.CopyTitleButton, w.PasteTitleButton, w.TopicMenuButton, w.ChangeTitleButton, w.TopicTimer,
+        w.AudienceCheck, w.DefinitionHint, w.TutorialLink, w.TypesetRadioGroup, w.LeftPaneHidden,
+        w.EditorEnlarged, w.CreationPanelLeft, w.AiRecord);
 }
+
+auto membersAfterRows(rg_ZhuChuangKouLei& w) {
+    return std::tie(
+        w.OutlineAddIcon, w.OutlineDeleteIcon, w.ExpansionStopRequested, w.ExpansionRunning, w.ArticlePool,
+        w.PictureCandidates, w.RunArticleText, w.InsertedPictureCount, w.PlannedPictureCount,
+        w.LastPictureError, w.ArticleLock, w.SelectionPool, w.WarnedOutlineModels, w.PictureStopRequested,
+        w.ToolSelectionText, w.ToolResultText, w.ToolName, w.ToolIndex, w.TitleHistory, w.RequirementsHistory,
+        w.DefinitionItemColour, w.AppliedLeftPaneHidden, w.ReferenceDocument, w.SelectionPictureBytes,
+        w.SelectionPictureWidth, w.SelectionPictureHeight, w.SelectionPictureText, w.PictureBoxState,
+        w.PictureWindow, w.RelayHolder, w.RelayHolderWidth, w.RelayHolderHeight);
+}
+
+void saveRows(ObjectStream& stream, const ObjectArray<rg_KorvaneAnNiu1>& rows) {
+    stream.writeInt32(rows.count());
+    for (int i = 0; i < rows.count(); ++i) rows.get(i)->save(stream);
+}
+
+void loadRows(ObjectStream& stream, ObjectArray<rg_KorvaneAnNiu1>& rows) {
+    rows.clear();
+    const int32_t count = stream.readInt32();
+    for (int32_t i = 0; i < count && stream.ok(); ++i) {
+        rg_KorvaneAnNiu1 row;
+        row.load(stream);
+        if (stream.ok()) rows.add(row);
+    }
+}
+
+template <class Tuple>
+void saveAll(ObjectStream& stream, const Tuple& members) {
+    std::apply([&](const auto&... member) { (object_detail::saveValue(stream, member), ...); }, members);
+}
+
+template <class Tuple>
+void loadAll(ObjectStream& stream, Tuple members) {
+    std::apply([&](auto&... member) { (object_detail::loadValue(stream, member), ...); }, members);
+}
+
+}  // namespace
+
+namespace {
 
 ByteBuffer streamed(const rg_ZhuChuangKouLei& window) {
     ObjectStream stream;
@@ -194,11 +298,16 @@ std::string rg_ZhuChuangKouLei::debugText() const {
 }
 
 void rg_ZhuChuangKouLei::save(ObjectStream& stream) const {
-    std::apply([&](const auto&... member) { (object_detail::saveValue(stream, member), ...); },
-               storedMembers(const_cast<rg_ZhuChuangKouLei&>(*this)));
+    auto& self = const_cast<rg_ZhuChuangKouLei&>(*this);
+    saveAll(stream, membersBeforeRows(self));
+    saveRows(stream, OutlineAddButtons);
+    saveRows(stream, OutlineDeleteButtons);
+    saveAll(stream, membersAfterRows(self));
 }
 
 void rg_ZhuChuangKouLei::load(ObjectStream& stream) {
-    std::apply([&](auto&... member) { (object_detail::loadValue(stream, member), ...); },
-               storedMembers(*this));
+    loadAll(stream, membersBeforeRows(*this));
+    loadRows(stream, OutlineAddButtons);
+    loadRows(stream, OutlineDeleteButtons);
+    loadAll(stream, membersAfterRows(*this));
 }

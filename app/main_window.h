@@ -10,6 +10,8 @@
 #include "util/byte_buffer.h"
 #include "util/containers.h"
 #include "util/thread_pool.h"
+#include "widgets/button.h"
+#include "widgets/check_box.h"
 #include "widgets/form_window.h"
 #include "widgets/framework_mutex.h"
 #include "widgets/plain_controls.h"
@@ -20,9 +22,9 @@
 // two picture thread pools, the relay connection and the state the handlers share. Constructed
 // with the start-up object long before its window exists; the start sequence creates the window.
 //
-// Members in declaration order. The owner-drawn controls (buttons, check boxes, heading labels,
-// combo boxes, radio group, scroll box, layout records, tip box, hover detectors) and the web page
-// editor join this list in their places as their classes arrive.
+// Members in declaration order. The remaining owner-drawn controls (heading labels, combo boxes,
+// scroll box, layout records, tip box, hover detectors) and the web page editor join this list in
+// their places as their classes arrive.
 class rg_ZhuChuangKouLei : public FormWindow {
 public:
     QUORELLA_HAND_WRITTEN_OBJECT(rg_ZhuChuangKouLei)
@@ -34,22 +36,71 @@ public:
 
     rg_KorvanePinPaiHengFuLei1 BrandBanner;
     WideText DisclaimerText;
+    rg_KorvaneAnNiu1 KeywordButton;
+    rg_KorvaneAnNiu1 RequirementsButton;
     ShapeBox ArticleOptionsPopup;
+    rg_KorvaneAnNiu1 RemoveNumbersButton;
+    rg_KorvaneAnNiu1 UndoRemoveNumbersButton;
+    rg_KorvaneXuanZhongKuang9 UseOutlineCheck;
+    rg_KorvaneXuanZhongKuang9 RefineExpansionCheck;
+    rg_KorvaneXuanZhongKuang9 KeepOriginalRadio;
+    rg_KorvaneXuanZhongKuang9 PlainTextRadio;
+    rg_KorvaneXuanZhongKuang9 HtmlRadio;
+    rg_KorvaneAnNiu1 ViewRawAnswerButton;
     ShapeBox RequirementsOptionsPopup;
+    rg_KorvaneXuanZhongKuang9 RequirementsUseReferenceCheck;
     ShapeBox PicturePopup;
     rg_PeiTuJieMianLei PicturePanel;
+    rg_KorvaneAnNiu1 PasteWordButton;
+    rg_KorvaneAnNiu1 PasteButton;
+    rg_KorvaneAnNiu1 CopyWordButton;
+    rg_KorvaneAnNiu1 CopyButton;
+    rg_KorvaneAnNiu1 AskButton;
+    rg_KorvaneAnNiu1 PictureMenuButton;
+    rg_KorvaneAnNiu1 TranslateButton;
+    rg_KorvaneAnNiu1 RewriteButton;
+    rg_KorvaneAnNiu1 PolishButton;
+    rg_KorvaneAnNiu1 ExpandButton;
     ::PictureBox PictureBox;
+    rg_KorvaneAnNiu1 ContinueButton;
+    rg_KorvaneAnNiu1 PictureButton;
     rg_timer1 PictureButtonTimer;
+    rg_KorvaneAnNiu1 InsertPictureButton;
+    rg_KorvaneAnNiu1 ResultInsertButton;
+    rg_KorvaneAnNiu1 ResultOverwriteButton;
+    rg_KorvaneAnNiu1 ResultCopyButton;
+    rg_KorvaneAnNiu1 ResultDiscardButton;
+    rg_KorvaneAnNiu1 ArticleMenuButton;
+    rg_KorvaneAnNiu1 ArticleButton;
+    rg_KorvaneAnNiu1 OutlineMenuButton;
+    rg_KorvaneAnNiu1 OutlineButton;
     ShapeBox OutlineOptionsPopup;
+    rg_KorvaneXuanZhongKuang9 AllowDescriptionsCheck;
+    rg_KorvaneAnNiu1 RequirementsMenuButton;
+    rg_KorvaneAnNiu1 OutlineViewButton;
+    rg_KorvaneAnNiu1 ArticleViewButton;
+    rg_KorvaneAnNiu1 AddOutlineRowButton;
     rg_ZuJianBuJuQi OutlineContainer;
     ShapeBox TopicOptionsPopup;
+    rg_KorvaneXuanZhongKuang9 TopicUseReferenceCheck;
+    rg_KorvaneAnNiu1 TitleFromReferenceButton;
+    rg_KorvaneAnNiu1 ShortenTitleButton;
+    rg_KorvaneAnNiu1 ExpandTitleButton;
+    rg_KorvaneAnNiu1 CopyTitleButton;
+    rg_KorvaneAnNiu1 PasteTitleButton;
+    rg_KorvaneAnNiu1 TopicMenuButton;
+    rg_KorvaneAnNiu1 ChangeTitleButton;
     rg_timer1 TopicTimer;
+    rg_KorvaneXuanZhongKuang9 AudienceCheck;
     TextLabel DefinitionHint;
     HyperlinkLabel TutorialLink;
+    rg_KorvaneXuanZhongKuangChanXuanLei1 TypesetRadioGroup;
     int32_t LeftPaneHidden = 0;
     int32_t EditorEnlarged = 0;
     int32_t CreationPanelLeft = 0;
     rg_KorvaneAILei AiRecord;
+    ObjectArray<rg_KorvaneAnNiu1> OutlineAddButtons;
+    ObjectArray<rg_KorvaneAnNiu1> OutlineDeleteButtons;
     int32_t OutlineAddIcon = 0;
     int32_t OutlineDeleteIcon = 0;
     int32_t ExpansionStopRequested = 0;
