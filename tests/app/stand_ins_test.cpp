@@ -96,16 +96,16 @@ TEST(MainWindowObject, MemberDefaults) {
     changed.ToolName = u"翻译";
     changed.TitleHistory.push_back(u"标题一");
     rg_KorvaneAnNiu1 row;
-    row.textTag = u"2";
+    row.tip = u"2";
     changed.OutlineAddButtons.add(row);
-    changed.ViewRawAnswerButton.textTag = u"原文";
+    changed.ViewRawAnswerButton.tip = u"原文";
     EXPECT_FALSE(changed.equals(window));
     rg_ZhuChuangKouLei copy;
     ASSERT_TRUE(copy.assignFrom(changed));
     EXPECT_TRUE(copy.equals(changed));
     ASSERT_EQ(copy.OutlineAddButtons.count(), 1);
-    EXPECT_EQ(copy.OutlineAddButtons.get(0)->textTag, u"2");
-    EXPECT_EQ(copy.ViewRawAnswerButton.textTag, u"原文");
+    EXPECT_EQ(copy.OutlineAddButtons.get(0)->tip, u"2");
+    EXPECT_EQ(copy.ViewRawAnswerButton.tip, u"原文");
     EXPECT_EQ(copy.TitleHistory, changed.TitleHistory);
 }
 
