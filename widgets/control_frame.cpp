@@ -75,8 +75,8 @@ bool ControlFrame::Create(const plat::Window& parent, int x, int y, int width, i
     const plat::Rect client = window_.clientRect();
     face_.create(window_, 0, 0, client.width(), client.height(), layout_.faceId, 0, this, layout_.mode);
     if (layout_.timerId != 0) timer_.create(window_, layout_.timerId, this);
-    surface_.create(window_, 0, 0, client.width(), client.height(), layout_.surfaceId, plat::style::Visible, this,
-                    layout_.mode);
+    surface_.create(window_, 0, 0, client.width(), client.height(), layout_.surfaceId, plat::style::Visible,
+                    this, layout_.mode);
     OnCreated();
     layoutSurfaces(client.width(), client.height());
     window_.show(true);

@@ -7,7 +7,9 @@
 rg_KorvaneBiaoQian3::rg_KorvaneBiaoQian3()
     : Generated(468, 306, FrameLayout{FaceId, VisibleId, 0, plat::DrawingSurface::Mode::BackBuffered}) {}
 
-rg_KorvaneBiaoQian3::~rg_KorvaneBiaoQian3() { Destroy(); }
+rg_KorvaneBiaoQian3::~rg_KorvaneBiaoQian3() {
+    Destroy();
+}
 
 void rg_KorvaneBiaoQian3::Destroy() {
     detachEvents();
@@ -91,7 +93,8 @@ void rg_KorvaneBiaoQian3::Paint(rg_painter& face) {
     if (barWidth != -1) face.rectangle(0, 0, bar, rowHeight);
     if (lineMode == LineUnder || lineMode == LineBoth) face.line(0, rowHeight, size.width, rowHeight);
     if (lineMode == LineOver || lineMode == LineBoth) {
-        const int32_t end = overLineToText ? MeasureTextWidth(face, text, fontDescription) + fifth + bar : size.width;
+        const int32_t end =
+            overLineToText ? MeasureTextWidth(face, text, fontDescription) + fifth + bar : size.width;
         face.line(0, 0, end, 0);
     }
 
@@ -99,7 +102,8 @@ void rg_KorvaneBiaoQian3::Paint(rg_painter& face) {
     face.textOut(bar + fifth, static_cast<int32_t>((rowHeight - h) * 0.5), text);
 
     if (guideMode >= 0) {
-        const auto guide = static_cast<plat::ColourRef>(guideColour == ColourDefault ? themeColour : guideColour);
+        const auto guide =
+            static_cast<plat::ColourRef>(guideColour == ColourDefault ? themeColour : guideColour);
         if (guideMode == 0) {
             face.setPen(guide, 1, plat::PenStyle::Dotted);
             const int32_t x = bar / 2;
@@ -113,14 +117,14 @@ void rg_KorvaneBiaoQian3::Paint(rg_painter& face) {
 
 bool rg_KorvaneBiaoQian3::OnSurfaceMouse(const plat::MouseEvent& event) {
     switch (event.action) {
-    case plat::MouseAction::LeftDown:
-    case plat::MouseAction::LeftDouble:
-        Clicked.fire(this, event.position.x, event.position.y);
-        return true;
-    case plat::MouseAction::Move:
-        MouseMoved.fire(this, event.position.x, event.position.y, event.keyFlags);
-        return true;
-    default:
-        return false;
+        case plat::MouseAction::LeftDown:
+        case plat::MouseAction::LeftDouble:
+            Clicked.fire(this, event.position.x, event.position.y);
+            return true;
+        case plat::MouseAction::Move:
+            MouseMoved.fire(this, event.position.x, event.position.y, event.keyFlags);
+            return true;
+        default:
+            return false;
     }
 }

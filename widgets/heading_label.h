@@ -37,9 +37,9 @@ public:
     int32_t guideMode = -1;
     // Not 0: the over line ends after the text.
     int32_t overLineToText = 0;
-    QUORELLA_OBJECT_DERIVED(rg_KorvaneBiaoQian3, ControlFrame, tag, lineMode, tooltipText, themeColour, textColour,
-                            text, barWidth, fontDescription, ready, guideColour, textHeight, guideMode,
-                            overLineToText)
+    QUORELLA_OBJECT_DERIVED(rg_KorvaneBiaoQian3, ControlFrame, tag, lineMode, tooltipText, themeColour,
+                            textColour, text, barWidth, fontDescription, ready, guideColour, textHeight,
+                            guideMode, overLineToText)
 
     rg_KorvaneBiaoQian3();
     ~rg_KorvaneBiaoQian3() override;

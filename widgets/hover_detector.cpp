@@ -11,12 +11,15 @@ rg_KorvaneYiRuYiChuShiJianLei::rg_KorvaneYiRuYiChuShiJianLei(const rg_KorvaneYiR
     CopyMembers(other);
 }
 
-rg_KorvaneYiRuYiChuShiJianLei& rg_KorvaneYiRuYiChuShiJianLei::operator=(const rg_KorvaneYiRuYiChuShiJianLei& other) {
+rg_KorvaneYiRuYiChuShiJianLei& rg_KorvaneYiRuYiChuShiJianLei::operator=(
+    const rg_KorvaneYiRuYiChuShiJianLei& other) {
     CopyMembers(other);
     return *this;
 }
 
-rg_KorvaneYiRuYiChuShiJianLei::~rg_KorvaneYiRuYiChuShiJianLei() { Destroy(); }
+rg_KorvaneYiRuYiChuShiJianLei::~rg_KorvaneYiRuYiChuShiJianLei() {
+    Destroy();
+}
 
 void rg_KorvaneYiRuYiChuShiJianLei::CopyMembers(const rg_KorvaneYiRuYiChuShiJianLei& other) {
     if (this != &other) allMembers() = other.allMembers();
@@ -76,8 +79,10 @@ int32_t rg_KorvaneYiRuYiChuShiJianLei::onClockTick(ObjectBase* sender, int32_t /
     const plat::Point cursor = plat::Outside().cursorPos();
     const int32_t px = trackX + (cursor.x - cursorX);
     const int32_t py = trackY + (cursor.y - cursorY);
-    const plat::Rect rect = trackedControl.window.exists() ? trackedControl.window.windowRect() : plat::Rect{};
-    if (px >= 0 && px <= rect.width() + extraWidth - 1 && py >= 0 && py <= rect.height() + extraHeight - 1) return 0;
+    const plat::Rect rect =
+        trackedControl.window.exists() ? trackedControl.window.windowRect() : plat::Rect{};
+    if (px >= 0 && px <= rect.width() + extraWidth - 1 && py >= 0 && py <= rect.height() + extraHeight - 1)
+        return 0;
     active = 0;
     clock.SetInterval(0);
     const plat::Window left = trackedControl.window;

@@ -35,8 +35,8 @@ public:
     int32_t active = 0;
     // Set while a switch to another control fires MouseLeft.
     int32_t busy = 0;
-    QUORELLA_OBJECT(rg_KorvaneYiRuYiChuShiJianLei, trackX, trackY, cursorX, cursorY, clock, trackedControl, tag,
-                    extraHeight, extraWidth, controlLeft, controlTop, active, busy)
+    QUORELLA_OBJECT(rg_KorvaneYiRuYiChuShiJianLei, trackX, trackY, cursorX, cursorY, clock, trackedControl,
+                    tag, extraHeight, extraWidth, controlLeft, controlTop, active, busy)
 
     rg_KorvaneYiRuYiChuShiJianLei();
     rg_KorvaneYiRuYiChuShiJianLei(const rg_KorvaneYiRuYiChuShiJianLei& other);

@@ -7,7 +7,9 @@ bool WindowReference::equals(const ObjectBase& other) const {
     return same && *this == *same;
 }
 
-std::unique_ptr<ObjectBase> WindowReference::clone() const { return std::make_unique<WindowReference>(*this); }
+std::unique_ptr<ObjectBase> WindowReference::clone() const {
+    return std::make_unique<WindowReference>(*this);
+}
 
 bool WindowReference::assignFrom(const ObjectBase& other) {
     const auto* same = dynamic_cast<const WindowReference*>(&other);
@@ -16,13 +18,17 @@ bool WindowReference::assignFrom(const ObjectBase& other) {
     return true;
 }
 
-void WindowReference::resetToDefault() { clear(); }
+void WindowReference::resetToDefault() {
+    clear();
+}
 
 std::string WindowReference::debugText() const {
     return std::string(className()) + "{id=" + std::to_string(window.exists() ? window.id() : 0) + "}";
 }
 
-void WindowReference::save(ObjectStream& stream) const { stream.writeInt32(window.exists() ? window.id() : 0); }
+void WindowReference::save(ObjectStream& stream) const {
+    stream.writeInt32(window.exists() ? window.id() : 0);
+}
 
 void WindowReference::load(ObjectStream& stream) {
     stream.readInt32();
@@ -44,9 +50,13 @@ bool SharedCriticalSection::assignFrom(const ObjectBase& other) {
     return true;
 }
 
-void SharedCriticalSection::resetToDefault() { lock_ = std::make_shared<CriticalSection>(); }
+void SharedCriticalSection::resetToDefault() {
+    lock_ = std::make_shared<CriticalSection>();
+}
 
-std::string SharedCriticalSection::debugText() const { return className(); }
+std::string SharedCriticalSection::debugText() const {
+    return className();
+}
 
 void SharedCriticalSection::save(ObjectStream& /*stream*/) const {}
 

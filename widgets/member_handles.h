@@ -25,7 +25,9 @@ public:
     [[nodiscard]] bool isSet() const { return !(window == plat::Window{}); }
     void clear() { window = {}; }
 
-    friend bool operator==(const WindowReference& a, const WindowReference& b) { return a.window == b.window; }
+    friend bool operator==(const WindowReference& a, const WindowReference& b) {
+        return a.window == b.window;
+    }
 
     QUORELLA_HAND_WRITTEN_OBJECT(WindowReference)
 };

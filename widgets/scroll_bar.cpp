@@ -48,8 +48,7 @@ int32_t int32At(const ByteBuffer& bytes, int offset) {
 }  // namespace
 
 rg_KorvaneGunDongTiao1::rg_KorvaneGunDongTiao1()
-    : Generated(500, 350,
-                FrameLayout{FaceId, SurfaceId, TimerId, plat::DrawingSurface::Mode::Persistent}) {}
+    : Generated(500, 350, FrameLayout{FaceId, SurfaceId, TimerId, plat::DrawingSurface::Mode::Persistent}) {}
 
 rg_KorvaneGunDongTiao1::~rg_KorvaneGunDongTiao1() {
     detachEvents();
@@ -120,14 +119,19 @@ void rg_KorvaneGunDongTiao1::drainQueue() {
     }
 }
 
-void rg_KorvaneGunDongTiao1::barRect(rg_painter& face, int along1, int across1, int along2, int across2) const {
-    if (Vertical) face.rectangle(across1, along1, across2, along2);
-    else face.rectangle(along1, across1, along2, across2);
+void rg_KorvaneGunDongTiao1::barRect(rg_painter& face, int along1, int across1, int along2,
+                                     int across2) const {
+    if (Vertical)
+        face.rectangle(across1, along1, across2, along2);
+    else
+        face.rectangle(along1, across1, along2, across2);
 }
 
 void rg_KorvaneGunDongTiao1::barLine(rg_painter& face, int along, int across1, int across2) const {
-    if (Vertical) face.line(across1, along, across2, along);
-    else face.line(along, across1, along, across2);
+    if (Vertical)
+        face.line(across1, along, across2, along);
+    else
+        face.line(along, across1, along, across2);
 }
 
 void rg_KorvaneGunDongTiao1::drawNow(int32_t hotPart, int32_t pressed) {
@@ -161,16 +165,19 @@ void rg_KorvaneGunDongTiao1::drawNow(int32_t hotPart, int32_t pressed) {
     }
     if (thumbLength < T) thumbLength = T;
     // Below two positions or with no room to move the thumb stands still at the start.
-    pixelsPerStep =
-        (Maximum < 2 || track <= thumbLength) ? 0.0 : static_cast<double>(track - thumbLength) / (Maximum - 1);
+    pixelsPerStep = (Maximum < 2 || track <= thumbLength)
+                        ? 0.0
+                        : static_cast<double>(track - thumbLength) / (Maximum - 1);
     if (Position < 1) Position = 1;
     if (Position > Maximum) Position = Maximum;
 
     thumbStart = T + 1 + roundHalfAway((Position - 1) * pixelsPerStep);
     const plat::ColourRef thumbPen = hotPart == PartThumb ? HotPen : PartPen;
     back.setPen(thumbPen);
-    if (Vertical) back.roundRect(0, thumbStart, T, thumbStart + thumbLength, ThumbCorner, ThumbCorner);
-    else back.roundRect(thumbStart, 0, thumbStart + thumbLength, T, ThumbCorner, ThumbCorner);
+    if (Vertical)
+        back.roundRect(0, thumbStart, T, thumbStart + thumbLength, ThumbCorner, ThumbCorner);
+    else
+        back.roundRect(thumbStart, 0, thumbStart + thumbLength, T, ThumbCorner, ThumbCorner);
 
     const int32_t centre = thumbStart + thumbLength / 2;
     if (thumbLength > 10) {
@@ -208,23 +215,23 @@ int32_t rg_KorvaneGunDongTiao1::cursorAlongBar() const {
 
 bool rg_KorvaneGunDongTiao1::OnSurfaceMouse(const plat::MouseEvent& event) {
     switch (event.action) {
-    case plat::MouseAction::LeftDown:
-    case plat::MouseAction::LeftDouble:  // a quick second click steps again
-        leftDown(event);
-        return true;
-    case plat::MouseAction::LeftUp:
-        MouseUp.fire(this, event.position.x, event.position.y, event.keyFlags);
-        return true;
-    case plat::MouseAction::RightDown:
-    case plat::MouseAction::RightDouble:
-        rightDown(event);
-        return true;
-    case plat::MouseAction::RightUp:
-        pressedPart = PartNone;
-        Refresh(PartNone, 0, 0);
-        return true;
-    default:
-        return false;
+        case plat::MouseAction::LeftDown:
+        case plat::MouseAction::LeftDouble:  // a quick second click steps again
+            leftDown(event);
+            return true;
+        case plat::MouseAction::LeftUp:
+            MouseUp.fire(this, event.position.x, event.position.y, event.keyFlags);
+            return true;
+        case plat::MouseAction::RightDown:
+        case plat::MouseAction::RightDouble:
+            rightDown(event);
+            return true;
+        case plat::MouseAction::RightUp:
+            pressedPart = PartNone;
+            Refresh(PartNone, 0, 0);
+            return true;
+        default:
+            return false;
     }
 }
 

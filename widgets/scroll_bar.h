@@ -52,10 +52,11 @@ public:
     SharedCriticalSection queueLock;
     // While 0 every refresh request is dropped.
     int32_t RedrawEnabled = 1;
-    QUORELLA_OBJECT_DERIVED(rg_KorvaneGunDongTiao1, ControlFrame, Step, Vertical, Maximum, Position, reportedPosition,
-                            dragTarget, pixelsPerStep, polling, pressCoordinate, pressPosition, thumbLength,
-                            thumbStart, pressedPart, thickness, length, lastDragCoordinate, thumbPressed,
-                            PositionLock, UnitSize, Total, refreshQueue, queueBusy, queueLock, RedrawEnabled)
+    QUORELLA_OBJECT_DERIVED(rg_KorvaneGunDongTiao1, ControlFrame, Step, Vertical, Maximum, Position,
+                            reportedPosition, dragTarget, pixelsPerStep, polling, pressCoordinate,
+                            pressPosition, thumbLength, thumbStart, pressedPart, thickness, length,
+                            lastDragCoordinate, thumbPressed, PositionLock, UnitSize, Total, refreshQueue,
+                            queueBusy, queueLock, RedrawEnabled)
 
     rg_KorvaneGunDongTiao1();
     ~rg_KorvaneGunDongTiao1() override;

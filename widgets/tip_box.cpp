@@ -16,7 +16,9 @@ constexpr int32_t LineGap = 2;
 // Where the text starts inside the text surface, in pixels at every scale.
 constexpr int32_t TextInset = 5;
 
-int px(double design) { return plat::DesignToPixels(design); }
+int px(double design) {
+    return plat::DesignToPixels(design);
+}
 
 }  // namespace
 
@@ -31,8 +33,7 @@ rg_KorvaneDiShiKuang::rg_KorvaneDiShiKuang() {
     text_.setTextColour(TextColour);
 }
 
-rg_KorvaneDiShiKuang::rg_KorvaneDiShiKuang(const rg_KorvaneDiShiKuang& other)
-    : rg_KorvaneDiShiKuang() {
+rg_KorvaneDiShiKuang::rg_KorvaneDiShiKuang(const rg_KorvaneDiShiKuang& other) : rg_KorvaneDiShiKuang() {
     allMembers() = other.allMembers();
 }
 
@@ -41,7 +42,9 @@ rg_KorvaneDiShiKuang& rg_KorvaneDiShiKuang::operator=(const rg_KorvaneDiShiKuang
     return *this;
 }
 
-rg_KorvaneDiShiKuang::~rg_KorvaneDiShiKuang() { Destroy(); }
+rg_KorvaneDiShiKuang::~rg_KorvaneDiShiKuang() {
+    Destroy();
+}
 
 void rg_KorvaneDiShiKuang::Destroy() {
     events_.detach();
@@ -62,8 +65,8 @@ void rg_KorvaneDiShiKuang::createWindows(const plat::Window& parentWindow) {
     if (!window_.exists()) return;
     window_.setBackgroundColour(BackColour);
     title.Create(window_, px(5), px(3), px(549), px(27), TitleId);
-    text_.create(window_, px(5), px(33), px(544), px(128), TextId, plat::style::Visible | plat::style::ThinBorder,
-                 this);
+    text_.create(window_, px(5), px(33), px(544), px(128), TextId,
+                 plat::style::Visible | plat::style::ThinBorder, this);
     closeTimer_.create(window_, CloseTimerId, this);
     mouseTimer_.create(window_, MouseTimerId, this);
 }
@@ -113,8 +116,8 @@ WideText rg_KorvaneDiShiKuang::WrapFirstPiece(WideText& line, int32_t width) {
     return piece;
 }
 
-void rg_KorvaneDiShiKuang::ShowAt(const plat::Window& parentWindow, const WideText& text, const WideText& titleText,
-                                  int32_t x, int32_t y) {
+void rg_KorvaneDiShiKuang::ShowAt(const plat::Window& parentWindow, const WideText& text,
+                                  const WideText& titleText, int32_t x, int32_t y) {
     if (!parentWindow.exists()) return;
     if (!window_.exists()) {
         createWindows(parentWindow);
@@ -197,13 +200,14 @@ void rg_KorvaneDiShiKuang::ShowAt(const plat::Window& parentWindow, const WideTe
     mouseTimer_.setInterval(FirstMouseCheckMs);
 }
 
-void rg_KorvaneDiShiKuang::ShowAboveControl(const plat::Window& form, const WideText& text, const WideText& titleText,
-                                            const plat::Window& control) {
+void rg_KorvaneDiShiKuang::ShowAboveControl(const plat::Window& form, const WideText& text,
+                                            const WideText& titleText, const plat::Window& control) {
     const plat::Rect rect = GetWindowRectangle(control, 1, 0);
     const plat::Rect formRect = GetWindowRectangle(form, 1, 0);
     const int32_t x = rect.left - formRect.left - GetBorderWidth(form);
     // Negative for a control below the form's top: ShowAt then puts the box's bottom just above it.
-    const int32_t y = GetCaptionHeight(form) + formRect.top - rect.top + static_cast<int32_t>(2 * plat::DpiScale());
+    const int32_t y =
+        GetCaptionHeight(form) + formRect.top - rect.top + static_cast<int32_t>(2 * plat::DpiScale());
     ShowAt(form, text, titleText, x, y);
 }
 

@@ -1,3 +1,5 @@
+#include "widgets/heading_label.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "platform/bitmap.h"
-#include "widgets/heading_label.h"
 #include "widgets/text_measure.h"
 
 namespace {
@@ -54,13 +55,15 @@ struct LabelFixture : ::testing::Test {
         return label.surface().capture();
     }
     // Whether any pixel of the area is in the colour.
-    static bool anyPixel(const plat::Bitmap& p, int left, int top, int right, int bottom, plat::ColourRef colour) {
+    static bool anyPixel(const plat::Bitmap& p, int left, int top, int right, int bottom,
+                         plat::ColourRef colour) {
         for (int y = top; y < bottom; ++y)
             for (int x = left; x < right; ++x)
                 if (p.colourAt(x, y) == colour) return true;
         return false;
     }
-    static bool onlyColour(const plat::Bitmap& p, int left, int top, int right, int bottom, plat::ColourRef colour) {
+    static bool onlyColour(const plat::Bitmap& p, int left, int top, int right, int bottom,
+                           plat::ColourRef colour) {
         for (int y = top; y < bottom; ++y)
             for (int x = left; x < right; ++x)
                 if (p.colourAt(x, y) != colour) return false;
@@ -101,8 +104,8 @@ TEST_F(LabelFixture, LineModes) {
         int overEnd;  // 0: no over line
     };
     const Case cases[] = {
-        {0, 0, true, 0},         {1, 0, false, Width}, {2, 0, true, Width},
-        {2, 1, true, textWidth + 8}, {-1, 0, false, 0},    {7, 1, false, 0},
+        {0, 0, true, 0},   {1, 0, false, Width}, {2, 0, true, Width}, {2, 1, true, textWidth + 8},
+        {-1, 0, false, 0}, {7, 1, false, 0},
     };
     for (const auto& c : cases) {
         label.lineMode = c.mode;
@@ -186,7 +189,8 @@ TEST_F(LabelFixture, MouseEventsAndZeroResize) {
     label.window().moveSize(plat::KeepPosition, plat::KeepPosition, 0, 40);
     EXPECT_EQ(label.surface().size(), (plat::Size{Width, Height}));
     label.window().moveSize(plat::KeepPosition, plat::KeepPosition, Width, Height);
-    label.BindClicked(static_cast<int32_t (*)(ObjectBase*, ObjectBase*, int32_t, int32_t, int32_t)>(nullptr), nullptr);
+    label.BindClicked(static_cast<int32_t (*)(ObjectBase*, ObjectBase*, int32_t, int32_t, int32_t)>(nullptr),
+                      nullptr);
     QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(22, 15));
     EXPECT_EQ(owner.log.back(), "moved 12,5 0");
 }

@@ -1,3 +1,5 @@
+#include "widgets/hover_detector.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +12,6 @@
 #include "platform/drawing_surface.h"
 #include "platform/fake_outside_world.h"
 #include "platform/timer.h"
-#include "widgets/hover_detector.h"
 
 namespace {
 
@@ -100,13 +101,12 @@ TEST_F(HoverFixture, CursorAtTheWidthIsOutsideAtTheNextTick) {
         bool leaves;
     };
     const Case cases[] = {
-        {0, 99, 20, false},  // W - 1
-        {0, 100, 20, true},  // W
-        {0, 30, 49, false},  // H - 1
-        {0, 30, 50, true},   // H
-        {5, 104, 20, false}, // W + extra - 1
-        {5, 105, 20, true},
-        {0, -1, 20, true},
+        {0, 99, 20, false},   // W - 1
+        {0, 100, 20, true},   // W
+        {0, 30, 49, false},   // H - 1
+        {0, 30, 50, true},    // H
+        {5, 104, 20, false},  // W + extra - 1
+        {5, 105, 20, true},  {0, -1, 20, true},
     };
     int row = 0;
     for (const auto& c : cases) {
@@ -120,7 +120,8 @@ TEST_F(HoverFixture, CursorAtTheWidthIsOutsideAtTheNextTick) {
         world.cursor = {500 + c.px - startX, 500 + c.py - 20};
         time.advance(50);
         if (c.leaves) {
-            EXPECT_EQ(owner.log, (std::vector<std::string>{"entered 1 tag 0", "left 1 tag 0"})) << c.px << "," << c.py;
+            EXPECT_EQ(owner.log, (std::vector<std::string>{"entered 1 tag 0", "left 1 tag 0"}))
+                << c.px << "," << c.py;
             EXPECT_EQ(owner.detector.active, 0);
             EXPECT_EQ(owner.detector.clock.interval, 0);
             EXPECT_FALSE(owner.detector.trackedControl.isSet());

@@ -1,3 +1,5 @@
+#include "widgets/scroll_bar.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +12,6 @@
 
 #include "platform/fake_outside_world.h"
 #include "platform/timer.h"
-#include "widgets/scroll_bar.h"
 #include "widgets/window_helpers.h"
 
 namespace {
@@ -99,24 +100,27 @@ TEST_F(BarFixture, ThumbLengthAndStart) {
         {342, 20, 0, 40, 40, 100, 221, 40, 200.0 / 39},
         {342, 20, 0, 100, 1, 20, 21, 1, 280.0 / 99},
         {342, 20, 20, 11, 1, 135, 21, 1, 16.5},
-        {342, 20, 20, 11, 2, 135, 38, 2, 16.5},    // 16.5 rounds away from zero
+        {342, 20, 20, 11, 2, 135, 38, 2, 16.5},  // 16.5 rounds away from zero
         {342, 20, 20, 11, 11, 135, 186, 11, 16.5},
-        {342, 20, 20, 11, 99, 135, 186, 11, 16.5}, // clamped to Maximum
+        {342, 20, 20, 11, 99, 135, 186, 11, 16.5},  // clamped to Maximum
         {342, 20, 20, 11, -3, 135, 21, 1, 16.5},
-        {59, 19, 0, 100, 1, 19, 20, 1, 0.0},       // the thumb fills the track
+        {59, 19, 0, 100, 1, 19, 20, 1, 0.0},  // the thumb fills the track
         {59, 19, 0, 100, 50, 19, 20, 50, 0.0},
-        {342, 20, 0, 1, 5, 295, 21, 1, 0.0},       // one position only
+        {342, 20, 0, 1, 5, 295, 21, 1, 0.0},  // one position only
     };
     for (const auto& c : cases) {
         for (const int vertical : {0, 1}) {
-            SCOPED_TRACE(testing::Message() << c.length << "x" << c.thickness << " total " << c.total << " max "
-                                            << c.maximum << " pos " << c.position << " vertical " << vertical);
+            SCOPED_TRACE(testing::Message()
+                         << c.length << "x" << c.thickness << " total " << c.total << " max " << c.maximum
+                         << " pos " << c.position << " vertical " << vertical);
             bar.Destroy();
             bar.Total = c.total;
             bar.Maximum = c.maximum;
             bar.Position = c.position;
-            if (vertical) create(c.thickness, c.length, 1);
-            else create(c.length, c.thickness);
+            if (vertical)
+                create(c.thickness, c.length, 1);
+            else
+                create(c.length, c.thickness);
             EXPECT_EQ(bar.length, c.length);
             EXPECT_EQ(bar.thickness, c.thickness);
             EXPECT_EQ(bar.thumbLength, c.thumbLength);
@@ -129,7 +133,8 @@ TEST_F(BarFixture, ThumbLengthAndStart) {
             EXPECT_EQ(vertical ? pixel(0, c.thumbStart + 3) : pixel(c.thumbStart + 3, 0), PartPen);
             EXPECT_EQ(vertical ? pixel(across, along) : pixel(along, across), PartPen);  // grip line
             if (c.thumbStart > c.thickness + 1) {
-                EXPECT_EQ(vertical ? pixel(across, c.thumbStart - 2) : pixel(c.thumbStart - 2, across), Background);
+                EXPECT_EQ(vertical ? pixel(across, c.thumbStart - 2) : pixel(c.thumbStart - 2, across),
+                          Background);
             }
         }
     }
@@ -261,8 +266,8 @@ TEST_F(BarFixture, TrackClicks) {
         int32_t position;
     };
     const Case cases[] = {
-        {340, 19, 20, 11, 200, 3},   // after the thumb: ceil((200 - 19 - 135 - 1) / 16.5)
-        {340, 19, 20, 11, 19, 1},    // before the thumb at position 1: ceil(-1 / 16.5) = 0 -> 1
+        {340, 19, 20, 11, 200, 3},  // after the thumb: ceil((200 - 19 - 135 - 1) / 16.5)
+        {340, 19, 20, 11, 19, 1},   // before the thumb at position 1: ceil(-1 / 16.5) = 0 -> 1
         {59, 19, 0, 100, 19, 1},
     };
     for (const auto& c : cases) {

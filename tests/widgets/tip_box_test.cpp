@@ -1,3 +1,5 @@
+#include "widgets/tip_box.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,7 +15,6 @@
 #include "util/text_helpers.h"
 #include "widgets/font_description.h"
 #include "widgets/text_measure.h"
-#include "widgets/tip_box.h"
 #include "widgets/window_helpers.h"
 
 namespace {
