@@ -271,3 +271,21 @@ TEST_F(TipFixture, ClickHides) {
     EXPECT_FALSE(shown());
     QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(100 + titleAt.x + 10, 100 + titleAt.y + 5));
 }
+
+// The box outlives the form it was shown in: the next show makes a new window in the new parent,
+// and the old form's end leaves no timer behind.
+TEST_F(TipFixture, OutlivesItsForm) {
+    plat::Window other = plat::Window::createForm(600, 400, nullptr);
+    other.show(true);
+    box.ShowAt(other, u"一会儿就关", u"", 5, 5);
+    other.destroy();
+    EXPECT_FALSE(box.window().exists());
+    time.advance(10000);
+    EXPECT_TRUE(owner.askedAt.empty());
+    box.ShowAt(form, u"再来一次", u"标题", 5, 5);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(box.window().parent(), form);
+    EXPECT_EQ(box.title.GetText(), WideText(u"标题"));
+    time.advance(130 * 4);
+    EXPECT_EQ(owner.askedAt.size(), 1u);
+}
