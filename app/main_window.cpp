@@ -4,6 +4,7 @@
 
 #include "app/program_texts.h"
 #include "platform/application.h"
+#include "platform/outside_world.h"
 #include "util/text_codec.h"
 
 namespace {
@@ -53,6 +54,8 @@ void rg_ZhuChuangKouLei::setMemberDefaults() {
     // 6. Wiring of the sub-objects.
     ArticlePool.BindTaskEvent(&rg_ZhuChuangKouLei::OnPictureTask, receiver);
     SelectionPool.BindTaskEvent(&rg_ZhuChuangKouLei::OnPictureTask, receiver);
+    TipBox.StayOpenQuery.bind(&rg_ZhuChuangKouLei::OnTipBoxStayOpen, receiver);
+    PictureHover.MouseLeft.bind(&rg_ZhuChuangKouLei::OnPictureHoverLeft, receiver);
     RelayHolder.Connection.StatusChanged.bind(&rg_ZhuChuangKouLei::OnRelayStatus, receiver);
 }
 
@@ -101,6 +104,26 @@ int32_t rg_ZhuChuangKouLei::OnPictureTask(ObjectBase*, int32_t, intptr_t, intptr
     return 0;
 }
 
+int32_t rg_ZhuChuangKouLei::OnTipBoxStayOpen(ObjectBase*, int32_t) {
+    // The tip of a result stays while the mouse is on any of the four result buttons.
+    const plat::Point cursor = plat::Outside().cursorPos();
+    for (const rg_KorvaneAnNiu1* button :
+         {&ResultInsertButton, &ResultOverwriteButton, &ResultCopyButton, &ResultDiscardButton}) {
+        if (!button->WindowExists()) continue;
+        const plat::Rect r = button->window().windowRect();
+        if (cursor.x >= r.left && cursor.x < r.right && cursor.y >= r.top && cursor.y < r.bottom) return 1;
+    }
+    return 0;
+}
+
+int32_t rg_ZhuChuangKouLei::OnPictureHoverLeft(ObjectBase*, int32_t, plat::Window, plat::Window, int32_t) {
+    PictureBoxState = 0;
+    // (Re)started: its tick hides the picture box unless the pointer came back.
+    PictureButtonTimer.SetInterval(0);
+    PictureButtonTimer.SetInterval(200);
+    return 0;
+}
+
 int32_t rg_ZhuChuangKouLei::OnRelayStatus(ObjectBase* sender, int32_t, const WideText& status,
                                           const WideText& tip) {
     // Only the connection the holder owns speaks for the program.
@@ -120,6 +143,7 @@ std::vector<plat::UiDumpEntry> rg_ZhuChuangKouLei::UiDumpEntries() const {
         entries.push_back({name, FromUtf8(object.classDescriptor().name), window, text});
     };
     add(u"BrandBanner", BrandBanner, BrandBanner.window());
+    add(u"CreationPanel", CreationPanel, CreationPanel.window(), CreationPanel.GetText());
     add(u"KeywordButton", KeywordButton, KeywordButton.window(), KeywordButton.GetText());
     add(u"RequirementsButton", RequirementsButton, RequirementsButton.window(), RequirementsButton.GetText());
     add(u"ArticleOptionsPopup", ArticleOptionsPopup, ArticleOptionsPopup.window());
@@ -130,6 +154,7 @@ std::vector<plat::UiDumpEntry> rg_ZhuChuangKouLei::UiDumpEntries() const {
     add(u"UseOutlineCheck", UseOutlineCheck, UseOutlineCheck.window(), UseOutlineCheck.GetText());
     add(u"RefineExpansionCheck", RefineExpansionCheck, RefineExpansionCheck.window(),
         RefineExpansionCheck.GetText());
+    add(u"TypesetLabel", TypesetLabel, TypesetLabel.window(), TypesetLabel.GetText());
     add(u"KeepOriginalRadio", KeepOriginalRadio, KeepOriginalRadio.window(), KeepOriginalRadio.GetText());
     add(u"PlainTextRadio", PlainTextRadio, PlainTextRadio.window(), PlainTextRadio.GetText());
     add(u"HtmlRadio", HtmlRadio, HtmlRadio.window(), HtmlRadio.GetText());
@@ -176,6 +201,7 @@ std::vector<plat::UiDumpEntry> rg_ZhuChuangKouLei::UiDumpEntries() const {
     add(u"AddOutlineRowButton", AddOutlineRowButton, AddOutlineRowButton.window(),
         AddOutlineRowButton.GetText());
     add(u"OutlineContainer", OutlineContainer, OutlineContainer.window());
+    add(u"TopicPanel", TopicPanel, TopicPanel.window(), TopicPanel.GetText());
     add(u"TopicOptionsPopup", TopicOptionsPopup, TopicOptionsPopup.window());
     add(u"TopicUseReferenceCheck", TopicUseReferenceCheck, TopicUseReferenceCheck.window(),
         TopicUseReferenceCheck.GetText());
@@ -188,9 +214,14 @@ std::vector<plat::UiDumpEntry> rg_ZhuChuangKouLei::UiDumpEntries() const {
     add(u"TopicMenuButton", TopicMenuButton, TopicMenuButton.window(), TopicMenuButton.GetText());
     add(u"ChangeTitleButton", ChangeTitleButton, ChangeTitleButton.window(), ChangeTitleButton.GetText());
     add(u"TopicTimer", TopicTimer, TopicTimer.window());
+    add(u"DefinitionPanel", DefinitionPanel, DefinitionPanel.window(), DefinitionPanel.GetText());
+    add(u"AudiencePanel", AudiencePanel, AudiencePanel.window(), AudiencePanel.GetText());
     add(u"AudienceCheck", AudienceCheck, AudienceCheck.window(), AudienceCheck.GetText());
     add(u"DefinitionHint", DefinitionHint, DefinitionHint.window(), DefinitionHint.GetText());
+    add(u"ArticleRequirementsPanel", ArticleRequirementsPanel, ArticleRequirementsPanel.window(),
+        ArticleRequirementsPanel.GetText());
     add(u"TutorialLink", TutorialLink, TutorialLink.window(), TutorialLink.GetText());
+    add(u"TipBox", TipBox, const_cast<rg_KorvaneDiShiKuang&>(TipBox).window());
     add(u"RelayHolder", RelayHolder, RelayHolder.window());
     return entries;
 }
@@ -202,32 +233,35 @@ namespace {
 // The members that load and save, in declaration order around the outline row arrays; windows,
 // the pools' threads and the picture's pixels are not state.
 auto membersBeforeRows(rg_ZhuChuangKouLei& w) {
-    return std::tie(
-        w.BrandBanner, w.DisclaimerText, w.KeywordButton, w.RequirementsButton, w.ArticleOptionsPopup,
-        w.RemoveNumbersButton, w.UndoRemoveNumbersButton, w.UseOutlineCheck, w.RefineExpansionCheck,
-        w.KeepOriginalRadio, w.PlainTextRadio, w.HtmlRadio, w.ViewRawAnswerButton, w.RequirementsOptionsPopup,
-        w.RequirementsUseReferenceCheck, w.PicturePopup, w.PicturePanel, w.PasteWordButton, w.PasteButton,
-        w.CopyWordButton, w.CopyButton, w.AskButton, w.PictureMenuButton, w.TranslateButton, w.RewriteButton,
-        w.PolishButton, w.ExpandButton, w.PictureBox, w.ContinueButton, w.PictureButton, w.PictureButtonTimer,
-        w.InsertPictureButton, w.ResultInsertButton, w.ResultOverwriteButton, w.ResultCopyButton,
-        w.ResultDiscardButton, w.ArticleMenuButton, w.ArticleButton, w.OutlineMenuButton, w.OutlineButton,
-        w.OutlineOptionsPopup, w.AllowDescriptionsCheck, w.RequirementsMenuButton, w.OutlineViewButton,
-        w.ArticleViewButton, w.AddOutlineRowButton, w.OutlineContainer, w.TopicOptionsPopup,
-        w.TopicUseReferenceCheck, w.TitleFromReferenceButton, w.ShortenTitleButton, w.ExpandTitleButton,
-        w.CopyTitleButton, w.PasteTitleButton, w.TopicMenuButton, w.ChangeTitleButton, w.TopicTimer,
-        w.AudienceCheck, w.DefinitionHint, w.TutorialLink, w.TypesetRadioGroup, w.LeftPaneHidden,
-        w.EditorEnlarged, w.CreationPanelLeft, w.AiRecord);
+    return std::tie(w.BrandBanner, w.DisclaimerText, w.CreationPanel, w.KeywordButton, w.RequirementsButton,
+                    w.ArticleOptionsPopup, w.RemoveNumbersButton, w.UndoRemoveNumbersButton,
+                    w.UseOutlineCheck, w.RefineExpansionCheck, w.TypesetLabel, w.KeepOriginalRadio,
+                    w.PlainTextRadio, w.HtmlRadio, w.ViewRawAnswerButton, w.RequirementsOptionsPopup,
+                    w.RequirementsUseReferenceCheck, w.PicturePopup, w.PicturePanel, w.PasteWordButton,
+                    w.PasteButton, w.CopyWordButton, w.CopyButton, w.AskButton, w.PictureMenuButton,
+                    w.TranslateButton, w.RewriteButton, w.PolishButton, w.ExpandButton, w.PictureBox,
+                    w.ContinueButton, w.PictureButton, w.PictureButtonTimer, w.InsertPictureButton,
+                    w.ResultInsertButton, w.ResultOverwriteButton, w.ResultCopyButton, w.ResultDiscardButton,
+                    w.ArticleMenuButton, w.ArticleButton, w.OutlineMenuButton, w.OutlineButton,
+                    w.OutlineOptionsPopup, w.AllowDescriptionsCheck, w.RequirementsMenuButton,
+                    w.OutlineViewButton, w.ArticleViewButton, w.AddOutlineRowButton, w.OutlineContainer,
+                    w.TopicPanel, w.TopicOptionsPopup, w.TopicUseReferenceCheck, w.TitleFromReferenceButton,
+                    w.ShortenTitleButton, w.ExpandTitleButton, w.CopyTitleButton, w.PasteTitleButton,
+                    w.TopicMenuButton, w.ChangeTitleButton, w.TopicTimer, w.DefinitionPanel, w.AudiencePanel,
+                    w.AudienceCheck, w.DefinitionHint, w.ArticleRequirementsPanel, w.TutorialLink,
+                    w.TypesetRadioGroup, w.LeftPaneHidden, w.EditorEnlarged, w.CreationPanelLeft, w.AiRecord);
 }
 
 auto membersAfterRows(rg_ZhuChuangKouLei& w) {
-    return std::tie(
-        w.OutlineAddIcon, w.OutlineDeleteIcon, w.ExpansionStopRequested, w.ExpansionRunning, w.ArticlePool,
-        w.PictureCandidates, w.RunArticleText, w.InsertedPictureCount, w.PlannedPictureCount,
-        w.LastPictureError, w.ArticleLock, w.SelectionPool, w.WarnedOutlineModels, w.PictureStopRequested,
-        w.ToolSelectionText, w.ToolResultText, w.ToolName, w.ToolIndex, w.TitleHistory, w.RequirementsHistory,
-        w.DefinitionItemColour, w.AppliedLeftPaneHidden, w.ReferenceDocument, w.SelectionPictureBytes,
-        w.SelectionPictureWidth, w.SelectionPictureHeight, w.SelectionPictureText, w.PictureBoxState,
-        w.PictureWindow, w.RelayHolder, w.RelayHolderWidth, w.RelayHolderHeight);
+    return std::tie(w.OutlineAddIcon, w.OutlineDeleteIcon, w.ExpansionStopRequested, w.ExpansionRunning,
+                    w.ArticlePool, w.PictureCandidates, w.RunArticleText, w.InsertedPictureCount,
+                    w.PlannedPictureCount, w.LastPictureError, w.ArticleLock, w.SelectionPool, w.TipBox,
+                    w.WarnedOutlineModels, w.PictureStopRequested, w.ToolSelectionText, w.ToolResultText,
+                    w.ToolName, w.ToolIndex, w.TitleHistory, w.RequirementsHistory, w.DefinitionItemColour,
+                    w.AppliedLeftPaneHidden, w.ReferenceDocument, w.PictureHover, w.SelectionPictureBytes,
+                    w.SelectionPictureWidth, w.SelectionPictureHeight, w.SelectionPictureText, w.ResultHover,
+                    w.PictureBoxState, w.PictureWindow, w.RelayHolder, w.RelayHolderWidth,
+                    w.RelayHolderHeight);
 }
 
 void saveRows(ObjectStream& stream, const ObjectArray<rg_KorvaneAnNiu1>& rows) {

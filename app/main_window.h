@@ -14,7 +14,10 @@
 #include "widgets/check_box.h"
 #include "widgets/form_window.h"
 #include "widgets/framework_mutex.h"
+#include "widgets/heading_label.h"
+#include "widgets/hover_detector.h"
 #include "widgets/plain_controls.h"
+#include "widgets/tip_box.h"
 #include "windows/brand_banner.h"
 #include "windows/picture_window.h"
 
@@ -22,9 +25,8 @@
 // two picture thread pools, the relay connection and the state the handlers share. Constructed
 // with the start-up object long before its window exists; the start sequence creates the window.
 //
-// Members in declaration order. The remaining owner-drawn controls (heading labels, combo boxes,
-// scroll box, layout records, tip box, hover detectors) and the web page editor join this list in
-// their places as their classes arrive.
+// Members in declaration order. The remaining controls (combo boxes, scroll box, layout records)
+// and the web page editor join this list in their places as their classes arrive.
 class rg_ZhuChuangKouLei : public FormWindow {
 public:
     QUORELLA_HAND_WRITTEN_OBJECT(rg_ZhuChuangKouLei)
@@ -36,6 +38,7 @@ public:
 
     rg_KorvanePinPaiHengFuLei1 BrandBanner;
     WideText DisclaimerText;
+    rg_KorvaneBiaoQian3 CreationPanel;
     rg_KorvaneAnNiu1 KeywordButton;
     rg_KorvaneAnNiu1 RequirementsButton;
     ShapeBox ArticleOptionsPopup;
@@ -43,6 +46,7 @@ public:
     rg_KorvaneAnNiu1 UndoRemoveNumbersButton;
     rg_KorvaneXuanZhongKuang9 UseOutlineCheck;
     rg_KorvaneXuanZhongKuang9 RefineExpansionCheck;
+    rg_KorvaneBiaoQian3 TypesetLabel;
     rg_KorvaneXuanZhongKuang9 KeepOriginalRadio;
     rg_KorvaneXuanZhongKuang9 PlainTextRadio;
     rg_KorvaneXuanZhongKuang9 HtmlRadio;
@@ -81,6 +85,7 @@ public:
     rg_KorvaneAnNiu1 ArticleViewButton;
     rg_KorvaneAnNiu1 AddOutlineRowButton;
     rg_ZuJianBuJuQi OutlineContainer;
+    rg_KorvaneBiaoQian3 TopicPanel;
     ShapeBox TopicOptionsPopup;
     rg_KorvaneXuanZhongKuang9 TopicUseReferenceCheck;
     rg_KorvaneAnNiu1 TitleFromReferenceButton;
@@ -91,8 +96,11 @@ public:
     rg_KorvaneAnNiu1 TopicMenuButton;
     rg_KorvaneAnNiu1 ChangeTitleButton;
     rg_timer1 TopicTimer;
+    rg_KorvaneBiaoQian3 DefinitionPanel;
+    rg_KorvaneBiaoQian3 AudiencePanel;
     rg_KorvaneXuanZhongKuang9 AudienceCheck;
     TextLabel DefinitionHint;
+    rg_KorvaneBiaoQian3 ArticleRequirementsPanel;
     HyperlinkLabel TutorialLink;
     rg_KorvaneXuanZhongKuangChanXuanLei1 TypesetRadioGroup;
     int32_t LeftPaneHidden = 0;
@@ -113,6 +121,7 @@ public:
     WideText LastPictureError;
     rg_HuChiSuoLei ArticleLock;
     rg_KorvaneXianChengChiLei SelectionPool;
+    rg_KorvaneDiShiKuang TipBox;
     TextSet WarnedOutlineModels;
     int32_t PictureStopRequested = 0;
     WideText ToolSelectionText;
@@ -124,11 +133,13 @@ public:
     int32_t DefinitionItemColour = 0;
     int32_t AppliedLeftPaneHidden = 0;
     WideText ReferenceDocument;
+    rg_KorvaneYiRuYiChuShiJianLei PictureHover;
     ByteBuffer SelectionPictureBytes;
     plat::Bitmap SelectionPictureBitmap;
     int32_t SelectionPictureWidth = 0;
     int32_t SelectionPictureHeight = 0;
     WideText SelectionPictureText;
+    rg_KorvaneYiRuYiChuShiJianLei ResultHover;
     int32_t PictureBoxState = 0;
     rg_XianShiTuPianChuangKouLei PictureWindow;
     ::RelayHolder RelayHolder;
@@ -150,6 +161,9 @@ public:
     // Wired in the member defaults.
     int32_t OnPictureTask(ObjectBase* sender, int32_t extra, intptr_t int1, intptr_t int2, intptr_t int3,
                           const WideText& text1, const WideText& text2, const WideText& text3);
+    int32_t OnTipBoxStayOpen(ObjectBase* sender, int32_t extra);
+    int32_t OnPictureHoverLeft(ObjectBase* sender, int32_t extra, plat::Window control, plat::Window same,
+                               int32_t tag);
     int32_t OnRelayStatus(ObjectBase* sender, int32_t extra, const WideText& status, const WideText& tip);
 
     // The named controls that have a window, for the UI dump.

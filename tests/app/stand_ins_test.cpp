@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/program_texts.h"
 #include "platform/application.h"
+#include "platform/fake_outside_world.h"
 #include "widgets/window_helpers.h"
 #include "windows/brand_banner.h"
 
@@ -72,6 +73,38 @@ TEST(MainWindowObject, RelayStatusFromTheHeldConnectionOnly) {
     EXPECT_EQ(window.BrandBanner.CustomLink(3).GetText(), u"已连接");
     EXPECT_EQ(window.BrandBanner.CustomLink(3).GetTip(), u"连接到 127.0.0.1");
     EXPECT_EQ(window.BrandBanner.CustomButton(3).GetTip(), u"连接到 127.0.0.1");
+}
+
+// The tip box of a result stays open while the mouse moves from one result button to another and
+// closes once it is over none of them.
+TEST(MainWindowObject, ResultTipStaysWhileOverAResultButton) {
+    plat::FakeOutsideWorld world;
+    plat::Window form = plat::Window::createForm(400, 100, nullptr);
+    form.show(true);
+    rg_ZhuChuangKouLei window;
+    ASSERT_TRUE(window.ResultInsertButton.Create(form, 10, 10, 60, 30, 301));
+    ASSERT_TRUE(window.ResultCopyButton.Create(form, 80, 10, 60, 30, 302));
+    const plat::Point origin = form.toScreen({0, 0});
+    const auto askAt = [&](int x, int y) {
+        world.cursor = plat::Point{origin.x + x, origin.y + y};
+        return window.TipBox.StayOpenQuery.fire(&window.TipBox);
+    };
+    EXPECT_EQ(askAt(20, 20), 1);
+    EXPECT_EQ(askAt(100, 20), 1);
+    EXPECT_EQ(askAt(75, 20), 0);
+    EXPECT_EQ(askAt(300, 80), 0);
+    window.ResultInsertButton.Destroy();
+    window.ResultCopyButton.Destroy();
+    form.destroy();
+}
+
+// The mouse leaving the picture controls clears the hover state and (re)starts the 200 ms timer.
+TEST(MainWindowObject, PictureHoverLeftRestartsTheTimer) {
+    rg_ZhuChuangKouLei window;
+    window.PictureBoxState = 1;
+    window.PictureHover.MouseLeft.fire(&window.PictureHover, plat::Window{}, plat::Window{}, 0);
+    EXPECT_EQ(window.PictureBoxState, 0);
+    EXPECT_EQ(window.PictureButtonTimer.GetInterval(), 200);
 }
 
 // The member defaults, in the order the object sets them.
