@@ -289,3 +289,109 @@ TEST_F(RunUpgradeTest, EmptyAddressIsReportedWithoutDownloading) {
 }
 
 }  // namespace
+
+namespace {
+
+pid_t startCopyOf(const fs::path& program) {
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(program.c_str(), "quorella", "60", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Wait until the process runs the copy (before exec it still shows the test's own image).
+    for (int i = 0; i < 5000; ++i) {
+        std::error_code ec;
+        if (fs::read_symlink("/proc/" + std::to_string(child) + "/exe", ec) == program) break;
+        usleep(1000);
+    }
+    return child;
+}
+
+TEST_F(RunUpgradeTest, OtherCopiesFromTheOwnPathAreEndedAfterTheBox) {
+    fs::remove(folder / "quorella");
+    fs::copy_file("/bin/sleep", folder / "quorella");
+    fs::create_directories(temp.path() / "elsewhere");
+    fs::copy_file("/bin/sleep", temp.path() / "elsewhere" / "quorella");
+    const pid_t same = startCopyOf(folder / "quorella");
+    const pid_t elsewhere = startCopyOf(temp.path() / "elsewhere" / "quorella");
+    const int64_t tickBefore = world.tick;
+
+    EXPECT_EQ(RunUpgrade(u"", {}, HomePage, u"Quorella"), 0);
+    ASSERT_FALSE(world.messageBoxes.empty());
+    EXPECT_EQ(world.messageBoxes[0].text,
+              u"准备升级的时候发现本程序存在多开！点击确定按钮后，将自动结束所有多开的本程序，请检查多开程序"
+              u"中的内容已经保存好再确定");
+    EXPECT_EQ(world.messageBoxes[0].caption, u"Quorella");
+    EXPECT_GE(world.tick - tickBefore, 1000);
+
+    int status = 0;
+    EXPECT_EQ(waitpid(same, &status, WNOHANG), same);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(waitpid(elsewhere, &status, WNOHANG), 0);
+    kill(elsewhere, SIGKILL);
+    waitpid(elsewhere, nullptr, 0);
+}
+
+TEST_F(RunUpgradeTest, NoOtherCopyMeansNoBoxAndNoWait) {
+    const int64_t tickBefore = world.tick;
+    RunUpgrade(u"", {}, HomePage, u"Quorella");
+    ASSERT_FALSE(world.messageBoxes.empty());
+    EXPECT_EQ(world.messageBoxes[0].text, u"异常：没有下载地址！");
+    EXPECT_LT(world.tick - tickBefore, 1000);
+}
+
+TEST_F(RunUpgradeTest, UpgradeCopyThatCannotBeMadeIsReported) {
+    serveSigned(standardArchive());
+    // The running program's file is unreadable to the copy: a folder in its place.
+    fs::remove(folder / "quorella");
+    fs::create_directories(folder / "quorella");
+    run();
+    EXPECT_EQ(boxTexts(), std::vector<WideText>{u"创建升级自身程序失败！请检查是否被杀毒拦截"});
+    EXPECT_EQ(world.messageBoxes[0].caption, u"信息:");
+    EXPECT_TRUE(world.openedUrls.empty());
+    EXPECT_TRUE(world.startedPrograms.empty());
+    EXPECT_TRUE(events.size() == 1);  // the box only: no save, no exit
+}
+
+TEST_F(RunUpgradeTest, CommandLinesThatAreNoUpgradeStepTouchNothing) {
+    for (const std::vector<WideText>& arguments :
+         {std::vector<WideText>{u"3", u"x"}, std::vector<WideText>{u"1"}, std::vector<WideText>{}}) {
+        const int64_t tickBefore = world.tick;
+        EXPECT_FALSE(HandleUpgradeCommandLine(arguments));
+        EXPECT_EQ(world.tick, tickBefore);
+    }
+    EXPECT_TRUE(world.startedPrograms.empty());
+    EXPECT_EQ(upgrade_test::listTree(temp.path()), (std::vector<std::string>{"app", "app/quorella"}));
+}
+
+TEST_F(RunUpgradeTest, ModeTwoWithAMissingCopyWaitsOneRound) {
+    const int64_t tickBefore = world.tick;
+    EXPECT_FALSE(HandleUpgradeCommandLine(
+        std::vector<WideText>{u"2", FromUtf8((folder / "升级自身_quorella").string())}));
+    EXPECT_GE(world.tick - tickBefore, 1000);
+    EXPECT_LT(world.tick - tickBefore, 2000);
+}
+
+TEST_F(RunUpgradeTest, ModeOneWithoutProgramStartsTheOwnNameWithoutThePrefix) {
+    const std::string app = folder.string() + "/";
+    fs::create_directories(folder / "升级目录");
+    writeFile(folder / "升级目录" / "new.txt", "n");
+    CurrentUpgradeContext().programFileName = u"升级自身_quorella";
+    EXPECT_TRUE(HandleUpgradeCommandLine(std::vector<WideText>{u"1", FromUtf8(app + "升级目录/")}));
+    ASSERT_EQ(world.startedPrograms.size(), 1u);
+    EXPECT_EQ(world.startedPrograms[0].program, FromUtf8(app + "quorella"));
+    EXPECT_EQ(readFile(folder / "new.txt"), "n");
+}
+
+TEST_F(RunUpgradeTest, ModeOneThatCannotMoveTellsTheUserAndStartsNothing) {
+    CurrentUpgradeContext().programFileName = u"升级自身_quorella";
+    EXPECT_TRUE(HandleUpgradeCommandLine(
+        std::vector<WideText>{u"1", FromUtf8((folder / "missing").string() + "/"), u"quorella"}));
+    EXPECT_EQ(boxTexts(),
+              std::vector<WideText>{
+                  u"已成功下载并解压，但是自动覆盖旧版本时失败，请检查杀毒拦截，手动下载新版本覆盖!"});
+    EXPECT_EQ(world.messageBoxes[0].caption, u"信息:");
+    EXPECT_TRUE(world.startedPrograms.empty());
+}
+
+}  // namespace
