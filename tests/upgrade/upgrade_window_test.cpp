@@ -1,0 +1,60 @@
+#include "upgrade/upgrade_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "platform/application.h"
+#include "platform/fake_outside_world.h"
+
+namespace {
+
+TEST(UpgradeWindow, CaptionedFormOfItsSizeWithTheProgressBarDrawnToItsPosition) {
+    plat::FakeOutsideWorld world;
+    rg_KorvaneZaiXianShengJiChuangKouLei window;
+    ASSERT_TRUE(window.Create());
+    EXPECT_EQ(window.upgradeFolderName, u"升级目录/");
+    const plat::Window& form = window.form();
+    EXPECT_EQ(form.clientRect().right, plat::DesignToPixels(600));
+    EXPECT_EQ(form.clientRect().bottom, plat::DesignToPixels(74));
+    EXPECT_EQ(form.text(), u"");
+    EXPECT_FALSE(static_cast<QWidget*>(form.nativeWidget())->windowFlags() & Qt::FramelessWindowHint);
+    const plat::Window bar = form.findChild(rg_KorvaneZaiXianShengJiChuangKouLei::ProgressBarId);
+    ASSERT_TRUE(bar.exists());
+    EXPECT_EQ(bar.posInParent().x, plat::DesignToPixels(17));
+    EXPECT_EQ(bar.posInParent().y, plat::DesignToPixels(19));
+    EXPECT_EQ(bar.clientRect().right, plat::DesignToPixels(563));
+
+    window.progressBar().setPosition(40);
+    const plat::Bitmap picture = bar.capture();
+    const int width = picture.width();
+    const int middle = picture.height() / 2;
+    EXPECT_EQ(picture.colourAt(width / 4, middle), plat::MakeColourRef(6, 176, 37));
+    EXPECT_EQ(picture.colourAt(width * 3 / 4, middle), plat::MakeColourRef(230, 230, 230));
+    EXPECT_EQ(picture.colourAt(0, middle), plat::MakeColourRef(188, 188, 188));
+    window.progressBar().setPosition(100000);
+    EXPECT_EQ(window.progressBar().position(), 32767);
+    EXPECT_EQ(bar.capture().colourAt(width - 2, middle), plat::MakeColourRef(6, 176, 37));
+}
+
+// Idle (or finished), the window closes without a question; downloading, Cancel keeps it open.
+TEST(UpgradeWindow, ClosingAsksOnlyWhileBusy) {
+    plat::FakeOutsideWorld world;
+    rg_KorvaneZaiXianShengJiChuangKouLei window;
+    ASSERT_TRUE(window.Create());
+    EXPECT_TRUE(window.onClosing(window.form()));
+    EXPECT_TRUE(world.messageBoxes.empty());
+    window.state = 2;
+    world.messageBoxAnswers = {plat::message_box::IdCancel, plat::message_box::IdOk};
+    EXPECT_FALSE(window.onClosing(window.form()));
+    EXPECT_EQ(window.state, 2);
+    EXPECT_EQ(window.cancelled, 0);
+    EXPECT_TRUE(window.onClosing(window.form()));
+    EXPECT_EQ(window.state, 0);
+    EXPECT_EQ(window.cancelled, 1);
+    ASSERT_EQ(world.messageBoxes.size(), 2u);
+    EXPECT_EQ(world.messageBoxes[0].text, u"当前正在升级中，确定退出升级吗？");
+    EXPECT_EQ(world.messageBoxes[0].flags, plat::message_box::OkCancel);
+}
+
+}  // namespace
