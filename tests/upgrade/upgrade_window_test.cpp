@@ -58,3 +58,68 @@ TEST(UpgradeWindow, ClosingAsksOnlyWhileBusy) {
 }
 
 }  // namespace
+
+namespace {
+
+// The transfer-information callback, called as libcurl would, on a window that was not created.
+class TransferInfoTest : public ::testing::Test {
+protected:
+    int report(curl_off_t total, curl_off_t now) {
+        return rg_KorvaneZaiXianShengJiChuangKouLei::TransferInfo(&window, total, now, 0, 0);
+    }
+    plat::FakeOutsideWorld world;
+    rg_KorvaneZaiXianShengJiChuangKouLei window;
+};
+
+TEST_F(TransferInfoTest, StatusOncePerSecondAndOnlyForNewBytes) {
+    window.state = 2;
+    window.tickAtLastUpdate = world.tick;
+    EXPECT_EQ(report(0, 0), 0);
+    EXPECT_EQ(window.totalSize, 0);
+
+    world.tick += 500;
+    EXPECT_EQ(report(4096, 1024), 0);  // too soon: only the size is taken
+    EXPECT_EQ(window.totalSize, 4096);
+    EXPECT_EQ(window.statusText, u"");
+
+    world.tick += 500;
+    EXPECT_EQ(report(4096, 2048), 0);
+    EXPECT_EQ(window.percent, 50);
+    EXPECT_EQ(window.statusText, u"4 KB > 2 KB (每秒2 KB)");
+    EXPECT_EQ(window.bytesAtLastUpdate, 2048);
+
+    world.tick += 5000;
+    EXPECT_EQ(report(4096, 2048), 0);  // no new bytes: nothing changes
+    EXPECT_EQ(window.statusText, u"4 KB > 2 KB (每秒2 KB)");
+
+    world.tick -= 10'000;  // the clock went back
+    EXPECT_EQ(report(4096, 3000), 0);
+    EXPECT_EQ(window.bytesAtLastUpdate, 2048);
+}
+
+TEST_F(TransferInfoTest, WithoutLengthTheSizeFollowsTheReceivedBytes) {
+    window.state = 2;
+    window.tickAtLastUpdate = world.tick;
+    world.tick += 1000;
+    EXPECT_EQ(report(0, 1000), 0);
+    EXPECT_EQ(window.totalSize, 1000);
+    EXPECT_EQ(window.percent, 100);
+    world.tick += 1000;
+    EXPECT_EQ(report(0, 3000), 0);
+    EXPECT_EQ(window.totalSize, 3000);
+    EXPECT_EQ(window.percent, 100);
+}
+
+// After the window was closed, a stalled transfer goes on until bytes arrive again.
+TEST_F(TransferInfoTest, ClosedWindowAbortsAtTheNextRefreshWithNewBytes) {
+    window.state = 2;
+    window.tickAtLastUpdate = world.tick;
+    world.tick += 1000;
+    EXPECT_EQ(report(100, 50), 0);
+    window.state = 0;
+    world.tick += 60'000;
+    EXPECT_EQ(report(100, 50), 0);
+    EXPECT_EQ(report(100, 60), 1);
+}
+
+}  // namespace
