@@ -79,6 +79,60 @@ rg_KorvaneZaiXianShengJiChuangKouLei::~rg_KorvaneZaiXianShengJiChuangKouLei() {
     form_.destroy();
 }
 
+bool rg_KorvaneZaiXianShengJiChuangKouLei::equals(const ObjectBase& other) const {
+    const auto* same = dynamic_cast<const rg_KorvaneZaiXianShengJiChuangKouLei*>(&other);
+    return same && &other.classDescriptor() == &descriptor() && values() == same->values() &&
+           progressBar_.position() == same->progressBar_.position() &&
+           startTimerInterval_ == same->startTimerInterval_;
+}
+
+std::unique_ptr<ObjectBase> rg_KorvaneZaiXianShengJiChuangKouLei::clone() const {
+    auto copy = std::make_unique<rg_KorvaneZaiXianShengJiChuangKouLei>();
+    copy->copyValuesFrom(*this);
+    return copy;
+}
+
+bool rg_KorvaneZaiXianShengJiChuangKouLei::assignFrom(const ObjectBase& other) {
+    const auto* source = dynamic_cast<const rg_KorvaneZaiXianShengJiChuangKouLei*>(&other);
+    if (!source) return false;
+    if (source != this) copyValuesFrom(*source);
+    return true;
+}
+
+void rg_KorvaneZaiXianShengJiChuangKouLei::resetToDefault() {
+    const rg_KorvaneZaiXianShengJiChuangKouLei fresh;
+    copyValuesFrom(fresh);
+}
+
+void rg_KorvaneZaiXianShengJiChuangKouLei::copyValuesFrom(const rg_KorvaneZaiXianShengJiChuangKouLei& other) {
+    CriticalSectionGuard guard(stateLock);
+    values() = other.values();
+    progressBar_.setPosition(other.progressBar_.position());
+    startTimerInterval_ = other.startTimerInterval_;
+}
+
+std::string rg_KorvaneZaiXianShengJiChuangKouLei::debugText() const {
+    return std::string(className()) + "{state=" + std::to_string(state) +
+           ", percent=" + std::to_string(percent) + ", succeeded=" + std::to_string(succeeded) +
+           ", totalSize=" + std::to_string(totalSize) + "}";
+}
+
+void rg_KorvaneZaiXianShengJiChuangKouLei::save(ObjectStream& stream) const {
+    object_detail::saveValue(stream, static_cast<int32_t>(progressBar_.position()));
+    object_detail::saveValue(stream, static_cast<int32_t>(startTimerInterval_));
+    std::apply([&](const auto&... member) { (object_detail::saveValue(stream, member), ...); }, values());
+}
+
+void rg_KorvaneZaiXianShengJiChuangKouLei::load(ObjectStream& stream) {
+    int32_t position = 0;
+    int32_t interval = 0;
+    object_detail::loadValue(stream, position);
+    object_detail::loadValue(stream, interval);
+    progressBar_.setPosition(position);
+    startTimerInterval_ = interval;
+    std::apply([&](auto&... member) { (object_detail::loadValue(stream, member), ...); }, values());
+}
+
 bool rg_KorvaneZaiXianShengJiChuangKouLei::Create() {
     if (form_.exists()) return true;
     form_ = plat::CreateCaptionedForm(plat::DesignToPixels(DesignWidth), plat::DesignToPixels(DesignHeight),

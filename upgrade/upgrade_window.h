@@ -6,6 +6,7 @@
 #include "platform/drawing_surface.h"
 #include "platform/timer.h"
 #include "platform/window.h"
+#include "util/object_base.h"
 #include "util/sync.h"
 #include "util/wide_text.h"
 
@@ -30,7 +31,7 @@ private:
 // The small modal window that downloads the upgrade archive, checks its signature, saves and
 // unpacks it. Built by RunUpgrade; the download starts 100 ms after the window is shown and the
 // window destroys itself at its end.
-class rg_KorvaneZaiXianShengJiChuangKouLei : public plat::WindowListener {
+class rg_KorvaneZaiXianShengJiChuangKouLei : public ObjectBase, public plat::WindowListener {
 public:
     static constexpr int DesignWidth = 600;
     static constexpr int DesignHeight = 74;
@@ -61,8 +62,13 @@ public:
 
     rg_KorvaneZaiXianShengJiChuangKouLei();
     ~rg_KorvaneZaiXianShengJiChuangKouLei() override;
+    // The window, its lock and the progress bar's window are never copied; the values are.
     rg_KorvaneZaiXianShengJiChuangKouLei(const rg_KorvaneZaiXianShengJiChuangKouLei&) = delete;
     rg_KorvaneZaiXianShengJiChuangKouLei& operator=(const rg_KorvaneZaiXianShengJiChuangKouLei&) = delete;
+
+    // The stream holds the progress bar's position and the start timer's interval first, then the
+    // values above in their order.
+    QUORELLA_HAND_WRITTEN_OBJECT(rg_KorvaneZaiXianShengJiChuangKouLei)
 
     // Creates the window (captioned, empty title), shows it modally without an owner and returns
     // once it is destroyed.
@@ -82,6 +88,15 @@ public:
                        intptr_t lParam) override;
 
 private:
+    auto values() {
+        return std::tie(downloadAddress, succeeded, upgradeFolderName, productName, state, percent,
+                        bytesAtLastUpdate, tickAtLastUpdate, statusText, totalSize, cancelled);
+    }
+    auto values() const {
+        return std::tie(downloadAddress, succeeded, upgradeFolderName, productName, state, percent,
+                        bytesAtLastUpdate, tickAtLastUpdate, statusText, totalSize, cancelled);
+    }
+    void copyValuesFrom(const rg_KorvaneZaiXianShengJiChuangKouLei& other);
     void download();
     // Sets the title to the status text and the progress bar to the percent.
     void refresh();

@@ -1,4 +1,5 @@
 #include "upgrade/upgrade_window.h"
+#include "util/object_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,39 @@ TEST_F(TransferInfoTest, ClosedWindowAbortsAtTheNextRefreshWithNewBytes) {
     world.tick += 60'000;
     EXPECT_EQ(report(100, 50), 0);
     EXPECT_EQ(report(100, 60), 1);
+}
+
+}  // namespace
+
+
+namespace {
+
+TEST(UpgradeWindow, ValuesSurviveTheStreamAndCopies) {
+    rg_KorvaneZaiXianShengJiChuangKouLei window;
+    window.downloadAddress = u"http://h/Quorella.rar";
+    window.productName = u"Quorella";
+    window.state = 4;
+    window.totalSize = 5'000'000'000;
+    window.statusText = u"正在解压..";
+    window.progressBar().setPosition(77);
+    ObjectStream stream;
+    window.save(stream);
+    // The progress bar's position comes first, then the start timer's interval.
+    ObjectStream head(stream.bytes());
+    EXPECT_EQ(head.readInt32(), 77);
+    EXPECT_EQ(head.readInt32(), 100);
+
+    rg_KorvaneZaiXianShengJiChuangKouLei loaded;
+    EXPECT_FALSE(loaded.equals(window));
+    ObjectStream reader(stream.bytes());
+    loaded.load(reader);
+    EXPECT_TRUE(reader.ok());
+    EXPECT_TRUE(loaded.equals(window));
+    EXPECT_EQ(loaded.totalSize, 5'000'000'000);
+    EXPECT_TRUE(window.clone()->equals(window));
+    loaded.resetToDefault();
+    EXPECT_EQ(loaded.productName, u"Pellumor");
+    EXPECT_EQ(loaded.progressBar().position(), 0);
 }
 
 }  // namespace
