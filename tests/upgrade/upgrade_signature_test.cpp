@@ -36,6 +36,8 @@ TEST(UpgradeKey, SettingFirstThenCompiledInAndNothingElse) {
     // Built without QUORELLA_UPGRADE_KEY, no key is trusted unless the settings name one.
     if (CompiledUpgradeKeyText().isEmpty()) {
         EXPECT_FALSE(ConfiguredUpgradeKey(nullptr));
+    } else {
+        EXPECT_EQ(ConfiguredUpgradeKey(nullptr), ParseUpgradeKey(CompiledUpgradeKeyText()));
     }
 }
 
