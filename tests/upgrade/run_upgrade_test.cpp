@@ -17,6 +17,7 @@
 #include "upgrade/upgrade_window.h"
 #include "upgrade_test_support.h"
 #include "util/globals.h"
+#include "util/safe_file_write.h"
 #include "util/text_codec.h"
 #include "web/http_client.h"
 
@@ -279,6 +280,21 @@ TEST_F(RunUpgradeTest, UnpackFailureWithAnEditionNameDeletesTheArchiveAndOpensTh
                   u"\r\n\r\n你也可以手动去软件目录下找到本软件压缩包，解压到软件目录下。",
               UnpackFailureText(u""));
     EXPECT_EQ(world.openedUrls, std::vector<WideText>{u"http://brand.example/down"});
+    EXPECT_EQ(upgrade_test::listTree(folder), std::vector<std::string>{"quorella"});
+}
+
+TEST_F(RunUpgradeTest, ArchiveThatCannotBeSavedIsReportedWithItsPath) {
+    serveSigned(standardArchive());
+    hooks::SetFileWriteFault([](hooks::FileWriteStage stage, const WideText& path) {
+        return stage == hooks::FileWriteStage::Open && path.endsWith(u"Quorella.rar");
+    });
+    run();
+    hooks::SetFileWriteFault(nullptr);
+    const WideText archivePath = FromUtf8((folder / "Quorella.rar").string());
+    EXPECT_EQ(boxTexts(), (std::vector<WideText>{
+                              u"已经下载成功，但是无法保存下载文件，请检查该位置是否可用：" + archivePath,
+                              UpgradeFailed}));
+    EXPECT_EQ(world.openedUrls, std::vector<WideText>{HomePage});
     EXPECT_EQ(upgrade_test::listTree(folder), std::vector<std::string>{"quorella"});
 }
 

@@ -1,5 +1,4 @@
 #include "upgrade/upgrade_window.h"
-#include "util/object_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,7 @@
 
 #include "platform/application.h"
 #include "platform/fake_outside_world.h"
+#include "util/object_stream.h"
 
 namespace {
 
@@ -124,7 +124,6 @@ TEST_F(TransferInfoTest, ClosedWindowAbortsAtTheNextRefreshWithNewBytes) {
 }
 
 }  // namespace
-
 
 namespace {
 
