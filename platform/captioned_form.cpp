@@ -1,6 +1,7 @@
 #include "platform/captioned_form.h"
 
 #include <QWidget>
+#include <algorithm>
 
 namespace plat {
 

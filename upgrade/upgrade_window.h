@@ -6,6 +6,7 @@
 #include "platform/drawing_surface.h"
 #include "platform/timer.h"
 #include "platform/window.h"
+#include "upgrade/upgrade_names.h"
 #include "util/object_base.h"
 #include "util/sync.h"
 #include "util/wide_text.h"
@@ -44,8 +45,8 @@ public:
 
     WideText downloadAddress;
     int32_t succeeded = 0;
-    WideText upgradeFolderName = u"升级目录";
-    WideText productName = u"Pellumor";
+    WideText upgradeFolderName = DefaultUpgradeFolderName;
+    WideText productName = DefaultUpgradeProductName;
     int32_t state = 0;  // 0 idle or finished, 2 downloading, 4 saving and unpacking
     int32_t percent = 0;
     int64_t bytesAtLastUpdate = 0;
