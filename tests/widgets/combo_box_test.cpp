@@ -343,6 +343,14 @@ TEST_F(ComboFixture, ListLeavesItsPanelAndComesBack) {
     EXPECT_EQ(combo.FirstVisibleRow, 29 - combo.VisibleRowCount() + 1)
         << "the selection is the last full row";
 
+    // Over an open list the wheel scrolls by one row instead of changing the selection.
+    const int32_t first = combo.FirstVisibleRow;
+    moveTo(20, 40);
+    sendWheel(surface(), QPoint(20, 40), 120);
+    QApplication::processEvents();
+    EXPECT_EQ(combo.FirstVisibleRow, first - 1);
+    EXPECT_EQ(combo.GetSelectedIndex(), 29);
+
     // A separator-free greyed row does not choose; the list closes back into the panel.
     combo.items.at(combo.FirstVisibleRow)->State = 1;
     click(20, combo.PaddingPixels() / 2 + combo.RowHeight() / 2);
@@ -380,6 +388,42 @@ TEST_F(ComboFixture, ChoosingRows) {
 }
 
 // DropDownOpening answering 1 leaves the list marked open but undrawn; the next redraw shows it.
+// Clicking answering exactly 1 cancels a face click; the squares never ask. A double click closes
+// an open list and reports itself.
+struct ClickCounter : Generated<ClickCounter> {
+    QUORELLA_OBJECT(ClickCounter)
+    int32_t result = 1;
+    int asked = 0;
+    int doubles = 0;
+    OwnEventReceiver events;
+    int32_t clicking(ObjectBase*, int32_t) {
+        ++asked;
+        return result;
+    }
+    int32_t doubled(ObjectBase*, int32_t) {
+        ++doubles;
+        return 0;
+    }
+};
+
+TEST_F(ComboFixture, ClickingAndDoubleClicks) {
+    create(form, 10, 10);
+    combo.SetItemsText(u"甲\r\n乙");
+    ClickCounter counter;
+    combo.Clicking.bind(&ClickCounter::clicking, counter.events.get(&counter));
+    combo.BindDoubleClicked(&ClickCounter::doubled, counter.events.get(&counter));
+    click(faceText().x(), faceText().y());
+    EXPECT_EQ(combo.ListOpen, 0);
+    click(squares().x(), squares().y());
+    EXPECT_EQ(combo.ListOpen, 1);
+    EXPECT_EQ(counter.asked, 1);
+    moveTo(20, rowY(1));
+    QTest::mouseDClick(surface(), Qt::LeftButton, Qt::NoModifier, QPoint(20, rowY(1)));
+    EXPECT_EQ(combo.ListOpen, 0);
+    EXPECT_EQ(combo.GetSelectedIndex(), 1);
+    EXPECT_GE(counter.doubles, 1);
+}
+
 TEST_F(ComboFixture, OpeningCanBeStopped) {
     create(form, 10, 10);
     combo.SetItemsText(u"甲\r\n乙");
@@ -486,4 +530,93 @@ TEST_F(ComboFixture, StreamAndCopy) {
     EXPECT_FALSE(copy.WindowExists());
     EXPECT_EQ(copy.GetText(), WideText(u"乙"));
     EXPECT_EQ(&rg_KorvaneZuGeKuang1::ClassInfo(), &copy.classDescriptor());
+}
+
+namespace {
+
+QString tipOf(rg_KorvaneZuGeKuang1& combo) {
+    return static_cast<QWidget*>(combo.visibleSurface().window().nativeWidget())->toolTip();
+}
+
+QString q(const char16_t* text) {
+    return QString::fromStdU16String(text);
+}
+
+}  // namespace
+
+// The tooltip carries the owner's text and the box's own hints.
+TEST_F(ComboFixture, ComposedTips) {
+    create(form, 10, 10);
+    struct Case {
+        int urlMode;
+        int colourList;
+        const char16_t* text;
+        const char16_t* tip;
+    };
+    const Case cases[] = {
+        {0, 0, u"提示", u"提示"},
+        {1, 0, u"提示", u"提示（右击可以打开网址）"},
+        {2, 0, u"", u"右击可以打开网址"},
+        {0, 1, u"提示", u"提示。如果需要定位上次颜色，按住Ctrl键再弹出列表"},
+        {0, 1, u"", u"如果需要定位上次颜色，按住Ctrl键再弹出列表"},
+        {1, 1, u"", u"右击可以打开网址如果需要定位上次颜色，按住Ctrl键再弹出列表"},
+        {0, 0, u"", u""},
+    };
+    for (const Case& c : cases) {
+        combo.UrlMode = c.urlMode;
+        combo.ColourList = c.colourList;
+        combo.ComposeTip(c.text);
+        EXPECT_EQ(tipOf(combo), q(c.tip)) << ToUtf8(c.text);
+        EXPECT_EQ(combo.TipText, WideText(c.text));
+    }
+}
+
+// A hot row too long for the list shows its full text as the tooltip; a fitting one shows none;
+// when the pointer leaves the rows the box's own tip comes back either way.
+TEST_F(ComboFixture, HotRowTips) {
+    create(form, 10, 10, 120);
+    combo.SetItemsText(u"短\r\n一个名字很长很长很长很长很长的项目");
+    combo.SetTip(u"选择一项");
+    click(squares().x(), squares().y());
+    ASSERT_EQ(combo.ListOpen, 1);
+    moveTo(20, rowY(1));
+    EXPECT_EQ(combo.HotRow, 1);
+    EXPECT_EQ(tipOf(combo), q(u"一个名字很长很长很长很长很长的项目"));
+    moveTo(20, combo.FaceHeight / 2);
+    EXPECT_EQ(combo.HotRow, -1);
+    EXPECT_EQ(tipOf(combo), q(u"选择一项"));
+    moveTo(20, rowY(0));
+    EXPECT_EQ(tipOf(combo), QString());
+    moveTo(20, combo.FaceHeight / 2);
+    EXPECT_EQ(tipOf(combo), q(u"选择一项"));
+}
+
+// Choosing item 0 of a colour list asks the chooser; a cancel restores the old selection, a choice
+// fires ColourChosen. Ctrl opens the list at the selected colour.
+TEST_F(ComboFixture, ColourListChoices) {
+    create(form, 10, 10);
+    combo.ColourList = 1;
+    combo.SetItemsText(u"自定义|-2\r\n红|255\r\n绿|65280");
+    combo.SetColour(65280);
+    ASSERT_EQ(combo.GetSelectedIndex(), 2);
+    int asked = 0;
+    ComboColourChooserHook() = [&](const plat::Window&, int32_t colour) {
+        ++asked;
+        EXPECT_EQ(colour, 65280);
+        return asked == 1 ? -1 : 0x123456;
+    };
+    for (int round = 0; round < 2; ++round) {
+        click(squares().x(), squares().y());
+        click(20, rowY(0));
+    }
+    ComboColourChooserHook() = nullptr;
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(combo.GetSelectedIndex(), 0);
+    EXPECT_EQ(combo.GetColour(), 0x123456);
+    EXPECT_EQ(log.count("colour"), 1);
+    click(squares().x(), squares().y());
+    click(20, rowY(1));
+    EXPECT_EQ(combo.GetColour(), 255);
+    EXPECT_EQ(log.count("colour"), 2);
+    EXPECT_EQ(log.count("changed"), 0) << "colour lists fire ColourChosen only";
 }
