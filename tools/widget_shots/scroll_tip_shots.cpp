@@ -9,7 +9,6 @@
 #include "widgets/font_description.h"
 #include "widgets/heading_label.h"
 #include "widgets/scroll_bar.h"
-#include "widgets/text_measure.h"
 #include "widgets/tip_box.h"
 #include "widgets/window_helpers.h"
 
@@ -42,8 +41,6 @@ struct BarLook {
 const bool scrollBars = RegisterShot(
     {"scroll_bars", 470, 250, [](plat::Window& form, auto& keep) {
          ResetScaleByDpiForTesting();
-         // Measured at the previous factor otherwise: the cache is keyed by the font description only.
-         GlobalTextMeasureCache() = TextMeasureCache{};
          form.setBackgroundColour(0xFFFFFF);
          form.show(true);
          const BarLook horizontal[] = {
@@ -89,8 +86,6 @@ const bool scrollBars = RegisterShot(
 const bool headingLabels = RegisterShot(
     {"heading_labels", 480, 290, [](plat::Window& form, auto& keep) {
          ResetScaleByDpiForTesting();
-         // Measured at the previous factor otherwise: the cache is keyed by the font description only.
-         GlobalTextMeasureCache() = TextMeasureCache{};
          form.setBackgroundColour(0xFFFFFF);
          form.show(true);
          struct Look {
@@ -128,8 +123,6 @@ const bool headingLabels = RegisterShot(
 const bool tipBoxes = RegisterShot(
     {"tip_box", 560, 330, [](plat::Window& form, auto& keep) {
          ResetScaleByDpiForTesting();
-         // Measured at the previous factor otherwise: the cache is keyed by the font description only.
-         GlobalTextMeasureCache() = TextMeasureCache{};
          form.setBackgroundColour(0xFFFFFF);
          form.show(true);
          plat::Window button =
