@@ -620,3 +620,23 @@ TEST_F(ComboFixture, ColourListChoices) {
     EXPECT_EQ(log.count("colour"), 2);
     EXPECT_EQ(log.count("changed"), 0) << "colour lists fire ColourChosen only";
 }
+
+// A colour list opens at the top, or at the selected colour while Ctrl is held.
+TEST_F(ComboFixture, ColourListOpensAtTopOrAtTheColour) {
+    create(form, 10, 10);
+    combo.ColourList = 1;
+    WideText lines = u"自定义|-2";
+    for (int i = 1; i < 20; ++i) lines += u"\r\n色" + WideText::number(i) + u"|" + WideText::number(i * 1000);
+    combo.SetItemsText(lines);
+    combo.SetColour(15000);
+    ASSERT_EQ(combo.GetSelectedIndex(), 15);
+    combo.ToggleDropDown();
+    ASSERT_EQ(combo.ListOpen, 1);
+    ASSERT_LT(combo.VisibleRowCount(), 15);
+    EXPECT_EQ(combo.FirstVisibleRow, 0);
+    combo.ToggleDropDown();
+    world.keysDown.insert(plat::vk::Control);
+    combo.ToggleDropDown();
+    EXPECT_EQ(combo.FirstVisibleRow, 15 - combo.VisibleRowCount() + 1);
+    EXPECT_EQ(combo.GetSelectedIndex(), 15);
+}
