@@ -145,6 +145,7 @@ std::vector<plat::UiDumpEntry> rg_ZhuChuangKouLei::UiDumpEntries() const {
     add(u"BrandBanner", BrandBanner, BrandBanner.window());
     add(u"CreationPanel", CreationPanel, CreationPanel.window(), CreationPanel.GetText());
     add(u"KeywordButton", KeywordButton, KeywordButton.window(), KeywordButton.GetText());
+    add(u"KeywordBox", KeywordBox, KeywordBox.window(), KeywordBox.GetText());
     add(u"RequirementsButton", RequirementsButton, RequirementsButton.window(), RequirementsButton.GetText());
     add(u"ArticleOptionsPopup", ArticleOptionsPopup, ArticleOptionsPopup.window());
     add(u"RemoveNumbersButton", RemoveNumbersButton, RemoveNumbersButton.window(),
@@ -161,6 +162,8 @@ std::vector<plat::UiDumpEntry> rg_ZhuChuangKouLei::UiDumpEntries() const {
     add(u"ViewRawAnswerButton", ViewRawAnswerButton, ViewRawAnswerButton.window(),
         ViewRawAnswerButton.GetText());
     add(u"RequirementsOptionsPopup", RequirementsOptionsPopup, RequirementsOptionsPopup.window());
+    add(u"RequirementStyleBox", RequirementStyleBox, RequirementStyleBox.window(),
+        RequirementStyleBox.GetText());
     add(u"RequirementsUseReferenceCheck", RequirementsUseReferenceCheck,
         RequirementsUseReferenceCheck.window(), RequirementsUseReferenceCheck.GetText());
     add(u"PicturePopup", PicturePopup, PicturePopup.window());
@@ -187,6 +190,8 @@ std::vector<plat::UiDumpEntry> rg_ZhuChuangKouLei::UiDumpEntries() const {
     add(u"ResultCopyButton", ResultCopyButton, ResultCopyButton.window(), ResultCopyButton.GetText());
     add(u"ResultDiscardButton", ResultDiscardButton, ResultDiscardButton.window(),
         ResultDiscardButton.GetText());
+    add(u"LanguageBox", LanguageBox, LanguageBox.window(), LanguageBox.GetText());
+    add(u"QuestionBox", QuestionBox, QuestionBox.window(), QuestionBox.GetText());
     add(u"ArticleMenuButton", ArticleMenuButton, ArticleMenuButton.window(), ArticleMenuButton.GetText());
     add(u"ArticleButton", ArticleButton, ArticleButton.window(), ArticleButton.GetText());
     add(u"OutlineMenuButton", OutlineMenuButton, OutlineMenuButton.window(), OutlineMenuButton.GetText());
@@ -197,10 +202,12 @@ std::vector<plat::UiDumpEntry> rg_ZhuChuangKouLei::UiDumpEntries() const {
     add(u"RequirementsMenuButton", RequirementsMenuButton, RequirementsMenuButton.window(),
         RequirementsMenuButton.GetText());
     add(u"OutlineViewButton", OutlineViewButton, OutlineViewButton.window(), OutlineViewButton.GetText());
+    add(u"RequirementsBox", RequirementsBox, RequirementsBox.window(), RequirementsBox.GetText());
     add(u"ArticleViewButton", ArticleViewButton, ArticleViewButton.window(), ArticleViewButton.GetText());
     add(u"AddOutlineRowButton", AddOutlineRowButton, AddOutlineRowButton.window(),
         AddOutlineRowButton.GetText());
     add(u"OutlineContainer", OutlineContainer, OutlineContainer.window());
+    add(u"CreationTypeBox", CreationTypeBox, CreationTypeBox.window(), CreationTypeBox.GetText());
     add(u"TopicPanel", TopicPanel, TopicPanel.window(), TopicPanel.GetText());
     add(u"TopicOptionsPopup", TopicOptionsPopup, TopicOptionsPopup.window());
     add(u"TopicUseReferenceCheck", TopicUseReferenceCheck, TopicUseReferenceCheck.window(),
@@ -211,16 +218,30 @@ std::vector<plat::UiDumpEntry> rg_ZhuChuangKouLei::UiDumpEntries() const {
     add(u"ExpandTitleButton", ExpandTitleButton, ExpandTitleButton.window(), ExpandTitleButton.GetText());
     add(u"CopyTitleButton", CopyTitleButton, CopyTitleButton.window(), CopyTitleButton.GetText());
     add(u"PasteTitleButton", PasteTitleButton, PasteTitleButton.window(), PasteTitleButton.GetText());
+    add(u"MainTitleBox", MainTitleBox, MainTitleBox.window(), MainTitleBox.GetText());
     add(u"TopicMenuButton", TopicMenuButton, TopicMenuButton.window(), TopicMenuButton.GetText());
     add(u"ChangeTitleButton", ChangeTitleButton, ChangeTitleButton.window(), ChangeTitleButton.GetText());
+    add(u"ModelBox", ModelBox, ModelBox.window(), ModelBox.GetText());
     add(u"TopicTimer", TopicTimer, TopicTimer.window());
     add(u"DefinitionPanel", DefinitionPanel, DefinitionPanel.window(), DefinitionPanel.GetText());
+    add(u"RoleBox", RoleBox, RoleBox.window(), RoleBox.GetText());
+    add(u"StyleBox", StyleBox, StyleBox.window(), StyleBox.GetText());
+    add(u"DomainBox", DomainBox, DomainBox.window(), DomainBox.GetText());
+    add(u"PurposeBox", PurposeBox, PurposeBox.window(), PurposeBox.GetText());
+    add(u"InteractionBox", InteractionBox, InteractionBox.window(), InteractionBox.GetText());
     add(u"AudiencePanel", AudiencePanel, AudiencePanel.window(), AudiencePanel.GetText());
     add(u"AudienceCheck", AudienceCheck, AudienceCheck.window(), AudienceCheck.GetText());
+    for (size_t i = 0; i < AudienceBoxes.size(); ++i) {
+        const WideText name = u"AudienceBoxes[" + FromUtf8(std::to_string(i)) + u"]";
+        add(name.c_str(), AudienceBoxes[i], AudienceBoxes[i].window(), AudienceBoxes[i].GetText());
+    }
     add(u"DefinitionHint", DefinitionHint, DefinitionHint.window(), DefinitionHint.GetText());
     add(u"ArticleRequirementsPanel", ArticleRequirementsPanel, ArticleRequirementsPanel.window(),
         ArticleRequirementsPanel.GetText());
     add(u"TutorialLink", TutorialLink, TutorialLink.window(), TutorialLink.GetText());
+    add(u"WordCountBox", WordCountBox, WordCountBox.window(), WordCountBox.GetText());
+    add(u"ParagraphsBox", ParagraphsBox, ParagraphsBox.window(), ParagraphsBox.GetText());
+    add(u"SubParagraphsBox", SubParagraphsBox, SubParagraphsBox.window(), SubParagraphsBox.GetText());
     add(u"TipBox", TipBox, const_cast<rg_KorvaneDiShiKuang&>(TipBox).window());
     add(u"RelayHolder", RelayHolder, RelayHolder.window());
     return entries;
@@ -233,23 +254,29 @@ namespace {
 // The members that load and save, in declaration order around the outline row arrays; windows,
 // the pools' threads and the picture's pixels are not state.
 auto membersBeforeRows(rg_ZhuChuangKouLei& w) {
-    return std::tie(w.BrandBanner, w.DisclaimerText, w.CreationPanel, w.KeywordButton, w.RequirementsButton,
-                    w.ArticleOptionsPopup, w.RemoveNumbersButton, w.UndoRemoveNumbersButton,
-                    w.UseOutlineCheck, w.RefineExpansionCheck, w.TypesetLabel, w.KeepOriginalRadio,
-                    w.PlainTextRadio, w.HtmlRadio, w.ViewRawAnswerButton, w.RequirementsOptionsPopup,
-                    w.RequirementsUseReferenceCheck, w.PicturePopup, w.PicturePanel, w.PasteWordButton,
-                    w.PasteButton, w.CopyWordButton, w.CopyButton, w.AskButton, w.PictureMenuButton,
-                    w.TranslateButton, w.RewriteButton, w.PolishButton, w.ExpandButton, w.PictureBox,
-                    w.ContinueButton, w.PictureButton, w.PictureButtonTimer, w.InsertPictureButton,
-                    w.ResultInsertButton, w.ResultOverwriteButton, w.ResultCopyButton, w.ResultDiscardButton,
-                    w.ArticleMenuButton, w.ArticleButton, w.OutlineMenuButton, w.OutlineButton,
-                    w.OutlineOptionsPopup, w.AllowDescriptionsCheck, w.RequirementsMenuButton,
-                    w.OutlineViewButton, w.ArticleViewButton, w.AddOutlineRowButton, w.OutlineContainer,
-                    w.TopicPanel, w.TopicOptionsPopup, w.TopicUseReferenceCheck, w.TitleFromReferenceButton,
-                    w.ShortenTitleButton, w.ExpandTitleButton, w.CopyTitleButton, w.PasteTitleButton,
-                    w.TopicMenuButton, w.ChangeTitleButton, w.TopicTimer, w.DefinitionPanel, w.AudiencePanel,
-                    w.AudienceCheck, w.DefinitionHint, w.ArticleRequirementsPanel, w.TutorialLink,
-                    w.TypesetRadioGroup, w.LeftPaneHidden, w.EditorEnlarged, w.CreationPanelLeft, w.AiRecord);
+    return std::tie(
+        w.BrandBanner, w.DisclaimerText, w.CreationPanel, w.KeywordButton, w.KeywordBox, w.RequirementsButton,
+        w.ArticleOptionsPopup, w.RemoveNumbersButton, w.UndoRemoveNumbersButton, w.UseOutlineCheck,
+        w.RefineExpansionCheck, w.TypesetLabel, w.KeepOriginalRadio, w.PlainTextRadio, w.HtmlRadio,
+        w.ViewRawAnswerButton, w.RequirementsOptionsPopup, w.RequirementStyleBox,
+        w.RequirementsUseReferenceCheck, w.PicturePopup, w.PicturePanel, w.PasteWordButton, w.PasteButton,
+        w.CopyWordButton, w.CopyButton, w.AskButton, w.PictureMenuButton, w.TranslateButton, w.RewriteButton,
+        w.PolishButton, w.ExpandButton, w.PictureBox, w.ContinueButton, w.PictureButton, w.PictureButtonTimer,
+        w.InsertPictureButton, w.ResultInsertButton, w.ResultOverwriteButton, w.ResultCopyButton,
+        w.ResultDiscardButton, w.LanguageBox, w.QuestionBox, w.ArticleMenuButton, w.ArticleButton,
+        w.OutlineMenuButton, w.OutlineButton, w.OutlineOptionsPopup, w.AllowDescriptionsCheck,
+        w.RequirementsMenuButton, w.OutlineViewButton, w.RequirementsBox, w.ArticleViewButton,
+        w.AddOutlineRowButton, w.OutlineContainer, w.CreationTypeBox, w.TopicPanel, w.TopicOptionsPopup,
+        w.TopicUseReferenceCheck, w.TitleFromReferenceButton, w.ShortenTitleButton, w.ExpandTitleButton,
+        w.CopyTitleButton, w.PasteTitleButton, w.MainTitleBox, w.TopicMenuButton, w.ChangeTitleButton,
+        w.ModelBox, w.TopicTimer, w.DefinitionPanel, w.RoleBox, w.StyleBox, w.DomainBox, w.PurposeBox,
+        w.InteractionBox, w.AudiencePanel, w.AudienceCheck, w.AudienceBoxes[0], w.AudienceBoxes[1],
+        w.AudienceBoxes[2], w.AudienceBoxes[3], w.AudienceBoxes[4], w.AudienceBoxes[5], w.AudienceBoxes[6],
+        w.AudienceBoxes[7], w.AudienceBoxes[8], w.AudienceBoxes[9], w.AudienceBoxes[10], w.AudienceBoxes[11],
+        w.AudienceBoxes[12], w.AudienceBoxes[13], w.AudienceBoxes[14], w.AudienceBoxes[15],
+        w.AudienceBoxes[16], w.AudienceBoxes[17], w.AudienceBoxes[18], w.AudienceBoxes[19], w.DefinitionHint,
+        w.ArticleRequirementsPanel, w.TutorialLink, w.WordCountBox, w.ParagraphsBox, w.SubParagraphsBox,
+        w.TypesetRadioGroup, w.LeftPaneHidden, w.EditorEnlarged, w.CreationPanelLeft, w.AiRecord);
 }
 
 auto membersAfterRows(rg_ZhuChuangKouLei& w) {
@@ -264,16 +291,18 @@ auto membersAfterRows(rg_ZhuChuangKouLei& w) {
                     w.RelayHolderHeight);
 }
 
-void saveRows(ObjectStream& stream, const ObjectArray<rg_KorvaneAnNiu1>& rows) {
+template <class Row>
+void saveRows(ObjectStream& stream, const ObjectArray<Row>& rows) {
     stream.writeInt32(rows.count());
     for (int i = 0; i < rows.count(); ++i) rows.get(i)->save(stream);
 }
 
-void loadRows(ObjectStream& stream, ObjectArray<rg_KorvaneAnNiu1>& rows) {
+template <class Row>
+void loadRows(ObjectStream& stream, ObjectArray<Row>& rows) {
     rows.clear();
     const int32_t count = stream.readInt32();
     for (int32_t i = 0; i < count && stream.ok(); ++i) {
-        rg_KorvaneAnNiu1 row;
+        Row row;
         row.load(stream);
         if (stream.ok()) rows.add(row);
     }
@@ -334,6 +363,7 @@ std::string rg_ZhuChuangKouLei::debugText() const {
 void rg_ZhuChuangKouLei::save(ObjectStream& stream) const {
     auto& self = const_cast<rg_ZhuChuangKouLei&>(*this);
     saveAll(stream, membersBeforeRows(self));
+    saveRows(stream, OutlineValueBoxes);
     saveRows(stream, OutlineAddButtons);
     saveRows(stream, OutlineDeleteButtons);
     saveAll(stream, membersAfterRows(self));
@@ -341,6 +371,7 @@ void rg_ZhuChuangKouLei::save(ObjectStream& stream) const {
 
 void rg_ZhuChuangKouLei::load(ObjectStream& stream) {
     loadAll(stream, membersBeforeRows(*this));
+    loadRows(stream, OutlineValueBoxes);
     loadRows(stream, OutlineAddButtons);
     loadRows(stream, OutlineDeleteButtons);
     loadAll(stream, membersAfterRows(*this));

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "util/thread_pool.h"
 #include "widgets/button.h"
 #include "widgets/check_box.h"
+#include "widgets/combo_box.h"
 #include "widgets/form_window.h"
 #include "widgets/framework_mutex.h"
 #include "widgets/heading_label.h"
@@ -25,8 +27,8 @@
 // two picture thread pools, the relay connection and the state the handlers share. Constructed
 // with the start-up object long before its window exists; the start sequence creates the window.
 //
-// Members in declaration order. The remaining controls (combo boxes, scroll box, layout records)
-// and the web page editor join this list in their places as their classes arrive.
+// Members in declaration order. The scroll box, the layout records and the web page editor join
+// this list in their places as their classes arrive.
 class rg_ZhuChuangKouLei : public FormWindow {
 public:
     QUORELLA_HAND_WRITTEN_OBJECT(rg_ZhuChuangKouLei)
@@ -40,6 +42,7 @@ public:
     WideText DisclaimerText;
     rg_KorvaneBiaoQian3 CreationPanel;
     rg_KorvaneAnNiu1 KeywordButton;
+    rg_KorvaneZuGeKuang1 KeywordBox;
     rg_KorvaneAnNiu1 RequirementsButton;
     ShapeBox ArticleOptionsPopup;
     rg_KorvaneAnNiu1 RemoveNumbersButton;
@@ -52,6 +55,7 @@ public:
     rg_KorvaneXuanZhongKuang9 HtmlRadio;
     rg_KorvaneAnNiu1 ViewRawAnswerButton;
     ShapeBox RequirementsOptionsPopup;
+    rg_KorvaneZuGeKuang1 RequirementStyleBox;
     rg_KorvaneXuanZhongKuang9 RequirementsUseReferenceCheck;
     ShapeBox PicturePopup;
     rg_PeiTuJieMianLei PicturePanel;
@@ -74,6 +78,8 @@ public:
     rg_KorvaneAnNiu1 ResultOverwriteButton;
     rg_KorvaneAnNiu1 ResultCopyButton;
     rg_KorvaneAnNiu1 ResultDiscardButton;
+    rg_KorvaneZuGeKuang1 LanguageBox;
+    rg_KorvaneZuGeKuang1 QuestionBox;
     rg_KorvaneAnNiu1 ArticleMenuButton;
     rg_KorvaneAnNiu1 ArticleButton;
     rg_KorvaneAnNiu1 OutlineMenuButton;
@@ -82,9 +88,11 @@ public:
     rg_KorvaneXuanZhongKuang9 AllowDescriptionsCheck;
     rg_KorvaneAnNiu1 RequirementsMenuButton;
     rg_KorvaneAnNiu1 OutlineViewButton;
+    rg_KorvaneZuGeKuang1 RequirementsBox;
     rg_KorvaneAnNiu1 ArticleViewButton;
     rg_KorvaneAnNiu1 AddOutlineRowButton;
     rg_ZuJianBuJuQi OutlineContainer;
+    rg_KorvaneZuGeKuang1 CreationTypeBox;
     rg_KorvaneBiaoQian3 TopicPanel;
     ShapeBox TopicOptionsPopup;
     rg_KorvaneXuanZhongKuang9 TopicUseReferenceCheck;
@@ -93,20 +101,32 @@ public:
     rg_KorvaneAnNiu1 ExpandTitleButton;
     rg_KorvaneAnNiu1 CopyTitleButton;
     rg_KorvaneAnNiu1 PasteTitleButton;
+    rg_KorvaneZuGeKuang1 MainTitleBox;
     rg_KorvaneAnNiu1 TopicMenuButton;
     rg_KorvaneAnNiu1 ChangeTitleButton;
+    rg_KorvaneZuGeKuang1 ModelBox;
     rg_timer1 TopicTimer;
     rg_KorvaneBiaoQian3 DefinitionPanel;
+    rg_KorvaneZuGeKuang1 RoleBox;
+    rg_KorvaneZuGeKuang1 StyleBox;
+    rg_KorvaneZuGeKuang1 DomainBox;
+    rg_KorvaneZuGeKuang1 PurposeBox;
+    rg_KorvaneZuGeKuang1 InteractionBox;
     rg_KorvaneBiaoQian3 AudiencePanel;
     rg_KorvaneXuanZhongKuang9 AudienceCheck;
+    std::array<rg_KorvaneZuGeKuang1, 20> AudienceBoxes;
     TextLabel DefinitionHint;
     rg_KorvaneBiaoQian3 ArticleRequirementsPanel;
     HyperlinkLabel TutorialLink;
+    rg_KorvaneZuGeKuang1 WordCountBox;
+    rg_KorvaneZuGeKuang1 ParagraphsBox;
+    rg_KorvaneZuGeKuang1 SubParagraphsBox;
     rg_KorvaneXuanZhongKuangChanXuanLei1 TypesetRadioGroup;
     int32_t LeftPaneHidden = 0;
     int32_t EditorEnlarged = 0;
     int32_t CreationPanelLeft = 0;
     rg_KorvaneAILei AiRecord;
+    ObjectArray<rg_KorvaneZuGeKuang1> OutlineValueBoxes;
     ObjectArray<rg_KorvaneAnNiu1> OutlineAddButtons;
     ObjectArray<rg_KorvaneAnNiu1> OutlineDeleteButtons;
     int32_t OutlineAddIcon = 0;

@@ -131,6 +131,7 @@ TEST(MainWindowObject, MemberDefaults) {
     rg_KorvaneAnNiu1 row;
     row.tip = u"2";
     changed.OutlineAddButtons.add(row);
+    changed.OutlineValueBoxes.add(rg_KorvaneZuGeKuang1{});
     changed.ViewRawAnswerButton.tip = u"原文";
     EXPECT_FALSE(changed.equals(window));
     rg_ZhuChuangKouLei copy;
@@ -140,6 +141,7 @@ TEST(MainWindowObject, MemberDefaults) {
     EXPECT_EQ(copy.OutlineAddButtons.get(0)->tip, u"2");
     EXPECT_EQ(copy.ViewRawAnswerButton.tip, u"原文");
     EXPECT_EQ(copy.TitleHistory, changed.TitleHistory);
+    EXPECT_EQ(copy.OutlineValueBoxes.count(), 1);
 }
 
 // The disclaimer: a heading and seven paragraphs, each after an empty line, the product named once.
