@@ -49,6 +49,7 @@ bool rg_KorvaneHuoHuaBianJiKuang1::Create(const plat::Window& parent, int x, int
     if (!editor_.create(parent, x, y, width, height, id, styleBits, this)) return false;
     // The platform has no "created" notice for the editor; its look is set here instead.
     SetupStyles();
+    editor_.window().acceptFileDrops(true);
     // The text first: a read-only document refuses it.
     if (pendingText_) {
         SetText(*pendingText_);

@@ -32,6 +32,7 @@ bool rg_KorvaneChaoJiBianJiKuang1::Create(const plat::Window& parent, int x, int
                                           int id, uint32_t styleBits) {
     if (!edit_.create(parent, x, y, width, height, id, styleBits, this)) return false;
     edit_.setFont(FontSpecFromDescription(font_));
+    edit_.window().acceptFileDrops(true);
     if (pendingText_) {
         edit_.setText(*pendingText_);
         pendingText_.reset();

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 #include <QWidget>
 
 #include "platform/application.h"
@@ -344,4 +348,27 @@ TEST_F(EditorTest, RichEditMenuAndServices) {
 
     const plat::Bitmap picture = rich.window().capture();
     EXPECT_EQ(picture.colourAt(picture.width() - 5, picture.height() - 5), 0x0000FFu);
+}
+
+// Files dragged onto either editor reach FilesDropped, in order, and never become text; a drag
+// of plain text is left to the editor.
+TEST_F(EditorTest, FileDropsReachTheEvent) {
+    rg_KorvaneChaoJiBianJiKuang1 rich;
+    ASSERT_TRUE(rich.Create(form, 0, 210, 300, 80, 102));
+    rich.FilesDropped.bind(&EditorEvents::onDrop, events.receiver());
+    code.SetText(u"abc");
+    for (plat::Window* window : {&code.window(), &rich.window()}) {
+        events.dropped.clear();
+        QWidget* view = qobject_cast<QAbstractScrollArea*>(innerEditor(*window))->viewport();
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile("/tmp/一.txt"), QUrl::fromLocalFile("/tmp/two.md")});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &drop);
+        EXPECT_EQ(events.dropped, (std::vector<WideText>{u"/tmp/一.txt", u"/tmp/two.md"}));
+    }
+    EXPECT_EQ(code.GetText(), u"abc");
+    EXPECT_EQ(rich.GetText(), u"");
 }
