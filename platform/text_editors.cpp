@@ -2,7 +2,6 @@
 
 #include <Qsci/qsciscintilla.h>
 
-#include <QPalette>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <algorithm>
@@ -167,9 +166,10 @@ void RichEdit::setFont(const FontSpec& font) {
 void RichEdit::setBackgroundColour(ColourRef colour) {
     auto* editor = editorOf<QTextEdit>(window_);
     if (!editor) return;
-    QPalette palette = editor->palette();
-    palette.setColor(QPalette::Base, detail::ToQColor(colour));
-    editor->setPalette(palette);
+    // A style sheet of its own: once the application has one (the tooltips' look), palettes are
+    // no longer honoured.
+    editor->setStyleSheet(
+        QStringLiteral("QTextEdit { background-color: %1; }").arg(detail::ToQColor(colour).name()));
 }
 
 }  // namespace plat
