@@ -13,7 +13,6 @@ rg_KorvaneGunDongKuang::rg_KorvaneGunDongKuang() {
 
 rg_KorvaneGunDongKuang::rg_KorvaneGunDongKuang(const rg_KorvaneGunDongKuang& other)
     : Generated(),
-      plat::WindowListener(),
       Container(other.Container),
       horizontalBar(other.horizontalBar),
       verticalBar(other.verticalBar) {}
@@ -43,7 +42,7 @@ bool rg_KorvaneGunDongKuang::Create(const plat::Window& parent, int x, int y, in
     if (width < 0) width = plat::DesignToPixels(600);
     if (height < 0) height = plat::DesignToPixels(420);
     window_ = plat::Window::createChild(plat::WindowKind::Container, parent, x, y, width, height, id,
-                                        plat::style::Visible, this);
+                                        plat::style::Visible, nullptr);
     if (!window_.exists()) return false;
     EventReceiver* receiver = events_.get(this);
     horizontalBar.PositionChanged.bind(&rg_KorvaneGunDongKuang::OnBarPositionChanged, receiver);
@@ -64,10 +63,7 @@ void rg_KorvaneGunDongKuang::Destroy() {
     verticalBar.PositionChanged.unbind();
     horizontalBar.Destroy();
     verticalBar.Destroy();
-    if (window_.exists()) {
-        window_.setListener(nullptr);
-        window_.destroy();
-    }
+    if (window_.exists()) window_.destroy();
     window_ = {};
 }
 

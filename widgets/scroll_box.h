@@ -10,7 +10,7 @@
 // (`Container`) is an ordinary child of the box's window that the owner creates and sets; scrolling
 // moves its left or top edge into negative coordinates. The box does not watch sizes: its owner
 // calls UpdateScrollBars whenever the content or the box changes size.
-class rg_KorvaneGunDongKuang : public Generated<rg_KorvaneGunDongKuang>, public plat::WindowListener {
+class rg_KorvaneGunDongKuang : public Generated<rg_KorvaneGunDongKuang> {
 public:
     static constexpr int HorizontalBarId = 101;
     static constexpr int VerticalBarId = 102;
