@@ -51,6 +51,10 @@ void rg_ZhuChuangKouLei::setMemberDefaults() {
     // 4. Maximise, minimise, system menu, resizable; Esc does not close the main window.
     SetFormOptions(plat::FormOptions{true, true, true, true});
     SetCloseOnEsc(false);
+    // 5. The three layout records stretch their controls with the window's width.
+    ToolbarLayout.Proportional = 1;
+    TopicLayout.Proportional = 1;
+    CreationLayout.Proportional = 1;
     // 6. Wiring of the sub-objects.
     ArticlePool.BindTaskEvent(&rg_ZhuChuangKouLei::OnPictureTask, receiver);
     SelectionPool.BindTaskEvent(&rg_ZhuChuangKouLei::OnPictureTask, receiver);
@@ -204,6 +208,8 @@ std::vector<plat::UiDumpEntry> rg_ZhuChuangKouLei::UiDumpEntries() const {
     add(u"OutlineViewButton", OutlineViewButton, OutlineViewButton.window(), OutlineViewButton.GetText());
     add(u"RequirementsBox", RequirementsBox, RequirementsBox.window(), RequirementsBox.GetText());
     add(u"ArticleViewButton", ArticleViewButton, ArticleViewButton.window(), ArticleViewButton.GetText());
+    add(u"OutlineScrollBox", OutlineScrollBox,
+        const_cast<rg_KorvaneGunDongKuang&>(OutlineScrollBox).window());
     add(u"AddOutlineRowButton", AddOutlineRowButton, AddOutlineRowButton.window(),
         AddOutlineRowButton.GetText());
     add(u"OutlineContainer", OutlineContainer, OutlineContainer.window());
@@ -266,17 +272,18 @@ auto membersBeforeRows(rg_ZhuChuangKouLei& w) {
         w.ResultDiscardButton, w.LanguageBox, w.QuestionBox, w.ArticleMenuButton, w.ArticleButton,
         w.OutlineMenuButton, w.OutlineButton, w.OutlineOptionsPopup, w.AllowDescriptionsCheck,
         w.RequirementsMenuButton, w.OutlineViewButton, w.RequirementsBox, w.ArticleViewButton,
-        w.AddOutlineRowButton, w.OutlineContainer, w.CreationTypeBox, w.TopicPanel, w.TopicOptionsPopup,
-        w.TopicUseReferenceCheck, w.TitleFromReferenceButton, w.ShortenTitleButton, w.ExpandTitleButton,
-        w.CopyTitleButton, w.PasteTitleButton, w.MainTitleBox, w.TopicMenuButton, w.ChangeTitleButton,
-        w.ModelBox, w.TopicTimer, w.DefinitionPanel, w.RoleBox, w.StyleBox, w.DomainBox, w.PurposeBox,
-        w.InteractionBox, w.AudiencePanel, w.AudienceCheck, w.AudienceBoxes[0], w.AudienceBoxes[1],
-        w.AudienceBoxes[2], w.AudienceBoxes[3], w.AudienceBoxes[4], w.AudienceBoxes[5], w.AudienceBoxes[6],
-        w.AudienceBoxes[7], w.AudienceBoxes[8], w.AudienceBoxes[9], w.AudienceBoxes[10], w.AudienceBoxes[11],
-        w.AudienceBoxes[12], w.AudienceBoxes[13], w.AudienceBoxes[14], w.AudienceBoxes[15],
-        w.AudienceBoxes[16], w.AudienceBoxes[17], w.AudienceBoxes[18], w.AudienceBoxes[19], w.DefinitionHint,
-        w.ArticleRequirementsPanel, w.TutorialLink, w.WordCountBox, w.ParagraphsBox, w.SubParagraphsBox,
-        w.TypesetRadioGroup, w.LeftPaneHidden, w.EditorEnlarged, w.CreationPanelLeft, w.AiRecord);
+        w.OutlineScrollBox, w.AddOutlineRowButton, w.OutlineContainer, w.CreationTypeBox, w.TopicPanel,
+        w.TopicOptionsPopup, w.TopicUseReferenceCheck, w.TitleFromReferenceButton, w.ShortenTitleButton,
+        w.ExpandTitleButton, w.CopyTitleButton, w.PasteTitleButton, w.MainTitleBox, w.TopicMenuButton,
+        w.ChangeTitleButton, w.ModelBox, w.TopicTimer, w.DefinitionPanel, w.RoleBox, w.StyleBox, w.DomainBox,
+        w.PurposeBox, w.InteractionBox, w.AudiencePanel, w.AudienceCheck, w.AudienceBoxes[0],
+        w.AudienceBoxes[1], w.AudienceBoxes[2], w.AudienceBoxes[3], w.AudienceBoxes[4], w.AudienceBoxes[5],
+        w.AudienceBoxes[6], w.AudienceBoxes[7], w.AudienceBoxes[8], w.AudienceBoxes[9], w.AudienceBoxes[10],
+        w.AudienceBoxes[11], w.AudienceBoxes[12], w.AudienceBoxes[13], w.AudienceBoxes[14],
+        w.AudienceBoxes[15], w.AudienceBoxes[16], w.AudienceBoxes[17], w.AudienceBoxes[18],
+        w.AudienceBoxes[19], w.DefinitionHint, w.ArticleRequirementsPanel, w.TutorialLink, w.WordCountBox,
+        w.ParagraphsBox, w.SubParagraphsBox, w.TypesetRadioGroup, w.ToolbarLayout, w.TopicLayout,
+        w.CreationLayout, w.LeftPaneHidden, w.EditorEnlarged, w.CreationPanelLeft, w.AiRecord);
 }
 
 auto membersAfterRows(rg_ZhuChuangKouLei& w) {

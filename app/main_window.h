@@ -19,7 +19,9 @@
 #include "widgets/heading_label.h"
 #include "widgets/hover_detector.h"
 #include "widgets/plain_controls.h"
+#include "widgets/scroll_box.h"
 #include "widgets/tip_box.h"
+#include "widgets/virtual_container.h"
 #include "windows/brand_banner.h"
 #include "windows/picture_window.h"
 
@@ -27,8 +29,8 @@
 // two picture thread pools, the relay connection and the state the handlers share. Constructed
 // with the start-up object long before its window exists; the start sequence creates the window.
 //
-// Members in declaration order. The scroll box, the layout records and the web page editor join
-// this list in their places as their classes arrive.
+// Members in declaration order. The web page editor `ArticleEditor` joins the list, first, when
+// its class arrives.
 class rg_ZhuChuangKouLei : public FormWindow {
 public:
     QUORELLA_HAND_WRITTEN_OBJECT(rg_ZhuChuangKouLei)
@@ -90,6 +92,7 @@ public:
     rg_KorvaneAnNiu1 OutlineViewButton;
     rg_KorvaneZuGeKuang1 RequirementsBox;
     rg_KorvaneAnNiu1 ArticleViewButton;
+    rg_KorvaneGunDongKuang OutlineScrollBox;
     rg_KorvaneAnNiu1 AddOutlineRowButton;
     rg_ZuJianBuJuQi OutlineContainer;
     rg_KorvaneZuGeKuang1 CreationTypeBox;
@@ -122,6 +125,9 @@ public:
     rg_KorvaneZuGeKuang1 ParagraphsBox;
     rg_KorvaneZuGeKuang1 SubParagraphsBox;
     rg_KorvaneXuanZhongKuangChanXuanLei1 TypesetRadioGroup;
+    rg_KorvaneXuNiRongQiLei ToolbarLayout;
+    rg_KorvaneXuNiRongQiLei TopicLayout;
+    rg_KorvaneXuNiRongQiLei CreationLayout;
     int32_t LeftPaneHidden = 0;
     int32_t EditorEnlarged = 0;
     int32_t CreationPanelLeft = 0;

@@ -9,15 +9,10 @@
 #include "platform/application.h"
 #include "platform/outside_world.h"
 #include "platform/system_helpers.h"
-#include "settings/typed_settings.h"
 #include "util/file_basics.h"
 #include "util/globals.h"
 #include "util/text_codec.h"
-
-rg_KorvaneNeiCunPeiZhiJiLei& ProgramSettings() {
-    static rg_KorvanePeiZhiLei settings;
-    return settings;
-}
+#include "widgets/control_states.h"
 
 int32_t HandleUpgradeCommandLine() {
     return 0;
@@ -59,7 +54,7 @@ int32_t rg_startup_class::RunStartSequence() {
     // 5.
     AboutText = BuildAboutText(MakerWebHostAddress);
     // 6. A missing or unreadable file gives empty settings.
-    ProgramSettings().Load(dataFolder + SettingsFileName);
+    GlobalSettings.Load(dataFolder + SettingsFileName);
     // 7. Binding, builder, created handler, shown, first activation.
     const bool created = MainWindow.CreateForm();
     // 8. The first activation may have closed the window already.

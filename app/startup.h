@@ -4,10 +4,8 @@
 
 #include "app/main_window.h"
 #include "platform/application.h"
-#include "settings/settings_file.h"
 
-// The settings the start sequence loads ("软件配置.ini" in the data folder).
-[[nodiscard]] rg_KorvaneNeiCunPeiZhiJiLei& ProgramSettings();
+// The settings file the start sequence loads into GlobalSettings, in the data folder.
 inline const WideText SettingsFileName = u"软件配置.ini";
 
 // The program's application object: it owns the main window object and runs the start sequence.

@@ -118,6 +118,9 @@ TEST(MainWindowObject, MemberDefaults) {
     EXPECT_EQ(window.PictureBoxState, 0);
     EXPECT_EQ(window.GetTitle(), u"Korvane·Quorella v[版本名称] 支持 DeepSeek");
     EXPECT_FALSE(window.GetCloseOnEsc());
+    EXPECT_EQ(window.ToolbarLayout.Proportional, 1);
+    EXPECT_EQ(window.TopicLayout.Proportional, 1);
+    EXPECT_EQ(window.CreationLayout.Proportional, 1);
     EXPECT_TRUE(window.GetFormOptions().maximiseBox && window.GetFormOptions().minimiseBox &&
                 window.GetFormOptions().systemMenu && window.GetFormOptions().resizable);
     EXPECT_EQ(window.DisclaimerText.substr(0, 7), u"免责声明：\r\n");

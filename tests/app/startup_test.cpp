@@ -11,6 +11,7 @@
 #include "platform/forms.h"
 #include "support/platform_test_application.h"
 #include "util/globals.h"
+#include "widgets/control_states.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST_F(StartSequence, UpgradeStepEndsWithoutWindow) {
     EXPECT_EQ(startup.RunGuarded(), 1);
     EXPECT_FALSE(startup.MainWindow.WindowExists());
     EXPECT_FALSE(exists("上次打开时间.time"));
-    EXPECT_NE(ProgramSettings().Path, wide("软件配置.ini"));
+    EXPECT_NE(GlobalSettings.Path, wide("软件配置.ini"));
     EXPECT_TRUE(world.messageBoxes.empty());
 }
 
@@ -133,7 +134,7 @@ TEST_F(StartSequence, CreatesTheMainWindowCentred) {
         EXPECT_EQ(fresh.MainWindow.Counts().created, 1);
         EXPECT_EQ(fresh.MainWindow.Counts().firstActivated, 1);
         EXPECT_EQ(fresh.MainWindow.Counts().resized, 0);
-        EXPECT_EQ(ProgramSettings().Path, wide("软件配置.ini"));
+        EXPECT_EQ(GlobalSettings.Path, wide("软件配置.ini"));
         EXPECT_EQ(read("上次打开时间.time").size(), 4u);
         EXPECT_FALSE(AboutText.empty());
         // The platform's own activation notice does not run the handler again.
