@@ -109,9 +109,11 @@ void Chooser::Destroy() {
 void Chooser::destroyWindow() {
     noticeTimer_.setInterval(0);
     saturationSlider.Destroy();
-    // The form's destroyed notice still reaches this object (it keeps the cache clean).
-    if (form_.exists()) form_.destroy();
+    // Emptied first: hiding the form deactivates it, which comes back here. Its destroyed notice
+    // still reaches this object (it keeps the cache clean).
+    plat::Window form = form_;
     form_ = {};
+    form.destroy();
 }
 
 plat::EditBox* Chooser::field(int id) {
@@ -553,7 +555,8 @@ void Chooser::onDeactivated(const plat::Window& window) {
 }
 
 void Chooser::onDestroyed(const plat::Window& window) {
-    if (!(window == form_)) return;
+    // The only form among the windows this object listens to.
+    if (window.kind() != plat::WindowKind::Form) return;
     // The cache serves later openings only grids of full saturation.
     if (saturation != FullSaturation) SpectrumBitmapCache().erase(gridKey());
 }
