@@ -1,6 +1,7 @@
 #include "widgets/colour_chooser.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/application.h"
 #include "platform/outside_world.h"
@@ -113,7 +114,11 @@ void Chooser::destroyWindow() {
     // still reaches this object (it keeps the cache clean).
     plat::Window form = form_;
     form_ = {};
+    std::vector<plat::Window> windows = form.children();
+    windows.push_back(form);
     form.destroy();
+    // Qt deletes the widgets later; nothing may reach this object, which can go first.
+    for (plat::Window& w : windows) w.setListener(nullptr);
 }
 
 plat::EditBox* Chooser::field(int id) {
@@ -165,6 +170,11 @@ int32_t Chooser::Open(const plat::Window& anchor, int32_t colour) {
         SleepMs(10);
     }
     return chosenColour;
+}
+
+int32_t OpenColourChooser(const plat::Window& anchor, int32_t colour) {
+    Chooser chooser;
+    return chooser.Open(anchor, colour);
 }
 
 void Chooser::ShowNextTo(const plat::Window& anchor, int32_t colour) {

@@ -173,3 +173,7 @@ private:
     plat::Size windowSize_;
     OwnEventReceiver events_;
 };
+
+// One opening of a chooser made for it: shown next to `anchor` with `colour`; the chosen colour or
+// -1. The chooser is destroyed before this returns.
+[[nodiscard]] int32_t OpenColourChooser(const plat::Window& anchor, int32_t colour);

@@ -640,3 +640,27 @@ TEST_F(ChooserFixture, StreamsAndResetsItsMembers) {
     EXPECT_EQ(chooser.hoveredRow, -1);
     EXPECT_EQ(chooser.label(Chooser::CurrentColourId).text(), UnpinnedStatus);
 }
+
+// OpenColourChooser opens a chooser of its own and returns its result: a left release on its
+// current-colour label chooses the opening colour; the chooser's windows are gone afterwards.
+TEST_F(ChooserFixture, OpenColourChooserUsesAChooserOfItsOwn) {
+    plat::Window form;
+    std::function<void(int)> clickWhenShown = [&](int polls) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            const plat::Window handle = plat::Window::fromNative(w);
+            if (w->isVisible() && handle.findChild(Chooser::CurrentColourId).exists()) form = handle;
+        }
+        if (form.exists()) {
+            QTest::mouseClick(widgetOf(form.findChild(Chooser::CurrentColourId)), Qt::LeftButton, {},
+                              QPoint(5, 5));
+        } else if (polls < 2000) {
+            QTimer::singleShot(polls < 200 ? 0 : 5, [&, polls] { clickWhenShown(polls + 1); });
+        } else {
+            ADD_FAILURE() << "no chooser appeared";
+        }
+    };
+    QTimer::singleShot(0, [&] { clickWhenShown(0); });
+    EXPECT_EQ(OpenColourChooser(anchor, 0x336699), 0x336699);
+    EXPECT_FALSE(form.exists());
+    EXPECT_FALSE(form == plat::Window{});
+}
