@@ -5,14 +5,16 @@
 #include <exception>
 
 struct FairJobQueue::Owner {
-    std::deque<Job> jobs;
+    std::deque<std::pair<Job, uint64_t>> jobs;
     int running = 0;
-    bool held = false;
+    uint64_t runningWeight = 0;
+    int limit = -1;  // below 0: the queue's own
     bool closed = false;
     bool listed = false;  // in waiting_
 };
 
-FairJobQueue::FairJobQueue(int threads, int perOwnerLimit) : perOwnerLimit_(std::max(perOwnerLimit, 1)) {
+FairJobQueue::FairJobQueue(int threads, int perOwnerLimit, uint64_t perOwnerWeight)
+    : perOwnerLimit_(std::max(perOwnerLimit, 1)), perOwnerWeight_(perOwnerWeight) {
     for (int i = 0; i < std::max(threads, 1); ++i) threads_.emplace_back([this] { work(); });
 }
 
@@ -24,11 +26,11 @@ std::shared_ptr<FairJobQueue::Owner> FairJobQueue::addOwner() {
     return std::make_shared<Owner>();
 }
 
-bool FairJobQueue::post(const std::shared_ptr<Owner>& owner, Job job) {
+bool FairJobQueue::post(const std::shared_ptr<Owner>& owner, Job job, uint64_t weight) {
     {
         std::lock_guard lock(mutex_);
         if (!owner->closed && !stopping_) {
-            owner->jobs.push_back(std::move(job));
+            owner->jobs.emplace_back(std::move(job), weight);
             ++queued_;
             if (!owner->listed) {
                 owner->listed = true;
@@ -43,15 +45,16 @@ bool FairJobQueue::post(const std::shared_ptr<Owner>& owner, Job job) {
     return false;
 }
 
-void FairJobQueue::hold(const std::shared_ptr<Owner>& owner, bool held) {
+void FairJobQueue::limit(const std::shared_ptr<Owner>& owner, int limit) {
     std::lock_guard lock(mutex_);
-    if (owner->held == held) return;
-    owner->held = held;
-    if (!held) wake_.notify_all();
+    if (owner->limit == limit) return;
+    const bool raised = limit < 0 || (owner->limit >= 0 && limit > owner->limit);
+    owner->limit = limit;
+    if (raised) wake_.notify_all();
 }
 
 size_t FairJobQueue::close(const std::shared_ptr<Owner>& owner) {
-    std::deque<Job> dropped;
+    std::deque<std::pair<Job, uint64_t>> dropped;
     {
         std::lock_guard lock(mutex_);
         owner->closed = true;
@@ -63,7 +66,7 @@ size_t FairJobQueue::close(const std::shared_ptr<Owner>& owner) {
 
 void FairJobQueue::stop() {
     std::list<std::shared_ptr<Owner>> owners;
-    std::vector<std::deque<Job>> dropped;
+    std::vector<std::deque<std::pair<Job, uint64_t>>> dropped;
     {
         std::lock_guard lock(mutex_);
         if (stopping_ && threads_.empty()) return;
@@ -87,7 +90,7 @@ size_t FairJobQueue::queuedJobs() const {
     return queued_;
 }
 
-FairJobQueue::Job FairJobQueue::takeLocked(std::shared_ptr<Owner>& owner) {
+FairJobQueue::Job FairJobQueue::takeLocked(std::shared_ptr<Owner>& owner, uint64_t& weight) {
     for (auto it = waiting_.begin(); it != waiting_.end();) {
         Owner& candidate = **it;
         if (candidate.jobs.empty()) {
@@ -96,14 +99,20 @@ FairJobQueue::Job FairJobQueue::takeLocked(std::shared_ptr<Owner>& owner) {
             it = waiting_.erase(it);
             continue;
         }
-        if (candidate.held || candidate.running >= perOwnerLimit_) {
+        const int allowed = candidate.limit < 0 ? perOwnerLimit_ : std::min(candidate.limit, perOwnerLimit_);
+        const uint64_t next = candidate.jobs.front().second;
+        const bool fits = candidate.running == 0 || (candidate.runningWeight <= perOwnerWeight_ &&
+                                                     next <= perOwnerWeight_ - candidate.runningWeight);
+        if (candidate.running >= allowed || !fits) {
             ++it;
             continue;
         }
-        Job job = std::move(candidate.jobs.front());
+        Job job = std::move(candidate.jobs.front().first);
+        weight = next;
         candidate.jobs.pop_front();
         --queued_;
         ++candidate.running;
+        candidate.runningWeight += weight;
         owner = *it;
         waiting_.erase(it);
         // Served: to the back of the turn, when it has more.
@@ -122,9 +131,10 @@ void FairJobQueue::work() {
     for (;;) {
         std::shared_ptr<Owner> owner;
         Job job;
+        uint64_t weight = 0;
         wake_.wait(lock, [&] {
             if (stopping_) return true;
-            job = takeLocked(owner);
+            job = takeLocked(owner, weight);
             return static_cast<bool>(job);
         });
         if (!job) return;
@@ -137,6 +147,7 @@ void FairJobQueue::work() {
         job = nullptr;
         lock.lock();
         --owner->running;
+        owner->runningWeight -= weight;
         if (!owner->jobs.empty()) wake_.notify_one();
     }
 }

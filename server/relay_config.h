@@ -57,7 +57,7 @@ struct RelayConfig {
     int handshakeTimeoutSeconds = 30;
     int idleTimeoutSeconds = 300;  // nothing received or sent for this long closes a connection
     int picturesPerClient = 4;     // picture requests of one connection rendered at once
-    int textJobsPerClient = 16;    // text requests of one connection answered at once
+    int textJobsPerClient = 32;    // text requests of one connection answered at once
     int ioThreads = 0;                  // 0 = one per core, at most 8
     int workerThreads = 32;             // back-end calls run here
     std::vector<std::string> denyList;  // addresses or CIDR blocks refused before the upgrade

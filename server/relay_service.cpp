@@ -54,7 +54,9 @@ struct RelayService::Impl {
           backends(std::move(b)),
           options(std::move(o)),
           budget(std::make_shared<FrameBudget>(config.frameBudgetBytes)),
-          textJobs(config.workerThreads, config.textJobsPerClient),
+          // A connection's text requests being answered at once weigh at most a sixteenth of its
+          // reply limit: answers can be several times their prompt, and every answer must fit.
+          textJobs(config.workerThreads, config.textJobsPerClient, config.maxUnsentReplyBytes / 16),
           pictureJobs(config.workerThreads, config.picturesPerClient),
           denyList(config.denyList),
           pictureStore(config.pictureFolder, config.pictureMemoryBytes, config.pictureFolderBytes),
@@ -212,8 +214,8 @@ private:
     }
 
     [[nodiscard]] bool readingPaused() const {
-        const uint64_t limit = service_.config.maxUnsentReplyBytes;
-        return unsentBytes_ > limit || pendingRequestBytes_ > limit;
+        // Requests still being answered count too: their replies are on the way.
+        return unsentBytes_ + pendingRequestBytes_ > service_.config.maxUnsentReplyBytes;
     }
 
     void read() {
@@ -368,7 +370,7 @@ private:
             ByteBuffer reply = EncodeAnswerReply(job->requestId, outcome.answer, outcome.message);
             outcome = {};
             complete(weak, service, frameBytes, std::move(reply));
-        });
+        }, frameBytes);
     }
 
     void handlePicture(const RelayRequestHeader& header, std::optional<PictureRequestFields> fields,
@@ -446,12 +448,19 @@ private:
         if (!writing_) write();
     }
 
-    // While a connection's replies pile up unsent, its text requests wait instead of adding more.
+    // While a connection's replies pile up unsent, its text requests are answered one at a time,
+    // and not at all above the limit, instead of adding more replies that wait.
     void holdTextJobs() {
-        const bool over = unsentBytes_ > service_.config.maxUnsentReplyBytes;
-        if (over == textHeld_ || !textOwner_) return;
-        textHeld_ = over;
-        service_.textJobs.hold(textOwner_, over);
+        if (!textOwner_) return;
+        int limit = -1;
+        if (unsentBytes_ > service_.config.maxUnsentReplyBytes) {
+            limit = 0;
+        } else if (writes_.size() > 1) {
+            limit = 1;
+        }
+        if (limit == textLimit_) return;
+        textLimit_ = limit;
+        service_.textJobs.limit(textOwner_, limit);
     }
 
     void write() {
@@ -517,7 +526,7 @@ private:
     bool writing_ = false;
     bool reading_ = false;
     bool waitingForBudget_ = false;
-    bool textHeld_ = false;
+    int textLimit_ = -1;
     bool open_ = false;
     bool closed_ = false;
     std::shared_ptr<FrameBudget::Hold> largeHold_;
