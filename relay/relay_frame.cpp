@@ -55,7 +55,8 @@ ByteBuffer EncodeRequestFrame(const RelayRequestFrame& frame) {
 
 std::optional<RelayRequestHeader> DecodeRequestHeader(const uint8_t* data, size_t size) {
     if (size < RelayRequestHeaderBytes) return std::nullopt;
-    return RelayRequestHeader{ReadInt64Le(data, size, 0), ReadInt32Le(data, size, 8), ReadInt64Le(data, size, 12)};
+    return RelayRequestHeader{ReadInt64Le(data, size, 0), ReadInt32Le(data, size, 8),
+                              ReadInt64Le(data, size, 12)};
 }
 
 std::optional<RelayRequestFrame> DecodeRequestFrame(const uint8_t* data, size_t size) {

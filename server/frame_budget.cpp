@@ -27,15 +27,13 @@ void FrameBudget::release(uint64_t bytes) {
     {
         std::lock_guard lock(mutex_);
         usedBytes_ -= bytes;
-        while (!waiters_.empty() &&
-               (usedBytes_ == 0 || usedBytes_ + waiters_.front().bytes <= limitBytes_)) {
+        while (!waiters_.empty() && (usedBytes_ == 0 || usedBytes_ + waiters_.front().bytes <= limitBytes_)) {
             usedBytes_ += waiters_.front().bytes;
             admitted.push_back(std::move(waiters_.front()));
             waiters_.pop_front();
         }
     }
-    for (auto& waiter : admitted)
-        waiter.granted(std::make_shared<Hold>(shared_from_this(), waiter.bytes));
+    for (auto& waiter : admitted) waiter.granted(std::make_shared<Hold>(shared_from_this(), waiter.bytes));
 }
 
 uint64_t FrameBudget::usedBytes() const {

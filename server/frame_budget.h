@@ -14,7 +14,8 @@ public:
     // Bytes held under the budget; released when the last copy goes.
     class Hold {
     public:
-        Hold(std::shared_ptr<FrameBudget> budget, uint64_t bytes) : budget_(std::move(budget)), bytes_(bytes) {}
+        Hold(std::shared_ptr<FrameBudget> budget, uint64_t bytes)
+            : budget_(std::move(budget)), bytes_(bytes) {}
         ~Hold() { budget_->release(bytes_); }
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;

@@ -1,8 +1,8 @@
 #include "server/frame_recorder.h"
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <stdexcept>
 
@@ -65,7 +65,8 @@ public:
         raw("\"");
         for (size_t i = 0; i < text.size(); ++i) {
             uint32_t c = text[i];
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                text[i + 1] <= 0xDFFF) {
                 c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
                 ++i;
             } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -156,7 +157,8 @@ void FrameRecorder::record(const std::string& peer, const uint8_t* data, size_t 
     if (header) {
         const uint8_t* payload = data + RelayRequestHeaderBytes;
         const size_t payloadSize = size - RelayRequestHeaderBytes;
-        if (header->command == RelayTextCommand) text = TextRequestFields::parse(DecodeFrameText(payload, payloadSize));
+        if (header->command == RelayTextCommand)
+            text = TextRequestFields::parse(DecodeFrameText(payload, payloadSize));
         if (header->command == RelayPictureCommand)
             picture = PictureRequestFields::parse(DecodeFrameText(payload, payloadSize));
     }

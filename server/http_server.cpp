@@ -65,14 +65,16 @@ private:
 
     // Files go out from disk in small pieces, so a client that does not read holds only the
     // serializer's buffer. False when the file cannot be opened (it went away).
-    bool sendFile(const http::response<http::string_body>& header, const WebHost::Response& answer, bool head) {
+    bool sendFile(const http::response<http::string_body>& header, const WebHost::Response& answer,
+                  bool head) {
         beast::error_code ec;
         http::file_body::value_type file;
         file.open(answer.filePath.c_str(), beast::file_mode::scan, ec);
         if (ec) return false;
         const uint64_t size = file.size();
         if (head) {
-            auto response = std::make_shared<http::response<http::empty_body>>(http::status::ok, header.version());
+            auto response =
+                std::make_shared<http::response<http::empty_body>>(http::status::ok, header.version());
             copyHeader(header, *response, answer.contentType);
             response->content_length(size);
             send(std::move(response));
@@ -106,22 +108,23 @@ private:
     void writeSome(std::shared_ptr<http::response<Body>> response,
                    std::shared_ptr<http::response_serializer<Body>> serializer) {
         stream_.expires_after(std::chrono::seconds(30));
-        http::async_write_some(stream_, *serializer,
-                               [self = shared_from_this(), response, serializer](beast::error_code ec, size_t) {
-                                   if (ec) {
-                                       self->close();
-                                       return;
-                                   }
-                                   if (!serializer->is_done()) {
-                                       self->writeSome(response, serializer);
-                                       return;
-                                   }
-                                   if (!response->keep_alive()) {
-                                       self->close();
-                                       return;
-                                   }
-                                   self->read();
-                               });
+        http::async_write_some(
+            stream_, *serializer,
+            [self = shared_from_this(), response, serializer](beast::error_code ec, size_t) {
+                if (ec) {
+                    self->close();
+                    return;
+                }
+                if (!serializer->is_done()) {
+                    self->writeSome(response, serializer);
+                    return;
+                }
+                if (!response->keep_alive()) {
+                    self->close();
+                    return;
+                }
+                self->read();
+            });
     }
 
     void close() {

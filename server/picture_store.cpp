@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <vector>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 #include "util/safe_file_write.h"
 #include "util/text_codec.h"
@@ -116,7 +116,8 @@ std::string PictureStore::put(const ByteBuffer& bytes, const std::string& extens
     if (added && !folder_.empty()) {
         const auto path = std::filesystem::path(folder_) / name;
         std::error_code ignored;
-        if (!std::filesystem::exists(path, ignored) && WriteFileSafely(FromUtf8(path.string()), bytes.view())) {
+        if (!std::filesystem::exists(path, ignored) &&
+            WriteFileSafely(FromUtf8(path.string()), bytes.view())) {
             {
                 std::lock_guard lock(mutex_);
                 folderOrder_.emplace_back(name, bytes.size());

@@ -128,7 +128,8 @@ RelayConfig ParseRelayConfig(const std::string& jsonText) {
     if (config.textJobsPerClient < 1) config.textJobsPerClient = 1;
     for (const auto& [key, seconds] : {std::pair{"handshakeTimeoutSeconds", config.handshakeTimeoutSeconds},
                                        std::pair{"idleTimeoutSeconds", config.idleTimeoutSeconds}}) {
-        if (seconds < 1) throw std::runtime_error(std::string("configuration field \"") + key + "\" must be at least 1");
+        if (seconds < 1)
+            throw std::runtime_error(std::string("configuration field \"") + key + "\" must be at least 1");
     }
     if (config.maxMessageBytes < 1024)
         throw std::runtime_error("configuration field \"maxMessageBytes\" is too small");

@@ -55,9 +55,9 @@ struct RelayConfig {
     // Replies a connection has not taken yet; above it the connection stops reading.
     uint64_t maxUnsentReplyBytes = 16ull * 1024 * 1024;
     int handshakeTimeoutSeconds = 30;
-    int idleTimeoutSeconds = 300;  // nothing received or sent for this long closes a connection
-    int picturesPerClient = 4;     // picture requests of one connection rendered at once
-    int textJobsPerClient = 32;    // text requests of one connection answered at once
+    int idleTimeoutSeconds = 300;       // nothing received or sent for this long closes a connection
+    int picturesPerClient = 4;          // picture requests of one connection rendered at once
+    int textJobsPerClient = 32;         // text requests of one connection answered at once
     int ioThreads = 0;                  // 0 = one per core, at most 8
     int workerThreads = 32;             // back-end calls run here
     std::vector<std::string> denyList;  // addresses or CIDR blocks refused before the upgrade

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "relay/relay_frame.h"
+#include "relay/request_fields.h"
 #include "server/deny_list.h"
 #include "server/fair_job_queue.h"
 #include "server/frame_budget.h"
@@ -21,7 +22,6 @@
 #include "server/http_server.h"
 #include "server/picture_store.h"
 #include "server/web_host.h"
-#include "relay/request_fields.h"
 #include "util/text_codec.h"
 
 namespace asio = boost::asio;
@@ -152,7 +152,8 @@ private:
         ws_.set_option(timeouts);
         ws_.read_message_max(service_.config.maxMessageBytes);
         ws_.auto_fragment(false);
-        ws_.control_callback([this](websocket::frame_type, beast::string_view) { lastActivity_ = Clock::now(); });
+        ws_.control_callback(
+            [this](websocket::frame_type, beast::string_view) { lastActivity_ = Clock::now(); });
         ws_.async_accept([self = shared_from_this()](beast::error_code ec) { self->onAccepted(ec); });
     }
 
@@ -221,9 +222,9 @@ private:
     void read() {
         if (closed_ || reading_ || waitingForBudget_ || readingPaused()) return;
         reading_ = true;
-        ws_.async_read_some(buffer_, ReadPieceBytes, [self = shared_from_this()](beast::error_code ec, size_t) {
-            self->onReadSome(ec);
-        });
+        ws_.async_read_some(
+            buffer_, ReadPieceBytes,
+            [self = shared_from_this()](beast::error_code ec, size_t) { self->onReadSome(ec); });
     }
 
     void onReadSome(beast::error_code ec) {
@@ -277,7 +278,7 @@ private:
             header && (header->requestId == RelayNoticePush || header->requestId == RelayVersionPush);
         std::optional<TextRequestFields> text;
         std::optional<PictureRequestFields> picture;
-        if (header && !pushId) {
+        if (header) {
             const uint8_t* payload = data + RelayRequestHeaderBytes;
             const size_t payloadSize = size - RelayRequestHeaderBytes;
             // The one copy of the payload: UTF-16 text, cut into fields in place.
@@ -289,7 +290,9 @@ private:
         if (service_.recorder) {
             service_.recorder->record(peer_, size, header ? &*header : nullptr, text ? &*text : nullptr,
                                       picture ? &*picture : nullptr,
-                                      !header ? "short" : pushId ? "push id" : "");
+                                      !header  ? "short"
+                                      : pushId ? "push id"
+                                               : "");
         }
         if (!header || pushId) return;
         switch (header->command) {
@@ -336,8 +339,8 @@ private:
         });
     }
 
-    void handleText(const RelayRequestHeader& header, std::optional<TextRequestFields> fields, size_t frameBytes,
-                    std::shared_ptr<FrameBudget::Hold> hold) {
+    void handleText(const RelayRequestHeader& header, std::optional<TextRequestFields> fields,
+                    size_t frameBytes, std::shared_ptr<FrameBudget::Hold> hold) {
         if (!fields) {
             replyNow(header.requestId, {}, u"请求格式错误：生文请求的字段不全");
             return;
@@ -357,20 +360,24 @@ private:
         std::weak_ptr<WsSession> weak = weak_from_this();
         RelayService::Impl& service = service_;
         beginRequest(frameBytes);
-        service_.textJobs.post(textOwner_, [weak, job, backend, &service, frameBytes, hold] {
-            AnswerOutcome outcome;
-            try {
-                outcome = backend->generate(*job);
-            } catch (const std::exception& e) {
-                outcome = {{}, u"生文失败：" + FromUtf8(e.what())};
-            }
-            if (outcome.answer.isEmpty() && outcome.message.isEmpty()) outcome.message = u"模型没有返回内容";
-            // The request's texts are not needed for the reply: let them go before it is built.
-            job->fields = {};
-            ByteBuffer reply = EncodeAnswerReply(job->requestId, outcome.answer, outcome.message);
-            outcome = {};
-            complete(weak, service, frameBytes, std::move(reply));
-        }, frameBytes);
+        service_.textJobs.post(
+            textOwner_,
+            [weak, job, backend, &service, frameBytes, hold] {
+                AnswerOutcome outcome;
+                try {
+                    outcome = backend->generate(*job);
+                } catch (const std::exception& e) {
+                    outcome = {{}, u"生文失败：" + FromUtf8(e.what())};
+                }
+                if (outcome.answer.isEmpty() && outcome.message.isEmpty())
+                    outcome.message = u"模型没有返回内容";
+                // The request's texts are not needed for the reply: let them go before it is built.
+                job->fields = {};
+                ByteBuffer reply = EncodeAnswerReply(job->requestId, outcome.answer, outcome.message);
+                outcome = {};
+                complete(weak, service, frameBytes, std::move(reply));
+            },
+            frameBytes);
     }
 
     void handlePicture(const RelayRequestHeader& header, std::optional<PictureRequestFields> fields,

@@ -153,7 +153,8 @@ WebHost::Response WebHost::handle(const std::string& target) const {
     if (path.rfind(PicturePrefix, 0) == 0) {
         const std::string name = path.substr(std::string(PicturePrefix).size());
         if (pictures_) {
-            if (auto bytes = pictures_->cached(name)) return {200, ContentTypeFor(name), bytes->toString(), {}};
+            if (auto bytes = pictures_->cached(name))
+                return {200, ContentTypeFor(name), bytes->toString(), {}};
             if (auto file = pictures_->filePath(name)) return {200, ContentTypeFor(name), {}, *file};
         }
         return NotFound();
@@ -161,7 +162,8 @@ WebHost::Response WebHost::handle(const std::string& target) const {
     std::string relative = path.substr(1);
     if (relative.empty() || relative.back() == '/') relative += "index.html";
     std::string file;
-    if (!folder_.empty() && FindFolderFile(folder_, relative, file)) return {200, ContentTypeFor(relative), {}, file};
+    if (!folder_.empty() && FindFolderFile(folder_, relative, file))
+        return {200, ContentTypeFor(relative), {}, file};
     const auto& files = BuiltInFiles();
     if (const auto it = files.find(relative); it != files.end())
         return {200, ContentTypeFor(relative), it->second, {}};

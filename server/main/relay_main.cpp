@@ -1,8 +1,8 @@
 // quorella-relay: the relay service and the maker's web host for the Quorella workbench.
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/signal_set.hpp>
 #include <malloc.h>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
 #include <csignal>
 #include <cstring>
 #include <iostream>

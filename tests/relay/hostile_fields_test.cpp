@@ -53,7 +53,8 @@ TEST(HostileFields, NestedSeparatorHalvesVanishInOnePass) {
         EXPECT_EQ(decoded.message, c.expectedMessage);
     }
     // The same cleaning guards the version push.
-    const auto push = EncodeVersionPush(3, true, NestedHalves(500, 6) + u"http://h/a.rar", NestedHalves(500, 2));
+    const auto push =
+        EncodeVersionPush(3, true, NestedHalves(500, 6) + u"http://h/a.rar", NestedHalves(500, 2));
     const auto decoded = DecodeVersionPush(push.data(), push.size());
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->address, u"http://h/a.rar");

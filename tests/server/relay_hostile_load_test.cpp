@@ -104,8 +104,8 @@ TEST(RelayHostileLoad, BadIndexesAreNamedAsReceived) {
     service.start();
     FrameClient client;
     ASSERT_TRUE(client.connect(service.relayPort()));
-    const WideText fields[] = {u"4294967299", u"abc", u"３", u"1e1", u"", u" 3", u"-2",
-                               u"12345678901234567890", u"24", u"-1"};
+    const WideText fields[] = {u"4294967299",           u"abc", u"３", u"1e1", u"", u" 3", u"-2",
+                               u"12345678901234567890", u"24",  u"-1"};
     int64_t id = 41000000;
     for (const auto& field : fields) {
         const WideText text = u"提问" + S + u"系统" + S + S + S + field + S;
@@ -139,7 +139,8 @@ TEST(RelayHostileLoad, NestedSeparatorPromptsDoNotStallOthers) {
     service.start();
     FrameClient attacker;
     ASSERT_TRUE(attacker.connect(service.relayPort()));
-    const ByteBuffer payload = TextPayload(u"问" + NestedHalves(48000) + u"题", 0, u"在用户提问时，请直接回答。");
+    const ByteBuffer payload =
+        TextPayload(u"问" + NestedHalves(48000) + u"题", 0, u"在用户提问时，请直接回答。");
     for (int i = 0; i < 8; ++i) ASSERT_TRUE(attacker.send(42000000 + i, RelayTextCommand, 1, payload));
     ExpectServing(service.relayPort());
     for (int i = 0; i < 8; ++i) {
@@ -266,6 +267,9 @@ TEST(RelayHostileLoad, FilesAreStreamed) {
     EXPECT_EQ(download.status, 200);
     EXPECT_EQ(download.contentType, "application/vnd.rar");
     EXPECT_TRUE(download.body == content) << download.body.size();
+    const HttpResult head = HttpRequest(relay.httpPort(), "/upgrade.rar", boost::beast::http::verb::head);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_TRUE(head.body.empty());
     EXPECT_LT(relay.peakMiB() - startMiB, 32.0);
     EXPECT_TRUE(relay.alive());
     stalled.clear();

@@ -22,7 +22,8 @@ public:
             dup2(output[1], 1);
             close(output[0]);
             if (recordPath.empty()) {
-                execl(QUORELLA_RELAY_EXE, QUORELLA_RELAY_EXE, "--config", configPath.c_str(), static_cast<char*>(nullptr));
+                execl(QUORELLA_RELAY_EXE, QUORELLA_RELAY_EXE, "--config", configPath.c_str(),
+                      static_cast<char*>(nullptr));
             } else {
                 execl(QUORELLA_RELAY_EXE, QUORELLA_RELAY_EXE, "--config", configPath.c_str(), "--record",
                       recordPath.c_str(), static_cast<char*>(nullptr));

@@ -168,8 +168,10 @@ TEST(PictureStoreTest, FolderKeepsToItsLimit) {
         PictureStore store(pictures, 2500, 3500);
         for (int i = 0; i < 6; ++i) names.push_back(store.put(png(i), "png"));
         EXPECT_LE(store.folderBytes(), 3500u);
-        for (int i = 0; i < 3; ++i) EXPECT_FALSE(std::filesystem::exists(folder.path() / "pictures" / names[i]));
-        for (int i = 3; i < 6; ++i) EXPECT_TRUE(std::filesystem::exists(folder.path() / "pictures" / names[i]));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(std::filesystem::exists(folder.path() / "pictures" / names[i]));
+        for (int i = 3; i < 6; ++i)
+            EXPECT_TRUE(std::filesystem::exists(folder.path() / "pictures" / names[i]));
         EXPECT_FALSE(store.get(names[0]));
         EXPECT_TRUE(store.get(names[4]));
     }
