@@ -48,6 +48,11 @@ std::string HostForAddress(const std::string& host) {
 
 }  // namespace
 
+static int NetworkThreadCount(const RelayConfig& config) {
+    if (config.ioThreads > 0) return config.ioThreads;
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
 struct RelayService::Impl {
     Impl(RelayConfig c, BackendSet b, RelayServiceOptions o)
         : config(std::move(c)),
@@ -57,6 +62,8 @@ struct RelayService::Impl {
           // A connection's text requests being answered at once weigh at most a sixteenth of its
           // reply limit: answers can be several times their prompt, and every answer must fit.
           textJobs(config.workerThreads, config.textJobsPerClient, config.maxUnsentReplyBytes / 16),
+          quickTextJobs(NetworkThreadCount(config), config.textJobsPerClient,
+                        config.maxUnsentReplyBytes / 16),
           pictureJobs(config.workerThreads, config.picturesPerClient),
           denyList(config.denyList),
           pictureStore(config.pictureFolder, config.pictureMemoryBytes, config.pictureFolderBytes),
@@ -74,6 +81,9 @@ struct RelayService::Impl {
     // Back-end work never runs on the network threads: text and pictures have queues of their
     // own, so pictures never wait behind text or the other way round.
     FairJobQueue textJobs;
+    // Back ends that answer at once without blocking (offline) need no more threads than cores;
+    // dozens of threads that mostly sleep would only add wake-ups per request.
+    FairJobQueue quickTextJobs;
     FairJobQueue pictureJobs;
     DenyList denyList;
     PictureStore pictureStore;
@@ -188,6 +198,7 @@ private:
         open_ = true;
         ws_.binary(true);
         textOwner_ = service_.textJobs.addOwner();
+        quickTextOwner_ = service_.quickTextJobs.addOwner();
         pictureOwner_ = service_.pictureJobs.addOwner();
         lastActivity_ = Clock::now();
         watchIdle(lastActivity_ + idleLimit_);
@@ -360,24 +371,26 @@ private:
         std::weak_ptr<WsSession> weak = weak_from_this();
         RelayService::Impl& service = service_;
         beginRequest(frameBytes);
-        service_.textJobs.post(
-            textOwner_,
-            [weak, job, backend, &service, frameBytes, hold] {
-                AnswerOutcome outcome;
-                try {
-                    outcome = backend->generate(*job);
-                } catch (const std::exception& e) {
-                    outcome = {{}, u"生文失败：" + FromUtf8(e.what())};
-                }
-                if (outcome.answer.isEmpty() && outcome.message.isEmpty())
-                    outcome.message = u"模型没有返回内容";
-                // The request's texts are not needed for the reply: let them go before it is built.
-                job->fields = {};
-                ByteBuffer reply = EncodeAnswerReply(job->requestId, outcome.answer, outcome.message);
-                outcome = {};
-                complete(weak, service, frameBytes, std::move(reply));
-            },
-            frameBytes);
+        const bool quick = backend->answersAtOnce();
+        (quick ? service_.quickTextJobs : service_.textJobs)
+            .post(
+                quick ? quickTextOwner_ : textOwner_,
+                [weak, job, backend, &service, frameBytes, hold] {
+                    AnswerOutcome outcome;
+                    try {
+                        outcome = backend->generate(*job);
+                    } catch (const std::exception& e) {
+                        outcome = {{}, u"生文失败：" + FromUtf8(e.what())};
+                    }
+                    if (outcome.answer.isEmpty() && outcome.message.isEmpty())
+                        outcome.message = u"模型没有返回内容";
+                    // The request's texts are not needed for the reply: let them go before it is built.
+                    job->fields = {};
+                    ByteBuffer reply = EncodeAnswerReply(job->requestId, outcome.answer, outcome.message);
+                    outcome = {};
+                    complete(weak, service, frameBytes, std::move(reply));
+                },
+                frameBytes);
     }
 
     void handlePicture(const RelayRequestHeader& header, std::optional<PictureRequestFields> fields,
@@ -468,6 +481,7 @@ private:
         if (limit == textLimit_) return;
         textLimit_ = limit;
         service_.textJobs.limit(textOwner_, limit);
+        service_.quickTextJobs.limit(quickTextOwner_, limit);
     }
 
     void write() {
@@ -503,6 +517,7 @@ private:
         for (auto& [clientId, stop] : pictureStops_) stop->store(true);
         // Requests still queued are dropped before they run; their replies could go nowhere.
         if (textOwner_) service_.stats.repliesDropped += service_.textJobs.close(textOwner_);
+        if (quickTextOwner_) service_.stats.repliesDropped += service_.quickTextJobs.close(quickTextOwner_);
         if (pictureOwner_) service_.stats.repliesDropped += service_.pictureJobs.close(pictureOwner_);
         largeHold_.reset();
         idleTimer_.cancel();
@@ -538,6 +553,7 @@ private:
     bool closed_ = false;
     std::shared_ptr<FrameBudget::Hold> largeHold_;
     std::shared_ptr<FairJobQueue::Owner> textOwner_;
+    std::shared_ptr<FairJobQueue::Owner> quickTextOwner_;
     std::shared_ptr<FairJobQueue::Owner> pictureOwner_;
     std::multimap<int64_t, std::shared_ptr<std::atomic<bool>>> pictureStops_;
     std::array<char, 4096> drainBuffer_{};
@@ -605,9 +621,7 @@ void RelayService::start() {
     s.running = true;
     s.accept();
     s.http->run();
-    int threadCount = s.config.ioThreads;
-    if (threadCount <= 0)
-        threadCount = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const int threadCount = NetworkThreadCount(s.config);
     for (int i = 0; i < threadCount; ++i) s.threads.emplace_back([&s] { s.ioc.run(); });
 }
 
@@ -631,6 +645,7 @@ void RelayService::stop() {
     open.clear();
     // Queued back-end work is abandoned (its connections are closing); running calls finish.
     s.textJobs.stop();
+    s.quickTextJobs.stop();
     s.pictureJobs.stop();
     s.ioc.stop();
     for (auto& thread : s.threads) thread.join();
