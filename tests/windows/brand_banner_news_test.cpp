@@ -132,7 +132,8 @@ TEST(BrandBannerNews, WebRootFiles) {
 TEST_F(NewsFixture, NoWebHost) {
     int freePort = 0;
     {
-        testsupport::LoopbackHttpServer server([](const auto&, int) { return testsupport::ServerReply::text(""); });
+        testsupport::LoopbackHttpServer server(
+            [](const auto&, int) { return testsupport::ServerReply::text(""); });
         freePort = server.port();
     }
     runNews("http://127.0.0.1:" + std::to_string(freePort) + "/");
@@ -161,8 +162,8 @@ TEST_F(NewsFixture, BadAnswers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::LoopbackHttpServer server([&](const testsupport::ReceivedRequest& request, int) {
-            return testsupport::ServerReply::text(request.target.find("icon.svg") != std::string::npos ? c.svg
-                                                                                                       : c.text);
+            return testsupport::ServerReply::text(
+                request.target.find("icon.svg") != std::string::npos ? c.svg : c.text);
         });
         rg_KorvanePinPaiHengFuLei1 fresh;
         banner.Destroy();

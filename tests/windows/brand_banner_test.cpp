@@ -96,6 +96,16 @@ TEST_F(BannerFixture, ChildrenTextsTipsAndTitle) {
     EXPECT_EQ(banner.MarqueeTimer()->interval(), 20);
     EXPECT_EQ(banner.NewsTimer()->interval(), 2000);
     EXPECT_EQ(form.text().indexOf(u"[版本名称]"), -1);
+
+    // Drawn: the logo's picture on white, the sunken line's shadow row under everything.
+    const plat::Bitmap picture = banner.window().capture();
+    int logoInk = 0;
+    for (int y = 8; y < 78; ++y)
+        for (int x = 467; x < 677; ++x) logoInk += picture.colourAt(x, y) != 0xFFFFFF;
+    EXPECT_GT(logoInk, 500);
+    EXPECT_EQ(picture.colourAt(460, 40), 0xFFFFFFu);
+    EXPECT_EQ(picture.colourAt(700, 91), 0xA0A0A0u);
+    EXPECT_EQ(picture.colourAt(700, 92), 0xFFFFFFu);
     banner.Destroy();
 }
 

@@ -25,7 +25,8 @@ public:
         if (pid_ == 0) {
             dup2(output[1], 1);
             close(output[0]);
-            execl(QUORELLA_RELAY_EXE, QUORELLA_RELAY_EXE, "--config", config.c_str(), static_cast<char*>(nullptr));
+            execl(QUORELLA_RELAY_EXE, QUORELLA_RELAY_EXE, "--config", config.c_str(),
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         close(output[1]);
@@ -34,7 +35,8 @@ public:
         while (read(output[0], &c, 1) == 1 && c != '\n') line.push_back(c);
         close(output[0]);
         std::smatch match;
-        if (std::regex_search(line, match, std::regex(R"(HTTP on [^:]+:(\d+))"))) httpPort_ = std::stoi(match[1]);
+        if (std::regex_search(line, match, std::regex(R"(HTTP on [^:]+:(\d+))")))
+            httpPort_ = std::stoi(match[1]);
     }
     ~RelayProcess() {
         if (pid_ <= 0) return;
