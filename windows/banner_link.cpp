@@ -76,7 +76,7 @@ void BannerLink::applyLook() {
     if (!window_.exists()) return;
     window_.setFont(FontSpecFromDescription(font));
     window_.setBackgroundColour(static_cast<plat::ColourRef>(backColour));
-    window_.setTextColour(static_cast<plat::ColourRef>(GetTextColour()));
+    window_.setTextColour(GetTextColour());
     window_.setHoverTextColour(static_cast<plat::ColourRef>(hoverColour));
 }
 

@@ -52,7 +52,9 @@ public:
     void SetColours(int32_t normal, int32_t visitedLook, int32_t hover);
     void SetBackColour(int32_t colour);
     // The colour the caption has now, apart from the hover look.
-    [[nodiscard]] int32_t GetTextColour() const { return visited ? visitedColour : normalColour; }
+    [[nodiscard]] plat::ColourRef GetTextColour() const {
+        return static_cast<plat::ColourRef>(visited ? visitedColour : normalColour);
+    }
     void Show(bool show);
     [[nodiscard]] bool IsVisible() const { return visible != 0; }
     // KeepPosition / KeepSize keep a value.

@@ -184,7 +184,7 @@ TEST_F(NewsFixture, BadAnswers) {
 TEST_F(NewsFixture, BannerDestroyedDuringTheWait) {
     testsupport::LoopbackHttpServer server([](const testsupport::ReceivedRequest&, int) {
         testsupport::ServerReply reply = testsupport::ServerReply::text("**新品上线");
-        reply.delayMs = 300;
+        reply.delayMs = 800;
         return reply;
     });
     plat::WindowlessTimer destroyer([this] { banner.Destroy(); });

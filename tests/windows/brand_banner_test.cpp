@@ -134,7 +134,7 @@ TEST_F(BannerFixture, CustomItemsFollowTheRightEdge) {
     EXPECT_EQ(banner.CustomLink(0).window().posInParent().y, 66);
     EXPECT_EQ(banner.CustomLink(0).window().clientRect().height(), 22);
     EXPECT_EQ(banner.CustomLink(1).GetText(), u"扩大编辑区");
-    EXPECT_EQ(banner.CustomLink(1).GetTextColour(), 0xFF0090);
+    EXPECT_EQ(banner.CustomLink(1).GetTextColour(), 0xFF0090u);
     // An item without an icon is not made.
     EXPECT_FALSE(banner.CustomButton(3).WindowExists());
     EXPECT_FALSE(banner.CustomLink(3).WindowExists());
