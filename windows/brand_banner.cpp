@@ -49,7 +49,6 @@ void LookLikePicture(rg_KorvaneAnNiu1& button, const WideText& tip) {
     button.hoverBrightness = 30;
     button.backColours.setAll(0xFFFFFF);
     button.borderColours.setAll(0xFFFFFF);
-    button.notFocusable = 1;
 }
 
 void SetBitmapPicture(rg_KorvaneAnNiu1& button, int32_t firstResource) {
@@ -167,7 +166,6 @@ void rg_KorvanePinPaiHengFuLei1::Construct() {
     NewsButton.iconWidth = NewsIconSize;
     NewsButton.iconHeight = NewsIconSize;
     NewsButton.svgSources.normal = plat::ResourceBytes(u"RCDATA", NewsIconResource);
-    for (rg_KorvaneAnNiu1& button : customButtons_) button.notFocusable = 1;
 }
 
 void rg_KorvanePinPaiHengFuLei1::Destroy() {
