@@ -120,14 +120,16 @@ void rg_KorvaneHuoHuaShuRuKuangLei::onResized(const plat::Window& window, int /*
 }
 
 bool rg_KorvaneHuoHuaShuRuKuangLei::onClosing(const plat::Window& /*window*/) {
-    if (textArea_.IsReadOnly() || textArea_.GetText() == initialText_) return true;
+    if (textArea_.IsReadOnly() ||
+        WithProgramLineBreaks(textArea_.GetText()) == WithProgramLineBreaks(initialText_))
+        return true;
     return ShowMessageBox(DiscardQuestion, plat::message_box::OkCancel, MessageCaption, controls_.form) ==
            plat::message_box::IdOk;
 }
 
 int32_t rg_KorvaneHuoHuaShuRuKuangLei::OnOk(ObjectBase*, int32_t) {
     confirmed = 1;
-    resultText = textArea_.GetText();
+    resultText = WithProgramLineBreaks(textArea_.GetText());
     controls_.closeForm();
     return 0;
 }

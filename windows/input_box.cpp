@@ -248,14 +248,16 @@ void rg_KorvaneShuRuKuangLei::onResized(const plat::Window& window, int /*width*
 }
 
 bool rg_KorvaneShuRuKuangLei::onClosing(const plat::Window& /*window*/) {
-    if (textArea_.IsReadOnly() || textArea_.GetText() == initialText) return true;
+    if (textArea_.IsReadOnly() ||
+        WithProgramLineBreaks(textArea_.GetText()) == WithProgramLineBreaks(initialText))
+        return true;
     return ShowMessageBox(DiscardQuestion, plat::message_box::OkCancel, MessageCaption, controls_.form) ==
            plat::message_box::IdOk;
 }
 
 int32_t rg_KorvaneShuRuKuangLei::OnOk(ObjectBase*, int32_t) {
     confirmed = 1;
-    resultText = textArea_.GetText();
+    resultText = WithProgramLineBreaks(textArea_.GetText());
     controls_.closeForm();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "platform/captioned_form.h"
 #include "platform/outside_world.h"
 #include "platform/topmost_form.h"
+#include "util/escapes.h"
 #include "util/system_hooks.h"
 #include "widgets/font_description.h"
 
@@ -142,6 +143,11 @@ void InputBoxControls::WaitUntilGone(const plat::Window& window) {
         ProcessPendingMessages();
         SleepMs(1);
     }
+}
+
+WideText WithProgramLineBreaks(WideText text) {
+    NormalizeLineBreaks(text, u"\r\n");
+    return text;
 }
 
 WideText DefaultInputBoxTitle(bool viewOnly) {

@@ -75,6 +75,9 @@ public:
     static void WaitUntilGone(const plat::Window& window);
 };
 
+// An editor's text with the program's line breaks ("\r\n"), whatever the editor keeps inside.
+[[nodiscard]] WideText WithProgramLineBreaks(WideText text);
+
 // The title a showing gets when the caller gave none.
 [[nodiscard]] WideText DefaultInputBoxTitle(bool viewOnly);
 

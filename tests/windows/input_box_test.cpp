@@ -485,3 +485,16 @@ TEST(SharedInputBox, IsOneInstance) {
     EXPECT_EQ(&SharedInputBox(), &SharedInputBox());
     EXPECT_FALSE(SharedInputBox().WindowExists());
 }
+
+// Line breaks come back as "\r\n", so an untouched text of several lines counts as unchanged.
+TEST_F(InputBoxTest, LineBreaksOfTheProgram) {
+    WideText result;
+    const auto showLines = [&](const std::function<void()>& during) {
+        return WhileShown([&] { return box.ShowModal(u"一\r\n二\r\n", {}, {}, &result); }, during,
+                          [&] { return box.form(); });
+    };
+    EXPECT_EQ(showLines([&] { pressCloseBox(box.form()); }), 0);
+    EXPECT_TRUE(world.messageBoxes.empty());
+    EXPECT_EQ(showLines([&] { click(box.controls().okButton); }), 1);
+    EXPECT_EQ(result, u"一\r\n二\r\n");
+}
