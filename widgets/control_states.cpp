@@ -1,6 +1,7 @@
 #include "widgets/control_states.h"
 
 #include "widgets/check_box.h"
+#include "widgets/combo_box.h"
 
 WideText rg_KorvaneMFCZuJianPeiZhiLei::resolveKey(const void* control, const WideText& prefix, WideText& name,
                                                   const WideText& defaultName) {
@@ -45,4 +46,32 @@ void rg_KorvaneMFCZuJianPeiZhiLei::SyncRadioGroup(rg_KorvaneXuanZhongKuangChanXu
         SetInt(key, current);
     else
         group.SetSelectedIndex(GetInt(key, current));
+}
+
+void rg_KorvaneMFCZuJianPeiZhiLei::SyncComboBox(rg_KorvaneZuGeKuang1& box, WideText& name, int32_t kind) {
+    // A box without caption falls back to its window id.
+    const WideText fallback =
+        box.GetCaption().empty() ? WideText::number(box.window().id()) : box.GetCaption();
+    const WideText key = resolveKey(&box, u"组合框", name, fallback);
+    if (kind == 0) {
+        if (box.ColourList > 0) {
+            const WideText colourKey = key + u".颜色";
+            if (SaveMode != 0)
+                SetInt(colourKey, box.GetColour());
+            else
+                box.SetColour(GetInt(colourKey, box.GetColour()));
+            return;
+        }
+        const int32_t index = box.GetSelectedIndex();
+        if (SaveMode != 0)
+            SetInt(key, index);
+        else
+            box.SelectItem(GetInt(key, index));
+    } else if (kind == 1) {
+        const WideText textKey = key + u".内容";
+        if (SaveMode != 0)
+            SetText(textKey, box.GetText());
+        else
+            box.SelectItemByText(GetText(textKey, box.GetText()));
+    }
 }

@@ -7,6 +7,7 @@
 
 class rg_KorvaneXuanZhongKuang9;
 class rg_KorvaneXuanZhongKuangChanXuanLei1;
+class rg_KorvaneZuGeKuang1;
 
 // Saves the states of controls into CurrentSection or restores them from there, chosen by SaveMode,
 // so one call sequence serves both directions: set SaveMode and the section, call the operations
@@ -23,6 +24,10 @@ public:
     int32_t SaveMode = 0;
     QUORELLA_OBJECT_DERIVED(rg_KorvaneMFCZuJianPeiZhiLei, rg_KorvanePeiZhiLei, controlNames, SaveMode)
 
+    // Key "组合框" + name (default: the caption, else the box's window id). Kind 0: the selected
+    // index (-1 for none), for a colour list the colour under key + ".颜色"; kind 1: the text under
+    // key + ".内容"; any other kind only fixes the key.
+    void SyncComboBox(rg_KorvaneZuGeKuang1& box, WideText& name, int32_t kind);
     // Key "Korvane选中框" + name (default: the box's text); the checked state as "真"/"假". Restoring
     // sets the state and redraws only when it differs; no event fires.
     void SyncCheckBox(rg_KorvaneXuanZhongKuang9& box, WideText& name);

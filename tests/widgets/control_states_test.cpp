@@ -8,6 +8,7 @@
 #include "platform/application.h"
 #include "util/text_codec.h"
 #include "widgets/check_box.h"
+#include "widgets/combo_box.h"
 
 namespace {
 
@@ -145,6 +146,74 @@ TEST_F(ControlStatesTest, RadioGroups) {
     settings.SyncRadioGroup(group, unnamed);
     EXPECT_EQ(unnamed, u"Korvane选中框单选类0");
     EXPECT_EQ(settings.controlNames.size(), 1u);
+}
+
+// Combo boxes: the selected index under "组合框" + caption (or name), the colour of a colour list
+// under ".颜色", the text under ".内容"; kind 2 only fixes the key. A missing key leaves a box
+// without selection unselected and empty.
+TEST_F(ControlStatesTest, ComboBoxes) {
+    rg_KorvaneZuGeKuang1 size, colour, text;
+    size.SetCaption(u"尺寸");
+    size.SetItemsText(u"小\r\n中\r\n大");
+    size.SelectItem(2);
+    colour.SetCaption(u"颜色");
+    colour.ColourList = 1;
+    colour.SetItemsText(u"自定义\r\n红\r\n绿");
+    colour.SetColour(0x123456);
+    text.SetMode(1);
+    text.SetItemsText(u"甲\r\n乙");
+    text.SelectItemByText(u"丙");
+
+    settings.SaveMode = 1;
+    WideText sizeName, colourName = u"主色", textName = u"输入";
+    settings.SyncComboBox(size, sizeName, 0);
+    settings.SyncComboBox(colour, colourName, 0);
+    settings.SyncComboBox(text, textName, 1);
+    EXPECT_EQ(sizeName, u"组合框尺寸");
+    EXPECT_EQ(colourName, u"组合框主色");
+    ASSERT_TRUE(settings.Save());
+    EXPECT_EQ(stored(u"组合框尺寸"), u"2");
+    EXPECT_EQ(stored(u"组合框主色.颜色"), WideText::number(0x123456));
+    EXPECT_EQ(stored(u"组合框输入.内容"), u"丙");
+
+    settings.SaveMode = 0;
+    size.SelectItem(0);
+    text.SelectItemByText(u"甲");
+    WideText again, textAgain = u"输入";
+    settings.SyncComboBox(size, again, 0);
+    settings.SyncComboBox(text, textAgain, 1);
+    EXPECT_EQ(size.GetSelectedIndex(), 2);
+    EXPECT_EQ(text.GetText(), u"丙");
+    colour.SetColour(0x00FF00);
+    WideText colourAgain = u"主色";
+    settings.SyncComboBox(colour, colourAgain, 0);
+    EXPECT_EQ(colour.GetColour(), 0x123456);
+
+    // Kind 2 fixes the key: a later caption change keeps it.
+    rg_KorvaneZuGeKuang1 other;
+    other.SetCaption(u"旧");
+    other.SetItemsText(u"一\r\n二");
+    WideText fixed;
+    settings.SyncComboBox(other, fixed, 2);
+    EXPECT_EQ(fixed, u"组合框旧");
+    EXPECT_EQ(settings.GetValue(u"配图界面", u"组合框旧", u"<none>"), u"<none>");
+    other.SetCaption(u"新");
+    other.SelectItem(1);
+    settings.SaveMode = 1;
+    WideText later;
+    settings.SyncComboBox(other, later, 0);
+    EXPECT_EQ(later, u"组合框旧");
+
+    // Nothing stored and nothing selected: SelectItem(-1) empties the text.
+    settings.SaveMode = 0;
+    rg_KorvaneZuGeKuang1 empty;
+    empty.SetMode(1);
+    empty.SetItemsText(u"一");
+    empty.SelectItemByText(u"手写");
+    WideText emptyName = u"没有";
+    settings.SyncComboBox(empty, emptyName, 0);
+    EXPECT_EQ(empty.GetSelectedIndex(), -1);
+    EXPECT_EQ(empty.GetText(), u"");
 }
 
 TEST(GlobalSettingsObject, StartsEmptyInRestoreMode) {
