@@ -181,6 +181,9 @@ void NativeWidget::notifyDestroyed() {
         DispatchScope scope;
         ref_->listener->onDestroyed(handle());
     }
+    // A destroyed window says nothing more: its widget may linger until a deferred deletion, and
+    // its listener may be gone by then.
+    ref_->listener = nullptr;
 }
 
 void NativeWidget::noticeSizeChange() {
