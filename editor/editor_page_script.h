@@ -17,7 +17,8 @@ extern const WideText CopyAsRichText;
 extern const WideText OpenWordPasteDialog;
 extern const WideText LocatePasteArea;
 inline const WideText FocusPasteArea = u"document.querySelector('.ke-textarea').contentWindow.focus();";
-inline const WideText ConfirmWordPasteDialog = u"document.querySelector('.ke-button-common.ke-button').click();";
+inline const WideText ConfirmWordPasteDialog =
+    u"document.querySelector('.ke-button-common.ke-button').click();";
 
 // "editor.html('...');" with the HTML escaped by rule A.
 [[nodiscard]] WideText ReplaceArticle(const WideText& html);

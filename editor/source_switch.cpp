@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr plat::ColourRef BackColour = 0xFFFFFF;
+constexpr plat::ColourRef BoxColour = 0xFFFFFF;
 constexpr plat::ColourRef MarkColour = 0x008000;
 constexpr plat::ColourRef TextColour = 0x000000;
 
@@ -40,20 +40,22 @@ void SourceSwitch::Redraw() {
     const plat::Size size = surface_.size();
     plat::FontSpec font;
     font.pixelHeight = plat::DesignToPixels(12);
-    surface_.setBackground(BackColour);
+    // The parent's colour around the box, as the form's controls have it.
+    surface_.setBackground(plat::SystemColour(plat::ColourButtonFace));
     surface_.clear();
     surface_.setFont(font);
     const int side = plat::DesignToPixels(13);
     const int left = plat::DesignToPixels(2);
     const int top = (size.height - side) / 2;
     surface_.setPen(MarkColour);
-    surface_.setBrush(BackColour);
+    surface_.setBrush(BoxColour);
     surface_.rectangle(left, top, left + side, top + side);
     if (Checked) {
         // A tick drawn twice for weight.
         for (int d = 0; d < 2; ++d) {
             surface_.line(left + side / 4, top + side / 2 + d, left + side * 5 / 12, top + side * 3 / 4 + d);
-            surface_.line(left + side * 5 / 12, top + side * 3 / 4 + d, left + side * 4 / 5, top + side / 4 + d);
+            surface_.line(left + side * 5 / 12, top + side * 3 / 4 + d, left + side * 4 / 5,
+                          top + side / 4 + d);
         }
     }
     const plat::Size extent = surface_.textExtent(Text);

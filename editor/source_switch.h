@@ -18,7 +18,8 @@ public:
     QUORELLA_OBJECT(SourceSwitch, Checked, Text, Tip)
 
     SourceSwitch() = default;
-    SourceSwitch(const SourceSwitch& other) : Generated(), Checked(other.Checked), Text(other.Text), Tip(other.Tip) {}
+    SourceSwitch(const SourceSwitch& other)
+        : Generated(), Checked(other.Checked), Text(other.Text), Tip(other.Tip) {}
     SourceSwitch& operator=(const SourceSwitch& other);
 
     bool Create(const plat::Window& parent, int x, int y, int width, int height, int id);

@@ -42,7 +42,8 @@ rg_KorvaneWangYeBianJiQiLei::rg_KorvaneWangYeBianJiQiLei(const rg_KorvaneWangYeB
 }
 
 // A copy carries the values, never the windows or the event binding.
-rg_KorvaneWangYeBianJiQiLei& rg_KorvaneWangYeBianJiQiLei::operator=(const rg_KorvaneWangYeBianJiQiLei& other) {
+rg_KorvaneWangYeBianJiQiLei& rg_KorvaneWangYeBianJiQiLei::operator=(
+    const rg_KorvaneWangYeBianJiQiLei& other) {
     if (this == &other) return *this;
     SourceSwitchBox = other.SourceSwitchBox;
     PagePath = other.PagePath;
@@ -58,7 +59,8 @@ rg_KorvaneWangYeBianJiQiLei::~rg_KorvaneWangYeBianJiQiLei() {
     Destroy();
 }
 
-bool rg_KorvaneWangYeBianJiQiLei::Create(const plat::Window& parent, int x, int y, int width, int height, int id) {
+bool rg_KorvaneWangYeBianJiQiLei::Create(const plat::Window& parent, int x, int y, int width, int height,
+                                         int id) {
     Destroy();
     if (width < 0) width = plat::DesignToPixels(DesignWidth);
     if (height < 0) height = plat::DesignToPixels(DesignHeight);
@@ -287,7 +289,8 @@ void rg_KorvaneWangYeBianJiQiLei::PasteWord() {
     (void)Browser.runScript(EditorPageScript::OpenWordPasteDialog);
     ProcessPendingMessages();
     TextArray pieces;
-    SplitTextAtAnyChar(RunScriptForText(Browser, EditorPageScript::LocatePasteArea), pieces, u"x", true, true);
+    SplitTextAtAnyChar(RunScriptForText(Browser, EditorPageScript::LocatePasteArea), pieces, u"x", true,
+                       true);
     if (pieces.count() != 2) {
         ShowMessageBox(u"粘贴Word文章失败！请去编辑器的工具栏中找到word选项手动粘贴。",
                        plat::message_box::IconInformation, u"信息:");
@@ -348,17 +351,18 @@ void rg_KorvaneWangYeBianJiQiLei::onTimer(const plat::Window& window, int) {
     PollReady(window);
 }
 
-intptr_t rg_KorvaneWangYeBianJiQiLei::onMessage(const plat::Window& window, uint32_t message, uintptr_t, intptr_t) {
+intptr_t rg_KorvaneWangYeBianJiQiLei::onMessage(const plat::Window& window, uint32_t message, uintptr_t,
+                                                intptr_t) {
     if (window == window_ && message == BrowserCreatedMessage) OnBrowserReady(Browser.window());
     return 0;
 }
 
 bool rg_KorvaneWangYeBianJiQiLei::equals(const ObjectBase& other) const {
     const auto* same = dynamic_cast<const rg_KorvaneWangYeBianJiQiLei*>(&other);
-    return same && &other.classDescriptor() == &descriptor() && SourceSwitchBox.equals(same->SourceSwitchBox) &&
-           PagePath == same->PagePath && HeldBackHtml == same->HeldBackHtml &&
-           SourceModeRequest == same->SourceModeRequest && ReadyFlag == same->ReadyFlag &&
-           BrowserCreatedFlag == same->BrowserCreatedFlag;
+    return same && &other.classDescriptor() == &descriptor() &&
+           SourceSwitchBox.equals(same->SourceSwitchBox) && PagePath == same->PagePath &&
+           HeldBackHtml == same->HeldBackHtml && SourceModeRequest == same->SourceModeRequest &&
+           ReadyFlag == same->ReadyFlag && BrowserCreatedFlag == same->BrowserCreatedFlag;
 }
 
 std::unique_ptr<ObjectBase> rg_KorvaneWangYeBianJiQiLei::clone() const {

@@ -92,7 +92,8 @@ private:
 
     void onResized(const plat::Window& window, int width, int height) override;
     void onTimer(const plat::Window& window, int timerId) override;
-    intptr_t onMessage(const plat::Window& window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    intptr_t onMessage(const plat::Window& window, uint32_t message, uintptr_t wParam,
+                       intptr_t lParam) override;
 
     plat::Window window_;
     bool readFailed_ = false;

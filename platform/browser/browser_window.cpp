@@ -51,7 +51,8 @@ protected:
         const auto core = core_.lock();
         if (!core) return;
         // A script that throws reports itself only here; its answer is the same as undefined's.
-        if (level == ErrorMessageLevel && message.startsWith(QLatin1String("Uncaught"))) ++core->uncaughtErrors;
+        if (level == ErrorMessageLevel && message.startsWith(QLatin1String("Uncaught")))
+            ++core->uncaughtErrors;
         if (core->consoleObserver) core->consoleObserver(FromQString(message));
     }
 
@@ -80,8 +81,8 @@ BrowserWindow::~BrowserWindow() {
     window_.destroy();
 }
 
-bool BrowserWindow::create(const Window& parent, int x, int y, int width, int height, int id, uint32_t styleBits,
-                           WindowListener* listener) {
+bool BrowserWindow::create(const Window& parent, int x, int y, int width, int height, int id,
+                           uint32_t styleBits, WindowListener* listener) {
     window_.destroy();
     core_->uncaughtErrors = 0;
     core_->rendererGone = false;

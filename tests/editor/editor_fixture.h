@@ -56,7 +56,8 @@ protected:
     }
     void createReadyEditor() {
         createEditor();
-        ASSERT_TRUE(PumpUntil([this] { return editor->ReadyFlag == 1; }, ReadyTimeoutMs)) << "page never ready";
+        ASSERT_TRUE(PumpUntil([this] { return editor->ReadyFlag == 1; }, ReadyTimeoutMs))
+            << "page never ready";
     }
     [[nodiscard]] WideText run(const WideText& script) { return editor->Browser.runScript(script); }
     [[nodiscard]] int countScripts(const WideText& prefix) const {

@@ -4,8 +4,8 @@
 
 #include "editor/editor_page_script.h"
 #include "editor_fixture.h"
-#include "platform/browser/browser_window.h"
 #include "platform/application.h"
+#include "platform/browser/browser_window.h"
 #include "support/platform_test_application.h"
 #include "widgets/window_helpers.h"
 
@@ -38,7 +38,8 @@ TEST_F(EditorFixture, ArticleTextNeverRunsAsScript) {
     };
     const WideText probe =
         u"var w = document.querySelector('.ke-edit-iframe').contentWindow;"
-        u"[typeof window.__x, typeof window.__y, typeof window.__z, typeof w.__x, typeof w.__y, typeof w.__z].join();";
+        u"[typeof window.__x, typeof window.__y, typeof window.__z, typeof w.__x, typeof w.__y, typeof "
+        u"w.__z].join();";
     const WideText allUndefined = u"\"undefined,undefined,undefined,undefined,undefined,undefined\"";
     for (const auto& payload : payloads) {
         editor->SetHtml(payload);
@@ -147,7 +148,8 @@ TEST_F(EditorFixture, ScaledCopyPutsRichTextOnTheClipboard) {
     plat::SetDpiScaleForTesting(1.5);
     ResetScaleByDpiForTesting();
     createReadyEditor();
-    editor->SetHtml(u"<p style=\"font-size: 16px;\">big</p><table><tbody><tr><td>cell</td></tr></tbody></table>");
+    editor->SetHtml(
+        u"<p style=\"font-size: 16px;\">big</p><table><tbody><tr><td>cell</td></tr></tbody></table>");
     const WideText before = editor->GetHtml();
     WideText console;
     editor->Browser.setConsoleObserver([&console](const WideText& message) { console += message; });
@@ -181,30 +183,36 @@ TEST_F(EditorFixture, WordPasteFiltersWordMarkup) {
     editor->SetHtml(u"<p>old text</p>");
     plat::SetClipboardHtml(
         u"<p class=MsoNormal style='mso-margin-top-alt:auto'><span lang=EN-US "
-        u"style='font-size:12.0pt;mso-bidi-font-size:10.5pt;mso-fareast-font-family:宋体'>Word段落<o:p></o:p></span></p>",
+        u"style='font-size:12.0pt;mso-bidi-font-size:10.5pt;mso-fareast-font-family:宋体'>Word段落<o:p></"
+        u"o:p></span></p>",
         u"Word段落");
     editor->PasteWord();
     EXPECT_EQ(editor->SourceSwitchBox.Checked, 0);
     EXPECT_TRUE(PumpUntil([this] { return editor->GetHtml().contains(u"Word段落"); }, 3000));
     const WideText html = editor->GetHtml();
     EXPECT_FALSE(html.contains(u"mso-")) << Utf8(html);
-    EXPECT_EQ(run(u"document.querySelectorAll('.ke-textarea').length;"), WideText(u"0"));  // the dialog closed
+    EXPECT_EQ(run(u"document.querySelectorAll('.ke-textarea').length;"),
+              WideText(u"0"));  // the dialog closed
     EXPECT_FALSE(html.contains(u"old text"));
     EXPECT_TRUE(world.messageBoxes.empty());
 }
 
 TEST_F(EditorFixture, WordPasteWithoutItsDialogTellsTheUser) {
     createReadyEditor();
-    (void)run(u"var item = document.querySelector('.ke-outline[data-name=\"wordpaste\"]'); item.parentNode.removeChild(item); 1;");
+    (void)run(
+        u"var item = document.querySelector('.ke-outline[data-name=\"wordpaste\"]'); "
+        u"item.parentNode.removeChild(item); 1;");
     editor->PasteWord();
     ASSERT_EQ(world.messageBoxes.size(), 1u);
-    EXPECT_EQ(world.messageBoxes[0].text, WideText(u"粘贴Word文章失败！请去编辑器的工具栏中找到word选项手动粘贴。"));
+    EXPECT_EQ(world.messageBoxes[0].text,
+              WideText(u"粘贴Word文章失败！请去编辑器的工具栏中找到word选项手动粘贴。"));
     EXPECT_EQ(world.messageBoxes[0].caption, WideText(u"信息:"));
     EXPECT_EQ(world.messageBoxes[0].flags, 0x40u);
 }
 
 TEST_F(EditorFixture, MissingPageNeverGetsReady) {
-    rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting([] { return WideText(u"/nonexistent/kindeditor/Korvane.html"); });
+    rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting(
+        [] { return WideText(u"/nonexistent/kindeditor/Korvane.html"); });
     createEditor();
     editor->SetHtml(u"<p>kept</p>");
     PumpFor(1500);

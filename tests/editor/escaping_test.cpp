@@ -18,7 +18,8 @@ TEST(EditorEscaping, ReplaceRuleEscapesForSingleQuotes) {
         {u"a\u2028b\u2029c", u"a\\u2028b\\u2029c"},
         {u"\\'", u"\\\\\\'"},
     };
-    for (const auto& c : cases) EXPECT_EQ(EscapeForReplaceScript(c.html), WideText(c.expected)) << WideText(c.html).length();
+    for (const auto& c : cases)
+        EXPECT_EQ(EscapeForReplaceScript(c.html), WideText(c.expected)) << WideText(c.html).length();
 }
 
 // Rule B goes into a double-quoted script string: a CR LF pair arrives as four characters.
@@ -28,17 +29,15 @@ TEST(EditorEscaping, InsertRuleEscapesForDoubleQuotes) {
         const char16_t* expected;
     };
     const Case cases[] = {
-        {u"\"", u"\\\""},
-        {u"\r\n", u"\\r\\n"},
-        {u"'", u"'"},
-        {u"\\", u"\\\\"},
-        {u"tab\there", u"tab\there"},
-        {u"\u2028", u"\\u2028"},
+        {u"\"", u"\\\""}, {u"\r\n", u"\\r\\n"},         {u"'", u"'"},
+        {u"\\", u"\\\\"}, {u"tab\there", u"tab\there"}, {u"\u2028", u"\\u2028"},
     };
     for (const auto& c : cases) EXPECT_EQ(EscapeForInsertScript(c.html), WideText(c.expected));
 }
 
 TEST(EditorEscaping, ScriptsWrapTheEscapedText) {
-    EXPECT_EQ(EditorPageScript::ReplaceArticle(u"it's\r\nok\tdone"), WideText(u"editor.html('it\\'s\\nok\\tdone');"));
-    EXPECT_EQ(EditorPageScript::InsertAtCaret(u"a\"b\r\n"), WideText(u"editor.insertHtml(\"a\\\"b\\r\\n\");"));
+    EXPECT_EQ(EditorPageScript::ReplaceArticle(u"it's\r\nok\tdone"),
+              WideText(u"editor.html('it\\'s\\nok\\tdone');"));
+    EXPECT_EQ(EditorPageScript::InsertAtCaret(u"a\"b\r\n"),
+              WideText(u"editor.insertHtml(\"a\\\"b\\r\\n\");"));
 }

@@ -25,10 +25,12 @@ TEST_F(FontScaling, ScalesSizesCellsAndWrapper) {
         {u"<p style=\"font-size: 16px;\">a</p>", u"<p style=\"font-size: 24px;\">a</p>"},
         {u"<p style=\"font-size:10pt;\">a</p>", u"<p style=\"font-size: 15px;\">a</p>"},
         {u"<p style=\"FONT-SIZE:0.8em;\">a</p>", u"<p style=\"FONT-SIZE:0.8em;\">a</p>"},
-        {u"<table><tr><td>a</td></tr></table>", u"<table><tr><td style=\"font-size: 22px;\">a</td></tr></table>"},
+        {u"<table><tr><td>a</td></tr></table>",
+         u"<table><tr><td style=\"font-size: 22px;\">a</td></tr></table>"},
         {u"<table><tr><td style=\"font-size:12px;\">a</td></tr></table>",
          u"<table><tr><td style=\"font-size: 18px;\">a</td></tr></table>"},
-        {u"<td>a</td><td>b</td>", u"<td style=\"font-size: 22px;\">a</td><td style=\"font-size: 22px;\">b</td>"},
+        {u"<td>a</td><td>b</td>",
+         u"<td style=\"font-size: 22px;\">a</td><td style=\"font-size: 22px;\">b</td>"},
         {u"plain", u"plain"},
     };
     for (const auto& c : cases) {

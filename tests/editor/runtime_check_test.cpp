@@ -39,8 +39,10 @@ TEST_F(RuntimeCheck, MissingRuntimeOffersTheDownloadPage) {
     EXPECT_EQ(world.clipboard, page);
     ASSERT_EQ(world.messageBoxes.size(), 1u);
     EXPECT_EQ(world.messageBoxes[0].caption, WideText(u"下载地址已复制"));
-    EXPECT_EQ(world.messageBoxes[0].text,
-              WideText(u"本机缺少Qt WebEngine运行时组件，是否弹出下载，再手动安装？\r\n安装后才能使用软件的浏览器功能！"));
+    EXPECT_EQ(
+        world.messageBoxes[0].text,
+        WideText(u"本机缺少Qt "
+                 u"WebEngine运行时组件，是否弹出下载，再手动安装？\r\n安装后才能使用软件的浏览器功能！"));
     EXPECT_EQ(world.messageBoxes[0].flags, 0x21u);
     ASSERT_EQ(world.openedUrls.size(), 1u);
     EXPECT_EQ(world.openedUrls[0], page);
