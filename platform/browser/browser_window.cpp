@@ -32,6 +32,7 @@ struct BrowserCore {
     QPointer<QWebEnginePage> page;
     std::function<void(const WideText&)> scriptObserver;
     std::function<void(const WideText&)> consoleObserver;
+    QUrl expectedAddress;  // the one page the main frame may show
     uint64_t uncaughtErrors = 0;
     bool rendererGone = false;
 };
@@ -54,6 +55,14 @@ protected:
         if (level == ErrorMessageLevel && message.startsWith(QLatin1String("Uncaught")))
             ++core->uncaughtErrors;
         if (core->consoleObserver) core->consoleObserver(FromQString(message));
+    }
+
+    // A file dropped on the page, or a link followed, would replace the editor page and leave the
+    // program without it: the main frame shows only the page the program asked for.
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        if (!isMainFrame) return true;
+        const auto core = core_.lock();
+        return core && url.adjusted(QUrl::RemoveFragment) == core->expectedAddress;
     }
 
 private:
@@ -120,7 +129,8 @@ bool BrowserWindow::create(const Window& parent, int x, int y, int width, int he
 
 void BrowserWindow::navigateToFile(const WideText& path) {
     if (!core_->page || !window_.exists()) return;
-    core_->page->load(QUrl::fromLocalFile(ToQString(path)));
+    core_->expectedAddress = QUrl::fromLocalFile(ToQString(path));
+    core_->page->load(core_->expectedAddress);
 }
 
 WideText BrowserWindow::address() const {
