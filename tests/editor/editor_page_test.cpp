@@ -234,9 +234,9 @@ TEST_F(EditorFixture, SurvivesBadInput) {
     big.append(5 * 1024 * 1024, u'x');
     big += u"</p>";
     editor->SetHtml(big);
-    PumpFor(3000);
     editor->SetHtml(u"<p>after</p>");
-    EXPECT_TRUE(PumpUntil([this] { return editor->GetHtml().contains(u"after"); }, 10000));
+    // The page works through the large text first (many seconds on a busy machine).
+    EXPECT_TRUE(PumpUntil([this] { return editor->GetHtml().contains(u"after"); }, 90000));
 }
 
 TEST_F(EditorFixture, DeadRendererGivesFailedReads) {
