@@ -31,6 +31,13 @@ bool ContainsCharOf(std::u16string_view text, const WideText& charSet) {
     return false;
 }
 
+// The blanks a numbering match may start with; its number or bracket is none of them.
+bool IsBlankBeforeNumber(char16_t c) {
+    return c <= u' ' || c == u'\u0085' || c == u'\u00A0' || c == u'\u1680' ||
+           (c >= u'\u2000' && c <= u'\u200A') || c == u'\u2028' || c == u'\u2029' || c == u'\u202F' ||
+           c == u'\u205F' || c == u'\u3000';
+}
+
 // Removes a list numbering at the start of the line (or after a tag's ">"); false when it has none.
 bool RemoveNumbering(WideText& line) {
     for (const PerlRegex::Match& m : NumberingRegex().findAll(line)) {
@@ -39,8 +46,15 @@ bool RemoveNumbering(WideText& line) {
             ContainsCharOf(found, NumberingDigits) || ContainsCharOf(found, NumberingSymbols);
         if ((hasNumber && ContainsCharOf(found, NumberingPunctuation)) ||
             ContainsCharOf(found, NumberingSymbols)) {
+            // The blanks the match takes before the number may hold line breaks; they stay, or a
+            // paragraph's "\r\n" would lose its "\n".
+            WideText kept;
+            for (char16_t c : found) {
+                if (!IsBlankBeforeNumber(c)) break;
+                if (c == u'\r' || c == u'\n') kept += c;
+            }
             const WideText numbering(found);
-            line.replaceText(numbering, u"", 1);
+            line.replaceText(numbering, kept, 1);
             return true;
         }
     }
@@ -78,6 +92,24 @@ bool TrimFirstVisibleText(WideText& line) {
         return true;
     }
     return false;
+}
+
+// Puts "\r\n" after every occurrence of `tag` (ASCII case ignored), the tag kept as it is spelled.
+void BreakLineAfter(WideText& text, std::u16string_view tag) {
+    int found = text.indexOf(tag, 0, true);
+    if (found < 0) return;
+    WideText out;
+    out.reserve(text.size() + text.size() / 16);
+    int cursor = 0;
+    const int tagLength = static_cast<int>(tag.size());
+    while (found >= 0) {
+        out.append(text, cursor, found + tagLength - cursor);
+        out += u"\r\n";
+        cursor = found + tagLength;
+        found = text.indexOf(tag, cursor, true);
+    }
+    out.append(text, cursor);
+    text = std::move(out);
 }
 
 }  // namespace
@@ -130,13 +162,16 @@ void TypesetArticleLines(WideText& text) {
     const WideText blanked = elements.empty() ? WideText() : text;
 
     RewrapLines(text, 1, 0, {}, {}, false, {}, {});
-    ReplaceAll(text, u"<br>", u"<br>\r\n");
-    ReplaceAll(text, u"<br />", u"<br />\r\n");
+    // The tags keep their spelling, so every line is still found in the blanked copy below.
+    BreakLineAfter(text, u"<br>");
+    BreakLineAfter(text, u"<br />");
     TextArray lines;
     SplitText(text, lines, u"\r\n", false, true);
 
     // Document order: every line goes after the paragraph elements that start before it in the
-    // blanked text. Lines are found in increasing order, so one merge pass does it.
+    // blanked text. Each search starts after the whole previous line, so a short line is never
+    // found inside an earlier one; a line that is not found stays after the previous line rather
+    // than being lost. Positions only grow, so one merge pass does it.
     TextArray work;
     if (elements.empty()) {
         work = std::move(lines);
@@ -144,14 +179,17 @@ void TypesetArticleLines(WideText& text) {
         work.reserve(elements.size() + lines.size());
         int nextElement = 0;
         int searchFrom = 0;
+        int previous = 0;
         for (WideText& line : lines) {
             const int found = blanked.indexOf(line, searchFrom);
-            if (found < 0) continue;
-            while (nextElement < elements.count() && starts[nextElement] < found) {
+            if (found >= 0) {
+                previous = found;
+                searchFrom = found + line.length();
+            }
+            while (nextElement < elements.count() && starts[nextElement] < previous) {
                 work.push_back(std::move(elements[nextElement++]));
             }
             work.push_back(std::move(line));
-            searchFrom = found + 1;
         }
         while (nextElement < elements.count()) work.push_back(std::move(elements[nextElement++]));
     }

@@ -11,5 +11,6 @@ void SplitArticleLines(WideText& text, TextArray& lines);
 // Rebuilds a text line by line, paragraph elements kept whole and in place: a leading list
 // numbering (NumberedHeadingPattern) is removed; a line without one has its first visible text
 // trimmed, with a "<br />" put after a picture that this text directly follows; other lines are
-// trimmed. "&nbsp;" is kept as written.
+// trimmed. "&nbsp;" and the spelling of "<br>" tags are kept as written; no text is dropped or
+// moved, only numberings and blanks go.
 void TypesetArticleLines(WideText& text);

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
+#include <cstdio>
+#include <string>
 
 #include "platform/drawing_surface_state.h"
 #include "platform/native_widget.h"
@@ -45,6 +47,47 @@ QImage keyedOut(const QImage& source, ColourRef key) {
 const QImage& imageOf(const Bitmap& bitmap) {
     return *static_cast<const QImage*>(bitmap.nativeImage());
 }
+
+std::string hexColour(ColourRef colour) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(colour & 0xFFFFFF));
+    return text;
+}
+
+std::string numbers(std::initializer_list<int> values) {
+    std::string out;
+    for (const int v : values) {
+        if (!out.empty()) out += ',';
+        out += std::to_string(v);
+    }
+    return out;
+}
+
+// Marks one primitive; only the outermost of nested primitives is recorded.
+class PrimitiveScope {
+public:
+    template <class Describe>
+    PrimitiveScope(DrawingSurface::State& state, const char* name, Describe describe) : state_(state) {
+        if (state_.recording && state_.primitiveDepth == 0) {
+            std::string line = name;
+            const std::string arguments = describe();
+            if (!arguments.empty()) line += ' ' + arguments;
+            line += " pen=" +
+                    (state_.penStyle == PenStyle::None ? std::string("none") : hexColour(state_.penColour));
+            if (state_.penStyle == PenStyle::Dotted) line += ":dotted";
+            line += " brush=" + (state_.nullBrush ? std::string("none") : hexColour(state_.brushColour));
+            line += " text=" + hexColour(state_.textColour);
+            state_.recorded.push_back(std::move(line));
+        }
+        ++state_.primitiveDepth;
+    }
+    ~PrimitiveScope() { --state_.primitiveDepth; }
+    PrimitiveScope(const PrimitiveScope&) = delete;
+    PrimitiveScope& operator=(const PrimitiveScope&) = delete;
+
+private:
+    DrawingSurface::State& state_;
+};
 
 }  // namespace
 
@@ -111,12 +154,25 @@ void DrawingSurface::present() {
     window_.invalidate();
 }
 
+void DrawingSurface::setRecording(bool on) {
+    state_->recording = on;
+    if (on) state_->recorded.clear();
+}
+
+const std::vector<std::string>& DrawingSurface::recording() const {
+    return state_->recorded;
+}
+
 void DrawingSurface::clear() {
+    const PrimitiveScope scope(*state_, "clear", [&] { return "bg=" + hexColour(state_->background); });
     state_->image.fill(ToQColor(state_->background));
     present();
 }
 
 void DrawingSurface::fillRect(int left, int top, int right, int bottom, ColourRef colour) {
+    const PrimitiveScope scope(*state_, "fillRect", [&] {
+        return numbers({left, top, right, bottom}) + " " + hexColour(colour);
+    });
     if (right <= left || bottom <= top || state_->image.isNull()) return;
     QPainter p(&state_->image);
     p.fillRect(spanRect(left, top, right, bottom), ToQColor(colour));
@@ -125,6 +181,7 @@ void DrawingSurface::fillRect(int left, int top, int right, int bottom, ColourRe
 
 void DrawingSurface::line(int x1, int y1, int x2, int y2) {
     State& s = *state_;
+    const PrimitiveScope scope(s, "line", [&] { return numbers({x1, y1, x2, y2}); });
     if (s.penStyle == PenStyle::None || s.image.isNull()) return;
     const QColor colour = ToQColor(s.penColour);
     if (s.penWidth > 1) {
@@ -162,6 +219,7 @@ void DrawingSurface::line(int x1, int y1, int x2, int y2) {
 
 void DrawingSurface::rectangle(int left, int top, int right, int bottom) {
     State& s = *state_;
+    const PrimitiveScope scope(s, "rectangle", [&] { return numbers({left, top, right, bottom}); });
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
     if (s.image.isNull()) return;
@@ -197,6 +255,9 @@ void DrawingSurface::rectangle(int left, int top, int right, int bottom) {
 void DrawingSurface::roundRect(int left, int top, int right, int bottom, int ellipseWidth,
                                int ellipseHeight) {
     State& s = *state_;
+    const PrimitiveScope scope(s, "roundRect", [&] {
+        return numbers({left, top, right, bottom, ellipseWidth, ellipseHeight});
+    });
     if (s.image.isNull() || right - left < 1 || bottom - top < 1) return;
     QPainter p(&s.image);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -214,6 +275,9 @@ void DrawingSurface::roundRect(int left, int top, int right, int bottom, int ell
 
 void DrawingSurface::textOut(int x, int y, const WideText& text) {
     State& s = *state_;
+    const PrimitiveScope scope(s, "textOut", [&] {
+        return numbers({x, y}) + " \"" + ToQString(text).toStdString() + "\"";
+    });
     if (s.image.isNull() || text.empty()) return;
     QPainter p(&s.image);
     p.setFont(s.qfont);
@@ -228,12 +292,18 @@ Size DrawingSurface::textExtent(const WideText& text) const {
 }
 
 void DrawingSurface::drawBitmap(const Bitmap& bitmap, int x, int y, ColourRef colourKey) {
+    const PrimitiveScope scope(*state_, "drawBitmap", [&] {
+        return numbers({x, y, bitmap.width(), bitmap.height()}) + " key=" + hexColour(colourKey);
+    });
     drawBitmap(bitmap, x, y, bitmap.width(), bitmap.height(), colourKey);
 }
 
 void DrawingSurface::drawBitmap(const Bitmap& bitmap, int x, int y, int width, int height,
                                 ColourRef colourKey) {
     State& s = *state_;
+    const PrimitiveScope scope(s, "drawBitmap", [&] {
+        return numbers({x, y, width, height}) + " key=" + hexColour(colourKey);
+    });
     if (bitmap.empty() || s.image.isNull() || width <= 0 || height <= 0) return;
     const QImage source = colourKey != 0 ? keyedOut(imageOf(bitmap), colourKey) : imageOf(bitmap);
     QPainter p(&s.image);
@@ -243,6 +313,9 @@ void DrawingSurface::drawBitmap(const Bitmap& bitmap, int x, int y, int width, i
 }
 
 void DrawingSurface::stretchBitmap(const Bitmap& bitmap, ColourRef colourKey) {
+    const PrimitiveScope scope(*state_, "stretchBitmap", [&] {
+        return numbers({bitmap.width(), bitmap.height()}) + " key=" + hexColour(colourKey);
+    });
     drawBitmap(bitmap, 0, 0, state_->image.width(), state_->image.height(), colourKey);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/font.h"
@@ -62,6 +64,14 @@ public:
 
     // Shows the buffer in the window (drawing calls schedule this themselves).
     void present();
+
+    // For tests: while on, every primitive (clear, line, rectangle, fillRect, roundRect, textOut,
+    // drawBitmap, stretchBitmap) appends one line, e.g.
+    //   textOut 12,3 "ab" pen=C0C0C0 brush=none text=000000
+    // with its arguments and the pen (COLORREF in hex, "none", or ":dotted" added), brush and text
+    // colour in use. Turning it on empties the list.
+    void setRecording(bool on);
+    [[nodiscard]] const std::vector<std::string>& recording() const;
 
     struct State;
 

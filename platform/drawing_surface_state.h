@@ -2,6 +2,8 @@
 // The buffer and drawing state of a DrawingSurface, shared with its window. Internal.
 #include <QFont>
 #include <QImage>
+#include <string>
+#include <vector>
 
 #include "platform/drawing_surface.h"
 
@@ -19,6 +21,9 @@ struct DrawingSurface::State {
     PenStyle penStyle = PenStyle::Solid;
     ColourRef brushColour = 0xFFFFFF;
     bool nullBrush = false;
+    bool recording = false;
+    int primitiveDepth = 0;  // a primitive built from others records once
+    std::vector<std::string> recorded;
 
     void resize(int width, int height);
 };

@@ -9,11 +9,13 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QThread>
 #include <QUrl>
 #include <QWheelEvent>
 
 #include "platform/drawing_surface_state.h"
+#include "platform/outside_world.h"
 
 namespace plat::detail {
 
@@ -51,6 +53,58 @@ NativeWidget* NativeAt(const QPoint& global) {
         if (auto* native = dynamic_cast<NativeWidget*>(w)) return native;
     return nullptr;
 }
+
+// While the pointer rests where it last moved over one of our windows, that window gets a move
+// notice at the unchanged position about every 100 ms, as Windows sends around tooltips; hover
+// delays rely on it.
+class RestingPointer : public QObject {
+public:
+    static constexpr int IntervalMs = 100;
+
+    explicit RestingPointer(QObject* application) : QObject(application), timer_([this] { tick(); }) {}
+
+    static RestingPointer* instance() {
+        static QPointer<RestingPointer> poller;
+        if (!poller && QCoreApplication::instance())
+            poller = new RestingPointer(QCoreApplication::instance());
+        return poller;
+    }
+
+    void moved(const std::shared_ptr<WindowRef>& ref, const QPoint& global, const MouseEvent& event) {
+        window_ = ref;
+        global_ = global;
+        event_ = event;
+        // Restarted on every move, also so that it follows a virtual clock that started since.
+        timer_.setInterval(IntervalMs);
+    }
+
+    void left(const std::shared_ptr<WindowRef>& ref) {
+        if (window_.lock() == ref) stop();
+    }
+
+private:
+    void stop() {
+        window_.reset();
+        timer_.setInterval(0);
+    }
+
+    void tick() {
+        const std::shared_ptr<WindowRef> ref = window_.lock();
+        const Point cursor = Outside().cursorPos();
+        if (!ref || !ref->widget || cursor.x != global_.x() || cursor.y != global_.y()) {
+            stop();
+            return;
+        }
+        QWidget* widget = ref->widget;
+        if (!ref->listener || !widget->isVisible() || !widget->isEnabled()) return;
+        ref->listener->onMouse(WindowRef::makeHandle(ref), event_);
+    }
+
+    WindowlessTimer timer_;
+    std::weak_ptr<WindowRef> window_;
+    QPoint global_;
+    MouseEvent event_;
+};
 
 }  // namespace
 
@@ -147,6 +201,8 @@ void NativeWidget::noticeSizeChange() {
 }
 
 bool NativeWidget::event(QEvent* event) {
+    if (event->type() == QEvent::Leave)
+        if (RestingPointer* resting = RestingPointer::instance()) resting->left(ref_);
     if (event->type() == MessageEventType()) {
         auto* message = static_cast<MessageEvent*>(event);
         intptr_t result = 0;
@@ -253,6 +309,9 @@ void NativeWidget::deliverMouse(QMouseEvent* event, MouseAction action) {
     m.position = Point{local.x() - ref->clientOffset(), local.y() - ref->clientOffset()};
     m.keyFlags = KeyFlagsFrom(event->modifiers());
     m.buttonFlags = MouseKeyFlagsFrom(event->buttons(), event->modifiers());
+    if (action == MouseAction::Move)
+        if (RestingPointer* resting = RestingPointer::instance())
+            resting->moved(ref, event->globalPosition().toPoint(), m);
     DispatchScope scope;
     ref->listener->onMouse(target->handle(), m);
 }

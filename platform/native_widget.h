@@ -24,6 +24,7 @@ struct WindowRef {
     WindowListener* listener = nullptr;
     WindowKind kind = WindowKind::Container;
     int id = 0;
+    uint64_t creationOrder = 0;
     uint32_t style = 0;
     QSize lastNotifiedSize{-1, -1};
     int wheelRemainder = 0;

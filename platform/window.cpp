@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QToolTip>
+#include <algorithm>
 
 #include "platform/drawing_surface_state.h"
 #include "platform/native_widget.h"
@@ -27,6 +28,8 @@ std::vector<NativeWidget*> nativeChildren(QWidget* widget, Qt::FindChildOptions 
         if (auto* native = dynamic_cast<NativeWidget*>(child)) result.push_back(native);
     return result;
 }
+
+uint64_t nextCreationOrder = 0;
 
 QWidget* widgetOf(const std::shared_ptr<WindowRef>& ref) {
     return ref ? ref->uiWidget() : nullptr;
@@ -58,6 +61,7 @@ Window Window::createChild(WindowKind kind, const Window& parent, int x, int y, 
     auto ref = std::make_shared<WindowRef>();
     ref->kind = kind;
     ref->id = id;
+    ref->creationOrder = ++nextCreationOrder;
     ref->style = styleBits;
     ref->listener = listener;
     ref->paintsBackground = kind != WindowKind::Timer;
@@ -267,6 +271,20 @@ Window Window::findChild(int id) const {
     for (auto* child : nativeChildren(w, Qt::FindDirectChildrenOnly))
         if (child->ref()->id == id && child->ref()->widget) return child->handle();
     return {};
+}
+
+std::vector<Window> Window::children() const {
+    std::vector<Window> result;
+    QWidget* w = widgetOf(ref_);
+    if (!w) return result;
+    std::vector<NativeWidget*> natives = nativeChildren(w, Qt::FindDirectChildrenOnly);
+    // Qt reorders its child list when a window is raised.
+    std::stable_sort(natives.begin(), natives.end(), [](NativeWidget* a, NativeWidget* b) {
+        return a->ref()->creationOrder < b->ref()->creationOrder;
+    });
+    for (NativeWidget* child : natives)
+        if (child->ref()->widget) result.push_back(child->handle());
+    return result;
 }
 
 void Window::raiseNoActivate() {

@@ -120,6 +120,8 @@ public:
     void setParent(const Window& newParent);
     [[nodiscard]] Window topLevel() const;
     [[nodiscard]] Window findChild(int id) const;
+    // The direct children, in the order they were created.
+    [[nodiscard]] std::vector<Window> children() const;
 
     void raiseNoActivate();
     void bringToFront();

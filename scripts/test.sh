@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cd build
 export QT_QPA_PLATFORM=offscreen
-ctest --output-on-failure --timeout 300 -j "$(nproc)"
+ctest --output-on-failure --timeout 300 -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"

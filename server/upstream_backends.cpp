@@ -21,7 +21,7 @@ void WarnOnMissingKey(const ProviderGroup& group) {
     std::lock_guard lock(mutex);
     if (!warned.insert(group.name + "\n" + group.apiKeyEnv).second) return;
     UpstreamLog("group " + group.name + ": the environment variable " + group.apiKeyEnv +
-                " is not set; its requests will fail until it is");
+                " is not set; its requests fail until the relay is restarted with it set");
 }
 
 }  // namespace

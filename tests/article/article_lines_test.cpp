@@ -107,10 +107,18 @@ TEST(TypesetArticleLines, MergesParagraphsAndLinesInDocumentOrder) {
         {u"1. 标题一\r\n（二）标题二\r\n①、标题三\r\n①标题四\r\n<h2> 标题五 </h2>",
          u"标题一\r\n标题二\r\n标题三\r\n①标题四\r\n<h2>标题五</h2>"},
         {u"<p>甲</p><p>乙</p>", u"<p>甲</p>\r\n<p>乙</p>"},
-        // The numbering takes the white space before it, line feed included.
-        {u"<p>甲\r\n1. 乙</p>丙", u"<p>甲\r乙</p>\r\n丙"},
-        // A line that also occurs inside an earlier line is found there first.
-        {u"ab\r\n<p>段</p>\r\nb", u"ab\r\nb\r\n<p>段</p>"},
+        // The numbering takes the blanks before it, but the line break stays whole.
+        {u"<p>甲\r\n1. 乙</p>丙", u"<p>甲\r\n乙</p>\r\n丙"},
+        {u"<p>甲\r\n3. 乙</p>", u"<p>甲\r\n乙</p>"},
+        {u"<p>甲\r\n \u3000（二）乙</p>", u"<p>甲\r\n乙</p>"},
+        // A short line that also occurs inside an earlier line keeps its place.
+        {u"ab\r\n<p>段</p>\r\nb", u"ab\r\n<p>段</p>\r\nb"},
+        {u"b\r\nab\r\n<p>段</p>\r\nb\r\nb", u"b\r\nab\r\n<p>段</p>\r\nb\r\nb"},
+        // Breaks keep their spelling, and the text before them is kept.
+        {u"<p>甲</p>\r\na<BR>b", u"<p>甲</p>\r\na<BR>\r\nb"},
+        {u"<p>甲</p>\r\na<Br />b<BR>c\r\n<P>乙</P>d",
+         u"<p>甲</p>\r\na<Br />\r\nb<BR>\r\nc\r\n<P>乙</P>\r\nd"},
+        {u"x<BR>y", u"x<BR>\r\ny"},
     };
     for (const auto& c : cases) {
         WideText text = c.text;

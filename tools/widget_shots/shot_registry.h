@@ -19,3 +19,7 @@ std::vector<Shot>& ShotRegistry();
 
 // Registers a shot at program start: static const bool registered = RegisterShot({...});
 bool RegisterShot(Shot shot);
+
+// Called from `build`: the picture and the tree dump are taken of this window (a form of its
+// own, such as a chooser or an input box) instead of the shot's form.
+void CaptureInstead(const plat::Window& window);
