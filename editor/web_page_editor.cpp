@@ -45,7 +45,7 @@ rg_KorvaneWangYeBianJiQiLei::rg_KorvaneWangYeBianJiQiLei(const rg_KorvaneWangYeB
 rg_KorvaneWangYeBianJiQiLei& rg_KorvaneWangYeBianJiQiLei::operator=(
     const rg_KorvaneWangYeBianJiQiLei& other) {
     if (this == &other) return *this;
-    SourceSwitchBox = other.SourceSwitchBox;
+    SourceSwitchBox.assignFrom(other.SourceSwitchBox);
     PagePath = other.PagePath;
     HeldBackHtml = other.HeldBackHtml;
     SourceModeRequest = other.SourceModeRequest;
@@ -73,11 +73,11 @@ bool rg_KorvaneWangYeBianJiQiLei::Create(const plat::Window& parent, int x, int 
     if (SourceView.window().exists()) SourceView.send(SciSetWrapMode, WrapAtCharacters);
     Browser.create(window_, 0, 0, px(774), px(371), BrowserId, plat::style::Visible, nullptr);
     SourceSwitchBox.SetText(u"源代码");
-    if (SourceSwitchBox.Checked) {
-        SourceSwitchBox.Checked = 0;
+    if (SourceSwitchBox.checked) {
+        SourceSwitchBox.checked = 0;
         SourceSwitchBox.Redraw();
     }
-    SourceSwitchBox.onClicked = [this](const plat::Window& sender) { SwitchView(sender); };
+    SourceSwitchBox.BindClicked(&rg_KorvaneWangYeBianJiQiLei::onSwitchClicked, OwnReceiver.get(this));
     SourceSwitchBox.Create(window_, px(6), px(378), px(77), px(30), SourceSwitchId);
     SourceSwitchBox.SetTip(u"在源代码和可视化之间切换");
     PollTimer.create(window_, PollTimerId, this);
@@ -102,8 +102,8 @@ void rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting(std::function<WideText()
 
 void rg_KorvaneWangYeBianJiQiLei::OnCreated() {
     PagePath = pagePathOverride() ? pagePathOverride()() : GetProgramFolder() + PageRelativePath;
-    if (SourceModeRequest != SourceSwitchBox.Checked) {
-        SourceSwitchBox.Checked = SourceModeRequest;
+    if (SourceModeRequest != SourceSwitchBox.checked) {
+        SourceSwitchBox.checked = SourceModeRequest;
         SourceSwitchBox.Redraw();
     }
     placeSourceView();
@@ -203,10 +203,10 @@ void rg_KorvaneWangYeBianJiQiLei::SetSourceMode(int32_t on) {
         SourceModeRequest = on;
         return;
     }
-    if (on == SourceSwitchBox.Checked) return;
-    SourceSwitchBox.Checked = on;
+    if (on == SourceSwitchBox.checked) return;
+    SourceSwitchBox.checked = on;
     SourceSwitchBox.Redraw();
-    SwitchView(SourceSwitchBox.window());
+    SwitchView(&SourceSwitchBox);
 }
 
 void rg_KorvaneWangYeBianJiQiLei::placeSourceView() {
@@ -216,8 +216,8 @@ void rg_KorvaneWangYeBianJiQiLei::placeSourceView() {
         plat::LowerToBottom(SourceView.window());
 }
 
-void rg_KorvaneWangYeBianJiQiLei::SwitchView(const plat::Window& sender) {
-    if (!(sender == SourceSwitchBox.window())) return;
+void rg_KorvaneWangYeBianJiQiLei::SwitchView(ObjectBase* sender) {
+    if (sender != &SourceSwitchBox) return;
     placeSourceView();
     if (sourceMode()) {
         const WideText current = sourceText();
@@ -279,9 +279,9 @@ void rg_KorvaneWangYeBianJiQiLei::PasteWord() {
         SourceModeRequest = 0;
     } else if (sourceMode()) {
         // Back to the page first, so that the source text reaches it.
-        SourceSwitchBox.Checked = 0;
+        SourceSwitchBox.checked = 0;
         SourceSwitchBox.Redraw();
-        SwitchView(SourceSwitchBox.window());
+        SwitchView(&SourceSwitchBox);
     }
     ProcessPendingMessages();
     SetHtmlByScript(u"");
@@ -343,6 +343,12 @@ WideText rg_KorvaneWangYeBianJiQiLei::sourceSelectedText() const {
     return FromUtf8(std::string_view(buffer.data()));
 }
 
+// The box has toggled its tick before it tells about the click.
+int32_t rg_KorvaneWangYeBianJiQiLei::onSwitchClicked(ObjectBase* sender, int32_t) {
+    SwitchView(sender);
+    return 0;
+}
+
 void rg_KorvaneWangYeBianJiQiLei::onResized(const plat::Window& window, int, int) {
     if (window == window_) OnResized();
 }
@@ -381,7 +387,7 @@ void rg_KorvaneWangYeBianJiQiLei::resetToDefault() {
 }
 
 std::string rg_KorvaneWangYeBianJiQiLei::debugText() const {
-    return std::string(className()) + "{source=" + std::to_string(SourceSwitchBox.Checked) +
+    return std::string(className()) + "{source=" + std::to_string(SourceSwitchBox.checked) +
            ", ready=" + std::to_string(ReadyFlag) + ", browserCreated=" + std::to_string(BrowserCreatedFlag) +
            ", heldBack=" + std::to_string(HeldBackHtml.length()) + "}";
 }

@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <functional>
 
-#include "editor/source_switch.h"
 #include "platform/browser/browser_window.h"
 #include "platform/text_editors.h"
 #include "platform/timer.h"
@@ -10,6 +9,7 @@
 #include "util/event_slot.h"
 #include "util/object_base.h"
 #include "util/wide_text.h"
+#include "widgets/check_box.h"
 
 // The article editor: KindEditor's page in a browser, with a source view (the code editor) over the
 // same rectangle and a check box switching between the two. HTML given before the page is usable
@@ -55,7 +55,7 @@ public:
     // Members, in declaration order.
     plat::CodeEditor SourceView;
     plat::BrowserWindow Browser;
-    SourceSwitch SourceSwitchBox;
+    rg_KorvaneXuanZhongKuang9 SourceSwitchBox;
     plat::Timer PollTimer;
     WideText PagePath;
     WideText HeldBackHtml = InitialHtml;
@@ -71,7 +71,7 @@ public:
     void OnResized();
     void OnBrowserReady(const plat::Window& sender);
     void PollReady(const plat::Window& sender);
-    void SwitchView(const plat::Window& sender);
+    void SwitchView(ObjectBase* sender);
 
     // For tests: the page file looked for (default: the program folder's kindeditor/Korvane.html).
     static void SetPagePathForTesting(std::function<WideText()> pagePath);
@@ -79,7 +79,7 @@ public:
     QUORELLA_HAND_WRITTEN_OBJECT(rg_KorvaneWangYeBianJiQiLei)
 
 private:
-    [[nodiscard]] bool sourceMode() const { return SourceSwitchBox.Checked != 0; }
+    [[nodiscard]] bool sourceMode() const { return SourceSwitchBox.checked != 0; }
     void placeSourceView();
     void SetHtmlByScript(const WideText& html);
     void InsertHtmlByScript(const WideText& html);
@@ -90,6 +90,7 @@ private:
     void setSourceText(const WideText& text);
     [[nodiscard]] WideText sourceSelectedText() const;
 
+    int32_t onSwitchClicked(ObjectBase* sender, int32_t extra);
     void onResized(const plat::Window& window, int width, int height) override;
     void onTimer(const plat::Window& window, int timerId) override;
     intptr_t onMessage(const plat::Window& window, uint32_t message, uintptr_t wParam,

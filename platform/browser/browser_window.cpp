@@ -16,6 +16,7 @@
 #include <QWebEngineView>
 #include <chrono>
 
+#include "platform/application.h"
 #include "platform/native_widget.h"
 #include "platform/qt_text.h"
 
@@ -116,6 +117,10 @@ bool BrowserWindow::create(const Window& parent, int x, int y, int width, int he
     QObject::connect(page, &QWebEnginePage::loadStarted, page, [weak] {
         if (const auto core = weak.lock()) core->rendererGone = false;
     });
+    // Pages follow the display factor, as the desktop's own browser does; Qt's scaling is off.
+    page->setZoomFactor(DpiScale());
+    QObject::connect(page, &QWebEnginePage::loadFinished, page,
+                     [page](bool) { page->setZoomFactor(DpiScale()); });
     core_->view = view;
     core_->page = page;
     const int offset = host->ref()->clientOffset();

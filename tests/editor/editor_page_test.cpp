@@ -1,5 +1,7 @@
 #include <signal.h>
 
+#include <QTest>
+#include <QWidget>
 #include <chrono>
 
 #include "editor/editor_page_script.h"
@@ -135,7 +137,7 @@ TEST_F(EditorFixture, SourceModeRequestedBeforeCreationStartsThere) {
     editor->SetSourceMode(1);
     editor->SetHtml(u"<p>held</p>");
     createEditor();
-    EXPECT_EQ(editor->SourceSwitchBox.Checked, 1);
+    EXPECT_EQ(editor->SourceSwitchBox.checked, 1);
     EXPECT_TRUE(editor->HeldBackHtml.isEmpty());
     EXPECT_EQ(editor->GetHtml(), WideText(u"<p>held</p>"));
     ASSERT_TRUE(PumpUntil([this] { return editor->ReadyFlag == 1; }, ReadyTimeoutMs));
@@ -187,7 +189,7 @@ TEST_F(EditorFixture, WordPasteFiltersWordMarkup) {
         u"o:p></span></p>",
         u"Word段落");
     editor->PasteWord();
-    EXPECT_EQ(editor->SourceSwitchBox.Checked, 0);
+    EXPECT_EQ(editor->SourceSwitchBox.checked, 0);
     EXPECT_TRUE(PumpUntil([this] { return editor->GetHtml().contains(u"Word段落"); }, 3000));
     const WideText html = editor->GetHtml();
     EXPECT_FALSE(html.contains(u"mso-")) << Utf8(html);
@@ -250,4 +252,43 @@ TEST_F(EditorFixture, DeadRendererGivesFailedReads) {
     editor->SetHtml(u"<p>x</p>");
     editor->CopyAsRichText(1);
     editor->PasteClipboard(0);
+}
+
+namespace {
+
+QWidget* widgetOf(const plat::Window& window) {
+    return static_cast<QWidget*>(window.nativeWidget());
+}
+
+// Whether `a` lies above `b` among their siblings.
+bool stackedAbove(const plat::Window& a, const plat::Window& b) {
+    const QObjectList& siblings = widgetOf(a)->parentWidget()->children();
+    return siblings.indexOf(widgetOf(a)) > siblings.indexOf(widgetOf(b));
+}
+
+}  // namespace
+
+// A click on the check box raises the source view with the page's text; another lowers it again.
+// The views fill the component above the box, which sits in the bottom right corner.
+TEST_F(EditorFixture, ClickingTheSwitchTogglesTheViews) {
+    createReadyEditor();
+    editor->SetHtml(u"<p>clicked</p>");
+    const plat::Rect client = editor->window().clientRect();
+    const plat::Rect box = editor->SourceSwitchBox.window().clientRect();
+    EXPECT_EQ(editor->SourceSwitchBox.window().posInParent(),
+              (plat::Point{client.right - box.right, client.bottom - box.bottom}));
+    EXPECT_EQ(editor->Browser.window().clientRect(),
+              (plat::Rect{0, 0, client.right, client.bottom - box.bottom}));
+    EXPECT_FALSE(stackedAbove(editor->SourceView.window(), editor->Browser.window()));
+
+    QTest::mouseClick(widgetOf(editor->SourceSwitchBox.surface().window()), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(editor->SourceSwitchBox.checked, 1);
+    EXPECT_TRUE(stackedAbove(editor->SourceView.window(), editor->Browser.window()));
+    EXPECT_EQ(editor->GetHtml(), WideText(u"<p>\r\n\tclicked\r\n</p>"));
+    EXPECT_EQ(editor->SourceView.window().clientRect(), editor->Browser.window().clientRect());
+
+    QTest::mouseClick(widgetOf(editor->SourceSwitchBox.surface().window()), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(editor->SourceSwitchBox.checked, 0);
+    EXPECT_FALSE(stackedAbove(editor->SourceView.window(), editor->Browser.window()));
+    EXPECT_TRUE(editor->SourceView.window().isVisible());
 }
