@@ -1,7 +1,5 @@
 #include "editor/web_page_editor.h"
 
-#include <vector>
-
 #include "editor/editor_page_script.h"
 #include "platform/application.h"
 #include "platform/outside_world.h"
@@ -14,18 +12,8 @@
 
 namespace {
 
-// Scintilla messages the source view takes.
-constexpr unsigned SciGetCurrentPos = 2008;
-constexpr unsigned SciGoToPos = 2025;
-constexpr unsigned SciGetSelText = 2161;
-constexpr unsigned SciReplaceSel = 2170;
-constexpr unsigned SciSetText = 2181;
-constexpr unsigned SciGetText = 2182;
-constexpr unsigned SciGetTextLength = 2183;
-constexpr unsigned SciSetWrapMode = 2268;
-constexpr unsigned SciSetFocus = 2380;
+// Scrolls the source view so that a range of text shows (not among the editor's own names).
 constexpr unsigned SciScrollRange = 2569;
-constexpr int WrapAtCharacters = 2;
 
 std::function<WideText()>& pagePathOverride() {
     static std::function<WideText()> provider;
@@ -45,6 +33,7 @@ rg_KorvaneWangYeBianJiQiLei::rg_KorvaneWangYeBianJiQiLei(const rg_KorvaneWangYeB
 rg_KorvaneWangYeBianJiQiLei& rg_KorvaneWangYeBianJiQiLei::operator=(
     const rg_KorvaneWangYeBianJiQiLei& other) {
     if (this == &other) return *this;
+    SourceView.assignFrom(other.SourceView);
     SourceSwitchBox.assignFrom(other.SourceSwitchBox);
     PagePath = other.PagePath;
     HeldBackHtml = other.HeldBackHtml;
@@ -69,8 +58,8 @@ bool rg_KorvaneWangYeBianJiQiLei::Create(const plat::Window& parent, int x, int 
     if (!window_.exists()) return false;
     const auto px = [](int length) { return plat::DesignToPixels(length); };
 
-    SourceView.create(window_, 0, 0, px(365), px(357), SourceViewId, plat::style::Visible, nullptr);
-    if (SourceView.window().exists()) SourceView.send(SciSetWrapMode, WrapAtCharacters);
+    SourceView.Create(window_, 0, 0, px(365), px(357), SourceViewId);
+    if (SourceView.WindowExists()) SourceView.Send(sci::SetWrapMode, sci::WrapChar);
     Browser.create(window_, 0, 0, px(774), px(371), BrowserId, plat::style::Visible, nullptr);
     SourceSwitchBox.SetText(u"源代码");
     if (SourceSwitchBox.checked) {
@@ -108,7 +97,7 @@ void rg_KorvaneWangYeBianJiQiLei::OnCreated() {
     }
     placeSourceView();
     if (!HeldBackHtml.isEmpty() && sourceMode()) {
-        setSourceText(HeldBackHtml);
+        SourceView.SetText(HeldBackHtml);
         HeldBackHtml.clear();
     }
 }
@@ -159,7 +148,7 @@ void rg_KorvaneWangYeBianJiQiLei::SetHtml(const WideText& html) {
     }
     HeldBackHtml.clear();
     if (sourceMode())
-        setSourceText(html);
+        SourceView.SetText(html);
     else if (ReadyFlag)
         SetHtmlByScript(html);
     else
@@ -169,27 +158,27 @@ void rg_KorvaneWangYeBianJiQiLei::SetHtml(const WideText& html) {
 WideText rg_KorvaneWangYeBianJiQiLei::GetHtml() {
     readFailed_ = false;
     if (!HeldBackHtml.isEmpty()) return HeldBackHtml;
-    if (sourceMode()) return sourceText();
+    if (sourceMode()) return SourceView.GetText();
     return GetHtmlByScript(&readFailed_);
 }
 
 WideText rg_KorvaneWangYeBianJiQiLei::GetSelectedHtml() {
     readFailed_ = false;
-    if (sourceMode()) return sourceSelectedText();
+    if (sourceMode()) return SourceView.GetSelectedText();
     return RunScriptForText(Browser, EditorPageScript::ReadSelection, &readFailed_);
 }
 
 void rg_KorvaneWangYeBianJiQiLei::InsertHtml(const WideText& html) {
     if (sourceMode()) {
         if (!SourceView.window().exists()) return;
-        SourceView.send(SciReplaceSel, 0, ToUtf8(html).c_str());
-        if (SourceView.window().exists()) SourceView.send(SciSetFocus, 1);
+        SourceView.SendText(sci::ReplaceSel, 0, ToUtf8(html).c_str());
+        if (SourceView.window().exists()) SourceView.Send(sci::SetFocus, 1);
         ProcessPendingMessages();
         // Brings the caret into view.
-        const intptr_t caret = SourceView.send(SciGetCurrentPos);
-        const intptr_t caretAgain = SourceView.send(SciGetCurrentPos);
+        const intptr_t caret = SourceView.Send(sci::GetCurrentPos);
+        const intptr_t caretAgain = SourceView.Send(sci::GetCurrentPos);
         if (SourceView.window().exists())
-            SourceView.send(SciScrollRange, static_cast<uintptr_t>(caret), caretAgain);
+            SourceView.Send(SciScrollRange, static_cast<uintptr_t>(caret), caretAgain);
         return;
     }
     InsertHtmlByScript(html);
@@ -220,7 +209,7 @@ void rg_KorvaneWangYeBianJiQiLei::SwitchView(ObjectBase* sender) {
     if (sender != &SourceSwitchBox) return;
     placeSourceView();
     if (sourceMode()) {
-        const WideText current = sourceText();
+        const WideText current = SourceView.GetText();
         bool readFailed = false;
         WideText next;
         if (!HeldBackHtml.isEmpty()) {
@@ -231,9 +220,9 @@ void rg_KorvaneWangYeBianJiQiLei::SwitchView(ObjectBase* sender) {
         }
         // A page that could not be read leaves the source view's text alone.
         if (!readFailed && next.compare(current) != 0) {
-            const intptr_t caret = SourceView.send(SciGetCurrentPos);
-            setSourceText(next);
-            if (SourceView.window().exists()) SourceView.send(SciGoToPos, static_cast<uintptr_t>(caret));
+            const intptr_t caret = SourceView.Send(sci::GetCurrentPos);
+            SourceView.SetText(next);
+            if (SourceView.window().exists()) SourceView.Send(sci::GotoPos, static_cast<uintptr_t>(caret));
         }
     } else {
         const WideText current = GetHtmlByScript();
@@ -242,7 +231,7 @@ void rg_KorvaneWangYeBianJiQiLei::SwitchView(ObjectBase* sender) {
             next = HeldBackHtml;
             HeldBackHtml.clear();
         } else {
-            next = sourceText();
+            next = SourceView.GetText();
         }
         if (!ReadyFlag)
             HeldBackHtml = next;  // the page takes it once ready
@@ -253,7 +242,7 @@ void rg_KorvaneWangYeBianJiQiLei::SwitchView(ObjectBase* sender) {
 }
 
 void rg_KorvaneWangYeBianJiQiLei::CopyAsRichText(int32_t scaleFonts) {
-    if (sourceMode()) SetHtmlByScript(sourceText());
+    if (sourceMode()) SetHtmlByScript(SourceView.GetText());
     bool readFailed = false;
     const WideText kept = GetHtmlByScript(&readFailed);
     // Without the article in hand the page is not rewritten: it could not be put back.
@@ -323,26 +312,6 @@ void rg_KorvaneWangYeBianJiQiLei::focusPage() {
     ProcessPendingMessages();
 }
 
-WideText rg_KorvaneWangYeBianJiQiLei::sourceText() const {
-    if (!SourceView.window().exists()) return {};
-    const intptr_t length = SourceView.send(SciGetTextLength);
-    std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
-    SourceView.sendToBuffer(SciGetText, static_cast<uintptr_t>(length) + 1, buffer.data());
-    return FromUtf8(std::string_view(buffer.data(), static_cast<size_t>(length)));
-}
-
-void rg_KorvaneWangYeBianJiQiLei::setSourceText(const WideText& text) {
-    SourceView.send(SciSetText, 0, ToUtf8(text).c_str());
-}
-
-WideText rg_KorvaneWangYeBianJiQiLei::sourceSelectedText() const {
-    if (!SourceView.window().exists()) return {};
-    const intptr_t size = SourceView.sendToBuffer(SciGetSelText, 0, nullptr);
-    std::vector<char> buffer(static_cast<size_t>(std::max<intptr_t>(size, 0)) + 1, '\0');
-    SourceView.sendToBuffer(SciGetSelText, 0, buffer.data());
-    return FromUtf8(std::string_view(buffer.data()));
-}
-
 // The box has toggled its tick before it tells about the click.
 int32_t rg_KorvaneWangYeBianJiQiLei::onSwitchClicked(ObjectBase* sender, int32_t) {
     SwitchView(sender);
@@ -365,7 +334,7 @@ intptr_t rg_KorvaneWangYeBianJiQiLei::onMessage(const plat::Window& window, uint
 
 bool rg_KorvaneWangYeBianJiQiLei::equals(const ObjectBase& other) const {
     const auto* same = dynamic_cast<const rg_KorvaneWangYeBianJiQiLei*>(&other);
-    return same && &other.classDescriptor() == &descriptor() &&
+    return same && &other.classDescriptor() == &descriptor() && SourceView.equals(same->SourceView) &&
            SourceSwitchBox.equals(same->SourceSwitchBox) && PagePath == same->PagePath &&
            HeldBackHtml == same->HeldBackHtml && SourceModeRequest == same->SourceModeRequest &&
            ReadyFlag == same->ReadyFlag && BrowserCreatedFlag == same->BrowserCreatedFlag;
@@ -393,6 +362,7 @@ std::string rg_KorvaneWangYeBianJiQiLei::debugText() const {
 }
 
 void rg_KorvaneWangYeBianJiQiLei::save(ObjectStream& stream) const {
+    SourceView.save(stream);
     SourceSwitchBox.save(stream);
     object_detail::saveValue(stream, PagePath);
     object_detail::saveValue(stream, HeldBackHtml);
@@ -402,6 +372,7 @@ void rg_KorvaneWangYeBianJiQiLei::save(ObjectStream& stream) const {
 }
 
 void rg_KorvaneWangYeBianJiQiLei::load(ObjectStream& stream) {
+    SourceView.load(stream);
     SourceSwitchBox.load(stream);
     object_detail::loadValue(stream, PagePath);
     object_detail::loadValue(stream, HeldBackHtml);

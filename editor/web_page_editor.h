@@ -3,13 +3,13 @@
 #include <functional>
 
 #include "platform/browser/browser_window.h"
-#include "platform/text_editors.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "util/event_slot.h"
 #include "util/object_base.h"
 #include "util/wide_text.h"
 #include "widgets/check_box.h"
+#include "widgets/code_editor.h"
 
 // The article editor: KindEditor's page in a browser, with a source view (the code editor) over the
 // same rectangle and a check box switching between the two. HTML given before the page is usable
@@ -53,7 +53,7 @@ public:
     void PasteWord();
 
     // Members, in declaration order.
-    plat::CodeEditor SourceView;
+    rg_KorvaneHuoHuaBianJiKuang1 SourceView;
     plat::BrowserWindow Browser;
     rg_KorvaneXuanZhongKuang9 SourceSwitchBox;
     plat::Timer PollTimer;
@@ -85,10 +85,6 @@ private:
     void InsertHtmlByScript(const WideText& html);
     [[nodiscard]] WideText GetHtmlByScript(bool* failed = nullptr);
     void focusPage();
-    // The source view's text through Scintilla's UTF-8 messages.
-    [[nodiscard]] WideText sourceText() const;
-    void setSourceText(const WideText& text);
-    [[nodiscard]] WideText sourceSelectedText() const;
 
     int32_t onSwitchClicked(ObjectBase* sender, int32_t extra);
     void onResized(const plat::Window& window, int width, int height) override;
