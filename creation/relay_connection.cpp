@@ -21,6 +21,7 @@
 #include "util/text_encodings.h"
 #include "util/text_helpers.h"
 #include "web/http_client.h"
+#include "widgets/font_description.h"
 
 namespace {
 
@@ -194,19 +195,22 @@ void RelayConnection::CreateControls(const plat::Window& window) {
     const int buttonWidth = width / 2;
     const int buttonHeight = plat::DesignToPixels(40);
     const int lineHeight = plat::DesignToPixels(24);
-    const int buttonTop = height / 2 - buttonHeight - plat::DesignToPixels(10);
+    const int gap = plat::DesignToPixels(14);
+    const int spacing = plat::DesignToPixels(4);
+    // The button and the two lines as one block, centred in the card.
+    const int buttonTop = (height - (buttonHeight + gap + 2 * lineHeight + spacing)) / 2;
     button_.BindClicked(&RelayConnection::OnButtonClicked, events_.get(this));
-    button_.SetFont(u"微软雅黑,10");
     button_.ApplyDefaultTheme();
     button_.Create(window_, width / 2 - buttonWidth / 2, buttonTop, buttonWidth, buttonHeight, 1);
-    int top = buttonTop + buttonHeight + plat::DesignToPixels(14);
+    int top = buttonTop + buttonHeight + gap;
     for (plat::Window* line : {&progressLine_, &logLine_}) {
         *line = plat::Window::createChild(plat::WindowKind::Label, window_, margin, top, width - 2 * margin,
                                           lineHeight, line == &progressLine_ ? 2 : 3, plat::style::Visible,
                                           nullptr);
         line->setBackgroundColour(0xFFFFFF);
+        line->setFont(FontSpecFromDescription(u"微软雅黑, 10, 0, 0, 0, 0, 0"));
         line->setTextColour(line == &progressLine_ ? 0x000000 : 0x808080);
-        top += lineHeight + plat::DesignToPixels(4);
+        top += lineHeight + spacing;
     }
 }
 

@@ -126,6 +126,7 @@ public:
     // For the owner's layout and for tests.
     [[nodiscard]] rg_KorvaneAnNiu1& ConnectButton() { return button_; }
     [[nodiscard]] WideText ProgressText() const;
+    void SetProgressText(const WideText& text);
     [[nodiscard]] WideText LogLineText() const;
     [[nodiscard]] WebSocketClient& Client() { return client_; }
     [[nodiscard]] PendingReplyTable& Replies() { return replies_; }
@@ -140,7 +141,6 @@ private:
     void OnUiThread(const std::function<void()>& work);
     void SetButtonText(const WideText& text);
     void ShowButton(bool shown);
-    void SetProgressText(const WideText& text);
     void CloseLog();
     void LayoutControls();
 
