@@ -383,3 +383,37 @@ TEST_F(ConnectionTest, LogFolderProblemsAndSecondStart) {
     EXPECT_NE(log[2], 0xFF);
     EXPECT_EQ(logLines(), (std::vector<WideText>{u"主动连接", u"主动连接"}));
 }
+
+// The relay vanishes while a request waits, or answers with more than a message may hold: the
+// request fails with the no-reply text, nothing crashes or hangs.
+TEST_F(ConnectionTest, RelayVanishesOrOverflowsMidRequest) {
+    {
+        RelayProcess relay(data, ScriptConfigJson(R"([{"match": "等", "action": "none"}])"));
+        StartHolder(relay.relayPort(), relay.infoFileAddress());
+        ASSERT_TRUE(connection().IsConnected());
+        std::thread killer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            relay.stop();
+        });
+        WideText answer;
+        WideText message;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(RequestText(u"等", answer, message));
+        killer.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_EQ(message, u"调用生文接口失败！服务器没有回复，请稍后重试。");
+        holder.reset();
+    }
+    RelayServerAddress.clear();
+    // 32 Mi code units: a reply frame 8 bytes over the 64 MiB a message may hold.
+    const std::string huge(32u * 1024 * 1024, 'a');
+    RelayProcess relay(data, ScriptConfigJson(R"([{"match": "大", "answer": ")" + huge + R"("}])"), "huge");
+    StartHolder(relay.relayPort(), relay.infoFileAddress());
+    ASSERT_TRUE(connection().IsConnected());
+    WideText answer;
+    WideText message;
+    EXPECT_FALSE(RequestText(u"大", answer, message));
+    EXPECT_EQ(message, u"调用生文接口失败！服务器没有回复，请稍后重试。");
+    ASSERT_TRUE(PumpUntil([&] { return buttonText() == u"已断开"; }));
+    EXPECT_EQ(countLog(u"被断开..重试"), 0);
+}
