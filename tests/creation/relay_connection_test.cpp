@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <QWidget>
 #include <thread>
 
 #include "platform/fake_outside_world.h"
@@ -221,7 +223,9 @@ TEST_F(ConnectionTest, ResetIsNotRetried) {
     EXPECT_EQ(countLog(u"被断开..重试"), 0);
     EXPECT_FALSE(connection().IsConnected());
     // A click on the button connects again.
-    connection().ManualConnect();
+    QWidget* face = static_cast<QWidget*>(connection().ConnectButton().surface().window().nativeWidget());
+    ASSERT_NE(face, nullptr);
+    QTest::mouseClick(face, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_TRUE(connection().IsConnected());
     EXPECT_EQ(countLog(u"主动连接"), 2);
 }
@@ -306,6 +310,7 @@ TEST_F(ConnectionTest, StopOnDestroyRetriesNothing) {
     ASSERT_TRUE(PumpUntil([&] { return !relay.frames().empty(); }));
     const WideText buttonBefore = buttonText();
     connection().Stop();
+    EXPECT_EQ(connection().StopCount, 1);
     EXPECT_FALSE(connection().IsConnected());
     EXPECT_EQ(buttonText(), buttonBefore);
     EXPECT_FALSE(cardShown());
