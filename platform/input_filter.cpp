@@ -1,7 +1,10 @@
 #include "platform/input_filter.h"
 
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 #include <QWheelEvent>
 
 namespace plat::detail {
@@ -12,11 +15,18 @@ namespace {
 class EditInputFilter : public QObject {
 public:
     enum Part { Keys = 1, Mouse = 2, All = 3 };
-    EditInputFilter(NativeWidget* host, int parts) : QObject(host), host_(host), parts_(parts) {}
+    EditInputFilter(NativeWidget* host, int parts)
+        : QObject(host), host_(host), ref_(host->ref()), parts_(parts) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        WindowListener* listener = host_->ref()->listener;
+        // The editor outlives its host's own part: Qt deletes it (sending it events) only after
+        // ~NativeWidget, which marks the window gone first.
+        if (!ref_->widget) return false;
+        WindowListener* listener = ref_->listener;
         if (!listener) return false;
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+            event->type() == QEvent::Drop)
+            return takeFileDrop(static_cast<QDropEvent*>(event), *listener);
         const bool mouseEvent = event->type() == QEvent::MouseButtonPress ||
                                 event->type() == QEvent::MouseButtonRelease ||
                                 event->type() == QEvent::MouseButtonDblClick ||
@@ -63,7 +73,22 @@ public:
     }
 
 private:
+    // Files dropped on a window that accepts them go to its listener instead of into the text.
+    bool takeFileDrop(QDropEvent* event, WindowListener& listener) {
+        if (!host_->acceptDrops() || !event->mimeData()->hasUrls()) return false;
+        std::vector<WideText> paths;
+        for (const QUrl& url : event->mimeData()->urls())
+            if (url.isLocalFile()) paths.push_back(FromQString(url.toLocalFile()));
+        if (paths.empty()) return false;
+        event->acceptProposedAction();
+        if (event->type() != QEvent::Drop) return true;
+        DispatchScope scope;
+        listener.onFilesDropped(host_->handle(), paths);
+        return true;
+    }
+
     NativeWidget* host_;
+    std::shared_ptr<WindowRef> ref_;
     int parts_;
 };
 

@@ -4,7 +4,10 @@
 
 #include <QTextCursor>
 #include <QTextEdit>
+#include <algorithm>
+#include <cmath>
 
+#include "platform/application.h"
 #include "platform/input_filter.h"
 #include "platform/native_widget.h"
 
@@ -36,6 +39,12 @@ bool CodeEditor::create(const Window& parent, int x, int y, int width, int heigh
     if (!host) return false;
     auto* editor = new QsciScintilla(host);
     editor->setFrameShape(QFrame::NoFrame);
+    // The editor's own text font is in points too; it follows the display factor like the styles.
+    QFont font = editor->font();
+    if (font.pointSizeF() > 0) {
+        font.setPointSizeF(font.pointSizeF() * DpiScale() * 96.0 / std::max(1, editor->logicalDpiY()));
+        editor->setFont(font);
+    }
     const std::weak_ptr<detail::WindowRef> weak = host->ref();
     QObject::connect(editor, &QsciScintillaBase::SCN_UPDATEUI, editor, [weak](int updated) {
         detail::NotifyListener(
@@ -47,6 +56,13 @@ bool CodeEditor::create(const Window& parent, int x, int y, int width, int heigh
 
 intptr_t CodeEditor::send(unsigned int message, uintptr_t wParam, intptr_t lParam) const {
     auto* editor = editorOf<QsciScintilla>(window_);
+    // Point sizes follow the program's display factor, like every other font, also when a test
+    // overrides the factor on a screen of another DPI.
+    if (editor && message == QsciScintillaBase::SCI_STYLESETSIZE) {
+        const double factor = DpiScale() * 96.0 / std::max(1, editor->logicalDpiY());
+        return editor->SendScintilla(QsciScintillaBase::SCI_STYLESETSIZEFRACTIONAL,
+                                     static_cast<unsigned long>(wParam), std::lround(lParam * 100 * factor));
+    }
     return editor
                ? editor->SendScintilla(message, static_cast<unsigned long>(wParam), static_cast<long>(lParam))
                : 0;
@@ -145,6 +161,15 @@ void RichEdit::selectAll() {
 }
 void RichEdit::setFont(const FontSpec& font) {
     if (auto* editor = editorOf<QTextEdit>(window_)) editor->setFont(detail::ToQFont(font));
+}
+
+void RichEdit::setBackgroundColour(ColourRef colour) {
+    auto* editor = editorOf<QTextEdit>(window_);
+    if (!editor) return;
+    // A style sheet of its own: once the application has one (the tooltips' look), palettes are
+    // no longer honoured.
+    editor->setStyleSheet(
+        QStringLiteral("QTextEdit { background-color: %1; }").arg(detail::ToQColor(colour).name()));
 }
 
 }  // namespace plat

@@ -22,7 +22,7 @@ public:
     [[nodiscard]] Window& window() { return window_; }
     [[nodiscard]] const Window& window() const { return window_; }
 
-    // 0 when the window does not exist.
+    // 0 when the window does not exist. SCI_STYLESETSIZE points are rendered at DpiScale().
     intptr_t send(unsigned int message, uintptr_t wParam = 0, intptr_t lParam = 0) const;
     intptr_t send(unsigned int message, uintptr_t wParam, const char* text) const;
     // Messages that fill a caller's buffer (SCI_GETTEXT ...).
@@ -60,6 +60,7 @@ public:
     void clearSelection();
     void selectAll();
     void setFont(const FontSpec& font);
+    void setBackgroundColour(ColourRef colour);
 
 private:
     Window window_;

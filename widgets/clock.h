@@ -39,6 +39,11 @@ private:
     std::unique_ptr<plat::WindowlessTimer> timer_;
 };
 
+// Member-wise comparison for the classes that hold a clock as a member.
+inline bool operator==(const rg_KorvaneShiZhongLei& a, const rg_KorvaneShiZhongLei& b) {
+    return a.equals(b);
+}
+
 // Routes a timer id to its clock.
 [[nodiscard]] std::map<int32_t, rg_KorvaneShiZhongLei*>& ClockTimerMap();
 [[nodiscard]] std::mutex& ClockTimerLock();

@@ -37,8 +37,8 @@ int32_t ResolveBorderColour(const StateColours& border, const StateColours& text
     return finish(c, parentColour);
 }
 
-ControlFrame::ControlFrame(int designWidth, int designHeight)
-    : designWidth_(designWidth), designHeight_(designHeight) {}
+ControlFrame::ControlFrame(int designWidth, int designHeight, FrameLayout layout)
+    : designWidth_(designWidth), designHeight_(designHeight), layout_(layout) {}
 
 ControlFrame::ControlFrame(const ControlFrame& other)
     : Generated<ControlFrame>(),
@@ -48,7 +48,8 @@ ControlFrame::ControlFrame(const ControlFrame& other)
       integerTag(other.integerTag),
       textTag(other.textTag),
       designWidth_(other.designWidth_),
-      designHeight_(other.designHeight_) {}
+      designHeight_(other.designHeight_),
+      layout_(other.layout_) {}
 
 ControlFrame& ControlFrame::operator=(const ControlFrame& other) {
     if (this != &other) allMembers() = other.allMembers();
@@ -72,9 +73,10 @@ bool ControlFrame::Create(const plat::Window& parent, int x, int y, int width, i
     if (!window_.exists()) return false;
     plat::InitToolTips(0x008000, plat::DesignToPixels(3));
     const plat::Rect client = window_.clientRect();
-    face_.create(window_, 0, 0, client.width(), client.height(), FaceId, 0, this);
-    timer_.create(window_, TimerId, this);
-    surface_.create(window_, 0, 0, client.width(), client.height(), SurfaceId, plat::style::Visible, this);
+    face_.create(window_, 0, 0, client.width(), client.height(), layout_.faceId, 0, this, layout_.mode);
+    if (layout_.timerId != 0) timer_.create(window_, layout_.timerId, this);
+    surface_.create(window_, 0, 0, client.width(), client.height(), layout_.surfaceId, plat::style::Visible,
+                    this, layout_.mode);
     OnCreated();
     layoutSurfaces(client.width(), client.height());
     window_.show(true);

@@ -40,6 +40,15 @@ public:
 [[nodiscard]] int32_t ResolveBorderColour(const StateColours& border, const StateColours& text, int32_t state,
                                           int32_t parentColour);
 
+// Which children a control's frame makes: the ids of the face, the visible surface and the timer
+// (0: no timer child) and how both surfaces keep their pictures. The default is the button's.
+struct FrameLayout {
+    int faceId = 101;
+    int surfaceId = 103;
+    int timerId = 102;
+    plat::DrawingSurface::Mode mode = plat::DrawingSurface::Mode::BackBuffered;
+};
+
 // The frame every owner-drawn control is built on: its own container window (given id) holding a
 // hidden back-buffered face (101) on which everything is drawn, a timer child (102) and the visible
 // surface (103) that shows the face's picture and receives mouse, keys, focus and the tooltip.
@@ -62,7 +71,7 @@ public:
     WideText textTag;
     QUORELLA_OBJECT(ControlFrame, visualState, parentColour, integerTag, textTag)
 
-    explicit ControlFrame(int designWidth = 500, int designHeight = 350);
+    explicit ControlFrame(int designWidth = 500, int designHeight = 350, FrameLayout layout = {});
     ControlFrame(const ControlFrame& other);
     ControlFrame& operator=(const ControlFrame& other);
     ~ControlFrame() override;
@@ -123,6 +132,7 @@ private:
 
     int designWidth_;
     int designHeight_;
+    FrameLayout layout_;
     bool shownOnce_ = false;
     plat::Window window_;
     rg_painter face_;

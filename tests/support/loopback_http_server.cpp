@@ -304,7 +304,7 @@ void LoopbackHttpServer::serve(int fd) {
     for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
     if (reply.kind == Kind::InvalidChunked)
         head += "Transfer-Encoding: chunked\r\n";
-    else
+    else if (!reply.withoutLength)
         head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
 
@@ -329,6 +329,11 @@ void LoopbackHttpServer::serve(int fd) {
             }
             break;
         }
+        case Kind::PauseAfterHalf:
+            if (!connection.write(head) || !connection.write(half)) break;
+            while (!stopping() && !(reply.resume && reply.resume())) pause(1);
+            if (!stopping()) connection.write(body.substr(half.size()));
+            break;
         case Kind::InvalidChunked:
             if (connection.write(head)) connection.write("zz\r\nnot a chunk\r\n0\r\n\r\n");
             break;

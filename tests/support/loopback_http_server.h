@@ -33,6 +33,7 @@ struct ServerReply {
         CloseAfterHalf,  // announces the whole body, sends half of it and closes the connection
         ByteByByte,      // sends the whole answer one byte every byteIntervalMs
         InvalidChunked,  // chunked encoding with a chunk size that is not hexadecimal
+        PauseAfterHalf,  // sends half of the body, then the rest once `resume` returns true
     };
     Kind kind = Kind::Complete;
     int status = 200;
@@ -40,6 +41,8 @@ struct ServerReply {
     std::string body;
     int delayMs = 0;  // before the first byte of the answer
     int byteIntervalMs = 10;
+    bool withoutLength = false;    // no Content-Length: the body ends when the connection closes
+    std::function<bool()> resume;  // PauseAfterHalf: polled about every millisecond
 
     static ServerReply text(std::string body, int status = 200) {
         ServerReply r;

@@ -1,0 +1,142 @@
+// The whole upgrade across three processes: a driver program built from the upgrade library is
+// copied into a program folder, upgraded from archives that quorella-relay's web host serves, and
+// replaced by the new driver through the upgrade copy.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "settings/settings_file.h"
+#include "upgrade_test_support.h"
+#include "util/text_codec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using upgrade_test::readFile;
+using upgrade_test::writeFile;
+using upgrade_test::ZipEntry;
+
+// quorella-relay with its web host serving one folder, on ports of its own choosing.
+class RelayProcess {
+public:
+    explicit RelayProcess(const fs::path& folder) {
+        const fs::path config = folder / "relay.json";
+        writeFile(config,
+                  R"({"relayPort": 0, "httpPort": 0, "webRoot": ")" + (folder / "web").string() + R"("})");
+        int output[2];
+        if (pipe(output) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(output[1], 1);
+            close(output[0]);
+            execl(QUORELLA_RELAY_EXE, QUORELLA_RELAY_EXE, "--config", config.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(output[1]);
+        std::string line;
+        char c = 0;
+        while (read(output[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+        close(output[0]);
+        std::smatch match;
+        if (std::regex_search(line, match, std::regex(R"(HTTP on [^:]+:(\d+))")))
+            httpPort_ = std::stoi(match[1]);
+    }
+    ~RelayProcess() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    RelayProcess(const RelayProcess&) = delete;
+    RelayProcess& operator=(const RelayProcess&) = delete;
+    [[nodiscard]] int httpPort() const { return httpPort_; }
+
+private:
+    pid_t pid_ = -1;
+    int httpPort_ = 0;
+};
+
+// Runs the program with the arguments and the extra environment; its exit code, or -1.
+int runProgram(const fs::path& program, const std::vector<std::string>& arguments,
+               const std::vector<std::pair<std::string, std::string>>& environment) {
+    const pid_t child = fork();
+    if (child == 0) {
+        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>("quorella")};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+class UpgradeEndToEnd : public ::testing::TestWithParam<bool> {};
+
+TEST_P(UpgradeEndToEnd, OldDriverIsReplacedByTheNewOneThroughTheUpgradeCopy) {
+    const bool topFolder = GetParam();
+    upgrade_test::TempFolder temp;
+    const fs::path app = temp.path() / "app";
+    const fs::path web = temp.path() / "web";
+    fs::create_directories(app);
+    fs::create_directories(web);
+    fs::copy_file(UPGRADE_DRIVER_EXE, app / "quorella");
+    fs::permissions(app / "quorella", fs::perms(0755));
+
+    upgrade_test::SigningKey key;
+    rg_KorvaneNeiCunPeiZhiJiLei settings;
+    settings.SetValue(u"升级控制", u"签名公钥", FromUtf8(key.publicHex()));
+    ASSERT_TRUE(settings.Save(FromUtf8((app / "软件配置.ini").string())));
+
+    // The new build: the same driver with bytes of its own at the end.
+    const std::string newDriver = readFile(UPGRADE_DRIVER_EXE) + "\nnew build\n";
+    const std::string prefix = topFolder ? "Korvane·Quorella/" : "";
+    std::vector<ZipEntry> entries;
+    if (topFolder) entries.push_back(upgrade_test::folderEntry("Korvane·Quorella/"));
+    entries.push_back({prefix + "Korvane·Quorella", newDriver, ZipEntry::Kind::File, 0755});
+    entries.push_back({prefix + "new.txt", "new text"});
+    ASSERT_TRUE(upgrade_test::writeZip(web / "Quorella.rar", entries));
+    writeFile(web / "Quorella.rar.sig", key.sign(readFile(web / "Quorella.rar")));
+
+    RelayProcess relay(temp.path());
+    ASSERT_GT(relay.httpPort(), 0);
+    const std::string address = "http://127.0.0.1:" + std::to_string(relay.httpPort()) + "/Quorella.rar";
+    const fs::path dialogLog = temp.path() / "dialogs.log";
+    EXPECT_EQ(
+        runProgram(app / "quorella", {"--upgrade", address}, {{"QUORELLA_DIALOG_LOG", dialogLog.string()}}),
+        0);
+
+    // The upgrade copy and then the new program run on their own; the new one ends with a normal start.
+    const std::string copy = (app / "升级自身_quorella").string();
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(app / "started.txt") && !fs::exists(copy); }, 15'000));
+    EXPECT_EQ(readFile(app / "started.txt"), "2|" + copy + "\n");
+    EXPECT_EQ(readFile(app / "quorella"), newDriver);
+    EXPECT_EQ(upgrade_test::modeOf(app / "quorella"), 0755u);
+    EXPECT_EQ(readFile(app / "new.txt"), "new text");
+    EXPECT_EQ(upgrade_test::modeOf(app / "new.txt"), 0644u);
+    EXPECT_EQ(readFile(app / "saved.txt"), "saved\n");
+    EXPECT_EQ(upgrade_test::listTree(app),
+              (std::vector<std::string>{"new.txt", "quorella", "saved.txt", "started.txt", "软件配置.ini"}));
+    EXPECT_FALSE(fs::exists(dialogLog)) << readFile(dialogLog);
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, UpgradeEndToEnd, ::testing::Values(true, false), [](const auto& info) {
+    return std::string(info.param ? "TopFolder" : "NoTopFolder");
+});
+
+}  // namespace

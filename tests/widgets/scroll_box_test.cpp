@@ -1,0 +1,126 @@
+#include "widgets/scroll_box.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/application.h"
+#include "platform/fake_outside_world.h"
+
+namespace {
+
+plat::Rect placeOf(const plat::Window& w) {
+    const plat::Point at = w.posInParent();
+    const plat::Rect r = w.windowRect();
+    return plat::Rect{at.x, at.y, at.x + r.width(), at.y + r.height()};
+}
+
+struct ScrollBoxTest : ::testing::Test {
+    plat::FakeOutsideWorld world;
+    plat::Window form = plat::Window::createForm(700, 600, nullptr);
+    rg_KorvaneGunDongKuang box;
+    plat::Window content;
+
+    void SetUp() override {
+        form.show(true);
+        ASSERT_TRUE(box.Create(form, 0, 0, 500, 400, 50));
+        content = plat::Window::createChild(plat::WindowKind::Container, box.window(), 0, 0, 400, 300, 60,
+                                            plat::style::Visible, nullptr);
+        content.setBackgroundColour(0xFF0000);
+        box.Container = content;
+    }
+    void TearDown() override {
+        box.Destroy();
+        form.destroy();
+    }
+    void resize(int width, int height) {
+        content.moveSize(plat::KeepPosition, plat::KeepPosition, width, height);
+        box.UpdateScrollBars();
+    }
+    plat::Window& hbar() { return box.horizontalBar.window(); }
+    plat::Window& vbar() { return box.verticalBar.window(); }
+};
+
+}  // namespace
+
+// The bars start hidden with their ids and keep their 19-pixel thickness.
+TEST_F(ScrollBoxTest, BarsStartHidden) {
+    EXPECT_EQ(box.window().findChild(101), hbar());
+    EXPECT_EQ(box.window().findChild(102), vbar());
+    EXPECT_FALSE(hbar().isVisible());
+    EXPECT_FALSE(vbar().isVisible());
+    EXPECT_EQ(hbar().windowRect().height(), 19);
+    EXPECT_EQ(vbar().windowRect().width(), 19);
+    EXPECT_EQ(box.verticalBar.Vertical, 1);
+}
+
+// Which bars the content needs, with their ranges and places; a bar needed only because the
+// other takes room is found as well.
+TEST_F(ScrollBoxTest, BarsFollowTheContent) {
+    struct Case {
+        int width, height;
+        bool horizontal, vertical;
+        int hTotal, hMaximum, vTotal, vMaximum;
+    };
+    const Case cases[] = {
+        {400, 300, false, false, 0, 0, 0, 0},
+        {1000, 300, true, false, 200, 102, 0, 0},
+        {1000, 390, true, true, 200, 105, 78, 3},
+        {450, 800, false, true, 0, 0, 160, 82},
+    };
+    for (const Case& c : cases) {
+        resize(c.width, c.height);
+        EXPECT_EQ(hbar().isVisible(), c.horizontal) << c.width << "x" << c.height;
+        EXPECT_EQ(vbar().isVisible(), c.vertical) << c.width << "x" << c.height;
+        if (c.horizontal) {
+            EXPECT_EQ(box.horizontalBar.Total, c.hTotal);
+            EXPECT_EQ(box.horizontalBar.Maximum, c.hMaximum);
+            EXPECT_EQ(placeOf(hbar()), (plat::Rect{0, 381, 500, 400}));
+        }
+        if (c.vertical) {
+            EXPECT_EQ(box.verticalBar.Total, c.vTotal);
+            EXPECT_EQ(box.verticalBar.Maximum, c.vMaximum);
+            EXPECT_EQ(placeOf(vbar()), (plat::Rect{481, 0, 500, 400}));
+        }
+        EXPECT_EQ(content.posInParent(), (plat::Point{0, 0}));
+        // The bars lie above the content.
+        const plat::Bitmap picture = box.window().capture();
+        for (const plat::Point probe : {plat::Point{250, 383}, plat::Point{483, 200}}) {
+            const bool onContent = probe.x < c.width && probe.y < c.height;
+            const bool onBar = probe.y >= 381 ? c.horizontal : c.vertical;
+            EXPECT_EQ(picture.colourAt(probe.x, probe.y) == 0xFF0000, onContent && !onBar)
+                << c.width << "x" << c.height << " at " << probe.x << "," << probe.y;
+        }
+    }
+}
+
+// A bar position moves the content by 5 pixels per step; when the content shrinks below the
+// client area the bar hides, returns to 1 and the content to 0.
+TEST_F(ScrollBoxTest, PositionsMoveTheContent) {
+    resize(1000, 900);
+    box.horizontalBar.SetPosition(3);
+    EXPECT_EQ(content.posInParent(), (plat::Point{-10, 0}));
+    box.verticalBar.SetPosition(40);
+    EXPECT_EQ(content.posInParent(), (plat::Point{-10, -195}));
+    resize(400, 900);
+    EXPECT_FALSE(hbar().isVisible());
+    EXPECT_EQ(box.horizontalBar.Position, 1);
+    EXPECT_EQ(content.posInParent(), (plat::Point{0, -195}));
+    resize(400, 300);
+    EXPECT_FALSE(vbar().isVisible());
+    EXPECT_EQ(content.posInParent(), (plat::Point{0, 0}));
+}
+
+// Without content the box's own operations do nothing and say nothing; asking for the content
+// tells the user every time.
+TEST_F(ScrollBoxTest, MissingContent) {
+    content.destroy();
+    box.UpdateScrollBars();
+    box.horizontalBar.SetPosition(3);
+    EXPECT_TRUE(world.messageBoxes.empty());
+    box.Container = {};
+    EXPECT_FALSE(box.GetContainer().exists());
+    EXPECT_FALSE(box.GetContainer().exists());
+    ASSERT_EQ(world.messageBoxes.size(), 2u);
+    EXPECT_EQ(world.messageBoxes[0].text, u"容器指针为空");
+    EXPECT_EQ(world.messageBoxes[0].caption, u"信息!");
+    EXPECT_EQ(world.messageBoxes[0].flags, 0u);
+}

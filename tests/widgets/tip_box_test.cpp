@@ -1,0 +1,291 @@
+#include "widgets/tip_box.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/fake_outside_world.h"
+#include "platform/timer.h"
+#include "util/containers.h"
+#include "util/text_helpers.h"
+#include "widgets/font_description.h"
+#include "widgets/text_measure.h"
+#include "widgets/window_helpers.h"
+
+namespace {
+
+// Answers StayOpenQuery and notes when it was asked.
+class TipOwner : public Generated<TipOwner> {
+public:
+    QUORELLA_OBJECT(TipOwner)
+    ~TipOwner() override { events.detach(); }
+    plat::VirtualClock* time = nullptr;
+    int32_t answer = 1;
+    std::vector<int64_t> askedAt;
+    int32_t stayOpen(ObjectBase*, int32_t) {
+        askedAt.push_back(time->now());
+        return answer;
+    }
+    OwnEventReceiver events;
+};
+
+struct TipFixture : ::testing::Test {
+    plat::VirtualClock time;
+    plat::FakeOutsideWorld world;
+    plat::Window form;
+    rg_KorvaneDiShiKuang box;
+    TipOwner owner;
+
+    void SetUp() override {
+        form = plat::Window::createForm(800, 600, nullptr);
+        form.show(true);
+        owner.time = &time;
+        box.StayOpenQuery.bind(&TipOwner::stayOpen, owner.events.get(&owner));
+    }
+    void TearDown() override { form.destroy(); }
+    bool shown() { return box.window().exists() && box.window().isVisible(); }
+    plat::Rect boxRect() {
+        const plat::Point p = box.window().posInParent();
+        const plat::Rect r = box.window().windowRect();
+        return {p.x, p.y, p.x + r.width(), p.y + r.height()};
+    }
+    static WideText repeated(const WideText& unit, int count) {
+        WideText t;
+        for (int i = 0; i < count; ++i) t += unit;
+        return t;
+    }
+};
+
+}  // namespace
+
+// 40 characters on two lines (42 with the line break) keep the box 130 ms each: the first
+// question comes at 5,460 ms, then one every 1,000 ms while the owner answers 1; a 0 hides it.
+TEST_F(TipFixture, ReadingTimeThenStayOpenQuestions) {
+    const WideText text = repeated(u"字", 20) + u"\r\n" + repeated(u"文", 20);
+    const int64_t start = time.now();
+    box.ShowAt(form, text, u"标题", 10, 10);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(box.closeTimer().interval(), 5460);
+    EXPECT_EQ(box.mouseTimer().interval(), 500);
+    time.advance(5459);
+    EXPECT_TRUE(owner.askedAt.empty());
+    time.advance(1);
+    time.advance(2000);
+    EXPECT_EQ(owner.askedAt, (std::vector<int64_t>{start + 5460, start + 6460, start + 7460}));
+    EXPECT_TRUE(shown());
+    owner.answer = 0;
+    time.advance(1000);
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(box.closeTimer().interval(), 0);
+    // The mouse timer runs on until its own rule stops it.
+    EXPECT_EQ(box.mouseTimer().interval(), 50);
+}
+
+// The mouse timer looks first after 500 ms, then every 50 ms; a left press anywhere hides the box.
+TEST_F(TipFixture, LeftPressHidesAfterTheFirstHalfSecond) {
+    box.ShowAt(form, u"一行字", u"", 10, 10);
+    world.keysDown.insert(plat::vk::LeftButton);
+    time.advance(499);
+    EXPECT_TRUE(shown());
+    time.advance(1);
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(box.mouseTimer().interval(), 0);
+
+    world.keysDown.clear();
+    box.ShowAt(form, u"一行字", u"", 10, 10);
+    time.advance(500);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(box.mouseTimer().interval(), 50);
+    time.advance(20);
+    world.keysDown.insert(plat::vk::LeftButton);
+    time.advance(30);
+    EXPECT_FALSE(shown());
+}
+
+// An empty text shows no lines and starts no close timer; an empty title shows "信息".
+TEST_F(TipFixture, EmptyTextAndTitle) {
+    box.ShowAt(form, u"", u"", 10, 10);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(box.closeTimer().interval(), 0);
+    EXPECT_EQ(box.shownText(), WideText());
+    EXPECT_EQ(box.title.GetText(), WideText(u"信息"));
+    time.advance(5000);
+    EXPECT_TRUE(shown());
+    EXPECT_TRUE(owner.askedAt.empty());
+    box.ShowAt(form, u"x", u"另一个标题", 10, 10);
+    EXPECT_EQ(box.title.GetText(), WideText(u"另一个标题"));
+}
+
+// The window: child 65535 of the form holding the title (101), the text (102) and the two timers
+// (103, 104), in the box's colours; a second form takes the same window over.
+TEST_F(TipFixture, WindowsAndReparenting) {
+    box.ShowAt(form, u"第一行\r\n第二行", u"标题", 10, 10);
+    QApplication::processEvents();
+    const plat::Window w = box.window();
+    EXPECT_EQ(w.id(), 65535);
+    EXPECT_EQ(w.parent(), form);
+    EXPECT_EQ(w.findChild(101), box.title.window());
+    EXPECT_EQ(w.findChild(102), box.textSurface().window());
+    EXPECT_TRUE(w.findChild(103).exists());
+    EXPECT_TRUE(w.findChild(104).exists());
+    const plat::Bitmap picture = w.capture();
+    EXPECT_EQ(picture.colourAt(3, picture.height() - 3), 0xEAFFEAu);
+    const plat::Point textAt = box.textSurface().window().posInParent();
+    EXPECT_EQ(box.textSurface().capture().colourAt(2, 2), 0xFFFFFFu);
+    EXPECT_EQ(picture.colourAt(textAt.x + 1, textAt.y + 1) != 0xFFFFFFu, true);  // the thin border
+    EXPECT_EQ(box.shownText(), WideText(u"第一行\r\n第二行"));
+
+    plat::Window other = plat::Window::createForm(600, 400, nullptr);
+    other.show(true);
+    box.ShowAt(other, u"别处", u"", 5, 5);
+    EXPECT_EQ(box.window(), w);
+    EXPECT_EQ(w.parent(), other);
+    EXPECT_EQ(box.parent.window, other);
+    other.destroy();
+}
+
+// At the mouse: 10 pixels right of (below) it when the box fits, otherwise to the left with its
+// right edge at the mouse, unless the left overflow is at least the right one; then pushed inside.
+// Negative coordinates place the far edge.
+TEST_F(TipFixture, Placement) {
+    const plat::Rect formRect = form.windowRect();
+    const WideText text = u"放在鼠标旁边的提示";
+    box.ShowAt(form, text, u"", 0, 0);
+    const int width = boxRect().width();
+    const int height = boxRect().height();
+    ASSERT_LT(width, 400);
+
+    world.cursor = {formRect.left + 100, formRect.top + 50};
+    box.ShowAt(form, text, u"", rg_KorvaneDiShiKuang::AtMouse, rg_KorvaneDiShiKuang::AtMouse);
+    EXPECT_EQ(boxRect(), (plat::Rect{110, 60, 110 + width, 60 + height}));
+
+    world.cursor = {formRect.left + 750, formRect.top + 590};
+    box.ShowAt(form, text, u"", rg_KorvaneDiShiKuang::AtMouse, rg_KorvaneDiShiKuang::AtMouse);
+    EXPECT_EQ(boxRect(), (plat::Rect{750 - width, 590 - height, 750, 590}));
+
+    box.ShowAt(form, text, u"", -700, -500);
+    EXPECT_EQ(boxRect(), (plat::Rect{700 - width, 500 - height, 700, 500}));
+    box.ShowAt(form, text, u"", 790, 595);
+    EXPECT_EQ(boxRect(), (plat::Rect{800 - width, 600 - height, 800, 600}));
+
+    // A parent as narrow as the box plus a little: left overflow not smaller than right -> right.
+    plat::Window narrow = plat::Window::createForm(width + 20, 300, nullptr);
+    narrow.show(true);
+    const plat::Rect narrowRect = narrow.windowRect();
+    world.cursor = {narrowRect.left + 15, narrowRect.top + 10};
+    box.ShowAt(narrow, text, u"", rg_KorvaneDiShiKuang::AtMouse, 10);
+    EXPECT_EQ(boxRect().left, 20);  // 15 + 10, then pushed back inside the 20-pixel room
+    narrow.destroy();
+}
+
+// Above a control: left-aligned with it, the bottom 2 pixels above its top; with no room above,
+// at the form's top.
+TEST_F(TipFixture, AboveAControl) {
+    plat::Window low = plat::Window::createChild(plat::WindowKind::Label, form, 120, 300, 80, 24, 7,
+                                                 plat::style::Visible, nullptr);
+    plat::Window high = plat::Window::createChild(plat::WindowKind::Label, form, 40, 5, 80, 24, 8,
+                                                  plat::style::Visible, nullptr);
+    box.ShowAboveControl(form, u"按钮的说明\r\n第二行", u"按钮", low);
+    EXPECT_EQ(boxRect().left, 120);
+    EXPECT_EQ(boxRect().bottom, 298);
+    box.ShowAboveControl(form, u"按钮的说明\r\n第二行", u"按钮", high);
+    EXPECT_EQ(boxRect().left, 40);
+    EXPECT_EQ(boxRect().top, 0);
+}
+
+// The wrap width is min(parent's client width, trunc(max width x factor)): a display line ends one
+// character past it (or exactly at it), so each line but the last reaches the wrap width and fits
+// without its last character.
+TEST_F(TipFixture, WrapWidth) {
+    struct Case {
+        double factor;
+        int parentWidth;
+        int wrapWidth;
+    };
+    const Case cases[] = {{1.5, 1200, 1200}, {1.0, 600, 600}, {1.0, 1200, 1000}, {1.5, 1400, 1400}};
+    const WideText text = repeated(u"宽ab", 120);
+    for (const auto& c : cases) {
+        plat::SetDpiScaleForTesting(c.factor);
+        plat::Window parent = plat::Window::createForm(c.parentWidth, 400, nullptr);
+        parent.show(true);
+        box.ShowAt(parent, text, u"", 0, 0);
+        TextArray lines;
+        SplitText(box.shownText(), lines, u"\r\n");
+        ASSERT_GE(lines.count(), 2) << c.parentWidth;
+        WideText font = DefaultFontDescription;
+        for (int i = 0; i + 1 < lines.count(); ++i) {
+            const WideText& line = lines[i];
+            EXPECT_GE(MeasureTextWidth(box.textSurface(), line, font), c.wrapWidth) << c.parentWidth;
+            EXPECT_LE(MeasureTextWidth(box.textSurface(), line.substr(0, line.size() - 1), font), c.wrapWidth)
+                << c.parentWidth;
+        }
+        EXPECT_EQ(JoinTexts(lines, u"", true), text);
+        parent.destroy();
+    }
+    plat::SetDpiScaleForTesting(1.0);
+}
+
+// WrapFirstPiece: a text that fits is taken whole; otherwise the shortest prefix wider than the
+// width, unless the halving meets a prefix exactly as wide; a single character is taken whole.
+TEST_F(TipFixture, WrapFirstPiece) {
+    box.ShowAt(form, u"x", u"", 0, 0);
+    WideText font = DefaultFontDescription;
+    const int unit = MeasureTextWidth(box.textSurface(), u"aaaaaaaaaa", font) / 10;
+    ASSERT_GT(unit, 0);
+    struct Case {
+        const char16_t* text;
+        int width;
+        const char16_t* piece;
+    };
+    const int exact = MeasureTextWidth(box.textSurface(), u"aaaa", font);
+    const Case cases[] = {
+        {u"aaaaaaaaaa", 10 * unit, u"aaaaaaaaaa"},
+        {u"aaaaaaaaaa", exact, u"aaaa"},
+        {u"aaaaaaaaaa", exact + 1, u"aaaaa"},
+        {u"a", 0, u"a"},
+    };
+    for (const auto& c : cases) {
+        WideText line = c.text;
+        const WideText piece = box.WrapFirstPiece(line, c.width);
+        EXPECT_EQ(piece, WideText(c.piece)) << c.width;
+        EXPECT_EQ(piece + line, WideText(c.text));
+    }
+}
+
+// A click on the text or on the title hides the box.
+TEST_F(TipFixture, ClickHides) {
+    box.ShowAt(form, u"点我关闭", u"标题", 100, 100);
+    QApplication::processEvents();
+    QWindow* window = static_cast<QWidget*>(form.nativeWidget())->windowHandle();
+    const plat::Point textAt = box.textSurface().window().posInParent();
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(100 + textAt.x + 10, 100 + textAt.y + 10));
+    EXPECT_FALSE(shown());
+    box.ShowAt(form, u"点我关闭", u"标题", 100, 100);
+    const plat::Point titleAt = box.title.window().posInParent();
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(100 + titleAt.x + 10, 100 + titleAt.y + 5));
+    EXPECT_FALSE(shown());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(100 + titleAt.x + 10, 100 + titleAt.y + 5));
+}
+
+// The box outlives the form it was shown in: the next show makes a new window in the new parent,
+// and the old form's end leaves no timer behind.
+TEST_F(TipFixture, OutlivesItsForm) {
+    plat::Window other = plat::Window::createForm(600, 400, nullptr);
+    other.show(true);
+    box.ShowAt(other, u"一会儿就关", u"", 5, 5);
+    other.destroy();
+    EXPECT_FALSE(box.window().exists());
+    time.advance(10000);
+    EXPECT_TRUE(owner.askedAt.empty());
+    box.ShowAt(form, u"再来一次", u"标题", 5, 5);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(box.window().parent(), form);
+    EXPECT_EQ(box.title.GetText(), WideText(u"标题"));
+    time.advance(130 * 4);
+    EXPECT_EQ(owner.askedAt.size(), 1u);
+}

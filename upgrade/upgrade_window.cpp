@@ -1,0 +1,324 @@
+#include "upgrade/upgrade_window.h"
+
+#include <algorithm>
+
+#include "platform/application.h"
+#include "platform/captioned_form.h"
+#include "platform/outside_world.h"
+#include "platform/system_helpers.h"
+#include "upgrade/archive_extraction.h"
+#include "upgrade/upgrade_context.h"
+#include "upgrade/upgrade_names.h"
+#include "upgrade/upgrade_signature.h"
+#include "util/file_basics.h"
+#include "util/formatting.h"
+#include "util/globals.h"
+#include "util/safe_file_write.h"
+#include "util/system_hooks.h"
+#include "web/http_client.h"
+
+namespace {
+
+constexpr uint32_t InfoBox = plat::message_box::Ok | plat::message_box::IconInformation;
+
+constexpr plat::ColourRef TrackColour = plat::MakeColourRef(230, 230, 230);
+constexpr plat::ColourRef BorderColour = plat::MakeColourRef(188, 188, 188);
+constexpr plat::ColourRef FillColour = plat::MakeColourRef(6, 176, 37);
+
+bool removeFile(const WideText& path) {
+    std::error_code ec;
+    return std::filesystem::remove(ToFsPath(path), ec) && !ec;
+}
+
+}  // namespace
+
+WideText UnpackFailureText(const WideText& editionName) {
+    WideText text = u"解压失败，请卸载第三方杀毒软件，再安装";
+    text += u"ClamAV（https://www.clamav.net/）";
+    text += u"来取代win10自带杀毒就可以正常使用了。\r\n\r\n如果该软件还在运行，请退出软件或重启电脑后再试！";
+    if (editionName.isEmpty())
+        text += u"\r\n\r\n你也可以手动去软件目录下找到本软件压缩包，解压到软件目录下。";
+    return text;
+}
+
+bool UpgradeProgressBar::create(const plat::Window& parent, int x, int y, int width, int height, int id) {
+    if (!surface_.create(parent, x, y, width, height, id, plat::style::Visible, this)) return false;
+    draw();
+    return true;
+}
+
+void UpgradeProgressBar::setPosition(int position) {
+    position_ = std::clamp(position, 0, 32767);
+    draw();
+}
+
+void UpgradeProgressBar::onResized(const plat::Window&, int, int) {
+    draw();
+}
+
+void UpgradeProgressBar::draw() {
+    const plat::Size size = surface_.size();
+    if (size.width <= 0 || size.height <= 0) return;
+    surface_.fillRect(0, 0, size.width, size.height, BorderColour);
+    surface_.fillRect(1, 1, size.width - 1, size.height - 1, TrackColour);
+    const int inner = std::max(0, size.width - 2);
+    const int filled = static_cast<int>(static_cast<int64_t>(inner) * std::min(position_, 100) / 100);
+    if (filled > 0) surface_.fillRect(1, 1, 1 + filled, size.height - 1, FillColour);
+    surface_.present();
+}
+
+rg_KorvaneZaiXianShengJiChuangKouLei::rg_KorvaneZaiXianShengJiChuangKouLei() {
+    const UpgradeContext& context = CurrentUpgradeContext();
+    programFolder = context.folder();
+    programFileName = context.fileName();
+    settings = context.settings;
+}
+
+rg_KorvaneZaiXianShengJiChuangKouLei::~rg_KorvaneZaiXianShengJiChuangKouLei() {
+    form_.setListener(nullptr);
+    form_.destroy();
+}
+
+bool rg_KorvaneZaiXianShengJiChuangKouLei::equals(const ObjectBase& other) const {
+    const auto* same = dynamic_cast<const rg_KorvaneZaiXianShengJiChuangKouLei*>(&other);
+    return same && &other.classDescriptor() == &descriptor() && values() == same->values() &&
+           progressBar_.position() == same->progressBar_.position() &&
+           startTimerInterval_ == same->startTimerInterval_;
+}
+
+std::unique_ptr<ObjectBase> rg_KorvaneZaiXianShengJiChuangKouLei::clone() const {
+    auto copy = std::make_unique<rg_KorvaneZaiXianShengJiChuangKouLei>();
+    copy->copyValuesFrom(*this);
+    return copy;
+}
+
+bool rg_KorvaneZaiXianShengJiChuangKouLei::assignFrom(const ObjectBase& other) {
+    const auto* source = dynamic_cast<const rg_KorvaneZaiXianShengJiChuangKouLei*>(&other);
+    if (!source) return false;
+    if (source != this) copyValuesFrom(*source);
+    return true;
+}
+
+void rg_KorvaneZaiXianShengJiChuangKouLei::resetToDefault() {
+    const rg_KorvaneZaiXianShengJiChuangKouLei fresh;
+    copyValuesFrom(fresh);
+}
+
+void rg_KorvaneZaiXianShengJiChuangKouLei::copyValuesFrom(const rg_KorvaneZaiXianShengJiChuangKouLei& other) {
+    CriticalSectionGuard guard(stateLock);
+    values() = other.values();
+    progressBar_.setPosition(other.progressBar_.position());
+    startTimerInterval_ = other.startTimerInterval_;
+}
+
+std::string rg_KorvaneZaiXianShengJiChuangKouLei::debugText() const {
+    return std::string(className()) + "{state=" + std::to_string(state) +
+           ", percent=" + std::to_string(percent) + ", succeeded=" + std::to_string(succeeded) +
+           ", totalSize=" + std::to_string(totalSize) + "}";
+}
+
+void rg_KorvaneZaiXianShengJiChuangKouLei::save(ObjectStream& stream) const {
+    object_detail::saveValue(stream, static_cast<int32_t>(progressBar_.position()));
+    object_detail::saveValue(stream, static_cast<int32_t>(startTimerInterval_));
+    std::apply([&](const auto&... member) { (object_detail::saveValue(stream, member), ...); }, values());
+}
+
+void rg_KorvaneZaiXianShengJiChuangKouLei::load(ObjectStream& stream) {
+    int32_t position = 0;
+    int32_t interval = 0;
+    object_detail::loadValue(stream, position);
+    object_detail::loadValue(stream, interval);
+    progressBar_.setPosition(position);
+    startTimerInterval_ = interval;
+    std::apply([&](auto&... member) { (object_detail::loadValue(stream, member), ...); }, values());
+}
+
+bool rg_KorvaneZaiXianShengJiChuangKouLei::Create() {
+    if (form_.exists()) return true;
+    form_ = plat::CreateCaptionedForm(plat::DesignToPixels(DesignWidth), plat::DesignToPixels(DesignHeight),
+                                      this);
+    if (!form_.exists()) return false;
+    form_.setText({});
+    // The created handler: the folder name ends with its separator from now on.
+    if (!upgradeFolderName.isEmpty() && !upgradeFolderName.endsWith(u"/")) upgradeFolderName += u"/";
+    progressBar_.create(form_, plat::DesignToPixels(17), plat::DesignToPixels(19), plat::DesignToPixels(563),
+                        plat::DesignToPixels(32), ProgressBarId);
+    progressBar_.setPosition(percent);
+    startTimer_.create(form_, StartTimerId, this);
+    startTimer_.setInterval(startTimerInterval_);
+    return true;
+}
+
+void rg_KorvaneZaiXianShengJiChuangKouLei::ShowModal() {
+    if (!Create()) return;
+    form_.runModal();
+}
+
+void rg_KorvaneZaiXianShengJiChuangKouLei::refresh() {
+    if (!form_.exists()) return;
+    form_.setText(statusText);
+    progressBar_.setPosition(percent);
+}
+
+void rg_KorvaneZaiXianShengJiChuangKouLei::setStateLocked(int32_t newState) {
+    CriticalSectionGuard guard(stateLock);
+    state = newState;
+}
+
+bool rg_KorvaneZaiXianShengJiChuangKouLei::onClosing(const plat::Window&) {
+    {
+        CriticalSectionGuard guard(stateLock);
+        if (state == 0) return true;
+    }
+    const int answer =
+        ShowMessageBox(u"当前正在升级中，确定退出升级吗？", plat::message_box::OkCancel, u"信息:");
+    if (answer != plat::message_box::IdOk) return false;
+    CriticalSectionGuard guard(stateLock);
+    cancelled = 1;
+    state = 0;
+    return true;
+}
+
+void rg_KorvaneZaiXianShengJiChuangKouLei::onTimer(const plat::Window& window, int) {
+    if (!(window == startTimer_.window())) return;
+    startTimer_.setInterval(0);
+    download();
+}
+
+intptr_t rg_KorvaneZaiXianShengJiChuangKouLei::onMessage(const plat::Window&, uint32_t message, uintptr_t,
+                                                         intptr_t) {
+    if (message == RefreshMessage) refresh();
+    return 0;
+}
+
+void rg_KorvaneZaiXianShengJiChuangKouLei::refuseSignature() {
+    setStateLocked(0);
+    statusText = u"签名验证失败";
+    refresh();
+    ShowMessageBox(u"升级包签名验证失败，已停止升级！", InfoBox, productName);
+}
+
+bool rg_KorvaneZaiXianShengJiChuangKouLei::unpack(const WideText& archivePath,
+                                                  const WideText& extractionFolder) {
+    return ExtractUpgradeArchive(archivePath, extractionFolder) == ArchiveCheck::Ok;
+}
+
+void rg_KorvaneZaiXianShengJiChuangKouLei::download() {
+    if (downloadAddress.isEmpty()) {
+        ShowMessageBox(u"异常：没有下载地址！", InfoBox, productName);
+        form_.destroy();
+        return;
+    }
+    setStateLocked(2);
+    totalSize = 0;
+    percent = 0;
+    statusText = u"准备下载中..";
+    cancelled = 0;
+    refresh();
+
+    const UpgradeNames names =
+        MakeUpgradeNames(programFolder, programFileName, upgradeFolderName, productName, BrandEditionName);
+
+    // Nothing from the archive is trusted without its signature; without a key nothing can be.
+    const std::optional<UpgradePublicKey> key = ConfiguredUpgradeKey(settings);
+    ByteBuffer signature;
+    if (key) {
+        rg_KorvaneWangYeFangWenLei signatureClient;
+        signature = signatureClient.Request(UpgradeSignatureAddress(downloadAddress), std::nullopt, -1,
+                                            SignatureTimeoutMs, {}, {}, u"-1");
+        if (!form_.exists()) return;
+    }
+    if (!key || signature.size() != UpgradeSignatureBytes) {
+        refuseSignature();
+        form_.destroy();
+        return;
+    }
+
+    rg_KorvaneWangYeFangWenLei client;
+    bytesAtLastUpdate = 0;
+    tickAtLastUpdate = GetTickCountMs();
+    if (CURL* curl = client.GetEasyHandle()) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TransferInfo);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    }
+    const ByteBuffer body =
+        client.Request(downloadAddress, std::nullopt, -1, DownloadTimeoutMs, {}, {}, u"-1");
+    if (!form_.exists()) return;
+
+    const bool complete = !body.empty() && static_cast<int64_t>(body.size()) == totalSize;
+    if (complete) {
+        if (!VerifyUpgradeSignature(*key, body.view(), signature.view())) {
+            refuseSignature();
+            form_.destroy();
+            return;
+        }
+        DeleteFolderTree(names.extractionFolder);
+        if (PathExists(names.archiveFile)) removeFile(names.archiveFile);
+        if (!WriteFileSafely(names.archiveFile, body.view())) {
+            {
+                CriticalSectionGuard guard(stateLock);
+                state = 4;
+                percent = 100;
+                statusText = u"无法保存压缩包";
+            }
+            refresh();
+            ShowMessageBox(u"已经下载成功，但是无法保存下载文件，请检查该位置是否可用：" + names.archiveFile,
+                           InfoBox, productName);
+        } else {
+            {
+                CriticalSectionGuard guard(stateLock);
+                state = 4;
+                percent = 100;
+                statusText = u"正在解压..";
+            }
+            refresh();
+            if (!unpack(names.archiveFile, names.extractionFolder)) {
+                if (!BrandEditionName.isEmpty()) removeFile(names.archiveFile);
+                ShowMessageBox(UnpackFailureText(BrandEditionName), InfoBox, productName);
+            } else {
+                succeeded = 1;
+                removeFile(names.archiveFile);
+            }
+        }
+        statusText = u"下载已完成";
+        state = 0;
+        refresh();
+    } else if (cancelled == 0) {
+        ShowMessageBox(u"下载失败，请检查网络是否畅通，再重试下载！", InfoBox, productName);
+    }
+    setStateLocked(0);
+    form_.destroy();
+}
+
+int rg_KorvaneZaiXianShengJiChuangKouLei::TransferInfo(void* data, curl_off_t totalDownload,
+                                                       curl_off_t downloadedNow, curl_off_t, curl_off_t) {
+    auto* self = static_cast<rg_KorvaneZaiXianShengJiChuangKouLei*>(data);
+    if (!self || downloadedNow <= 0) return 0;
+    const int64_t size = std::max<int64_t>(totalDownload, downloadedNow);
+    if (self->totalSize == 0)
+        self->totalSize = size;
+    else if (downloadedNow > totalDownload)
+        self->totalSize = downloadedNow;
+
+    const int64_t now = GetTickCountMs();
+    const int64_t previousCount = self->bytesAtLastUpdate;
+    const int64_t previousTick = self->tickAtLastUpdate;
+    if (downloadedNow == previousCount || now - previousTick < 1000) return 0;
+    self->bytesAtLastUpdate = downloadedNow;
+    self->tickAtLastUpdate = now;
+    {
+        CriticalSectionGuard guard(self->stateLock);
+        if (self->state != 2) return 1;
+    }
+    const double speed = std::max(0.0, static_cast<double>(downloadedNow - previousCount) /
+                                           static_cast<double>(now - previousTick) * 1000.0);
+    self->percent =
+        static_cast<int32_t>(static_cast<double>(downloadedNow) / static_cast<double>(size) * 100.0);
+    self->statusText = FormatByteSize(static_cast<uint64_t>(size)) + u" > " +
+                       FormatByteSize(static_cast<uint64_t>(downloadedNow)) + u" (每秒" +
+                       FormatByteSize(static_cast<uint64_t>(speed)) + u")";
+    // The window belongs to the user-interface thread; it shows the values there.
+    plat::SendWindowMessage(self->form_, RefreshMessage, 0, 0);
+    return 0;
+}
