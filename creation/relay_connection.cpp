@@ -128,7 +128,7 @@ int RelayPortInUse() {
 
 WideText RelayInfoFileAddressInUse() {
     std::lock_guard lock(overrideLock);
-    return overrideInfoAddress.isEmpty() ? DefaultRelayInfoFileAddress : overrideInfoAddress;
+    return overrideInfoAddress.isEmpty() ? MakerWebHostAddress + RelayInfoFileName : overrideInfoAddress;
 }
 
 int64_t InstallationClientId() {

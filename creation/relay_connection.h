@@ -24,9 +24,8 @@ constexpr uint32_t RelayRetryMessage = 40962;  // wParam 1, lParam the attempt n
 constexpr uint32_t RelayControlMessage = 40963;
 
 constexpr int RelayServicePort = 1992;
-// The maker's info file that names the relay host.
+// The maker's info file that names the relay host, under the maker's web host.
 inline const WideText RelayInfoFileName = u"qxr.txt";
-inline const WideText DefaultRelayInfoFileAddress = WideText(u"http://127.0.0.1:1993/") + RelayInfoFileName;
 
 // How the waiting caller reads the reply body; the frame does not say.
 enum RelayReplyKind : int32_t {
