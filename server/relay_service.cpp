@@ -107,6 +107,32 @@ public:
         });
     }
 
+    // Ends the connection as the back end asked: an orderly close or a TCP reset. Any thread.
+    static void endAsAsked(const std::weak_ptr<WsSession>& weak, ReplyAction action) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (action == ReplyAction::Close) {
+            self->close();
+            return;
+        }
+        asio::post(self->ws_.get_executor(), [self] { self->finish(true); });
+    }
+
+    static void deliverOutcome(const std::weak_ptr<WsSession>& weak, RelayService::Impl& service,
+                               ReplyAction action, ByteBuffer frame) {
+        switch (action) {
+            case ReplyAction::Reply:
+                deliver(weak, service, std::move(frame));
+                break;
+            case ReplyAction::None:
+                break;
+            case ReplyAction::Close:
+            case ReplyAction::Reset:
+                endAsAsked(weak, action);
+                break;
+        }
+    }
+
     // Called from any thread when a reply is ready.
     static void deliver(const std::weak_ptr<WsSession>& weak, RelayService::Impl& service, ByteBuffer frame) {
         auto self = weak.lock();
@@ -245,7 +271,7 @@ private:
         auto backend = service_.backends.models[index];
         std::weak_ptr<WsSession> weak = weak_from_this();
         RelayService::Impl& service = service_;
-        auto run = [weak, job, backend, &service] {
+        auto run = [job, backend] {
             AnswerOutcome outcome;
             try {
                 outcome = backend->generate(*job);
@@ -253,13 +279,22 @@ private:
                 outcome = {{}, u"生文失败：" + FromUtf8(e.what())};
             }
             if (outcome.answer.isEmpty() && outcome.message.isEmpty()) outcome.message = u"模型没有返回内容";
-            return EncodeAnswerReply(job->requestId, outcome.answer, outcome.message);
+            return std::make_pair(outcome.action,
+                                  EncodeAnswerReply(job->requestId, outcome.answer, outcome.message));
         };
         if (backend->answersAtOnce()) {
-            queue(std::make_shared<ByteBuffer>(run()), true);
+            auto [action, reply] = run();
+            if (action == ReplyAction::Reply) {
+                queue(std::make_shared<ByteBuffer>(std::move(reply)), true);
+            } else {
+                deliverOutcome(weak, service, action, {});
+            }
             return;
         }
-        asio::post(service_.pool, [weak, run, &service] { deliver(weak, service, run()); });
+        asio::post(service_.pool, [weak, run, &service] {
+            auto [action, reply] = run();
+            deliverOutcome(weak, service, action, std::move(reply));
+        });
     }
 
     void handlePicture(const RelayRequestFrame& frame) {
@@ -352,7 +387,8 @@ private:
         if (!writes_.empty() && !closed_) write();
     }
 
-    void finish() {
+    // `reset`: the peer sees a TCP reset instead of an orderly end.
+    void finish(bool reset = false) {
         if (closed_) return;
         closed_ = true;
         for (const auto& pending : writes_) {
@@ -362,7 +398,11 @@ private:
         for (auto& [clientId, stop] : pictureStops_) stop->store(true);
         beast::error_code ignored;
         auto& stream = beast::get_lowest_layer(ws_);
-        stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        if (reset) {
+            stream.socket().set_option(asio::socket_base::linger(true, 0), ignored);
+        } else {
+            stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        }
         stream.close();
         std::lock_guard lock(service_.sessionsMutex);
         service_.sessions.erase(weak_from_this());
