@@ -35,6 +35,7 @@ struct WindowRef {
     ColourRef background = 0xF0F0F0;
     bool paintsBackground = true;
     ColourRef textColour = 0;
+    ColourRef borderColour = 0;
     FontSpec font;
     WideText text;
     std::shared_ptr<DrawingSurface::State> surface;
