@@ -365,6 +365,7 @@ void RelayConnection::ManualConnect() {
 }
 
 void RelayConnection::Stop() {
+    ++StopCount;
     stopping_ = true;
     client_.stop();
 }

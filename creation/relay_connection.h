@@ -111,6 +111,8 @@ public:
     void ManualConnect();
     // The main window's stop when it is destroyed: no reconnect, no 1,000 ms wait, no control touched.
     void Stop();
+    // How often Stop ran (user-interface thread only).
+    int32_t StopCount = 0;
 
     bool SendRequest(int32_t command, int64_t clientId, const ByteBuffer* payload, int32_t kind,
                      const RelayReplyNumber& number, WideText& answer, WideText& message);

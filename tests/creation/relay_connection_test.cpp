@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <QWidget>
 #include <thread>
 
 #include "platform/fake_outside_world.h"
@@ -221,7 +223,9 @@ TEST_F(ConnectionTest, ResetIsNotRetried) {
     EXPECT_EQ(countLog(u"被断开..重试"), 0);
     EXPECT_FALSE(connection().IsConnected());
     // A click on the button connects again.
-    connection().ManualConnect();
+    QWidget* face = static_cast<QWidget*>(connection().ConnectButton().surface().window().nativeWidget());
+    ASSERT_NE(face, nullptr);
+    QTest::mouseClick(face, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_TRUE(connection().IsConnected());
     EXPECT_EQ(countLog(u"主动连接"), 2);
 }
@@ -292,6 +296,13 @@ TEST_F(ConnectionTest, RetriesKeepASecondApart) {
     const int retries = countLog(u"被断开..重试");
     EXPECT_GE(retries, 1);
     EXPECT_LE(retries, 4);
+    // Attempt n + 1 carries its number from the second attempt on.
+    std::vector<WideText> attempts;
+    for (const auto& line : logLines())
+        if (line.startsWith(u"被断开..重试")) attempts.push_back(line);
+    for (size_t n = 0; n < attempts.size(); ++n)
+        EXPECT_EQ(attempts[n],
+                  n == 0 ? WideText(u"被断开..重试") : u"被断开..重试" + WideText::number(n + 1));
     EXPECT_EQ(countLog(u"第"), 0);
     // Each failed attempt ends in the closed handler.
     EXPECT_EQ(buttonText(), u"已断开");
@@ -306,6 +317,7 @@ TEST_F(ConnectionTest, StopOnDestroyRetriesNothing) {
     ASSERT_TRUE(PumpUntil([&] { return !relay.frames().empty(); }));
     const WideText buttonBefore = buttonText();
     connection().Stop();
+    EXPECT_EQ(connection().StopCount, 1);
     EXPECT_FALSE(connection().IsConnected());
     EXPECT_EQ(buttonText(), buttonBefore);
     EXPECT_FALSE(cardShown());
@@ -416,4 +428,23 @@ TEST_F(ConnectionTest, RelayVanishesOrOverflowsMidRequest) {
     EXPECT_EQ(message, u"调用生文接口失败！服务器没有回复，请稍后重试。");
     ASSERT_TRUE(PumpUntil([&] { return buttonText() == u"已断开"; }));
     EXPECT_EQ(countLog(u"被断开..重试"), 0);
+}
+
+// The hundredth attempt that fails ends the chain; a retry notice with another wParam is ignored.
+TEST_F(ConnectionTest, LastRetryEndsTheChain) {
+    const int port = ClosedPort();
+    StartHolder(port, "http://127.0.0.1:" + std::to_string(port) + "/qxr.txt");
+    ASSERT_FALSE(connection().IsConnected());
+    const auto before = logLines();
+    plat::SendWindowMessage(holder->window(), RelayRetryMessage, 2, 0);
+    EXPECT_EQ(logLines(), before);
+    plat::SendWindowMessage(holder->window(), RelayRetryMessage, 1, 99);
+    auto expected = before;
+    expected.push_back(u"被断开..重试100");
+    expected.push_back(u"连续重试连接失败");
+    EXPECT_EQ(logLines(), expected);
+    EXPECT_EQ(buttonText(), u"重试连接失败");
+    EXPECT_EQ(connection().LogLineText(), u"连续重试连接失败");
+    PumpFor(1500);
+    EXPECT_EQ(logLines(), expected);
 }
