@@ -163,7 +163,7 @@ TEST_F(StartSequence, EscKeepsTheWindowOpenAndClosingRunsTheDestroyHandler) {
     QApplication::processEvents();
     EXPECT_FALSE(startup.MainWindow.WindowExists());
     EXPECT_EQ(startup.MainWindow.Counts().destroyed, 1);
-    EXPECT_FALSE(startup.MainWindow.RelayHolder.Connection.Client().isStarted());
+    EXPECT_EQ(startup.MainWindow.RelayHolder.Connection.StopCount, 1);
 }
 
 }  // namespace

@@ -347,14 +347,17 @@ TEST_F(RelayPushTest, ForcedAgainAfterAFailedUpgradeEndsOnTheHomePage) {
 
     auto mainWindow = std::make_unique<rg_ZhuChuangKouLei>();
     mainWindow->BrandBanner.SetHomePageAddress(HomePage);
-    ASSERT_TRUE(mainWindow->CreateForm());
     SetRelayTestOverride(relay.relayPort(), FromUtf8(relay.infoFileAddress()));
     RelayHolder& card = mainWindow->RelayHolder;
     card.Connection.Settings = &settings;
     world.onMessageBox = [&](const plat::FakeOutsideWorld::MessageBoxCall& call) {
         events.push_back("box " + ToUtf8(call.text) + " stored " + ToUtf8(storedForcedVersion()));
     };
-    ASSERT_TRUE(card.Create(mainWindow->window(), 398, 242, 523, 236, HolderId));
+    ASSERT_TRUE(mainWindow->CreateForm());
+    // The card, as the first activation makes it, unless it made it already.
+    if (!card.window().exists()) {
+        ASSERT_TRUE(card.Create(mainWindow->window(), 398, 242, 523, 236, HolderId));
+    }
     ASSERT_TRUE(PumpUntil([&] { return !events.empty() && events.back() == "exit 0"; }, 30'000));
 
     EXPECT_EQ(events,
@@ -366,7 +369,7 @@ TEST_F(RelayPushTest, ForcedAgainAfterAFailedUpgradeEndsOnTheHomePage) {
     EXPECT_EQ(storedForcedVersion(), u"");
     EXPECT_FALSE(mainWindow->WindowExists());
     EXPECT_EQ(mainWindow->Counts().destroyed, 1);
-    EXPECT_FALSE(card.Connection.Client().isStarted());
+    EXPECT_EQ(card.Connection.StopCount, 1);
     PumpFor(20);
     mainWindow.reset();
 }
