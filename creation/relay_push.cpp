@@ -37,7 +37,8 @@ void RelayConnection::OnPush(uint32_t message, uintptr_t wParam, intptr_t lParam
         ShowMessageBox(MissingUpgradeAddressText, box::Ok | box::IconInformation, u"信息:");
         return;
     }
-    const WideText homePage = HomePageSource ? HomePageSource() : WideText();
+    // Read when it is used: the banner may learn its address while a box is open.
+    const auto homePage = [this] { return HomePageSource ? HomePageSource() : WideText(); };
 
     if (version->askFlag != 0) {
         if (ShowMessageBox(UpgradeOfferText + UpgradeNotesHeading + version->notes, box::YesNo,
@@ -52,7 +53,7 @@ void RelayConnection::OnPush(uint32_t message, uintptr_t wParam, intptr_t lParam
         plat::Window focused = plat::Window::focusWindow();
         ShowMessageBox(ForcedUpgradeFailedText, box::Ok, u"信息:", window_);
         if (focused.exists()) focused.setFocus();
-        OpenTarget(homePage, {});
+        OpenTarget(homePage(), {});
         // The program ends as a close ends it: the main window's destroy handler stops this
         // connection and saves the window state and the settings first.
         const plat::Window mainWindow = window_.topLevel();
@@ -63,5 +64,5 @@ void RelayConnection::OnPush(uint32_t message, uintptr_t wParam, intptr_t lParam
         GlobalSettings.SetValue(UpgradeControlSection, ForcedUpgradeVersionKey, OwnVersionNumberText);
         GlobalSettings.Save();
     }
-    RunUpgrade(version->address, {}, homePage, UpgradeProductName);
+    RunUpgrade(version->address, {}, homePage(), UpgradeProductName);
 }
