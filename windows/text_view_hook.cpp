@@ -1,7 +1,7 @@
 #include "windows/text_view_hook.h"
 
-#include "platform/outside_world.h"
-#include "platform/system_helpers.h"
+#include "util/globals.h"
+#include "windows/input_box.h"
 
 namespace {
 
@@ -19,7 +19,8 @@ void ShowViewOnlyText(const WideText& caption, const WideText& text, const plat:
         viewer(caption, text, owner);
         return;
     }
-    ShowMessageBox(text, plat::message_box::Ok, caption, owner);
+    (void)owner;  // the shared input box has no owner
+    SharedInputBox().ShowModal(text, {}, caption);
 }
 
 void SetViewOnlyTextViewer(ViewOnlyTextViewer viewer) {

@@ -8,6 +8,7 @@
 #include "banner_test_support.h"
 #include "platform/resources.h"
 #include "support/platform_test_application.h"
+#include "windows/input_box_frame.h"
 #include "windows/maker_web_host.h"
 #include "windows/text_view_hook.h"
 
@@ -304,11 +305,24 @@ TEST_F(BannerFixture, AboutShowsTheUsageNotesUnlessSuppressed) {
     rg_KorvanePinPaiHengFuLei1 banner;
     ASSERT_TRUE(create(banner));
 
+    // Without a viewer of its own the text goes to the shared input box, view-only.
+    struct Boxed {
+        WideText title, text;
+        uint32_t flags;
+    };
+    std::vector<Boxed> boxed;
+    InputBoxStandInHook() = [&](const WideText& title, const WideText& text, uint32_t flags) {
+        boxed.push_back({title, text, flags});
+        return std::optional<int>(plat::message_box::IdOk);
+    };
     Press(banner.AboutLink.window(), Qt::LeftButton);
+    InputBoxStandInHook() = nullptr;
     EXPECT_EQ(events.aboutOpenings, 1);
-    ASSERT_EQ(world.messageBoxes.size(), 1u);
-    EXPECT_EQ(world.messageBoxes[0].caption, u"疑点说明");
-    EXPECT_EQ(world.messageBoxes[0].text, u"使用说明\r\n第二行");
+    ASSERT_EQ(boxed.size(), 1u);
+    EXPECT_EQ(boxed[0].title, u"疑点说明");
+    EXPECT_EQ(boxed[0].text, u"使用说明\r\n第二行");
+    EXPECT_EQ(boxed[0].flags, plat::message_box::Ok);
+    EXPECT_TRUE(world.messageBoxes.empty());
 
     struct Shown {
         WideText caption, text;
@@ -327,7 +341,7 @@ TEST_F(BannerFixture, AboutShowsTheUsageNotesUnlessSuppressed) {
     EXPECT_EQ(events.aboutOpenings, 3);
     EXPECT_EQ(shown.size(), 1u);
     SetViewOnlyTextViewer(nullptr);
-    EXPECT_EQ(world.messageBoxes.size(), 1u);
+    EXPECT_TRUE(world.messageBoxes.empty());
     banner.Destroy();
 }
 
