@@ -1,5 +1,4 @@
 #pragma once
-#include "util/globals.h"
 #include "util/wide_text.h"
 
 // The program's own wording: the disclaimer shown once, the sample reference document and the
@@ -9,7 +8,6 @@
 extern const WideText DisclaimerText;
 // A sample news report (36 lines) that stands in the reference document of a first start.
 extern const WideText SampleReferenceDocument;
-// The maker's web host is MakerWebHostAddress (util/globals.h).
 // The credit, purpose, tutorial address, search hint, disclaimer, features, picture notes and usage
 // notes, built from the web host's address.
 [[nodiscard]] WideText BuildAboutText(const WideText& webHost);
