@@ -93,6 +93,8 @@ public:
     // The settings set the server address is read from and stored in; none: the built-in address
     // is used and nothing is stored. Tests give their own.
     rg_KorvaneNeiCunPeiZhiJiLei* Settings = &GlobalSettings;
+    // The home page an upgrade falls back to (the main window's banner); none: no page.
+    std::function<WideText()> HomePageSource;
 
     // Makes the button and the two lines inside `window` (the connection window, which also
     // receives RelayPushMessage and RelayRetryMessage) at the window's size.
@@ -119,6 +121,8 @@ public:
     void OnClosed(int32_t operation);
     void OnMessage(ByteBuffer data);
     void OnRetryNotice(uintptr_t wParam, intptr_t lParam);
+    // RelayPushMessage on the connection window: notices and new versions (relay_push.cpp).
+    void OnPush(uint32_t message, uintptr_t wParam, intptr_t lParam);
     void WriteLog(const WideText& text);
     void RaiseStatus(const WideText& status, const WideText& tooltip);
 

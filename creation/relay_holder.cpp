@@ -39,8 +39,7 @@ bool RelayHolder::Create(const plat::Window& parent, int x, int y, int width, in
 
 intptr_t RelayHolder::onMessage(const plat::Window&, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (message == RelayPushMessage) {
-        // The packet is this handler's to delete; reading the pushes belongs to their own handler.
-        std::unique_ptr<ByteBuffer> packet(reinterpret_cast<ByteBuffer*>(lParam));
+        Connection.OnPush(message, wParam, lParam);
         return 0;
     }
     intptr_t result = 0;
