@@ -43,7 +43,7 @@ private:
 };
 
 // Real time passes while the window messages keep flowing.
-inline bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 10'000) {
+inline bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 60'000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;

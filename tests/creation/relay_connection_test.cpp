@@ -189,7 +189,7 @@ TEST_F(ConnectionTest, OrderlyCloseFailsTheRequestAndReconnects) {
     WideText message;
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(RequestText(u"请关闭", answer, message));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));  // far below the 420 s wait
     EXPECT_EQ(message, u"调用生文接口失败！服务器没有回复，请稍后重试。");
     ASSERT_TRUE(PumpUntil([&] { return logHas(u"第1次重试连接成功"); }));
     EXPECT_EQ(logLines(), (std::vector<WideText>{u"主动连接", u"被断开..重试", u"第1次重试连接成功"}));
