@@ -1,3 +1,5 @@
+#include "pictures/picture_panel.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -7,7 +9,6 @@
 #include <QWheelEvent>
 #include <filesystem>
 
-#include "pictures/picture_settings_panel.h"
 #include "platform/application.h"
 #include "platform/fake_outside_world.h"
 #include "support/platform_test_application.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "pictures/picture_display_window.h"
-#include "pictures/picture_settings_panel.h"
+#include "pictures/picture_panel.h"
 #include "platform/application.h"
 #include "shot_registry.h"
 #include "widgets/control_states.h"
