@@ -13,7 +13,9 @@ namespace {
 
 // Fonts and SVG rendering need the window framework; one for the whole run, offscreen.
 void ensureApplication() {
-    static std::unique_ptr<plat::Application> app = [] {
+    static std::unique_ptr<plat::Application> app = []() -> std::unique_ptr<plat::Application> {
+        // Another benchmark of this run may have made the process's one already.
+        if (plat::Application::exists()) return nullptr;
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         static int argc = 1;
         static char name[] = "quorella_bench";

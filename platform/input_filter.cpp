@@ -15,10 +15,14 @@ namespace {
 class EditInputFilter : public QObject {
 public:
     enum Part { Keys = 1, Mouse = 2, All = 3 };
-    EditInputFilter(NativeWidget* host, int parts) : QObject(host), host_(host), parts_(parts) {}
+    EditInputFilter(NativeWidget* host, int parts)
+        : QObject(host), host_(host), ref_(host->ref()), parts_(parts) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        WindowListener* listener = host_->ref()->listener;
+        // The editor outlives its host's own part: Qt deletes it (sending it events) only after
+        // ~NativeWidget, which marks the window gone first.
+        if (!ref_->widget) return false;
+        WindowListener* listener = ref_->listener;
         if (!listener) return false;
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
             event->type() == QEvent::Drop)
@@ -84,6 +88,7 @@ private:
     }
 
     NativeWidget* host_;
+    std::shared_ptr<WindowRef> ref_;
     int parts_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "platform/application.h"
 #include "util/object_stream.h"
+#include "widgets/colour_chooser.h"
 #include "widgets/text_measure.h"
 #include "widgets/window_helpers.h"
 
@@ -66,7 +67,7 @@ void OwnedScrollBar::load(ObjectStream& stream) {
 }
 
 ComboColourChooser& ComboColourChooserHook() {
-    static ComboColourChooser hook;
+    static ComboColourChooser hook = OpenColourChooser;
     return hook;
 }
 

@@ -70,7 +70,8 @@ public:
 };
 
 // Opens the colour chooser next to `anchor` starting at `colour`; the chosen colour, or -1 when the
-// user closed it without choosing. Empty: choosing the custom colour acts as a cancel.
+// user closed it without choosing. The colour chooser window (OpenColourChooser) unless replaced;
+// empty: choosing the custom colour acts as a cancel.
 using ComboColourChooser = std::function<int32_t(const plat::Window& anchor, int32_t colour)>;
 [[nodiscard]] ComboColourChooser& ComboColourChooserHook();
 

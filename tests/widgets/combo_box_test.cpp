@@ -600,6 +600,7 @@ TEST_F(ComboFixture, ColourListChoices) {
     combo.SetColour(65280);
     ASSERT_EQ(combo.GetSelectedIndex(), 2);
     int asked = 0;
+    const ComboColourChooser realChooser = ComboColourChooserHook();
     ComboColourChooserHook() = [&](const plat::Window&, int32_t colour) {
         ++asked;
         EXPECT_EQ(colour, 65280);
@@ -609,7 +610,7 @@ TEST_F(ComboFixture, ColourListChoices) {
         click(squares().x(), squares().y());
         click(20, rowY(0));
     }
-    ComboColourChooserHook() = nullptr;
+    ComboColourChooserHook() = realChooser;
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(combo.GetSelectedIndex(), 0);
     EXPECT_EQ(combo.GetColour(), 0x123456);
