@@ -205,3 +205,15 @@ TEST(SelectionPictureTest, CopyPutsTheImageOnTheClipboard) {
     insert.Destroy();
     form.destroy();
 }
+
+// The default size follows the display factor, rounded.
+TEST(DisplayWindowScaleTest, DefaultSizeFollowsTheFactor) {
+    plat::SetDpiScaleForTesting(1.5);
+    rg_XianShiTuPianChuangKouLei window;
+    EXPECT_EQ(window.DefaultWidth(), 1149);
+    EXPECT_EQ(window.DefaultHeight(), 684);
+    ASSERT_TRUE(window.Create());
+    EXPECT_EQ(window.window().clientRect(), (plat::Rect{0, 0, 1149, 684}));
+    window.Destroy();
+    plat::SetDpiScaleForTesting(0);  // back to the measured factor
+}
