@@ -6,6 +6,7 @@
 #include "creation/ai_record.h"
 #include "creation/relay_holder.h"
 #include "editor/web_page_editor.h"
+#include "pictures/picture_display_window.h"
 #include "pictures/picture_panel.h"
 #include "platform/bitmap.h"
 #include "platform/ui_dump.h"
@@ -24,7 +25,6 @@
 #include "widgets/tip_box.h"
 #include "widgets/virtual_container.h"
 #include "windows/brand_banner.h"
-#include "windows/picture_window.h"
 
 // The program's single form: it holds the creation workbench, the banner, the picture panel, the
 // two picture thread pools, the relay connection and the state the handlers share. Constructed
@@ -192,6 +192,11 @@ public:
     int32_t OnPictureHoverLeft(ObjectBase* sender, int32_t extra, plat::Window control, plat::Window same,
                                int32_t tag);
     int32_t OnRelayStatus(ObjectBase* sender, int32_t extra, const WideText& status, const WideText& tip);
+
+    // The selection picture: copied to the clipboard (a right click on PictureBox), or shown
+    // enlarged in PictureWindow (a click; only when the sender is PictureBox). Returns 0.
+    void CopyPictureToClipboard();
+    int32_t OpenTextToImageWindow(ObjectBase* sender);
 
     // The named controls that have a window, for the UI dump.
     [[nodiscard]] std::vector<plat::UiDumpEntry> UiDumpEntries() const;
