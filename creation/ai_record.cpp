@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "pictures/picture_saving.h"
 #include "util/file_basics.h"
 #include "util/text_codec.h"
 #include "util/text_helpers.h"
@@ -198,4 +199,9 @@ void rg_KorvaneAILei::save(ObjectStream& stream) const {
 }
 void rg_KorvaneAILei::load(ObjectStream& stream) {
     Load(stream);
+}
+
+bool rg_KorvaneAILei::SavePicture(WideText& address, const ByteBuffer& bytes, const WideText&, const WideText& name,
+                                  const WideText& engineName) {
+    return SavePictureToPictureFolder(address, bytes, name, engineName);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "util/byte_buffer.h"
 #include "util/containers.h"
 #include "util/event_slot.h"
 #include "util/object_base.h"
@@ -50,6 +51,11 @@ public:
     // The streamed members in declaration order; nothing on a stream already marked with an error.
     void Save(ObjectStream& stream) const;
     void Load(ObjectStream& stream);
+
+    // Saves a matched picture (the given bytes, else fetched from `address`) under the data
+    // folder's "配图/" and turns `address` into the saved path; false keeps the address.
+    bool SavePicture(WideText& address, const ByteBuffer& bytes, const WideText& unused, const WideText& name,
+                     const WideText& engineName);
 
     // Members in declaration order (the stream's order).
     rg_HuChiSuoLei Lock1;
