@@ -463,3 +463,21 @@ TEST_F(CreationStepsTest, ClosedWhileWaitingStaysSilent) {
     EXPECT_TRUE(fake->messageBoxes.empty());
     EXPECT_TRUE(titleHistory.empty());
 }
+
+// A reference of a megabyte goes out whole; an answer of 10,000 lines fills the list with all of them.
+TEST_F(CreationStepsTest, LargeReferenceAndLongAnswer) {
+    std::string lines;
+    for (int i = 0; i < 10'000; ++i) lines += "标题" + std::to_string(i) + "\\r\\n";
+    Connect(R"([{"match": "5个新标题", "answer": ")" + lines + R"("}])");
+    reference = WideText(std::u16string(500'000, u'参'));
+    mainTitle.SelectItemByText(u"");
+    titles(referenceButton);
+    ASSERT_EQ(textFrames().size(), 1u);
+    EXPECT_TRUE(Json(textFrames()[0].fields["prompt"]).endsWith(reference));
+    EXPECT_EQ(fake->sounds, std::vector<int>{526});
+    titles(referenceButton, 5);
+    EXPECT_EQ(titleHistory.count(), 10'001);
+    EXPECT_EQ(titleHistory.front(), u"标题0");
+    EXPECT_EQ(mainTitle.items.count(), 10'001);
+    EXPECT_EQ(topicPanel.textTag, u"标题0");
+}
