@@ -256,7 +256,7 @@ void NativeWidget::paintEvent(QPaintEvent*) {
         painter.drawText(client, horizontal | Qt::AlignTop | Qt::TextWordWrap, ToQString(ref_->text));
     }
     if (inset) {
-        painter.setPen(Qt::black);
+        painter.setPen(ToQColor(ref_->borderColour));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(0, 0, width() - 1, height() - 1);
     }

@@ -35,6 +35,7 @@ struct WindowRef {
     ColourRef background = 0xF0F0F0;
     bool paintsBackground = true;
     ColourRef textColour = 0;
+    ColourRef borderColour = 0;
     // Labels drawn as links: the text colour while the pointer is over the label, and centring.
     std::optional<ColourRef> hoverTextColour;
     bool pointerInside = false;

@@ -18,6 +18,7 @@
 #include <set>
 
 #include "platform/application.h"
+#include "platform/dialog_log.h"
 #include "platform/native_widget.h"
 #include "platform/popup_menu.h"
 #include "platform/resources.h"
@@ -121,6 +122,7 @@ public:
 
     int messageBox(const WideText& text, const WideText& caption, uint32_t flags,
                    const Window& owner) override {
+        if (const std::optional<int> logged = LogDialogInsteadOfShowing(caption, text, flags)) return *logged;
         int answer = message_box::IdCancel;
         detail::RunOnUiThread([&] { answer = showBox(text, caption, flags, owner); });
         return answer;

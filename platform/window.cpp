@@ -385,6 +385,12 @@ void Window::setTextColour(ColourRef colour) {
     if (QWidget* w = widgetOf(ref_)) w->update();
 }
 
+void Window::setBorderColour(ColourRef colour) {
+    if (!ref_) return;
+    ref_->borderColour = colour;
+    if (QWidget* w = widgetOf(ref_)) w->update();
+}
+
 void Window::setFont(const FontSpec& font) {
     if (!ref_) return;
     ref_->font = font;

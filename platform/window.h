@@ -146,6 +146,7 @@ public:
     void setCursorShape(CursorShape shape);
     void setBackgroundColour(ColourRef colour);  // containers, labels, forms
     void setTextColour(ColourRef colour);        // labels
+    void setBorderColour(ColourRef colour);      // the thin border (black by default)
     void setFont(const FontSpec& font);          // labels
     [[nodiscard]] FontSpec font() const;
     // Labels: the text colour while the pointer is over the label (a link's hover look); none

@@ -1,0 +1,214 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "creation/ai_record.h"
+#include "creation/relay_holder.h"
+#include "editor/web_page_editor.h"
+#include "pictures/picture_panel.h"
+#include "platform/bitmap.h"
+#include "platform/ui_dump.h"
+#include "util/byte_buffer.h"
+#include "util/containers.h"
+#include "util/thread_pool.h"
+#include "widgets/button.h"
+#include "widgets/check_box.h"
+#include "widgets/combo_box.h"
+#include "widgets/form_window.h"
+#include "widgets/framework_mutex.h"
+#include "widgets/heading_label.h"
+#include "widgets/hover_detector.h"
+#include "widgets/plain_controls.h"
+#include "widgets/scroll_box.h"
+#include "widgets/tip_box.h"
+#include "widgets/virtual_container.h"
+#include "windows/brand_banner.h"
+#include "windows/picture_window.h"
+
+// The program's single form: it holds the creation workbench, the banner, the picture panel, the
+// two picture thread pools, the relay connection and the state the handlers share. Constructed
+// with the start-up object long before its window exists; the start sequence creates the window.
+//
+// Members in declaration order.
+class rg_ZhuChuangKouLei : public FormWindow {
+public:
+    QUORELLA_HAND_WRITTEN_OBJECT(rg_ZhuChuangKouLei)
+    static constexpr int DesignWidth = 1320;
+    static constexpr int DesignHeight = 720;
+
+    rg_ZhuChuangKouLei();
+    ~rg_ZhuChuangKouLei() override;
+
+    rg_KorvaneWangYeBianJiQiLei ArticleEditor;
+    rg_KorvanePinPaiHengFuLei1 BrandBanner;
+    WideText DisclaimerText;
+    rg_KorvaneBiaoQian3 CreationPanel;
+    rg_KorvaneAnNiu1 KeywordButton;
+    rg_KorvaneZuGeKuang1 KeywordBox;
+    rg_KorvaneAnNiu1 RequirementsButton;
+    ShapeBox ArticleOptionsPopup;
+    rg_KorvaneAnNiu1 RemoveNumbersButton;
+    rg_KorvaneAnNiu1 UndoRemoveNumbersButton;
+    rg_KorvaneXuanZhongKuang9 UseOutlineCheck;
+    rg_KorvaneXuanZhongKuang9 RefineExpansionCheck;
+    rg_KorvaneBiaoQian3 TypesetLabel;
+    rg_KorvaneXuanZhongKuang9 KeepOriginalRadio;
+    rg_KorvaneXuanZhongKuang9 PlainTextRadio;
+    rg_KorvaneXuanZhongKuang9 HtmlRadio;
+    rg_KorvaneAnNiu1 ViewRawAnswerButton;
+    ShapeBox RequirementsOptionsPopup;
+    rg_KorvaneZuGeKuang1 RequirementStyleBox;
+    rg_KorvaneXuanZhongKuang9 RequirementsUseReferenceCheck;
+    ShapeBox PicturePopup;
+    rg_PeiTuJieMianLei PicturePanel;
+    rg_KorvaneAnNiu1 PasteWordButton;
+    rg_KorvaneAnNiu1 PasteButton;
+    rg_KorvaneAnNiu1 CopyWordButton;
+    rg_KorvaneAnNiu1 CopyButton;
+    rg_KorvaneAnNiu1 AskButton;
+    rg_KorvaneAnNiu1 PictureMenuButton;
+    rg_KorvaneAnNiu1 TranslateButton;
+    rg_KorvaneAnNiu1 RewriteButton;
+    rg_KorvaneAnNiu1 PolishButton;
+    rg_KorvaneAnNiu1 ExpandButton;
+    ::PictureBox PictureBox;
+    rg_KorvaneAnNiu1 ContinueButton;
+    rg_KorvaneAnNiu1 PictureButton;
+    rg_timer1 PictureButtonTimer;
+    rg_KorvaneAnNiu1 InsertPictureButton;
+    rg_KorvaneAnNiu1 ResultInsertButton;
+    rg_KorvaneAnNiu1 ResultOverwriteButton;
+    rg_KorvaneAnNiu1 ResultCopyButton;
+    rg_KorvaneAnNiu1 ResultDiscardButton;
+    rg_KorvaneZuGeKuang1 LanguageBox;
+    rg_KorvaneZuGeKuang1 QuestionBox;
+    rg_KorvaneAnNiu1 ArticleMenuButton;
+    rg_KorvaneAnNiu1 ArticleButton;
+    rg_KorvaneAnNiu1 OutlineMenuButton;
+    rg_KorvaneAnNiu1 OutlineButton;
+    ShapeBox OutlineOptionsPopup;
+    rg_KorvaneXuanZhongKuang9 AllowDescriptionsCheck;
+    rg_KorvaneAnNiu1 RequirementsMenuButton;
+    rg_KorvaneAnNiu1 OutlineViewButton;
+    rg_KorvaneZuGeKuang1 RequirementsBox;
+    rg_KorvaneAnNiu1 ArticleViewButton;
+    rg_KorvaneGunDongKuang OutlineScrollBox;
+    rg_KorvaneAnNiu1 AddOutlineRowButton;
+    rg_ZuJianBuJuQi OutlineContainer;
+    rg_KorvaneZuGeKuang1 CreationTypeBox;
+    rg_KorvaneBiaoQian3 TopicPanel;
+    ShapeBox TopicOptionsPopup;
+    rg_KorvaneXuanZhongKuang9 TopicUseReferenceCheck;
+    rg_KorvaneAnNiu1 TitleFromReferenceButton;
+    rg_KorvaneAnNiu1 ShortenTitleButton;
+    rg_KorvaneAnNiu1 ExpandTitleButton;
+    rg_KorvaneAnNiu1 CopyTitleButton;
+    rg_KorvaneAnNiu1 PasteTitleButton;
+    rg_KorvaneZuGeKuang1 MainTitleBox;
+    rg_KorvaneAnNiu1 TopicMenuButton;
+    rg_KorvaneAnNiu1 ChangeTitleButton;
+    rg_KorvaneZuGeKuang1 ModelBox;
+    rg_timer1 TopicTimer;
+    rg_KorvaneBiaoQian3 DefinitionPanel;
+    rg_KorvaneZuGeKuang1 RoleBox;
+    rg_KorvaneZuGeKuang1 StyleBox;
+    rg_KorvaneZuGeKuang1 DomainBox;
+    rg_KorvaneZuGeKuang1 PurposeBox;
+    rg_KorvaneZuGeKuang1 InteractionBox;
+    rg_KorvaneBiaoQian3 AudiencePanel;
+    rg_KorvaneXuanZhongKuang9 AudienceCheck;
+    std::array<rg_KorvaneZuGeKuang1, 20> AudienceBoxes;
+    TextLabel DefinitionHint;
+    rg_KorvaneBiaoQian3 ArticleRequirementsPanel;
+    HyperlinkLabel TutorialLink;
+    rg_KorvaneZuGeKuang1 WordCountBox;
+    rg_KorvaneZuGeKuang1 ParagraphsBox;
+    rg_KorvaneZuGeKuang1 SubParagraphsBox;
+    rg_KorvaneXuanZhongKuangChanXuanLei1 TypesetRadioGroup;
+    rg_KorvaneXuNiRongQiLei ToolbarLayout;
+    rg_KorvaneXuNiRongQiLei TopicLayout;
+    rg_KorvaneXuNiRongQiLei CreationLayout;
+    int32_t LeftPaneHidden = 0;
+    int32_t EditorEnlarged = 0;
+    int32_t CreationPanelLeft = 0;
+    rg_KorvaneAILei AiRecord;
+    ObjectArray<rg_KorvaneZuGeKuang1> OutlineValueBoxes;
+    ObjectArray<rg_KorvaneAnNiu1> OutlineAddButtons;
+    ObjectArray<rg_KorvaneAnNiu1> OutlineDeleteButtons;
+    int32_t OutlineAddIcon = 0;
+    int32_t OutlineDeleteIcon = 0;
+    int32_t ExpansionStopRequested = 0;
+    int32_t ExpansionRunning = 0;
+    rg_KorvaneXianChengChiLei ArticlePool;
+    TextArray PictureCandidates;
+    WideText RunArticleText;
+    int32_t InsertedPictureCount = 0;
+    int32_t PlannedPictureCount = 0;
+    WideText LastPictureError;
+    rg_HuChiSuoLei ArticleLock;
+    rg_KorvaneXianChengChiLei SelectionPool;
+    rg_KorvaneDiShiKuang TipBox;
+    TextSet WarnedOutlineModels;
+    int32_t PictureStopRequested = 0;
+    WideText ToolSelectionText;
+    WideText ToolResultText;
+    WideText ToolName;
+    int32_t ToolIndex = 0;
+    TextArray TitleHistory;
+    TextArray RequirementsHistory;
+    int32_t DefinitionItemColour = 0;
+    int32_t AppliedLeftPaneHidden = 0;
+    WideText ReferenceDocument;
+    rg_KorvaneYiRuYiChuShiJianLei PictureHover;
+    ByteBuffer SelectionPictureBytes;
+    plat::Bitmap SelectionPictureBitmap;
+    int32_t SelectionPictureWidth = 0;
+    int32_t SelectionPictureHeight = 0;
+    WideText SelectionPictureText;
+    rg_KorvaneYiRuYiChuShiJianLei ResultHover;
+    int32_t PictureBoxState = 0;
+    rg_XianShiTuPianChuangKouLei PictureWindow;
+    ::RelayHolder RelayHolder;
+    int32_t RelayHolderWidth = 0;
+    int32_t RelayHolderHeight = 0;
+
+    // (int)(1320 x DpiScale + 0.5) x (int)(720 x DpiScale + 0.5): the client area.
+    int DefaultWidth() const override;
+    int DefaultHeight() const override;
+
+    // The form's four events.
+    int32_t OnCreated(ObjectBase* sender, int32_t extra);
+    int32_t LayoutOnResize(ObjectBase* sender, int32_t extra, int32_t width, int32_t height);
+    int32_t OnFirstActivated(ObjectBase* sender, int32_t extra);
+    int32_t OnDestroy(ObjectBase* sender, int32_t extra);
+    // Mode 1 saves the control states and options, 0 restores them.
+    void SaveRestoreState(int32_t mode);
+
+    // Wired in the member defaults.
+    int32_t OnPictureTask(ObjectBase* sender, int32_t extra, intptr_t int1, intptr_t int2, intptr_t int3,
+                          const WideText& text1, const WideText& text2, const WideText& text3);
+    int32_t OnTipBoxStayOpen(ObjectBase* sender, int32_t extra);
+    int32_t OnPictureHoverLeft(ObjectBase* sender, int32_t extra, plat::Window control, plat::Window same,
+                               int32_t tag);
+    int32_t OnRelayStatus(ObjectBase* sender, int32_t extra, const WideText& status, const WideText& tip);
+
+    // The named controls that have a window, for the UI dump.
+    [[nodiscard]] std::vector<plat::UiDumpEntry> UiDumpEntries() const;
+
+    // How often each form event reached its handler (start-up checks).
+    struct EventCounts {
+        int created = 0;
+        int resized = 0;
+        int firstActivated = 0;
+        int destroyed = 0;
+    };
+    [[nodiscard]] const EventCounts& Counts() const { return counts_; }
+
+protected:
+    void BindEvents() override;
+
+private:
+    void setMemberDefaults();
+    EventCounts counts_;
+};

@@ -1,0 +1,13 @@
+#pragma once
+#include "util/wide_text.h"
+
+// The program's own wording: the disclaimer shown once, the sample reference document and the
+// about text the banner shows.
+
+// "免责声明：" and seven paragraphs, each after an empty line.
+extern const WideText DisclaimerText;
+// A sample news report (36 lines) that stands in the reference document of a first start.
+extern const WideText SampleReferenceDocument;
+// The credit, purpose, tutorial address, search hint, disclaimer, features, picture notes and usage
+// notes, built from the web host's address.
+[[nodiscard]] WideText BuildAboutText(const WideText& webHost);

@@ -1,0 +1,35 @@
+#include "app/start_guard.h"
+
+#include <cstdio>
+
+#include "util/file_basics.h"
+#include "util/text_codec.h"
+
+int32_t StoredStartTime(const ByteBuffer& bytes) {
+    uint32_t value = 0;
+    const size_t count = std::min<size_t>(bytes.size(), 4);
+    for (size_t i = 0; i < count; ++i)
+        value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << (8 * i);
+    return static_cast<int32_t>(value);
+}
+
+bool StartGuardPasses(int32_t storedSeconds, int64_t nowSeconds) {
+    if (storedSeconds == 0) return true;
+    // Both as 32-bit values; the difference wraps as the file's width does.
+    const auto difference =
+        static_cast<int32_t>(static_cast<uint32_t>(nowSeconds) - static_cast<uint32_t>(storedSeconds));
+    return difference < 0 || difference > 1;
+}
+
+bool CheckAndRenewStartStamp(const WideText& path, int64_t nowSeconds) {
+    if (!StartGuardPasses(StoredStartTime(ReadFileBytes(path)), nowSeconds)) return false;
+    const auto value = static_cast<uint32_t>(nowSeconds);
+    const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                                    static_cast<unsigned char>(value >> 16),
+                                    static_cast<unsigned char>(value >> 24)};
+    if (FILE* file = std::fopen(ToFsPath(path).c_str(), "wb")) {
+        std::fwrite(bytes, 1, sizeof bytes, file);
+        std::fclose(file);
+    }
+    return true;
+}

@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+
+#include "util/byte_buffer.h"
+#include "util/wide_text.h"
+
+// The start guard: "上次打开时间.time" in the data folder holds the time of the last start that
+// passed, as signed 32-bit little-endian seconds since 1970 UTC. A start within one second of it
+// is refused, which keeps a double-click from opening the program twice.
+inline const WideText LastStartStampName = u"上次打开时间.time";
+
+// The stored time: the little-endian number of the first four bytes (fewer bytes: those there).
+[[nodiscard]] int32_t StoredStartTime(const ByteBuffer& bytes);
+// True when the start may go on: nothing stored (0), or now more than one second after the stored
+// time. A stored time later than now (the clock was set back) does not block the start.
+[[nodiscard]] bool StartGuardPasses(int32_t storedSeconds, int64_t nowSeconds);
+// Reads the stamp at `path`; when the start may go on, writes `nowSeconds` there (a failed write
+// is ignored) and returns true. A refused start leaves the file untouched.
+bool CheckAndRenewStartStamp(const WideText& path, int64_t nowSeconds);

@@ -1,0 +1,86 @@
+#include "app/startup.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "app/program_texts.h"
+#include "app/start_guard.h"
+#include "app/system_function_table.h"
+#include "platform/application.h"
+#include "platform/outside_world.h"
+#include "platform/system_helpers.h"
+#include "util/file_basics.h"
+#include "util/globals.h"
+#include "util/text_codec.h"
+#include "widgets/control_states.h"
+
+int32_t HandleUpgradeCommandLine() {
+    return 0;
+}
+
+rg_startup_class::rg_startup_class() {
+    hooks_.debuggerPresent = [] { return IsDebuggerPresent(); };
+    hooks_.handleUpgradeCommandLine = [] { return HandleUpgradeCommandLine(); };
+    hooks_.nowSeconds = [] { return static_cast<int64_t>(std::time(nullptr)); };
+    hooks_.exitProcess = [](int exitCode) { std::exit(exitCode); };
+}
+
+rg_startup_class::~rg_startup_class() = default;
+
+int32_t rg_startup_class::RunGuarded() {
+    if (hooks_.debuggerPresent()) return RunStartSequence();
+    constexpr uint32_t flags = plat::message_box::Ok | plat::message_box::IconError;
+    try {
+        return RunStartSequence();
+    } catch (const RuntimeError& error) {
+        ShowMessageBox(u"俘获到异常,代码值为: " + FromUtf8(std::to_string(error.code())) + u", 描述为: " +
+                           error.description(),
+                       flags, u"运行时异常", plat::Window{});
+    } catch (...) {
+        ShowMessageBox(u"程序在运行时抛出了未被管理的异常", flags, u"运行时异常", plat::Window{});
+    }
+    hooks_.exitProcess(-1);
+    return 0;
+}
+
+int32_t rg_startup_class::RunStartSequence() {
+    // 1. A missing runtime library or function ends here with a RuntimeError.
+    ResolveSystemFunctionTable();
+    // 2. A self-upgrade step has done its work.
+    if (hooks_.handleUpgradeCommandLine() != 0) return 1;
+    // 3, 4. The start guard; the stamp is renewed when the start goes on.
+    const WideText dataFolder = GetDataFolder();
+    if (!CheckAndRenewStartStamp(dataFolder + LastStartStampName, hooks_.nowSeconds())) return 1;
+    // 5.
+    AboutText = BuildAboutText(MakerWebHostAddress);
+    // 6. A missing or unreadable file gives empty settings.
+    GlobalSettings.Load(dataFolder + SettingsFileName);
+    // 7. Binding, builder, created handler, shown, first activation.
+    const bool created = MainWindow.CreateForm();
+    // 8. The first activation may have closed the window already.
+    if (created && application_ && MainWindow.WindowExists()) {
+        application_->setMainWindow(MainWindow.window());
+        MainWindow.SetQuitOnDestroy(true);
+    }
+    return 1;
+}
+
+bool rg_startup_class::equals(const ObjectBase& other) const {
+    return &other == this;
+}
+std::unique_ptr<ObjectBase> rg_startup_class::clone() const {
+    return nullptr;
+}
+bool rg_startup_class::assignFrom(const ObjectBase& other) {
+    return &other == this;
+}
+void rg_startup_class::resetToDefault() {}
+std::string rg_startup_class::debugText() const {
+    return "rg_startup_class{" + MainWindow.debugText() + "}";
+}
+void rg_startup_class::save(ObjectStream& stream) const {
+    MainWindow.save(stream);
+}
+void rg_startup_class::load(ObjectStream& stream) {
+    MainWindow.load(stream);
+}

@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "app/main_window.h"
+#include "platform/application.h"
+
+// The settings file the start sequence loads into GlobalSettings, in the data folder.
+inline const WideText SettingsFileName = u"软件配置.ini";
+
+// The program's application object: it owns the main window object and runs the start sequence.
+class rg_startup_class : public ObjectBase {
+public:
+    QUORELLA_HAND_WRITTEN_OBJECT(rg_startup_class)
+
+    // What the start reads from or does to the process; tests replace single entries.
+    struct Hooks {
+        std::function<bool()> debuggerPresent;
+        // Non-zero: this process was a step of a self-upgrade and is done.
+        std::function<int32_t()> handleUpgradeCommandLine;
+        std::function<int64_t()> nowSeconds;
+        // Ends the process after an escaped error (normal C runtime exit, clean-ups run).
+        std::function<void(int exitCode)> exitProcess;
+    };
+
+    rg_startup_class();
+    rg_startup_class(const rg_startup_class&) = delete;
+    rg_startup_class& operator=(const rg_startup_class&) = delete;
+    ~rg_startup_class() override;
+
+    // The framework's entry: the start sequence, inside a catch-all unless a debugger is attached.
+    // An escaped error is shown in a box and ends the process with exit code -1.
+    int32_t RunGuarded();
+    // 1 after every orderly end, with or without a main window.
+    int32_t RunStartSequence();
+
+    [[nodiscard]] Hooks& hooks() { return hooks_; }
+    // The framework whose main window the created form becomes; none in tests.
+    void SetApplication(plat::Application* application) { application_ = application; }
+
+    rg_ZhuChuangKouLei MainWindow;
+
+private:
+    Hooks hooks_;
+    plat::Application* application_ = nullptr;
+};
+
+// Until the online upgrade is built, no command line is an upgrade step.
+[[nodiscard]] int32_t HandleUpgradeCommandLine();

@@ -1,0 +1,3 @@
+#include "pictures/picture_panel.h"
+
+void rg_PeiTuJieMianLei::SaveRestoreSettings(int32_t) {}

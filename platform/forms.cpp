@@ -1,0 +1,93 @@
+#include "platform/forms.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
+
+#include "platform/native_widget.h"
+
+namespace plat {
+
+using detail::NativeWidget;
+using detail::WindowRef;
+
+Rect WorkArea() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    const QRect g = screen->availableGeometry();
+    return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+Window CreateCaptionedForm(int clientWidth, int clientHeight, WindowListener* listener,
+                           const FormOptions& options) {
+    auto ref = std::make_shared<WindowRef>();
+    ref->kind = WindowKind::Form;
+    ref->listener = listener;
+    Qt::WindowFlags flags =
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (options.systemMenu) flags |= Qt::WindowSystemMenuHint;
+    if (options.maximiseBox) flags |= Qt::WindowMaximizeButtonHint;
+    if (options.minimiseBox) flags |= Qt::WindowMinimizeButtonHint;
+    auto* widget = new NativeWidget(ref, nullptr, flags);
+    const QSize size(std::max(1, clientWidth), std::max(1, clientHeight));
+    widget->resize(size);
+    if (!options.resizable) widget->setFixedSize(size);
+    ref->lastNotifiedSize = widget->size();
+    return detail::WindowRef::makeHandle(ref);
+}
+
+void MoveFormClientTo(const Window& form, int x, int y) {
+    auto* w = static_cast<QWidget*>(form.nativeWidget());
+    if (!w || !w->isWindow()) return;
+    // geometry() is the client area; move() would place the frame.
+    w->setGeometry(x, y, w->width(), w->height());
+}
+
+void MarkFirstActivationDone(const Window& form) {
+    if (auto* native = detail::NativeOf(form)) native->ref()->activatedOnce = true;
+}
+
+void CloseForm(const Window& form) {
+    if (auto* w = static_cast<QWidget*>(form.nativeWidget())) w->close();
+}
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+std::function<void(int)> signalHandler;
+
+void onProcessSignal(int signalNumber) {
+    const unsigned char byte = static_cast<unsigned char>(signalNumber);
+    // Nothing else is safe here; the UI thread reads the pipe.
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+void WatchProcessSignals(std::function<void(int signalNumber)> onSignal) {
+    signalHandler = std::move(onSignal);
+    if (signalPipe[0] >= 0) return;
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        unsigned char byte = 0;
+        while (::read(signalPipe[0], &byte, 1) == 1)
+            if (signalHandler) signalHandler(byte);
+    });
+    struct sigaction action {};
+    action.sa_handler = onProcessSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int s : {SIGTERM, SIGINT, SIGUSR1}) sigaction(s, &action, nullptr);
+}
+
+void RunWhenIdle(std::function<void()> task) {
+    QTimer::singleShot(0, QCoreApplication::instance(), std::move(task));
+}
+
+}  // namespace plat

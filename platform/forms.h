@@ -1,0 +1,37 @@
+#pragma once
+#include <functional>
+
+#include "platform/geometry.h"
+#include "platform/window.h"
+
+namespace plat {
+
+// The primary screen without the desktop's panels.
+[[nodiscard]] Rect WorkArea();
+
+// The frame of a captioned top-level form.
+struct FormOptions {
+    bool maximiseBox = true;
+    bool minimiseBox = true;
+    bool systemMenu = true;
+    bool resizable = true;
+};
+
+// A top-level form with a caption and the given client size, hidden; the desktop adds its frame.
+// Esc does not close it; its close box asks the listener's onClosing.
+[[nodiscard]] Window CreateCaptionedForm(int clientWidth, int clientHeight, WindowListener* listener,
+                                         const FormOptions& options);
+// Moves a top-level form so that its client area's top-left corner is at (x, y) on screen.
+void MoveFormClientTo(const Window& form, int x, int y);
+// The form's first activation has been handled by its owner; the platform will not deliver it.
+void MarkFirstActivationDone(const Window& form);
+// Closes a form as its close box does (the listener may refuse).
+void CloseForm(const Window& form);
+
+// Runs `onSignal` on the UI thread for SIGTERM, SIGINT and SIGUSR1 from then on (a later call
+// replaces the handler). The signal handler itself only writes to a pipe.
+void WatchProcessSignals(std::function<void(int signalNumber)> onSignal);
+// Runs `task` once when the message loop is first idle.
+void RunWhenIdle(std::function<void()> task);
+
+}  // namespace plat

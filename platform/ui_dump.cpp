@@ -1,0 +1,63 @@
+#include "platform/ui_dump.h"
+
+#include <QWidget>
+#include <cstdio>
+#include <string>
+
+#include "platform/dialog_log.h"
+#include "util/text_codec.h"
+
+namespace plat {
+
+namespace {
+
+const char* flag(bool on) {
+    return on ? "true" : "false";
+}
+
+std::string number(int value) {
+    return std::to_string(value);
+}
+
+}  // namespace
+
+bool WriteUiDump(const WideText& prefix, const Window& form, const std::vector<UiDumpEntry>& controls) {
+    auto* top = static_cast<QWidget*>(form.nativeWidget());
+    if (!top) return false;
+    std::string json = "{\"form\": {\"title\": " + JsonString(form.text());
+    const Rect client = form.clientRect();
+    json += ", \"client\": [" + number(client.right) + ", " + number(client.bottom) + "]";
+    json += ", \"position\": [" + number(top->geometry().x()) + ", " + number(top->geometry().y()) + "]}";
+    json += ", \"controls\": [";
+    bool first = true;
+    for (const UiDumpEntry& entry : controls) {
+        const auto* widget = static_cast<QWidget*>(entry.window.nativeWidget());
+        WideText parentName;
+        if (widget) {
+            const Window parent = entry.window.parent();
+            for (const UiDumpEntry& other : controls)
+                if (other.window.exists() && other.window == parent) parentName = other.name;
+        }
+        const Point position = widget ? entry.window.posInParent() : Point{};
+        json += first ? "\n  {" : ",\n  {";
+        first = false;
+        json += "\"name\": " + JsonString(entry.name) + ", \"class\": " + JsonString(entry.className);
+        json += ", \"id\": " + number(widget ? entry.window.id() : 0);
+        json += ", \"parent\": " + JsonString(parentName);
+        json += ", \"rect\": [" + number(position.x) + ", " + number(position.y) + ", " +
+                number(widget ? widget->width() : 0) + ", " + number(widget ? widget->height() : 0) + "]";
+        json += std::string(", \"visible\": ") + flag(widget && !widget->isHidden());
+        json += std::string(", \"shown\": ") + flag(widget && widget->isVisible());
+        json += std::string(", \"enabled\": ") + flag(widget && widget->isEnabled());
+        json += ", \"text\": " + JsonString(entry.text) + "}";
+    }
+    json += "\n]}\n";
+    bool ok = form.capture().saveFile(prefix + u".png");
+    const std::string path = ToUtf8(prefix + u".json");
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    ok = std::fwrite(json.data(), 1, json.size(), file) == json.size() && ok;
+    return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace plat

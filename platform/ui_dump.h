@@ -1,0 +1,28 @@
+#pragma once
+#include <vector>
+
+#include "platform/window.h"
+#include "util/wide_text.h"
+
+namespace plat {
+
+// Test seam of the workbench: QUORELLA_UI_DUMP=prefix asks for prefix.png (the captured form) and
+// prefix.json (the form and every named control) when the loop is first idle and on SIGUSR1.
+constexpr const char* UiDumpVariable = "QUORELLA_UI_DUMP";
+
+// One control as its owner names it ("AudienceBoxes[3]" in arrays).
+struct UiDumpEntry {
+    WideText name;
+    WideText className;
+    Window window;
+    WideText text;
+};
+
+// Writes prefix.png and prefix.json:
+// {"form": {"title", "client": [w, h], "position": [x, y]}, "controls": [{"name", "class", "id",
+//  "parent" (the parent's name, "" for the form or an unnamed window), "rect" ([x, y, w, h] in
+//  the parent), "visible" (own), "shown" (effective), "enabled", "text"}]}.
+// Controls without a window are listed with id 0, an empty rectangle and false flags.
+bool WriteUiDump(const WideText& prefix, const Window& form, const std::vector<UiDumpEntry>& controls);
+
+}  // namespace plat

@@ -1,0 +1,38 @@
+#pragma once
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "util/text_codec.h"
+
+// A fresh folder per test, removed afterwards.
+class TempFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quorella_app_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+    std::filesystem::path at(const std::string& relative) const { return root_ / relative; }
+    WideText wide(const std::string& relative) const { return FromUtf8(at(relative).string()); }
+    void put(const std::string& relative, const std::string& bytes) const {
+        std::ofstream(at(relative), std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& relative) const {
+        std::ifstream in(at(relative), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    bool exists(const std::string& relative) const { return std::filesystem::exists(at(relative)); }
+    std::filesystem::path root_;
+};
+
+// 4 bytes, little-endian.
+inline std::string StampBytes(int64_t seconds) {
+    const auto v = static_cast<uint32_t>(seconds);
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+}

@@ -1,0 +1,169 @@
+#include "app/startup.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <stdexcept>
+
+#include "app/system_function_table.h"
+#include "app_test_support.h"
+#include "platform/fake_outside_world.h"
+#include "platform/forms.h"
+#include "support/platform_test_application.h"
+#include "util/globals.h"
+#include "widgets/control_states.h"
+
+namespace {
+
+// Every start runs on a data folder of its own, with a scripted outside world.
+class StartSequence : public TempFolderTest {
+protected:
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        ::setenv("QUORELLA_DATA_DIR", at("").c_str(), 1);
+        startup.hooks().exitProcess = [this](int code) { exitCodes.push_back(code); };
+        startup.hooks().debuggerPresent = [] { return false; };
+    }
+    void TearDown() override {
+        SetSystemFunctionOverrideForTesting({}, {});
+        plat::SetDpiScaleForTesting(0);
+        startup.MainWindow.Destroy();
+        ::unsetenv("QUORELLA_DATA_DIR");
+        TempFolderTest::TearDown();
+    }
+    [[nodiscard]] QWidget* form() const {
+        return static_cast<QWidget*>(startup.MainWindow.window().nativeWidget());
+    }
+
+    plat::FakeOutsideWorld world;
+    rg_startup_class startup;
+    std::vector<int> exitCodes;
+};
+
+// An error that escapes the sequence is shown once, without owner and with the error icon, and
+// ends the process with -1; no window is made.
+TEST_F(StartSequence, EscapedErrorsEndTheProcessAfterOneBox) {
+    struct Case {
+        const char* name;
+        std::function<void(rg_startup_class&)> arrange;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"missing library", [](rg_startup_class&) { SetSystemFunctionOverrideForTesting("libx.so", {}); },
+         u"俘获到异常,代码值为: -1, 描述为: 载入运行时所需要的外部动态链接库文件\"libx.so\"失败!"},
+        {"missing function",
+         [](rg_startup_class&) { SetSystemFunctionOverrideForTesting("libc.so.6", "NoSuchFunction"); },
+         u"俘获到异常,代码值为: -1, 描述为: "
+         u"在外部动态链接库\"libc.so.6\"中未找到所需要的输出函数\"NoSuchFunction\"!"},
+        {"other exception",
+         [](rg_startup_class& s) {
+             s.hooks().handleUpgradeCommandLine = []() -> int32_t { throw std::runtime_error("boom"); };
+         },
+         u"程序在运行时抛出了未被管理的异常"},
+    };
+    for (const Case& c : cases) {
+        world.messageBoxes.clear();
+        exitCodes.clear();
+        SetSystemFunctionOverrideForTesting({}, {});
+        c.arrange(startup);
+        EXPECT_EQ(startup.RunGuarded(), 0) << c.name;
+        ASSERT_EQ(world.messageBoxes.size(), 1u) << c.name;
+        EXPECT_EQ(world.messageBoxes[0].caption, u"运行时异常") << c.name;
+        EXPECT_EQ(world.messageBoxes[0].text, c.text) << c.name;
+        EXPECT_EQ(world.messageBoxes[0].flags, plat::message_box::IconError) << c.name;
+        EXPECT_EQ(exitCodes, std::vector<int>{-1}) << c.name;
+        EXPECT_FALSE(startup.MainWindow.WindowExists()) << c.name;
+    }
+}
+
+// Under a debugger the error reaches the debugger: no box, no exit.
+TEST_F(StartSequence, DebuggerSeesTheErrorItself) {
+    startup.hooks().debuggerPresent = [] { return true; };
+    SetSystemFunctionOverrideForTesting("libx.so", {});
+    EXPECT_THROW(startup.RunGuarded(), RuntimeError);
+    EXPECT_TRUE(world.messageBoxes.empty());
+    EXPECT_TRUE(exitCodes.empty());
+}
+
+// A self-upgrade step ends the start at once: no window, stamp and settings untouched.
+TEST_F(StartSequence, UpgradeStepEndsWithoutWindow) {
+    startup.hooks().handleUpgradeCommandLine = [] { return 1; };
+    put("软件配置.ini", "\xFF\xFE");
+    EXPECT_EQ(startup.RunGuarded(), 1);
+    EXPECT_FALSE(startup.MainWindow.WindowExists());
+    EXPECT_FALSE(exists("上次打开时间.time"));
+    EXPECT_NE(GlobalSettings.Path, wide("软件配置.ini"));
+    EXPECT_TRUE(world.messageBoxes.empty());
+}
+
+// A refused start makes no window and leaves the stamp as it was.
+TEST_F(StartSequence, GuardRefusesASecondStart) {
+    startup.hooks().nowSeconds = [] { return int64_t{1'765'000'000}; };
+    put("上次打开时间.time", StampBytes(1'765'000'000 - 1));
+    EXPECT_EQ(startup.RunGuarded(), 1);
+    EXPECT_FALSE(startup.MainWindow.WindowExists());
+    EXPECT_EQ(read("上次打开时间.time"), StampBytes(1'765'000'000 - 1));
+}
+
+// The form's client area is 1320 x 720 design pixels at the display factor, centred on the work
+// area; its events ran once each in order, and the settings were loaded from the data folder
+// (random bytes give empty settings, the start goes on).
+TEST_F(StartSequence, CreatesTheMainWindowCentred) {
+    put("软件配置.ini", std::string("\x13\x99\xFE\x00garbage\r\n[", 12));
+    struct Case {
+        double factor;
+        int width;
+        int height;
+    };
+    for (const Case c : {Case{1.0, 1320, 720}, Case{1.5, 1980, 1080}}) {
+        std::filesystem::remove(at("上次打开时间.time"));
+        plat::SetDpiScaleForTesting(c.factor);
+        rg_startup_class fresh;
+        fresh.hooks().debuggerPresent = [] { return false; };
+        ASSERT_EQ(fresh.RunGuarded(), 1) << c.factor;
+        const plat::Window& window = fresh.MainWindow.window();
+        ASSERT_TRUE(window.exists()) << c.factor;
+        EXPECT_EQ(window.clientRect().width(), c.width) << c.factor;
+        EXPECT_EQ(window.clientRect().height(), c.height) << c.factor;
+        const plat::Rect area = plat::WorkArea();
+        auto* widget = static_cast<QWidget*>(window.nativeWidget());
+        EXPECT_EQ(widget->geometry().x(), (area.left + area.right - c.width) / 2) << c.factor;
+        EXPECT_EQ(widget->geometry().y(), (area.top + area.bottom - c.height) / 2) << c.factor;
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(window.text(), u"Korvane·Quorella v[版本名称] 支持 DeepSeek");
+        EXPECT_EQ(fresh.MainWindow.Counts().created, 1);
+        EXPECT_EQ(fresh.MainWindow.Counts().firstActivated, 1);
+        EXPECT_EQ(fresh.MainWindow.Counts().resized, 0);
+        EXPECT_EQ(GlobalSettings.Path, wide("软件配置.ini"));
+        EXPECT_EQ(read("上次打开时间.time").size(), 4u);
+        EXPECT_FALSE(AboutText.empty());
+        // The platform's own activation notice does not run the handler again.
+        QApplication::processEvents();
+        widget->activateWindow();
+        QApplication::processEvents();
+        EXPECT_EQ(fresh.MainWindow.Counts().firstActivated, 1);
+    }
+}
+
+// Esc does not close the main window; the close box does, and the destroy handler stops the relay
+// client before saving.
+TEST_F(StartSequence, EscKeepsTheWindowOpenAndClosingRunsTheDestroyHandler) {
+    ASSERT_EQ(startup.RunGuarded(), 1);
+    QWidget* widget = form();
+    ASSERT_NE(widget, nullptr);
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(startup.MainWindow.WindowExists());
+    // A size notice after the created handler reaches the layout.
+    plat::Window handle = startup.MainWindow.window();
+    handle.moveSize(plat::KeepPosition, plat::KeepPosition, 1000, 600);
+    EXPECT_EQ(startup.MainWindow.Counts().resized, 1);
+    plat::CloseForm(startup.MainWindow.window());
+    QApplication::processEvents();
+    EXPECT_FALSE(startup.MainWindow.WindowExists());
+    EXPECT_EQ(startup.MainWindow.Counts().destroyed, 1);
+    EXPECT_EQ(startup.MainWindow.RelayHolder.Connection.StopCount, 1);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "platform/forms.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QWidget>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/application.h"
+#include "platform/dialog_log.h"
+#include "platform/outside_world.h"
+#include "platform/system_helpers.h"
+#include "platform/ui_dump.h"
+#include "recording_listener.h"
+#include "util/text_codec.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct ScratchFolder {
+    fs::path path = fs::temp_directory_path() / ("quorella_forms_" + std::to_string(::getpid()));
+    ScratchFolder() { fs::create_directories(path); }
+    ~ScratchFolder() { fs::remove_all(path); }
+};
+
+// A captioned form has the asked client size, a title bar with the asked boxes, and a close box
+// that asks the listener; Esc is not a close request.
+TEST(CaptionedForm, ClientSizeFlagsAndClosing) {
+    class Refusing : public plat::WindowListener {
+    public:
+        bool onClosing(const plat::Window&) override { return ++asked > 1; }
+        int asked = 0;
+    } listener;
+    plat::Window form =
+        plat::CreateCaptionedForm(320, 200, &listener, plat::FormOptions{true, false, true, true});
+    auto* widget = static_cast<QWidget*>(form.nativeWidget());
+    ASSERT_NE(widget, nullptr);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.clientRect().width(), 320);
+    EXPECT_EQ(form.clientRect().height(), 200);
+    EXPECT_TRUE(widget->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(widget->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(widget->windowFlags() & Qt::FramelessWindowHint);
+    plat::MoveFormClientTo(form, 30, 40);
+    EXPECT_EQ(widget->geometry().topLeft(), QPoint(30, 40));
+    form.show(true);
+    plat::CloseForm(form);
+    EXPECT_TRUE(form.exists());
+    plat::CloseForm(form);
+    EXPECT_FALSE(form.exists());
+    EXPECT_EQ(listener.asked, 2);
+}
+
+TEST(CaptionedForm, WorkAreaLiesOnTheScreen) {
+    const plat::Rect area = plat::WorkArea();
+    const plat::Rect screen = plat::ScreenRect({});
+    EXPECT_GT(area.width(), 0);
+    EXPECT_GE(area.left, screen.left);
+    EXPECT_LE(area.right, screen.right);
+}
+
+// With the log variable, a box is written as a JSON line and answered from the scripted list, then
+// OK (Yes for a question); nothing is shown.
+TEST(DialogLog, LogsAndAnswersInsteadOfShowing) {
+    ScratchFolder folder;
+    const fs::path log = folder.path / "dialogs.jsonl";
+    ::setenv(plat::DialogLogVariable, log.c_str(), 1);
+    ::setenv(plat::DialogAnswersVariable, "2,7", 1);
+    using namespace plat::message_box;
+    EXPECT_EQ(ShowMessageBox(u"第一\r\n\"引号\"\\", OkCancel | IconInformation, u"信息:"), IdCancel);
+    EXPECT_EQ(ShowMessageBox(u"是否？", YesNo | IconQuestion, u"问"), IdNo);
+    EXPECT_EQ(ShowMessageBox(u"再问？", YesNoCancel, u"问"), IdYes);
+    EXPECT_EQ(ShowMessageBox(u"好", Ok, u"信息:"), IdOk);
+    ::unsetenv(plat::DialogLogVariable);
+    ::unsetenv(plat::DialogAnswersVariable);
+    EXPECT_EQ(readFile(log),
+              "{\"caption\": \"信息:\", \"text\": \"第一\\r\\n\\\"引号\\\"\\\\\", \"flags\": 65}\n"
+              "{\"caption\": \"问\", \"text\": \"是否？\", \"flags\": 36}\n"
+              "{\"caption\": \"问\", \"text\": \"再问？\", \"flags\": 3}\n"
+              "{\"caption\": \"信息:\", \"text\": \"好\", \"flags\": 0}\n");
+    EXPECT_FALSE(plat::LogDialogInsteadOfShowing(u"a", u"b", 0).has_value());
+}
+
+// The dump names every listed control with its parent's name, its rectangle in the parent and its
+// own and effective visibility; the picture is the captured form.
+TEST(UiDump, WritesTreeAndPicture) {
+    ScratchFolder folder;
+    RecordingListener listener;
+    plat::Window form = plat::CreateCaptionedForm(200, 100, &listener, {});
+    form.setText(u"窗口 \"一\"");
+    plat::MoveFormClientTo(form, 10, 20);
+    form.show(true);
+    plat::Window popup = plat::Window::createChild(plat::WindowKind::Container, form, 5, 6, 50, 40, 7,
+                                                   plat::style::Visible, nullptr);
+    plat::Window inside = plat::Window::createChild(plat::WindowKind::Label, popup, 1, 2, 10, 8, 8,
+                                                    plat::style::Visible, nullptr);
+    popup.show(false);
+    const WideText prefix = FromUtf8((folder.path / "dump").string());
+    ASSERT_TRUE(plat::WriteUiDump(
+        prefix, form, {{u"Popup", u"ShapeBox", popup, {}}, {u"Boxes[1]", u"TextLabel", inside, u"字"}}));
+    const std::string json = readFile(folder.path / "dump.json");
+    EXPECT_EQ(json,
+              "{\"form\": {\"title\": \"窗口 \\\"一\\\"\", \"client\": [200, 100], \"position\": [10, 20]}, "
+              "\"controls\": [\n"
+              "  {\"name\": \"Popup\", \"class\": \"ShapeBox\", \"id\": 7, \"parent\": \"\", \"rect\": [5, "
+              "6, 50, 40], "
+              "\"visible\": false, \"shown\": false, \"enabled\": true, \"text\": \"\"},\n"
+              "  {\"name\": \"Boxes[1]\", \"class\": \"TextLabel\", \"id\": 8, \"parent\": \"Popup\", "
+              "\"rect\": [1, 2, 10, "
+              "8], \"visible\": true, \"shown\": false, \"enabled\": true, \"text\": \"字\"}\n"
+              "]}\n");
+    EXPECT_EQ(plat::Bitmap::fromFile(prefix + u".png").width(), 200);
+    form.destroy();
+}
+
+// Signals reach the handler on the UI thread through the message loop.
+TEST(ProcessSignals, ReachTheHandlerOnTheUiThread) {
+    int seen = 0;
+    bool onUiThread = false;
+    plat::WatchProcessSignals([&](int signalNumber) {
+        seen = signalNumber;
+        onUiThread = plat::IsUiThread();
+    });
+    std::raise(SIGUSR1);
+    for (int i = 0; i < 100 && !seen; ++i) {
+        QApplication::processEvents();
+        ::usleep(1000);
+    }
+    EXPECT_EQ(seen, SIGUSR1);
+    EXPECT_TRUE(onUiThread);
+    plat::WatchProcessSignals({});
+}
+
+}  // namespace

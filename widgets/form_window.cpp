@@ -1,0 +1,74 @@
+#include "widgets/form_window.h"
+
+#include "platform/application.h"
+#include "platform/input_events.h"
+
+FormWindow::~FormWindow() {
+    events_.detach();
+    Destroy();
+}
+
+bool FormWindow::CreateForm() {
+    Destroy();
+    createdReturned_ = false;
+    firstActivationDone_ = false;
+    const int width = DefaultWidth();
+    const int height = DefaultHeight();
+    window_ = plat::CreateCaptionedForm(width, height, this, options_);
+    if (!window_.exists()) return false;
+    window_.setText(title_);
+    const plat::Rect area = plat::WorkArea();
+    plat::MoveFormClientTo(window_, (area.left + area.right - width) / 2,
+                           (area.top + area.bottom - height) / 2);
+    BindEvents();
+    BuildControls();
+    Created.fire(this);
+    createdReturned_ = true;
+    if (!window_.exists()) return true;
+    window_.show(true);
+    // The activation of a new visible form, delivered here whether or not a window manager does it.
+    runFirstActivation();
+    return true;
+}
+
+void FormWindow::Destroy() {
+    if (window_.exists()) window_.destroy();
+}
+
+void FormWindow::SetTitle(const WideText& title) {
+    title_ = title;
+    window_.setText(title);
+}
+
+WideText FormWindow::GetTitle() const {
+    return window_.exists() ? window_.text() : title_;
+}
+
+void FormWindow::runFirstActivation() {
+    if (firstActivationDone_) return;
+    firstActivationDone_ = true;
+    plat::MarkFirstActivationDone(window_);
+    FirstActivated.fire(this);
+}
+
+void FormWindow::onResized(const plat::Window& window, int width, int height) {
+    if (window == window_ && createdReturned_) Resized.fire(this, width, height);
+}
+
+void FormWindow::onFirstActivation(const plat::Window& window) {
+    if (window == window_ && createdReturned_) runFirstActivation();
+}
+
+bool FormWindow::onKey(const plat::Window& window, const plat::KeyEvent& event) {
+    if (window == window_ && closeOnEsc_ && event.down && event.virtualKey == plat::vk::Escape) {
+        plat::CloseForm(window_);
+        return true;
+    }
+    return false;
+}
+
+void FormWindow::onDestroyed(const plat::Window& window) {
+    if (!(window == window_)) return;
+    Destroyed.fire(this);
+    if (quitOnDestroy_) plat::RequestQuit(0);
+}
