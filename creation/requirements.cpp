@@ -18,13 +18,14 @@ WideText RequirementStyleText(int32_t selectedIndex) {
 }
 
 WideText BuildRequirementsPrompt(const WideText& M, const WideText& S, const WideText& T, const WideText& R) {
-    WideText prompt = u"基于您的角色身份，请帮我根据主标题\"" + M + u"\"" + (R.empty() ? u"" : u"和参考文档") +
-                      u"生成一段" + S +
-                      u"的创作要求（也就是创作指令），后续我将发送这段创作指令和标题给你，以便进一步创作大纲或直接"
-                      u"创作" +
-                      T + u"。现在请直接返回简要精确的创作指令，谢谢。" +
-                      u"\r\n\r\n注意，创作指令不需要篇幅、字数等的限制提示，并且绝对不能返回任何与创作指令无关的说明、"
-                      u"提示、好的之类的话语。";
+    WideText prompt =
+        u"基于您的角色身份，请帮我根据主标题\"" + M + u"\"" + (R.empty() ? u"" : u"和参考文档") +
+        u"生成一段" + S +
+        u"的创作要求（也就是创作指令），后续我将发送这段创作指令和标题给你，以便进一步创作大纲或直接"
+        u"创作" +
+        T + u"。现在请直接返回简要精确的创作指令，谢谢。" +
+        u"\r\n\r\n注意，创作指令不需要篇幅、字数等的限制提示，并且绝对不能返回任何与创作指令无关的说明、"
+        u"提示、好的之类的话语。";
     if (!R.empty()) prompt += u"\r\n\r\n以下是参考文档：\r\n" + R;
     return prompt;
 }
@@ -64,9 +65,9 @@ void GenerateRequirements(CreationControls& c, int32_t /*mode*/) {
     const bool hadForm = c.form.exists();
     c.RequirementsButton.SetText(RequirementsButtonBusyText);
     const bool useReference = c.RequirementsUseReferenceCheck.checked != 0 && !c.ReferenceDocument.empty();
-    const WideText prompt =
-        BuildRequirementsPrompt(c.MainTitleBox.GetText(), RequirementStyleText(c.RequirementStyleBox.GetSelectedIndex()),
-                                c.CreationTypeBox.GetText(), useReference ? c.ReferenceDocument : WideText{});
+    const WideText prompt = BuildRequirementsPrompt(
+        c.MainTitleBox.GetText(), RequirementStyleText(c.RequirementStyleBox.GetSelectedIndex()),
+        c.CreationTypeBox.GetText(), useReference ? c.ReferenceDocument : WideText{});
 
     WideText message;
     WideText answer = RequestText(c, prompt, std::nullopt, {}, {}, message);

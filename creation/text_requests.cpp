@@ -20,7 +20,8 @@ WideText BuildSystemPrompt(const CreationControls& c) {
 }
 
 WideText RequestText(CreationControls& c, const WideText& prompt, const std::optional<WideText>& systemPrompt,
-                     const TextArray& earlierUserMessages, const TextArray& earlierAnswers, WideText& message) {
+                     const TextArray& earlierUserMessages, const TextArray& earlierAnswers,
+                     WideText& message) {
     TextRequestFields fields;
     fields.systemPrompt = systemPrompt ? *systemPrompt : BuildSystemPrompt(c);
     // Read before the wait: a change of the model box meanwhile does not touch this request.

@@ -21,8 +21,9 @@ enum TitleKind : int32_t {
 
 // The prompt of a title request before any reference block. `countText` is "一" or "5",
 // `referenceWord` "和参考文档" or empty. Empty for an unknown kind.
-[[nodiscard]] WideText BuildTitlePrompt(int32_t kind, const WideText& countText, const WideText& referenceWord,
-                                        const WideText& creationType, const WideText& mainTitle);
+[[nodiscard]] WideText BuildTitlePrompt(int32_t kind, const WideText& countText,
+                                        const WideText& referenceWord, const WideText& creationType,
+                                        const WideText& mainTitle);
 
 // Removes the bold markers and the "标题" labels a model likes to put around a title.
 void RemoveTitleMarkers(WideText& answer);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+
 #include <functional>
 
 #include "creation/requirements.h"
@@ -10,9 +11,12 @@ namespace {
 
 // The task statement for the creation type "文章", written out.
 const WideText TaskForArticle =
-    u"您的任务是帮助我创作一篇原创性高、质量上佳、充满细节、排版美观、缩进规范的文章，包括但不限于根据原有标题改变为"
-    u"新标题、根据参考文档拟定一个新标题、根据标题或创作要求列出大纲和根据大纲扩写详细内容，当然也可以直接根据标题创"
-    u"作。除非是明确需要写出大纲，否则在创作文章正文时不要单独列出大纲。如果创作正文中存在不同层级的子标题段落，请确"
+    u"您的任务是帮助我创作一篇原创性高、质量上佳、充满细节、排版美观、缩进规范的文章，包括但不限于根据原有标"
+    u"题改变为"
+    u"新标题、根据参考文档拟定一个新标题、根据标题或创作要求列出大纲和根据大纲扩写详细内容，当然也可以直接根"
+    u"据标题创"
+    u"作。除非是明确需要写出大纲，否则在创作文章正文时不要单独列出大纲。如果创作正文中存在不同层级的子标题段"
+    u"落，请确"
     u"保不同子标题段落之间的缩进和加粗规范化。";
 
 AiDefinition Defaults() {
@@ -39,7 +43,8 @@ TEST(SystemPrompt, SentencesAndAudienceBlock) {
         WideText expected;
     } rows[] = {
         {"defaults", [](AiDefinition&) {}, TaskForArticle},
-        {"role", [&](AiDefinition& d) { d.role = professor; }, TaskForArticle + u"你的角色定位为" + professor},
+        {"role", [&](AiDefinition& d) { d.role = professor; },
+         TaskForArticle + u"你的角色定位为" + professor},
         {"all five in order",
          [](AiDefinition& d) {
              d.interaction = u"E。";
@@ -48,8 +53,8 @@ TEST(SystemPrompt, SentencesAndAudienceBlock) {
              d.style = u"B。";
              d.role = u"A。";
          },
-         TaskForArticle +
-             u"你的角色定位为A。你的语言风格B。你擅长的内容领域是C。你创作的文章能够实现D。你创作的文章能吸引读者E。"},
+         TaskForArticle + u"你的角色定位为A。你的语言风格B。你擅长的内容领域是C。你创作的文章能够实现D。你创"
+                          u"作的文章能吸引读者E。"},
         {"a trailing blank is a value", [](AiDefinition& d) { d.role = u"无 "; },
          TaskForArticle + u"你的角色定位为无 "},
         {"one trait",
@@ -66,8 +71,8 @@ TEST(SystemPrompt, SentencesAndAudienceBlock) {
              d.traits[TraitIndex(u"性别")] = u"男性";
          },
          TaskForArticle + u"你创作的文章主要受众群体是： 1.男性 2.教师 3.佛教"},
-        {"unchecked silences the traits",
-         [](AiDefinition& d) { d.traits[TraitIndex(u"性别")] = u"女性"; }, TaskForArticle},
+        {"unchecked silences the traits", [](AiDefinition& d) { d.traits[TraitIndex(u"性别")] = u"女性"; },
+         TaskForArticle},
         {"checked without traits adds nothing", [](AiDefinition& d) { d.audienceChecked = true; },
          TaskForArticle},
         {"missing traits count as empty",
@@ -111,22 +116,25 @@ TEST(TitlePrompts, EveryKindAndCount) {
         WideText expected;
     } rows[] = {
         {TitleChange, u"一", u"",
-         u"基于您的角色身份，请帮我根据原标题重新拟定一个新标题，以符合接下来要创作的文章。直接返回新标题即可，不需要书名"
+         u"基于您的角色身份，请帮我根据原标题重新拟定一个新标题，以符合接下来要创作的文章。直接返回新标题即可"
+         u"，不需要书名"
          u"号，不要有其它表述。原标题是：春天"},
         {TitleChange, u"5", u"和参考文档",
          u"基于您的角色身份，请帮我根据原标题和参考文档重新拟定5个新标题，以符合接下来要创作的文章" + tail +
              u"原标题是：春天"},
         {TitleShorten, u"5", u"",
-         u"基于您的角色身份，请帮我根据原标题精准缩短为5个新标题，不能偏离原标题，以符合接下来要创作的文章" + tail +
-             u"原标题是：春天"},
+         u"基于您的角色身份，请帮我根据原标题精准缩短为5个新标题，不能偏离原标题，以符合接下来要创作的文章" +
+             tail + u"原标题是：春天"},
         {TitleExpand, u"一", u"",
-         u"基于您的角色身份，请帮我根据原标题扩展出一个更长新标题，以符合接下来要创作的文章" + tail + u"原标题是：春天"},
+         u"基于您的角色身份，请帮我根据原标题扩展出一个更长新标题，以符合接下来要创作的文章" + tail +
+             u"原标题是：春天"},
         {TitleFromReference, u"一", u"和参考文档",
          u"基于您的角色身份，请帮我根据参考文档拟定一个新标题，以符合接下来要创作的文章" + tail},
         {7, u"一", u"", u""},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(BuildTitlePrompt(row.kind, row.count, row.reference, u"文章", u"春天"), row.expected) << row.kind;
+        EXPECT_EQ(BuildTitlePrompt(row.kind, row.count, row.reference, u"文章", u"春天"), row.expected)
+            << row.kind;
     EXPECT_EQ(TitleActionWord(TitleChange), u"改变");
     EXPECT_EQ(TitleActionWord(TitleShorten), u"缩短");
     EXPECT_EQ(TitleActionWord(TitleExpand), u"扩展");
@@ -138,15 +146,19 @@ TEST(TitleAnswers, MarkersAndFiveTitleLines) {
         WideText answer;
         WideText expected;
     } markerRows[] = {
-        {u"**标题：** 春天来了", u"春天来了"}, {u"** 春天 **", u"春天"},     {u"标题:春天", u"春天"},
-        {u"****", u""},                        {u"标题：**标题:", u""},
+        {u"**标题：** 春天来了", u"春天来了"},
+        {u"** 春天 **", u"春天"},
+        {u"标题:春天", u"春天"},
+        {u"****", u""},
+        {u"标题：**标题:", u""},
     };
     for (const auto& row : markerRows) {
         WideText answer = row.answer;
         RemoveTitleMarkers(answer);
         EXPECT_EQ(answer.trimmed(), row.expected) << ToUtf8(row.answer);
     }
-    const TextArray lines = SplitTitleLines(u"1. 春一\r\n\r\n2. 《春二》\r\n  3.  \"春三\"  \r\n春|四\n[-]\r");
+    const TextArray lines =
+        SplitTitleLines(u"1. 春一\r\n\r\n2. 《春二》\r\n  3.  \"春三\"  \r\n春|四\n[-]\r");
     EXPECT_EQ(lines, (TextArray{u"春一", u"《春二》", u"\"春三\"", u"春|四", u"[-]"}));
 }
 
@@ -171,17 +183,24 @@ TEST(TitleHistory, MostRecentFirstWithoutDuplicates) {
 
 TEST(Requirements, PromptsByStyleAndReference) {
     const WideText tail =
-        u"\r\n\r\n注意，创作指令不需要篇幅、字数等的限制提示，并且绝对不能返回任何与创作指令无关的说明、提示、好的之类的话"
+        u"\r\n\r\n注意，创作指令不需要篇幅、字数等的限制提示，并且绝对不能返回任何与创作指令无关的说明、提示"
+        u"、好的之类的话"
         u"语。";
     EXPECT_EQ(BuildRequirementsPrompt(u"春天", RequirementStyleText(1), u"文章", u""),
-              u"基于您的角色身份，请帮我根据主标题\"春天\"生成一段简要精确的创作要求（也就是创作指令），后续我将发送这段创作"
-              u"指令和标题给你，以便进一步创作大纲或直接创作文章。现在请直接返回简要精确的创作指令，谢谢。\r\n\r\n注意，创作"
-              u"指令不需要篇幅、字数等的限制提示，并且绝对不能返回任何与创作指令无关的说明、提示、好的之类的话语。");
+              u"基于您的角色身份，请帮我根据主标题\"春天\"生成一段简要精确的创作要求（也就是创作指令），后续"
+              u"我将发送这段创作"
+              u"指令和标题给你，以便进一步创作大纲或直接创作文章。现在请直接返回简要精确的创作指令，谢谢。\r"
+              u"\n\r\n注意，创作"
+              u"指令不需要篇幅、字数等的限制提示，并且绝对不能返回任何与创作指令无关的说明、提示、好的之类的"
+              u"话语。");
     EXPECT_EQ(BuildRequirementsPrompt(u"M", RequirementStyleText(2), u"新闻稿", u"R"),
-              u"基于您的角色身份，请帮我根据主标题\"M\"和参考文档生成一段具有详细步骤的创作要求（也就是创作指令），后续我将"
-              u"发送这段创作指令和标题给你，以便进一步创作大纲或直接创作新闻稿。现在请直接返回简要精确的创作指令，谢谢。" +
+              u"基于您的角色身份，请帮我根据主标题\"M\"和参考文档生成一段具有详细步骤的创作要求（也就是创作指"
+              u"令），后续我将"
+              u"发送这段创作指令和标题给你，以便进一步创作大纲或直接创作新闻稿。现在请直接返回简要精确的创作"
+              u"指令，谢谢。" +
                   tail + u"\r\n\r\n以下是参考文档：\r\nR");
-    EXPECT_TRUE(BuildRequirementsPrompt(u"M", RequirementStyleText(0), u"文章", u"").contains(u"生成一段的创作要求"));
+    EXPECT_TRUE(
+        BuildRequirementsPrompt(u"M", RequirementStyleText(0), u"文章", u"").contains(u"生成一段的创作要求"));
     EXPECT_EQ(RequirementStyleText(-1), u"");
     EXPECT_EQ(RequirementStyleText(0), u"");
 }

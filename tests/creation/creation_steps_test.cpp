@@ -22,12 +22,16 @@
 namespace {
 
 const WideText TaskForArticle =
-    u"您的任务是帮助我创作一篇原创性高、质量上佳、充满细节、排版美观、缩进规范的文章，包括但不限于根据原有标题改变为"
-    u"新标题、根据参考文档拟定一个新标题、根据标题或创作要求列出大纲和根据大纲扩写详细内容，当然也可以直接根据标题创"
-    u"作。除非是明确需要写出大纲，否则在创作文章正文时不要单独列出大纲。如果创作正文中存在不同层级的子标题段落，请确"
+    u"您的任务是帮助我创作一篇原创性高、质量上佳、充满细节、排版美观、缩进规范的文章，包括但不限于根据原有标"
+    u"题改变为"
+    u"新标题、根据参考文档拟定一个新标题、根据标题或创作要求列出大纲和根据大纲扩写详细内容，当然也可以直接根"
+    u"据标题创"
+    u"作。除非是明确需要写出大纲，否则在创作文章正文时不要单独列出大纲。如果创作正文中存在不同层级的子标题段"
+    u"落，请确"
     u"保不同子标题段落之间的缩进和加粗规范化。";
 const WideText ChangeSpringPrompt =
-    u"基于您的角色身份，请帮我根据原标题重新拟定一个新标题，以符合接下来要创作的文章。直接返回新标题即可，不需要书名号，"
+    u"基于您的角色身份，请帮我根据原标题重新拟定一个新标题，以符合接下来要创作的文章。直接返回新标题即可，不"
+    u"需要书名号，"
     u"不要有其它表述。原标题是：春天";
 const WideText NoReplyText = u"创作主题：《智谱Flash》调用生文接口失败！服务器没有回复，请稍后重试。";
 
@@ -76,7 +80,8 @@ protected:
         expandButton.integerTag = TitleExpand;
         referenceButton.SetText(u"参考文档生成标题");
         referenceButton.integerTag = TitleFromReference;
-        for (auto* button : {&changeButton, &shortenButton, &expandButton, &referenceButton}) make(*button, 40);
+        for (auto* button : {&changeButton, &shortenButton, &expandButton, &referenceButton})
+            make(*button, 40);
         requirementsButton.SetText(RequirementsButtonText);
         make(requirementsButton, 60);
         requirements.SetMode(1);
@@ -91,7 +96,8 @@ protected:
 
     // The offline relay, or the script when one is given; the fake outside world from then on.
     void Connect(const std::string& script = {}) {
-        relay = std::make_unique<RelayProcess>(data, script.empty() ? RelayConfigJson() : ScriptConfigJson(script));
+        relay = std::make_unique<RelayProcess>(data,
+                                               script.empty() ? RelayConfigJson() : ScriptConfigJson(script));
         ASSERT_TRUE(relay->running());
         StartHolder(relay->relayPort(), relay->infoFileAddress());
         ASSERT_TRUE(connection().IsConnected());
@@ -146,8 +152,8 @@ protected:
         return texts;
     }
 
-    rg_KorvaneZuGeKuang1 creationType, role, style, domain, purpose, interaction, model, mainTitle, requirements,
-        requirementStyle;
+    rg_KorvaneZuGeKuang1 creationType, role, style, domain, purpose, interaction, model, mainTitle,
+        requirements, requirementStyle;
     std::array<rg_KorvaneZuGeKuang1, 20> audience;
     rg_KorvaneXuanZhongKuang9 audienceCheck, topicUseReference, requirementsUseReference;
     rg_KorvaneBiaoQian3 topicPanel, creationPanel;
@@ -173,8 +179,8 @@ TEST_F(CreationStepsTest, ChangeTitleAgainstTheOfflineRelay) {
     EXPECT_TRUE(fields["earlierAnswers"].empty());
     EXPECT_EQ(fields["modelIndex"].get<int>(), 0);
     EXPECT_NE(frames[0].clientId, 0);
-    const WideText payload = ChangeSpringPrompt + FieldSeparator + TaskForArticle + FieldSeparator + FieldSeparator +
-                             FieldSeparator + u"0" + FieldSeparator;
+    const WideText payload = ChangeSpringPrompt + FieldSeparator + TaskForArticle + FieldSeparator +
+                             FieldSeparator + FieldSeparator + u"0" + FieldSeparator;
     EXPECT_EQ(frames[0].size, 20u + 2u * payload.size());
     EXPECT_EQ(topicPanel.GetText(), u"改变的标题：【离线】春天的新视角 (点击使用该标题)");
     EXPECT_EQ(fake->sounds, std::vector<int>{526});
@@ -198,15 +204,17 @@ TEST_F(CreationStepsTest, FiveTitlesInAnswerOrder) {
     const auto frames = textFrames();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_TRUE(Json(frames[0].fields["prompt"]).contains(u"重新拟定5个新标题"));
-    EXPECT_EQ(titleItems(), (TextArray{u"春天", u"【离线】春天的新视角", u"【离线】春天，你需要知道的事",
-                                       u"【离线】春天深度解读", u"【离线】春天背后的故事", u"【离线】春天全面指南"}));
+    EXPECT_EQ(titleItems(),
+              (TextArray{u"春天", u"【离线】春天的新视角", u"【离线】春天，你需要知道的事",
+                         u"【离线】春天深度解读", u"【离线】春天背后的故事", u"【离线】春天全面指南"}));
     EXPECT_EQ(topicPanel.GetText(), u"改变的标题：【离线】春天的新视角 (更多标题在主标题弹出列表)");
     EXPECT_EQ(topicPanel.textTag, u"【离线】春天的新视角");
     EXPECT_EQ(fake->sounds, std::vector<int>{526});
     // Shortening the same title once more keeps the history free of copies.
     titles(shortenButton);
     EXPECT_EQ(Json(textFrames().back().fields["prompt"]),
-              u"基于您的角色身份，请帮我根据原标题精准缩短为一个新标题，不能偏离原标题，以符合接下来要创作的文章。直接返回新"
+              u"基于您的角色身份，请帮我根据原标题精准缩短为一个新标题，不能偏离原标题，以符合接下来要创作的"
+              u"文章。直接返回新"
               u"标题即可，不需要书名号，不要有其它表述。原标题是：春天");
     EXPECT_EQ(titleItems().front(), u"春天");
     EXPECT_EQ(titleItems().count(), 7);
@@ -222,7 +230,8 @@ TEST_F(CreationStepsTest, InputProblemsSendNothing) {
         WideText text;
     } rows[] = {
         {"shorten without a title", u"", 0, u"主标题为空的情况下无法缩短标题"},
-        {"reference button without a reference", u"春天", 1, u"请在参考文档中输入内容，才能基于参考文档生成新标题"},
+        {"reference button without a reference", u"春天", 1,
+         u"请在参考文档中输入内容，才能基于参考文档生成新标题"},
         {"requirements without a title", u"", 2, u"主标题不能为空！"},
     };
     for (const auto& row : rows) {
@@ -252,7 +261,8 @@ TEST_F(CreationStepsTest, ReferenceDocumentInTitlePrompts) {
     titles(referenceButton);
     ASSERT_EQ(textFrames().size(), 1u);
     EXPECT_EQ(Json(textFrames()[0].fields["prompt"]),
-              u"基于您的角色身份，请帮我根据参考文档拟定一个新标题，以符合接下来要创作的文章。直接返回新标题即可，不需要书名"
+              u"基于您的角色身份，请帮我根据参考文档拟定一个新标题，以符合接下来要创作的文章。直接返回新标题"
+              u"即可，不需要书名"
               u"号，不要有其它表述。\r\n\r\n以下是参考文档：\r\nR");
     EXPECT_EQ(titleItems(), TextArray{u"【离线】R的新视角"});
 
@@ -265,7 +275,8 @@ TEST_F(CreationStepsTest, ReferenceDocumentInTitlePrompts) {
     titles(expandButton);
     EXPECT_TRUE(Json(textFrames().back().fields["prompt"])
                     .startsWith(u"基于您的角色身份，请帮我根据原标题和参考文档扩展出一个更长新标题"));
-    EXPECT_TRUE(Json(textFrames().back().fields["prompt"]).endsWith(u"原标题是：春天\r\n\r\n以下是参考文档：\r\nR"));
+    EXPECT_TRUE(
+        Json(textFrames().back().fields["prompt"]).endsWith(u"原标题是：春天\r\n\r\n以下是参考文档：\r\nR"));
 }
 
 // The system prompt follows the definition controls, and the model index the model box.
@@ -392,9 +403,12 @@ TEST_F(CreationStepsTest, RequirementsFromTheScript) {
     generateRequirements();
     ASSERT_EQ(textFrames().size(), 1u);
     EXPECT_EQ(Json(textFrames()[0].fields["prompt"]),
-              u"基于您的角色身份，请帮我根据主标题\"春天\"生成一段简要精确的创作要求（也就是创作指令），后续我将发送这段创作"
-              u"指令和标题给你，以便进一步创作大纲或直接创作文章。现在请直接返回简要精确的创作指令，谢谢。\r\n\r\n注意，创作"
-              u"指令不需要篇幅、字数等的限制提示，并且绝对不能返回任何与创作指令无关的说明、提示、好的之类的话语。");
+              u"基于您的角色身份，请帮我根据主标题\"春天\"生成一段简要精确的创作要求（也就是创作指令），后续"
+              u"我将发送这段创作"
+              u"指令和标题给你，以便进一步创作大纲或直接创作文章。现在请直接返回简要精确的创作指令，谢谢。\r"
+              u"\n\r\n注意，创作"
+              u"指令不需要篇幅、字数等的限制提示，并且绝对不能返回任何与创作指令无关的说明、提示、好的之类的"
+              u"话语。");
     // The multi-line edit part hands its breaks back as bare line feeds.
     WideText shown = requirements.GetText();
     NormalizeLineBreaks(shown, u"\r\n");
