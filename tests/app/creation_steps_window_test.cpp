@@ -3,12 +3,15 @@
 // lists, captions and title tags the builder gives them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "app/main_window.h"
 #include "app/option_lists.h"
 #include "creation/requirements.h"
+#include "platform/application.h"
 #include "platform/fake_outside_world.h"
 #include "relay/relay_frame.h"
 #include "tests/creation/relay_process.h"
@@ -83,6 +86,11 @@ protected:
         ASSERT_TRUE(w->RelayHolder.Create(form, 398, 242, 523, 236, 65535));
         ASSERT_TRUE(w->RelayHolder.Connection.IsConnected());
         fake = std::make_unique<plat::FakeOutsideWorld>();
+        // Real waits: virtual time would run out the 420 s wait in a moment on a busy machine.
+        hooks::SetSleep([this](int milliseconds) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::max(milliseconds, 0)));
+            if (plat::IsUiThread()) fake->tick += std::max(milliseconds, 0);
+        });
     }
 
     [[nodiscard]] TextArray titleItems() const {

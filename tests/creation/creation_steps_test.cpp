@@ -102,6 +102,13 @@ protected:
         StartHolder(relay->relayPort(), relay->infoFileAddress());
         ASSERT_TRUE(connection().IsConnected());
         fake = std::make_unique<plat::FakeOutsideWorld>();
+        // Virtual time would run out the 420 s wait in a moment on a busy machine.
+        UseRealSleeps(*fake);
+    }
+    // The fake clock from here on: a wait without an answer ends after 420,000 virtual ms at once.
+    void UseVirtualTime() {
+        fake.reset();
+        fake = std::make_unique<plat::FakeOutsideWorld>();
     }
 
     CreationControls controls() { return controlsWith(holder ? holder->Connection : unstarted); }
@@ -379,11 +386,13 @@ TEST_F(CreationStepsTest, TitleAnswersAreCleaned) {
 // A relay that never answers (virtual time) and one that closes: the same failure text.
 TEST_F(CreationStepsTest, TitleStepNoReplyAndClose) {
     Connect(R"([{"match": "春天", "action": "none"}, {"match": "夏天", "action": "close"}])");
+    UseVirtualTime();
     const int64_t before = fake->tick;
     titles(changeButton);
     EXPECT_GT(fake->tick - before, 420'000);
     EXPECT_EQ(topicPanel.GetText(), NoReplyText);
     EXPECT_EQ(fake->sounds, std::vector<int>{525});
+    UseRealSleeps(*fake);
     fake->sounds.clear();
     mainTitle.SelectItemByText(u"夏天");
     const int64_t closeStart = fake->tick;
@@ -437,7 +446,6 @@ TEST_F(CreationStepsTest, RequirementsFromTheScript) {
 // While the answer is on its way the button is the running flag: a second click only beeps.
 TEST_F(CreationStepsTest, RequirementsRefuseASecondStart) {
     Connect(R"([{"match": "春天", "answer": "慢", "delayMs": 800}])");
-    UseRealSleeps(*fake);
     WideText captionDuringWait;
     QTimer::singleShot(100, [&] {
         captionDuringWait = requirementsButton.GetText();
@@ -469,7 +477,6 @@ TEST_F(CreationStepsTest, RequirementsFailure) {
 TEST_F(CreationStepsTest, ClosedWhileWaitingStaysSilent) {
     Connect(R"([{"match": "春天", "answer": "", "message": "迟到", "delayMs": 500},
                 {"match": "春天", "answer": "", "message": "迟到", "delayMs": 500}])");
-    UseRealSleeps(*fake);
     QTimer::singleShot(100, [&] { form.destroy(); });
     titles(changeButton);
     EXPECT_FALSE(form.exists());
