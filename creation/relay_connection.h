@@ -14,6 +14,7 @@
 #include "util/object_base.h"
 #include "util/wide_text.h"
 #include "widgets/button.h"
+#include "widgets/control_states.h"
 
 // Window messages of the connection window.
 constexpr uint32_t RelayPushMessage =
@@ -90,9 +91,9 @@ public:
     RelayConnection& operator=(const RelayConnection&) { return *this; }
     ~RelayConnection() override;
 
-    // The settings set the server address is read from and stored in (GlobalSettings); none: the
-    // built-in address is used and nothing is stored.
-    rg_KorvaneNeiCunPeiZhiJiLei* Settings = nullptr;
+    // The settings set the server address is read from and stored in; none: the built-in address
+    // is used and nothing is stored. Tests give their own.
+    rg_KorvaneNeiCunPeiZhiJiLei* Settings = &GlobalSettings;
 
     // Makes the button and the two lines inside `window` (the connection window, which also
     // receives RelayPushMessage and RelayRetryMessage) at the window's size.
