@@ -1,10 +1,12 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "creation/ai_record.h"
 #include "creation/relay_holder.h"
+#include "creation/text_requests.h"
 #include "editor/web_page_editor.h"
 #include "pictures/picture_display_window.h"
 #include "pictures/picture_panel.h"
@@ -197,6 +199,20 @@ public:
     // enlarged in PictureWindow (a click; only when the sender is PictureBox). Returns 0.
     void CopyPictureToClipboard();
     int32_t OpenTextToImageWindow(ObjectBase* sender);
+
+    // Text requests and the title and requirement steps (app/main_window_creation_steps.cpp).
+    [[nodiscard]] WideText BuildSystemPrompt();
+    WideText RequestText(const WideText& prompt, const std::optional<WideText>& systemPrompt,
+                         const TextArray& earlierUserMessages, const TextArray& earlierAnswers, WideText& message);
+    // Senders other than the four title buttons are ignored; mode 0 one title, else five.
+    void GenerateTitles(ObjectBase* sender, int32_t mode);
+    void GenerateRequirements(ObjectBase* sender, int32_t mode);
+    void AddTitleToHistory(const WideText& title);
+    void AddRequirementToHistory(WideText& text);
+    // What the TopicPanel click does: the proposed title becomes the main title.
+    void TakeProposedTitle();
+    // The members the creation steps work on, for one call.
+    [[nodiscard]] CreationControls CreationStepControls();
 
     // The named controls that have a window, for the UI dump.
     [[nodiscard]] std::vector<plat::UiDumpEntry> UiDumpEntries() const;
