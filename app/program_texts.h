@@ -1,4 +1,5 @@
 #pragma once
+#include "util/globals.h"
 #include "util/wide_text.h"
 
 // The program's own wording: the disclaimer shown once, the sample reference document and the
@@ -8,8 +9,6 @@
 extern const WideText DisclaimerText;
 // A sample news report (36 lines) that stands in the reference document of a first start.
 extern const WideText SampleReferenceDocument;
-// The maker's web host (the local relay service's HTTP port by default).
-inline const WideText MakerWebHostAddress = u"http://127.0.0.1:1993/";
 // The credit, purpose, tutorial address, search hint, disclaimer, features, picture notes and usage
 // notes, built from the web host's address.
 [[nodiscard]] WideText BuildAboutText(const WideText& webHost);

@@ -142,6 +142,13 @@ void EditBox::setColours(ColourRef text, ColourRef background) {
     palette.setColor(QPalette::Text, detail::ToQColor(text));
     palette.setColor(QPalette::Base, detail::ToQColor(background));
     inner->setPalette(palette);
+    // Once the application has a style sheet (the tooltips' look) palettes are not honoured: the box
+    // gets a sheet of its own, and its font back, which a new sheet resets.
+    const QFont font = inner->font();
+    inner->setStyleSheet(QStringLiteral("%1 { color: %2; background-color: %3; }")
+                             .arg(QString::fromLatin1(inner->metaObject()->className()),
+                                  detail::ToQColor(text).name(), detail::ToQColor(background).name()));
+    inner->setFont(font);
 }
 
 }  // namespace plat

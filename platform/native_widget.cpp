@@ -181,6 +181,9 @@ void NativeWidget::notifyDestroyed() {
         DispatchScope scope;
         ref_->listener->onDestroyed(handle());
     }
+    // A destroyed window says nothing more: its widget may linger until a deferred deletion, and
+    // its listener may be gone by then.
+    ref_->listener = nullptr;
 }
 
 void NativeWidget::noticeSizeChange() {
@@ -203,6 +206,10 @@ void NativeWidget::noticeSizeChange() {
 bool NativeWidget::event(QEvent* event) {
     if (event->type() == QEvent::Leave)
         if (RestingPointer* resting = RestingPointer::instance()) resting->left(ref_);
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+        ref_->pointerInside = event->type() == QEvent::Enter;
+        if (ref_->hoverTextColour) update();
+    }
     if (event->type() == MessageEventType()) {
         auto* message = static_cast<MessageEvent*>(event);
         intptr_t result = 0;
@@ -236,9 +243,11 @@ void NativeWidget::paintEvent(QPaintEvent*) {
     }
     if (ref_->kind == WindowKind::Label && !ref_->text.empty()) {
         painter.setFont(ToQFont(ref_->font));
-        painter.setPen(ToQColor(ref_->textColour));
+        const bool hovered = ref_->pointerInside && ref_->hoverTextColour;
+        painter.setPen(ToQColor(hovered ? *ref_->hoverTextColour : ref_->textColour));
         const QRect client = rect().adjusted(inset, inset, -inset, -inset);
-        painter.drawText(client, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ToQString(ref_->text));
+        const Qt::Alignment horizontal = ref_->centredText ? Qt::AlignHCenter : Qt::AlignLeft;
+        painter.drawText(client, horizontal | Qt::AlignTop | Qt::TextWordWrap, ToQString(ref_->text));
     }
     if (inset) {
         painter.setPen(ToQColor(ref_->borderColour));

@@ -36,6 +36,10 @@ struct WindowRef {
     bool paintsBackground = true;
     ColourRef textColour = 0;
     ColourRef borderColour = 0;
+    // Labels drawn as links: the text colour while the pointer is over the label, and centring.
+    std::optional<ColourRef> hoverTextColour;
+    bool pointerInside = false;
+    bool centredText = false;
     FontSpec font;
     WideText text;
     std::shared_ptr<DrawingSurface::State> surface;

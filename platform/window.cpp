@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
+#include <QTextDocument>
 #include <QThread>
 #include <QToolTip>
 #include <algorithm>
@@ -400,8 +401,28 @@ FontSpec Window::font() const {
     return ref_ ? ref_->font : FontSpec{};
 }
 
+void Window::setHoverTextColour(std::optional<ColourRef> colour) {
+    if (!ref_) return;
+    ref_->hoverTextColour = colour;
+    if (QWidget* w = widgetOf(ref_)) w->update();
+}
+
+void Window::setTextCentred(bool centred) {
+    if (!ref_) return;
+    ref_->centredText = centred;
+    if (QWidget* w = widgetOf(ref_)) w->update();
+}
+
 void Window::setToolTip(const WideText& text) {
-    if (QWidget* w = widgetOf(ref_)) w->setToolTip(ToQString(text));
+    QWidget* w = widgetOf(ref_);
+    if (!w) return;
+    QString tip = ToQString(text);
+    // Qt would render a text that looks like HTML as rich text; the program's tips are plain.
+    if (Qt::mightBeRichText(tip)) {
+        tip.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        tip = QStringLiteral("<p style=\"white-space:pre\">") + tip.toHtmlEscaped() + QStringLiteral("</p>");
+    }
+    w->setToolTip(tip);
 }
 
 void Window::acceptFileDrops(bool on) {

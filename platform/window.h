@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -147,7 +148,12 @@ public:
     void setBorderColour(ColourRef colour);      // the thin border (black by default)
     void setFont(const FontSpec& font);          // labels
     [[nodiscard]] FontSpec font() const;
-    void setToolTip(const WideText& text);  // empty removes it
+    // Labels: the text colour while the pointer is over the label (a link's hover look); none
+    // removes it.
+    void setHoverTextColour(std::optional<ColourRef> colour);
+    void setTextCentred(bool centred);  // labels
+    // Always shown as plain text, also when it looks like HTML; empty removes it.
+    void setToolTip(const WideText& text);
     void acceptFileDrops(bool on);
     void invalidate();
     // The window as it looks on screen, children included (painted now, also when hidden).

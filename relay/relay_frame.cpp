@@ -1,5 +1,7 @@
 #include "relay/relay_frame.h"
 
+#include <vector>
+
 #include "util/globals.h"
 #include "util/text_codec.h"
 
@@ -51,6 +53,12 @@ ByteBuffer EncodeRequestFrame(const RelayRequestFrame& frame) {
     return out;
 }
 
+std::optional<RelayRequestHeader> DecodeRequestHeader(const uint8_t* data, size_t size) {
+    if (size < RelayRequestHeaderBytes) return std::nullopt;
+    return RelayRequestHeader{ReadInt64Le(data, size, 0), ReadInt32Le(data, size, 8),
+                              ReadInt64Le(data, size, 12)};
+}
+
 std::optional<RelayRequestFrame> DecodeRequestFrame(const uint8_t* data, size_t size) {
     if (size < RelayRequestHeaderBytes) return std::nullopt;
     RelayRequestFrame frame;
@@ -75,29 +83,91 @@ bool IsRelayPush(const uint8_t* data, size_t size) {
 
 namespace {
 
-WideText WithoutSeparatorsAndZeros(WideText text) {
-    text.replaceText(FieldSeparator, u"");
-    std::erase(text, u'\0');
-    // Removing a zero can join the halves of a separator again.
-    while (text.contains(FieldSeparator)) text.replaceText(FieldSeparator, u"");
-    return text;
+// Zero code units and every separator go in one pass: kept code units sit on a stack together with
+// the separator-matching state after each, so a separator completed by joining the halves around
+// a removal is found as soon as its last unit arrives and is taken off the stack at once. However
+// deeply the halves are nested, the result holds no separator and the work stays linear.
+class SeparatorStripper {
+public:
+    SeparatorStripper() {
+        const std::u16string_view sep = FieldSeparator;
+        failure_.assign(sep.size(), 0);
+        for (size_t i = 1, k = 0; i < sep.size(); ++i) {
+            while (k > 0 && sep[i] != sep[k]) k = failure_[k - 1];
+            if (sep[i] == sep[k]) ++k;
+            failure_[i] = k;
+        }
+    }
+
+    // Calls put(c) for each kept unit and drop(n) to take back the last n kept units.
+    template <class Put, class Drop>
+    void strip(std::u16string_view text, Put put, Drop drop) {
+        const std::u16string_view sep = FieldSeparator;
+        states_.clear();
+        for (const char16_t c : text) {
+            if (c == u'\0') continue;
+            size_t k = states_.empty() ? 0 : states_.back();
+            while (k > 0 && c != sep[k]) k = failure_[k - 1];
+            if (c == sep[k]) ++k;
+            if (k == sep.size()) {
+                // The last sep.size() - 1 kept units and this one form a separator.
+                drop(sep.size() - 1);
+                states_.resize(states_.size() - (sep.size() - 1));
+                continue;
+            }
+            put(c);
+            states_.push_back(static_cast<uint8_t>(k));
+        }
+    }
+
+private:
+    std::vector<size_t> failure_;
+    std::vector<uint8_t> states_;
+};
+
+WideText WithoutSeparatorsAndZeros(std::u16string_view text) {
+    WideText out;
+    out.reserve(text.size());
+    SeparatorStripper().strip(
+        text, [&](char16_t c) { out.push_back(c); }, [&](size_t n) { out.resize(out.size() - n); });
+    return out;
+}
+
+// Appends the cleaned text as UTF-16LE without an intermediate copy; returns the bytes added.
+size_t AppendCleanText(ByteBuffer& out, std::u16string_view text) {
+    const size_t start = out.size();
+    out.reserve(start + text.size() * 2 + FieldSeparator.size() * 2);
+    SeparatorStripper().strip(
+        text,
+        [&](char16_t c) {
+            out.push_back(static_cast<uint8_t>(c & 0xFF));
+            out.push_back(static_cast<uint8_t>(c >> 8));
+        },
+        [&](size_t n) { out.resize(out.size() - 2 * n); });
+    return out.size() - start;
 }
 
 void AppendText(ByteBuffer& out, std::u16string_view text) {
-    out.append(ByteBuffer(text));
+    const size_t at = out.size();
+    out.resize(at + text.size() * 2);
+    uint8_t* bytes = out.data() + at;
+    for (const char16_t c : text) {
+        *bytes++ = static_cast<uint8_t>(c & 0xFF);
+        *bytes++ = static_cast<uint8_t>(c >> 8);
+    }
 }
 
 }  // namespace
 
 ByteBuffer EncodeAnswerReply(int64_t requestId, const WideText& answer, const WideText& message) {
     ByteBuffer out;
+    out.reserve(RelayReplyHeaderBytes + (answer.size() + message.size() + FieldSeparator.size()) * 2);
     AppendInt64Le(out, requestId);
-    AppendText(out, WithoutSeparatorsAndZeros(answer));
-    const WideText cleanMessage = WithoutSeparatorsAndZeros(message);
-    if (!cleanMessage.isEmpty()) {
-        AppendText(out, FieldSeparator);
-        AppendText(out, cleanMessage);
-    }
+    (void)AppendCleanText(out, answer);
+    const size_t beforeSeparator = out.size();
+    AppendText(out, FieldSeparator);
+    // No message, or one that was nothing but separators and zeros: no separator either.
+    if (AppendCleanText(out, message) == 0) out.resize(beforeSeparator);
     return out;
 }
 

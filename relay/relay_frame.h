@@ -36,7 +36,16 @@ struct RelayRequestFrame {
     ByteBuffer payload;
 };
 
+// The 20-byte header alone; the payload follows it in the received bytes.
+struct RelayRequestHeader {
+    int64_t requestId = 0;
+    int32_t command = 0;
+    int64_t clientId = 0;
+};
+
 [[nodiscard]] ByteBuffer EncodeRequestFrame(const RelayRequestFrame& frame);
+// Empty for frames shorter than the 20-byte header; reads without copying the payload.
+[[nodiscard]] std::optional<RelayRequestHeader> DecodeRequestHeader(const uint8_t* data, size_t size);
 // Empty for frames shorter than the 20-byte header.
 [[nodiscard]] std::optional<RelayRequestFrame> DecodeRequestFrame(const uint8_t* data, size_t size);
 

@@ -1,6 +1,8 @@
 #include "relay/request_fields.h"
 
 #include <array>
+#include <climits>
+#include <cstdint>
 
 #include "util/globals.h"
 
@@ -38,10 +40,10 @@ void AppendField(WideText& text, const WideText& field) {
 }
 
 // Takes `count` fields off the end of the payload text; what stays in front is the first field.
-// The trailing separator of the last field is optional. Fields come back in payload order.
+// The trailing separator of the last field is optional. Fields come back in payload order. The
+// text is cut in place, so the first field (the large one) is never copied.
 template <size_t count>
-bool SplitFromEnd(const WideText& payloadText, WideText& first, std::array<WideText, count>& rest) {
-    WideText text = payloadText;
+bool SplitFromEnd(WideText& text, std::array<WideText, count>& rest) {
     if (text.endsWith(FieldSeparator)) text.resize(text.size() - FieldSeparator.size());
     for (size_t i = count; i-- > 0;) {
         const int at = text.lastIndexOf(FieldSeparator);
@@ -49,7 +51,6 @@ bool SplitFromEnd(const WideText& payloadText, WideText& first, std::array<WideT
         rest[i] = text.mid(at + FieldSeparator.length());
         text.resize(static_cast<size_t>(at));
     }
-    first = text;
     return true;
 }
 
@@ -64,6 +65,20 @@ WideText Number(int64_t value) {
 
 }  // namespace
 
+std::optional<int32_t> ParseRelayIndex(std::u16string_view text) {
+    const bool negative = !text.empty() && text.front() == u'-';
+    if (negative) text.remove_prefix(1);
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    int64_t value = 0;
+    for (const char16_t c : text) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        value = value * 10 + (c - u'0');
+    }
+    if (negative) value = -value;
+    if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+
 ByteBuffer TextRequestFields::toPayload() const {
     WideText text;
     AppendField(text, prompt);
@@ -74,17 +89,16 @@ ByteBuffer TextRequestFields::toPayload() const {
     return ByteBuffer(text);
 }
 
-std::optional<TextRequestFields> TextRequestFields::parse(const WideText& payloadText) {
-    WideText prompt;
+std::optional<TextRequestFields> TextRequestFields::parse(WideText payloadText) {
     std::array<WideText, 4> rest;
-    if (!SplitFromEnd(payloadText, prompt, rest)) return std::nullopt;
+    if (!SplitFromEnd(payloadText, rest)) return std::nullopt;
     TextRequestFields fields;
-    fields.prompt = prompt;
+    fields.prompt = std::move(payloadText);
     fields.systemPrompt = rest[0];
     fields.earlierUserMessages = SplitList(rest[1]);
     fields.earlierAnswers = SplitList(rest[2]);
-    const WideText index = rest[3].trimmed();
-    fields.modelIndex = index.isEmpty() ? -1 : static_cast<int32_t>(index.toInt64());
+    fields.modelIndex = ParseRelayIndex(rest[3]).value_or(-1);
+    fields.modelIndexText = std::move(rest[3]);
     return fields;
 }
 
@@ -105,17 +119,17 @@ ByteBuffer PictureRequestFields::toPayload() const {
     return ByteBuffer(out);
 }
 
-std::optional<PictureRequestFields> PictureRequestFields::parse(const WideText& payloadText) {
-    WideText text;
+std::optional<PictureRequestFields> PictureRequestFields::parse(WideText payloadText) {
     std::array<WideText, 11> rest;
-    if (!SplitFromEnd(payloadText, text, rest)) return std::nullopt;
+    if (!SplitFromEnd(payloadText, rest)) return std::nullopt;
     auto number = [](const WideText& field, int32_t empty) {
         const WideText t = field.trimmed();
         return t.isEmpty() ? empty : static_cast<int32_t>(t.toInt64());
     };
     PictureRequestFields fields;
-    fields.text = text;
-    fields.engine = number(rest[0], -1);
+    fields.text = std::move(payloadText);
+    fields.engine = ParseRelayIndex(rest[0]).value_or(-1);
+    fields.engineText = rest[0];
     fields.reserved3 = rest[1];
     fields.xunfeiSize = number(rest[2], -1);
     fields.zhipuSize = number(rest[3], -1);

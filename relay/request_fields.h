@@ -15,12 +15,14 @@ struct TextRequestFields {
     TextArray earlierUserMessages;  // joined with ListSeparator inside field 3
     TextArray earlierAnswers;       // field 4, element i answers element i of field 3
     int32_t modelIndex = -1;
+    // The index field as received (set by parse); modelIndex is -1 when it is not a number.
+    WideText modelIndexText;
 
     [[nodiscard]] ByteBuffer toPayload() const;
     // Fields 5, 4, 3 and 2 are taken from the end and the prompt keeps the rest, so a separator
     // typed into the prompt stays in the prompt (one typed into fields 2 to 4 shifts the split).
     // Empty when the text holds fewer than the four separators between the five fields.
-    [[nodiscard]] static std::optional<TextRequestFields> parse(const WideText& payloadText);
+    [[nodiscard]] static std::optional<TextRequestFields> parse(WideText payloadText);
 };
 
 // Command 5: the picture prompt and the picture panel's options, twelve fields.
@@ -37,12 +39,18 @@ struct PictureRequestFields {
     bool doubleResolution = false;
     WideText engineName;
     WideText reserved12;
+    // The engine field as received (set by parse); engine is -1 when it is not a number.
+    WideText engineText;
 
     [[nodiscard]] ByteBuffer toPayload() const;
     // Fields 12 down to 2 are taken from the end; the prompt text keeps the rest.
     // Empty when fewer than the eleven separators between the twelve fields are present.
-    [[nodiscard]] static std::optional<PictureRequestFields> parse(const WideText& payloadText);
+    [[nodiscard]] static std::optional<PictureRequestFields> parse(WideText payloadText);
 };
+
+// An index field: ASCII decimal digits with an optional leading "-", within the 32-bit range.
+// Empty for anything else (blanks, signs, exponents, full-width digits, overflow).
+[[nodiscard]] std::optional<int32_t> ParseRelayIndex(std::u16string_view text);
 
 // Splits at every occurrence of the separator; empty pieces are kept.
 [[nodiscard]] TextArray SplitAtSeparator(const WideText& text, const WideText& separator);

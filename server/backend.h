@@ -57,8 +57,9 @@ class TextBackend {
 public:
     virtual ~TextBackend() = default;
     [[nodiscard]] virtual AnswerOutcome generate(const TextJob& job) = 0;
-    // True for back ends that answer in microseconds without blocking; the service then calls
-    // them on the network thread and saves two thread hand-overs per request.
+    // True for back ends that answer at once without blocking; the service then runs them on a
+    // small pool of its own (as many threads as network threads) instead of the large one that
+    // blocking upstream calls need.
     [[nodiscard]] virtual bool answersAtOnce() const { return false; }
 };
 

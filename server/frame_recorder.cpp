@@ -1,15 +1,14 @@
 #include "server/frame_recorder.h"
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 
 #include "relay/relay_frame.h"
 #include "relay/request_fields.h"
 #include "util/text_codec.h"
-
-using nlohmann::json;
 
 namespace {
 
@@ -26,43 +25,125 @@ std::string NowUtc() {
     return text;
 }
 
-json TextList(const TextArray& items) {
-    json list = json::array();
-    for (const auto& item : items) list.push_back(ToUtf8(item));
-    return list;
-}
-
-json DecodedFields(int32_t command, const ByteBuffer& payload) {
-    const WideText text = DecodeFrameText(payload.data(), payload.size());
-    if (command == RelayTextCommand) {
-        const auto fields = TextRequestFields::parse(text);
-        if (!fields) return nullptr;
-        return {{"prompt", ToUtf8(fields->prompt)},
-                {"systemPrompt", ToUtf8(fields->systemPrompt)},
-                {"earlierUserMessages", TextList(fields->earlierUserMessages)},
-                {"earlierAnswers", TextList(fields->earlierAnswers)},
-                {"modelIndex", fields->modelIndex}};
-    }
-    if (command == RelayPictureCommand) {
-        const auto fields = PictureRequestFields::parse(text);
-        if (!fields) return nullptr;
-        return {{"text", ToUtf8(fields->text)},
-                {"engine", fields->engine},
-                {"reserved3", ToUtf8(fields->reserved3)},
-                {"xunfeiSize", fields->xunfeiSize},
-                {"zhipuSize", fields->zhipuSize},
-                {"tongyiStyle", fields->tongyiStyle},
-                {"aspectRatio", fields->aspectRatio},
-                {"maxPixels", fields->maxPixels},
-                {"watermark", fields->watermark},
-                {"doubleResolution", fields->doubleResolution},
-                {"engineName", ToUtf8(fields->engineName)},
-                {"reserved12", ToUtf8(fields->reserved12)}};
-    }
-    return nullptr;
-}
-
 }  // namespace
+
+// Writes one JSON line piece by piece through a small buffer. Keys go in sorted order, as the
+// recorder has always written them.
+class FrameRecorder::LineWriter {
+public:
+    explicit LineWriter(std::ofstream& out) : out_(out) { buffer_.reserve(ChunkBytes + 8); }
+    ~LineWriter() { flush(); }
+
+    void raw(std::string_view text) {
+        buffer_ += text;
+        if (buffer_.size() >= ChunkBytes) flush();
+    }
+    void key(std::string_view name) {
+        raw(first_ ? "" : ",");
+        first_ = false;
+        raw("\"");
+        raw(name);
+        raw("\":");
+    }
+    void open() {
+        raw("{");
+        first_ = true;
+    }
+    void close() {
+        raw("}");
+        first_ = false;
+    }
+    void number(int64_t value) { raw(std::to_string(value)); }
+    void boolean(bool value) { raw(value ? "true" : "false"); }
+    void string(std::string_view utf8) {
+        raw("\"");
+        for (const char c : utf8) escapeAscii(static_cast<unsigned char>(c));
+        raw("\"");
+    }
+    // UTF-16 straight to escaped UTF-8; a lone surrogate becomes U+FFFD.
+    void string(std::u16string_view text) {
+        raw("\"");
+        for (size_t i = 0; i < text.size(); ++i) {
+            uint32_t c = text[i];
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                text[i + 1] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+                ++i;
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                c = 0xFFFD;
+            }
+            if (c < 0x80) {
+                escapeAscii(c);
+            } else if (c < 0x800) {
+                put(0xC0 | (c >> 6), 0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                put(0xE0 | (c >> 12), 0x80 | ((c >> 6) & 0x3F), 0x80 | (c & 0x3F));
+            } else {
+                put(0xF0 | (c >> 18), 0x80 | ((c >> 12) & 0x3F), 0x80 | ((c >> 6) & 0x3F), 0x80 | (c & 0x3F));
+            }
+            if (buffer_.size() >= ChunkBytes) flush();
+        }
+        raw("\"");
+    }
+    void list(const TextArray& items) {
+        raw("[");
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i > 0) raw(",");
+            string(std::u16string_view(items[i]));
+        }
+        raw("]");
+    }
+
+private:
+    static constexpr size_t ChunkBytes = 64 * 1024;
+
+    template <class... Bytes>
+    void put(Bytes... bytes) {
+        (buffer_.push_back(static_cast<char>(bytes)), ...);
+    }
+    void escapeAscii(uint32_t c) {
+        switch (c) {
+            case '"':
+                raw("\\\"");
+                return;
+            case '\\':
+                raw("\\\\");
+                return;
+            case '\n':
+                raw("\\n");
+                return;
+            case '\r':
+                raw("\\r");
+                return;
+            case '\t':
+                raw("\\t");
+                return;
+            case '\b':
+                raw("\\b");
+                return;
+            case '\f':
+                raw("\\f");
+                return;
+            default:
+                break;
+        }
+        if (c < 0x20) {
+            char text[8];
+            std::snprintf(text, sizeof text, "\\u%04x", c);
+            raw(text);
+            return;
+        }
+        buffer_.push_back(static_cast<char>(c));
+    }
+    void flush() {
+        out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        buffer_.clear();
+    }
+
+    std::ofstream& out_;
+    std::string buffer_;
+    bool first_ = false;
+};
 
 FrameRecorder::FrameRecorder(const std::string& path) : out_(path, std::ios::binary | std::ios::app) {
     if (!out_) throw std::runtime_error("cannot open the recording file " + path);
@@ -70,19 +151,93 @@ FrameRecorder::FrameRecorder(const std::string& path) : out_(path, std::ios::bin
 
 void FrameRecorder::record(const std::string& peer, const uint8_t* data, size_t size,
                            const std::string& note) {
-    json line;
-    line["time"] = NowUtc();
-    line["peer"] = peer;
-    line["size"] = size;
-    if (const auto frame = DecodeRequestFrame(data, size)) {
-        line["id"] = frame->requestId;
-        line["command"] = frame->command;
-        line["clientId"] = frame->clientId;
-        line["fields"] = DecodedFields(frame->command, frame->payload);
+    const auto header = DecodeRequestHeader(data, size);
+    std::optional<TextRequestFields> text;
+    std::optional<PictureRequestFields> picture;
+    if (header) {
+        const uint8_t* payload = data + RelayRequestHeaderBytes;
+        const size_t payloadSize = size - RelayRequestHeaderBytes;
+        if (header->command == RelayTextCommand)
+            text = TextRequestFields::parse(DecodeFrameText(payload, payloadSize));
+        if (header->command == RelayPictureCommand)
+            picture = PictureRequestFields::parse(DecodeFrameText(payload, payloadSize));
     }
-    if (!note.empty()) line["note"] = note;
-    const std::string text = line.dump(-1, ' ', false, json::error_handler_t::replace);
+    record(peer, size, header ? &*header : nullptr, text ? &*text : nullptr, picture ? &*picture : nullptr,
+           note);
+}
+
+void FrameRecorder::record(const std::string& peer, size_t size, const RelayRequestHeader* header,
+                           const TextRequestFields* text, const PictureRequestFields* picture,
+                           const std::string& note) {
+    const std::string time = NowUtc();
     std::lock_guard lock(mutex_);
-    out_ << text << '\n';
+    {
+        LineWriter line(out_);
+        line.open();
+        if (header) {
+            line.key("clientId");
+            line.number(header->clientId);
+            line.key("command");
+            line.number(header->command);
+            line.key("fields");
+            if (text) {
+                line.open();
+                line.key("earlierAnswers");
+                line.list(text->earlierAnswers);
+                line.key("earlierUserMessages");
+                line.list(text->earlierUserMessages);
+                line.key("modelIndex");
+                line.number(text->modelIndex);
+                line.key("prompt");
+                line.string(std::u16string_view(text->prompt));
+                line.key("systemPrompt");
+                line.string(std::u16string_view(text->systemPrompt));
+                line.close();
+            } else if (picture) {
+                line.open();
+                line.key("aspectRatio");
+                line.number(picture->aspectRatio);
+                line.key("doubleResolution");
+                line.boolean(picture->doubleResolution);
+                line.key("engine");
+                line.number(picture->engine);
+                line.key("engineName");
+                line.string(std::u16string_view(picture->engineName));
+                line.key("maxPixels");
+                line.number(picture->maxPixels);
+                line.key("reserved12");
+                line.string(std::u16string_view(picture->reserved12));
+                line.key("reserved3");
+                line.string(std::u16string_view(picture->reserved3));
+                line.key("text");
+                line.string(std::u16string_view(picture->text));
+                line.key("tongyiStyle");
+                line.number(picture->tongyiStyle);
+                line.key("watermark");
+                line.boolean(picture->watermark);
+                line.key("xunfeiSize");
+                line.number(picture->xunfeiSize);
+                line.key("zhipuSize");
+                line.number(picture->zhipuSize);
+                line.close();
+            } else {
+                line.raw("null");
+            }
+            line.key("id");
+            line.number(header->requestId);
+        }
+        if (!note.empty()) {
+            line.key("note");
+            line.string(std::string_view(note));
+        }
+        line.key("peer");
+        line.string(std::string_view(peer));
+        line.key("size");
+        line.number(static_cast<int64_t>(size));
+        line.key("time");
+        line.string(std::string_view(time));
+        line.close();
+        line.raw("\n");
+    }
     out_.flush();
 }

@@ -36,35 +36,95 @@ private:
             return;
         }
         const auto& request = parser_->get();
+        const bool head = request.method() == http::verb::head;
         auto response = std::make_shared<http::response<http::string_body>>();
         response->version(request.version());
         response->keep_alive(request.keep_alive());
         response->set(http::field::server, "quorella-relay");
-        if (request.method() != http::verb::get && request.method() != http::verb::head) {
+        if (request.method() != http::verb::get && !head) {
             response->result(http::status::method_not_allowed);
             response->set(http::field::allow, "GET, HEAD");
             response->set(http::field::content_type, "text/plain; charset=utf-8");
             response->body() = "405 Method Not Allowed\n";
         } else {
             WebHost::Response answer = host_.handle(std::string(request.target()));
+            if (!answer.filePath.empty() && sendFile(*response, answer, head)) return;
+            if (!answer.filePath.empty()) answer = {404, "text/plain; charset=utf-8", "404 Not Found\n", {}};
             response->result(static_cast<http::status>(answer.status));
             response->set(http::field::content_type, answer.contentType);
             response->body() = std::move(answer.body);
         }
         response->prepare_payload();
-        if (request.method() == http::verb::head) {
+        if (head) {
             const auto length = response->body().size();
             response->body().clear();
             response->content_length(length);
         }
-        http::async_write(stream_, *response,
-                          [self = shared_from_this(), response](beast::error_code ec, size_t) {
-                              if (ec || !response->keep_alive()) {
-                                  self->close();
-                                  return;
-                              }
-                              self->read();
-                          });
+        send(std::move(response));
+    }
+
+    // Files go out from disk in small pieces, so a client that does not read holds only the
+    // serializer's buffer. False when the file cannot be opened (it went away).
+    bool sendFile(const http::response<http::string_body>& header, const WebHost::Response& answer,
+                  bool head) {
+        beast::error_code ec;
+        http::file_body::value_type file;
+        file.open(answer.filePath.c_str(), beast::file_mode::scan, ec);
+        if (ec) return false;
+        const uint64_t size = file.size();
+        if (head) {
+            auto response =
+                std::make_shared<http::response<http::empty_body>>(http::status::ok, header.version());
+            copyHeader(header, *response, answer.contentType);
+            response->content_length(size);
+            send(std::move(response));
+            return true;
+        }
+        auto response = std::make_shared<http::response<http::file_body>>(http::status::ok, header.version());
+        copyHeader(header, *response, answer.contentType);
+        response->body() = std::move(file);
+        response->content_length(size);
+        send(std::move(response));
+        return true;
+    }
+
+    template <class Body>
+    static void copyHeader(const http::response<http::string_body>& from, http::response<Body>& to,
+                           const std::string& contentType) {
+        to.keep_alive(from.keep_alive());
+        to.set(http::field::server, "quorella-relay");
+        to.set(http::field::content_type, contentType);
+    }
+
+    // Writes piece by piece; each piece re-arms the time limit, so a slow reader keeps its
+    // download and one that stops reading is closed.
+    template <class Body>
+    void send(std::shared_ptr<http::response<Body>> response) {
+        auto serializer = std::make_shared<http::response_serializer<Body>>(*response);
+        writeSome(std::move(response), std::move(serializer));
+    }
+
+    template <class Body>
+    void writeSome(std::shared_ptr<http::response<Body>> response,
+                   std::shared_ptr<http::response_serializer<Body>> serializer) {
+        stream_.expires_after(std::chrono::seconds(30));
+        http::async_write_some(
+            stream_, *serializer,
+            [self = shared_from_this(), response, serializer](beast::error_code ec, size_t) {
+                if (ec) {
+                    self->close();
+                    return;
+                }
+                if (!serializer->is_done()) {
+                    self->writeSome(response, serializer);
+                    return;
+                }
+                if (!response->keep_alive()) {
+                    self->close();
+                    return;
+                }
+                self->read();
+            });
     }
 
     void close() {

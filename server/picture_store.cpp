@@ -2,9 +2,11 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 #include "util/safe_file_write.h"
 #include "util/text_codec.h"
@@ -35,13 +37,49 @@ bool KnownExtension(const std::string& extension) {
 
 }  // namespace
 
-PictureStore::PictureStore(std::string folder, uint64_t memoryLimitBytes)
-    : folder_(std::move(folder)), memoryLimitBytes_(memoryLimitBytes) {
+PictureStore::PictureStore(std::string folder, uint64_t memoryLimitBytes, uint64_t folderLimitBytes)
+    : folder_(std::move(folder)), memoryLimitBytes_(memoryLimitBytes), folderLimitBytes_(folderLimitBytes) {
     // A folder that cannot exist is a configuration fault, said at start rather than found later
     // as pictures that were never kept.
     std::error_code error;
     if (!folder_.empty() && !std::filesystem::create_directories(folder_, error) && error) {
         throw std::runtime_error("cannot create the picture folder " + folder_ + ": " + error.message());
+    }
+    if (folder_.empty()) return;
+    // Pictures of earlier runs count against the limit, oldest first.
+    struct Found {
+        std::filesystem::file_time_type time;
+        std::string name;
+        uint64_t size;
+    };
+    std::vector<Found> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
+        const std::string name = entry.path().filename().string();
+        std::error_code ignored;
+        if (!isValidName(name) || !entry.is_regular_file(ignored)) continue;
+        found.push_back({entry.last_write_time(ignored), name, entry.file_size(ignored)});
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.time < b.time; });
+    for (const auto& file : found) {
+        folderOrder_.emplace_back(file.name, file.size);
+        folderBytes_ += file.size;
+    }
+    trimFolder();
+}
+
+void PictureStore::trimFolder() {
+    std::vector<std::string> doomed;
+    {
+        std::lock_guard lock(mutex_);
+        while (folderBytes_ > folderLimitBytes_ && folderOrder_.size() > 1) {
+            folderBytes_ -= folderOrder_.front().second;
+            doomed.push_back(std::move(folderOrder_.front().first));
+            folderOrder_.pop_front();
+        }
+    }
+    for (const auto& name : doomed) {
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::path(folder_) / name, ignored);
     }
 }
 
@@ -78,10 +116,37 @@ std::string PictureStore::put(const ByteBuffer& bytes, const std::string& extens
     if (added && !folder_.empty()) {
         const auto path = std::filesystem::path(folder_) / name;
         std::error_code ignored;
-        if (!std::filesystem::exists(path, ignored))
-            (void)WriteFileSafely(FromUtf8(path.string()), bytes.view());
+        if (!std::filesystem::exists(path, ignored) &&
+            WriteFileSafely(FromUtf8(path.string()), bytes.view())) {
+            {
+                std::lock_guard lock(mutex_);
+                folderOrder_.emplace_back(name, bytes.size());
+                folderBytes_ += bytes.size();
+            }
+            trimFolder();
+        }
     }
     return name;
+}
+
+std::optional<ByteBuffer> PictureStore::cached(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    const auto it = pictures_.find(name);
+    if (it == pictures_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::string> PictureStore::filePath(const std::string& name) const {
+    if (folder_.empty() || !isValidName(name)) return std::nullopt;
+    const auto path = std::filesystem::path(folder_) / name;
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored)) return std::nullopt;
+    return path.string();
+}
+
+uint64_t PictureStore::folderBytes() const {
+    std::lock_guard lock(mutex_);
+    return folderBytes_;
 }
 
 std::optional<ByteBuffer> PictureStore::get(const std::string& name) const {

@@ -111,12 +111,26 @@ RelayConfig ParseRelayConfig(const std::string& jsonText) {
     Read(root, "webRoot", config.webRoot);
     Read(root, "pictureFolder", config.pictureFolder);
     Read(root, "pictureMemoryBytes", config.pictureMemoryBytes);
+    Read(root, "pictureFolderBytes", config.pictureFolderBytes);
     Read(root, "maxMessageBytes", config.maxMessageBytes);
+    Read(root, "frameBudgetBytes", config.frameBudgetBytes);
+    Read(root, "maxUnsentReplyBytes", config.maxUnsentReplyBytes);
+    Read(root, "handshakeTimeoutSeconds", config.handshakeTimeoutSeconds);
+    Read(root, "idleTimeoutSeconds", config.idleTimeoutSeconds);
+    Read(root, "picturesPerClient", config.picturesPerClient);
+    Read(root, "textJobsPerClient", config.textJobsPerClient);
     Read(root, "ioThreads", config.ioThreads);
     Read(root, "workerThreads", config.workerThreads);
     Read(root, "denyList", config.denyList);
     Read(root, "notice", config.notice);
     if (config.workerThreads < 1) config.workerThreads = 1;
+    if (config.picturesPerClient < 1) config.picturesPerClient = 1;
+    if (config.textJobsPerClient < 1) config.textJobsPerClient = 1;
+    for (const auto& [key, seconds] : {std::pair{"handshakeTimeoutSeconds", config.handshakeTimeoutSeconds},
+                                       std::pair{"idleTimeoutSeconds", config.idleTimeoutSeconds}}) {
+        if (seconds < 1)
+            throw std::runtime_error(std::string("configuration field \"") + key + "\" must be at least 1");
+    }
     if (config.maxMessageBytes < 1024)
         throw std::runtime_error("configuration field \"maxMessageBytes\" is too small");
     if (const auto it = root.find("version"); it != root.end() && it->is_object()) {
@@ -197,7 +211,14 @@ std::string DefaultRelayConfigJson() {
     root["webRoot"] = config.webRoot;
     root["pictureFolder"] = config.pictureFolder;
     root["pictureMemoryBytes"] = config.pictureMemoryBytes;
+    root["pictureFolderBytes"] = config.pictureFolderBytes;
     root["maxMessageBytes"] = config.maxMessageBytes;
+    root["frameBudgetBytes"] = config.frameBudgetBytes;
+    root["maxUnsentReplyBytes"] = config.maxUnsentReplyBytes;
+    root["handshakeTimeoutSeconds"] = config.handshakeTimeoutSeconds;
+    root["idleTimeoutSeconds"] = config.idleTimeoutSeconds;
+    root["picturesPerClient"] = config.picturesPerClient;
+    root["textJobsPerClient"] = config.textJobsPerClient;
     root["ioThreads"] = config.ioThreads;
     root["workerThreads"] = config.workerThreads;
     root["denyList"] = config.denyList;

@@ -47,7 +47,17 @@ struct RelayConfig {
     std::string webRoot;        // folder served by the web host before its built-in pages
     std::string pictureFolder;  // where pictures are kept; empty = memory only
     uint64_t pictureMemoryBytes = 256ull * 1024 * 1024;
+    uint64_t pictureFolderBytes = 2ull * 1024 * 1024 * 1024;  // oldest files go first above it
     uint64_t maxMessageBytes = 64ull * 1024 * 1024;
+    // Large request frames of all connections together, while read and until answered; above it
+    // further large frames wait for reading.
+    uint64_t frameBudgetBytes = 256ull * 1024 * 1024;
+    // Replies a connection has not taken yet; above it the connection stops reading.
+    uint64_t maxUnsentReplyBytes = 16ull * 1024 * 1024;
+    int handshakeTimeoutSeconds = 30;
+    int idleTimeoutSeconds = 300;       // nothing received or sent for this long closes a connection
+    int picturesPerClient = 4;          // picture requests of one connection rendered at once
+    int textJobsPerClient = 32;         // text requests of one connection answered at once
     int ioThreads = 0;                  // 0 = one per core, at most 8
     int workerThreads = 32;             // back-end calls run here
     std::vector<std::string> denyList;  // addresses or CIDR blocks refused before the upgrade

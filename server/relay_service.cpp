@@ -5,7 +5,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <map>
@@ -15,7 +14,10 @@
 #include <thread>
 
 #include "relay/relay_frame.h"
+#include "relay/request_fields.h"
 #include "server/deny_list.h"
+#include "server/fair_job_queue.h"
+#include "server/frame_budget.h"
 #include "server/frame_recorder.h"
 #include "server/http_server.h"
 #include "server/picture_store.h"
@@ -46,14 +48,25 @@ std::string HostForAddress(const std::string& host) {
 
 }  // namespace
 
+static int NetworkThreadCount(const RelayConfig& config) {
+    if (config.ioThreads > 0) return config.ioThreads;
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
 struct RelayService::Impl {
     Impl(RelayConfig c, BackendSet b, RelayServiceOptions o)
         : config(std::move(c)),
           backends(std::move(b)),
           options(std::move(o)),
-          pool(static_cast<size_t>(config.workerThreads)),
+          budget(std::make_shared<FrameBudget>(config.frameBudgetBytes)),
+          // A connection's text requests being answered at once weigh at most a sixteenth of its
+          // reply limit: answers can be several times their prompt, and every answer must fit.
+          textJobs(config.workerThreads, config.textJobsPerClient, config.maxUnsentReplyBytes / 16),
+          quickTextJobs(NetworkThreadCount(config), config.textJobsPerClient,
+                        config.maxUnsentReplyBytes / 16),
+          pictureJobs(config.workerThreads, config.picturesPerClient),
           denyList(config.denyList),
-          pictureStore(config.pictureFolder, config.pictureMemoryBytes),
+          pictureStore(config.pictureFolder, config.pictureMemoryBytes, config.pictureFolderBytes),
           webHost(config.webRoot, config.advertisedHost(), &pictureStore) {
         if (backends.models.size() != RelayModelCount || backends.engines.size() != RelayEngineCount) {
             throw std::runtime_error("the back-end set must cover every model and engine");
@@ -64,7 +77,14 @@ struct RelayService::Impl {
     BackendSet backends;
     RelayServiceOptions options;
     asio::io_context ioc;
-    asio::thread_pool pool;
+    std::shared_ptr<FrameBudget> budget;
+    // Back-end work never runs on the network threads: text and pictures have queues of their
+    // own, so pictures never wait behind text or the other way round.
+    FairJobQueue textJobs;
+    // Back ends that answer at once without blocking (offline) need no more threads than cores;
+    // dozens of threads that mostly sleep would only add wake-ups per request.
+    FairJobQueue quickTextJobs;
+    FairJobQueue pictureJobs;
     DenyList denyList;
     PictureStore pictureStore;
     WebHost webHost;
@@ -86,10 +106,22 @@ struct RelayService::Impl {
 
 namespace {
 
+// Messages are read in pieces of this size, so that a large one can be weighed against the frame
+// budget before it is all in memory.
+constexpr size_t ReadPieceBytes = 256 * 1024;
+// From this size a frame counts against the frame budget.
+constexpr size_t LargeFrameBytes = 1024 * 1024;
+
+using Clock = std::chrono::steady_clock;
+
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
     WsSession(tcp::socket socket, RelayService::Impl& service)
-        : peer_(PeerText(socket)), ws_(std::move(socket)), service_(service) {}
+        : peer_(PeerText(socket)),
+          ws_(std::move(socket)),
+          service_(service),
+          idleTimer_(ws_.get_executor()),
+          idleLimit_(std::chrono::seconds(service.config.idleTimeoutSeconds)) {}
 
     void run() {
         asio::dispatch(ws_.get_executor(), [self = shared_from_this()] { self->begin(); });
@@ -107,17 +139,6 @@ public:
         });
     }
 
-    // Called from any thread when a reply is ready.
-    static void deliver(const std::weak_ptr<WsSession>& weak, RelayService::Impl& service, ByteBuffer frame) {
-        auto self = weak.lock();
-        if (!self) {
-            ++service.stats.repliesDropped;
-            return;
-        }
-        auto shared = std::make_shared<ByteBuffer>(std::move(frame));
-        asio::post(self->ws_.get_executor(), [self, shared] { self->queue(shared, true); });
-    }
-
 private:
     void begin() {
         auto& socket = beast::get_lowest_layer(ws_).socket();
@@ -132,9 +153,17 @@ private:
             refuse();
             return;
         }
-        ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        // The stream's own timer only bounds the opening and closing handshakes; an open
+        // connection is watched by the session's idle timer, which costs nothing per message.
+        websocket::stream_base::timeout timeouts{};
+        timeouts.handshake_timeout = std::chrono::seconds(service_.config.handshakeTimeoutSeconds);
+        timeouts.idle_timeout = websocket::stream_base::none();
+        timeouts.keep_alive_pings = false;
+        ws_.set_option(timeouts);
         ws_.read_message_max(service_.config.maxMessageBytes);
         ws_.auto_fragment(false);
+        ws_.control_callback(
+            [this](websocket::frame_type, beast::string_view) { lastActivity_ = Clock::now(); });
         ws_.async_accept([self = shared_from_this()](beast::error_code ec) { self->onAccepted(ec); });
     }
 
@@ -168,50 +197,124 @@ private:
         }
         open_ = true;
         ws_.binary(true);
+        textOwner_ = service_.textJobs.addOwner();
+        quickTextOwner_ = service_.quickTextJobs.addOwner();
+        pictureOwner_ = service_.pictureJobs.addOwner();
+        lastActivity_ = Clock::now();
+        watchIdle(lastActivity_ + idleLimit_);
         if (!service_.config.notice.empty()) {
             queue(std::make_shared<ByteBuffer>(EncodeNoticePush(FromUtf8(service_.config.notice))), false);
         }
         read();
     }
 
-    void read() {
-        ws_.async_read(buffer_,
-                       [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
+    // Closes a connection that neither sent nor took anything for the idle limit. One waiting
+    // for an answer is not idle, unless its replies are stuck because it stopped reading.
+    void watchIdle(Clock::time_point when) {
+        idleTimer_.expires_at(when);
+        idleTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec || self->closed_) return;
+            const auto now = Clock::now();
+            if (!self->writing_ && self->pendingRequests_ > 0) self->lastActivity_ = now;
+            const auto deadline = self->lastActivity_ + self->idleLimit_;
+            if (now >= deadline) {
+                self->finish();
+                return;
+            }
+            self->watchIdle(deadline);
+        });
     }
 
-    void onRead(beast::error_code ec) {
+    [[nodiscard]] bool readingPaused() const {
+        // Requests still being answered count too: their replies are on the way.
+        return unsentBytes_ + pendingRequestBytes_ > service_.config.maxUnsentReplyBytes;
+    }
+
+    void read() {
+        if (closed_ || reading_ || waitingForBudget_ || readingPaused()) return;
+        reading_ = true;
+        ws_.async_read_some(
+            buffer_, ReadPieceBytes,
+            [self = shared_from_this()](beast::error_code ec, size_t) { self->onReadSome(ec); });
+    }
+
+    void onReadSome(beast::error_code ec) {
+        reading_ = false;
         if (ec) {
             finish();
             return;
         }
+        lastActivity_ = Clock::now();
+        if (!ws_.is_message_done()) {
+            if (!largeHold_ && buffer_.size() >= LargeFrameBytes) {
+                // Room for the largest message is taken up front, so frames admitted together
+                // can always be finished.
+                waitingForBudget_ = true;
+                std::weak_ptr<WsSession> weak = weak_from_this();
+                auto executor = ws_.get_executor();
+                service_.budget->acquire(service_.config.maxMessageBytes,
+                                         [weak, executor](std::shared_ptr<FrameBudget::Hold> hold) {
+                                             asio::post(executor, [weak, hold] {
+                                                 if (auto self = weak.lock()) self->onBudget(hold);
+                                             });
+                                         });
+                return;
+            }
+            read();
+            return;
+        }
         if (ws_.got_binary()) {
             const auto data = buffer_.cdata();
-            handleFrame(static_cast<const uint8_t*>(data.data()), data.size());
+            if (largeHold_) largeHold_->shrinkTo(data.size());
+            handleFrame(static_cast<const uint8_t*>(data.data()), data.size(), std::move(largeHold_));
         }
+        largeHold_.reset();
         buffer_.consume(buffer_.size());
         // A large request should not pin its memory for the rest of the connection.
-        if (buffer_.capacity() > 1024 * 1024) buffer_ = beast::flat_buffer();
-        if (!closed_) read();
+        if (buffer_.capacity() > LargeFrameBytes) buffer_ = beast::flat_buffer();
+        read();
     }
 
-    void handleFrame(const uint8_t* data, size_t size) {
+    void onBudget(std::shared_ptr<FrameBudget::Hold> hold) {
+        waitingForBudget_ = false;
+        if (closed_) return;
+        largeHold_ = std::move(hold);
+        read();
+    }
+
+    void handleFrame(const uint8_t* data, size_t size, std::shared_ptr<FrameBudget::Hold> hold) {
         ++service_.stats.framesReceived;
-        auto frame = DecodeRequestFrame(data, size);
+        const auto header = DecodeRequestHeader(data, size);
         const bool pushId =
-            frame && (frame->requestId == RelayNoticePush || frame->requestId == RelayVersionPush);
-        if (service_.recorder) {
-            service_.recorder->record(peer_, data, size, !frame ? "short" : pushId ? "push id" : "");
+            header && (header->requestId == RelayNoticePush || header->requestId == RelayVersionPush);
+        std::optional<TextRequestFields> text;
+        std::optional<PictureRequestFields> picture;
+        if (header) {
+            const uint8_t* payload = data + RelayRequestHeaderBytes;
+            const size_t payloadSize = size - RelayRequestHeaderBytes;
+            // The one copy of the payload: UTF-16 text, cut into fields in place.
+            if (header->command == RelayTextCommand)
+                text = TextRequestFields::parse(DecodeFrameText(payload, payloadSize));
+            if (header->command == RelayPictureCommand)
+                picture = PictureRequestFields::parse(DecodeFrameText(payload, payloadSize));
         }
-        if (!frame || pushId) return;
-        switch (frame->command) {
+        if (service_.recorder) {
+            service_.recorder->record(peer_, size, header ? &*header : nullptr, text ? &*text : nullptr,
+                                      picture ? &*picture : nullptr,
+                                      !header  ? "short"
+                                      : pushId ? "push id"
+                                               : "");
+        }
+        if (!header || pushId) return;
+        switch (header->command) {
             case RelayTextCommand:
-                handleText(*frame);
+                handleText(*header, std::move(text), size, std::move(hold));
                 break;
             case RelayPictureCommand:
-                handlePicture(*frame);
+                handlePicture(*header, std::move(picture), size, std::move(hold));
                 break;
             case RelayStopPictureRetriesCommand:
-                stopPictureRetries(frame->clientId);
+                stopPictureRetries(header->clientId);
                 break;
             case RelayVersionCheckCommand:
                 announceVersion();
@@ -225,61 +328,89 @@ private:
         queue(std::make_shared<ByteBuffer>(EncodeAnswerReply(requestId, answer, message)), true);
     }
 
-    void handleText(const RelayRequestFrame& frame) {
-        auto fields = TextRequestFields::parse(DecodeFrameText(frame.payload.data(), frame.payload.size()));
-        if (!fields) {
-            replyNow(frame.requestId, {}, u"请求格式错误：生文请求的字段不全");
+    // Counts a request until its reply is queued; a reply is handed back on the strand.
+    void beginRequest(size_t frameBytes) {
+        ++pendingRequests_;
+        pendingRequestBytes_ += frameBytes;
+    }
+
+    static void complete(const std::weak_ptr<WsSession>& weak, RelayService::Impl& service, size_t frameBytes,
+                         ByteBuffer reply) {
+        auto self = weak.lock();
+        if (!self) {
+            ++service.stats.repliesDropped;
             return;
         }
-        const int index = fields->modelIndex;
-        if (index < 0 || index >= RelayModelCount) {
-            replyNow(frame.requestId, {}, u"没有序号为 " + WideText::number(index) + u" 的模型");
+        auto shared = std::make_shared<ByteBuffer>(std::move(reply));
+        asio::post(self->ws_.get_executor(), [self, shared, frameBytes] {
+            --self->pendingRequests_;
+            self->pendingRequestBytes_ -= frameBytes;
+            self->queue(shared, true);
+            self->read();
+        });
+    }
+
+    void handleText(const RelayRequestHeader& header, std::optional<TextRequestFields> fields,
+                    size_t frameBytes, std::shared_ptr<FrameBudget::Hold> hold) {
+        if (!fields) {
+            replyNow(header.requestId, {}, u"请求格式错误：生文请求的字段不全");
+            return;
+        }
+        const auto index = ParseRelayIndex(fields->modelIndexText);
+        if (!index || *index < 0 || *index >= RelayModelCount) {
+            replyNow(header.requestId, {}, u"没有序号为 " + fields->modelIndexText + u" 的模型");
             return;
         }
         auto job = std::make_shared<TextJob>();
-        job->requestId = frame.requestId;
-        job->clientId = frame.clientId;
+        job->requestId = header.requestId;
+        job->clientId = header.clientId;
         job->peer = peer_;
         job->fields = std::move(*fields);
-        job->route = service_.config.models[index];
-        auto backend = service_.backends.models[index];
+        job->route = service_.config.models[*index];
+        auto backend = service_.backends.models[*index];
         std::weak_ptr<WsSession> weak = weak_from_this();
         RelayService::Impl& service = service_;
-        auto run = [weak, job, backend, &service] {
-            AnswerOutcome outcome;
-            try {
-                outcome = backend->generate(*job);
-            } catch (const std::exception& e) {
-                outcome = {{}, u"生文失败：" + FromUtf8(e.what())};
-            }
-            if (outcome.answer.isEmpty() && outcome.message.isEmpty()) outcome.message = u"模型没有返回内容";
-            return EncodeAnswerReply(job->requestId, outcome.answer, outcome.message);
-        };
-        if (backend->answersAtOnce()) {
-            queue(std::make_shared<ByteBuffer>(run()), true);
-            return;
-        }
-        asio::post(service_.pool, [weak, run, &service] { deliver(weak, service, run()); });
+        beginRequest(frameBytes);
+        const bool quick = backend->answersAtOnce();
+        (quick ? service_.quickTextJobs : service_.textJobs)
+            .post(
+                quick ? quickTextOwner_ : textOwner_,
+                [weak, job, backend, &service, frameBytes, hold] {
+                    AnswerOutcome outcome;
+                    try {
+                        outcome = backend->generate(*job);
+                    } catch (const std::exception& e) {
+                        outcome = {{}, u"生文失败：" + FromUtf8(e.what())};
+                    }
+                    if (outcome.answer.isEmpty() && outcome.message.isEmpty())
+                        outcome.message = u"模型没有返回内容";
+                    // The request's texts are not needed for the reply: let them go before it is built.
+                    job->fields = {};
+                    ByteBuffer reply = EncodeAnswerReply(job->requestId, outcome.answer, outcome.message);
+                    outcome = {};
+                    complete(weak, service, frameBytes, std::move(reply));
+                },
+                frameBytes);
     }
 
-    void handlePicture(const RelayRequestFrame& frame) {
-        auto fields =
-            PictureRequestFields::parse(DecodeFrameText(frame.payload.data(), frame.payload.size()));
+    void handlePicture(const RelayRequestHeader& header, std::optional<PictureRequestFields> fields,
+                       size_t frameBytes, std::shared_ptr<FrameBudget::Hold> hold) {
         if (!fields) {
-            replyNow(frame.requestId, {}, u"请求格式错误：配图请求的字段不全");
+            replyNow(header.requestId, {}, u"请求格式错误：配图请求的字段不全");
             return;
         }
-        // Without a valid choice the workbench names the first engine.
-        const int index = fields->engine < 0 ? 0 : fields->engine;
-        if (index >= RelayEngineCount) {
-            replyNow(frame.requestId, {}, u"没有序号为 " + WideText::number(index) + u" 的配图引擎");
+        // Without a valid choice the workbench names the first engine ("-1").
+        const auto parsed = ParseRelayIndex(fields->engineText);
+        const int index = parsed && *parsed == -1 ? 0 : parsed.value_or(-1);
+        if (index < 0 || index >= RelayEngineCount) {
+            replyNow(header.requestId, {}, u"没有序号为 " + fields->engineText + u" 的配图引擎");
             return;
         }
         auto stop = std::make_shared<std::atomic<bool>>(false);
-        const auto entry = pictureStops_.emplace(frame.clientId, stop);
+        const auto entry = pictureStops_.emplace(header.clientId, stop);
         auto job = std::make_shared<PictureJob>();
-        job->requestId = frame.requestId;
-        job->clientId = frame.clientId;
+        job->requestId = header.requestId;
+        job->clientId = header.clientId;
         job->peer = peer_;
         job->fields = std::move(*fields);
         job->route = service_.config.engines[index];
@@ -287,7 +418,8 @@ private:
         auto backend = service_.backends.engines[index];
         std::weak_ptr<WsSession> weak = weak_from_this();
         RelayService::Impl& service = service_;
-        asio::post(service_.pool, [weak, job, backend, &service, entry] {
+        beginRequest(frameBytes);
+        service_.pictureJobs.post(pictureOwner_, [weak, job, backend, &service, entry, frameBytes, hold] {
             PictureOutcome outcome;
             try {
                 outcome = backend->generate(*job);
@@ -308,7 +440,7 @@ private:
             if (auto self = weak.lock()) {
                 asio::post(self->ws_.get_executor(), [self, entry] { self->pictureStops_.erase(entry); });
             }
-            deliver(weak, service, EncodeAnswerReply(job->requestId, address, outcome.message));
+            complete(weak, service, frameBytes, EncodeAnswerReply(job->requestId, address, outcome.message));
         });
     }
 
@@ -330,8 +462,26 @@ private:
             if (isReply) ++service_.stats.repliesDropped;
             return;
         }
+        unsentBytes_ += frame->size();
         writes_.push_back({std::move(frame), isReply});
+        holdTextJobs();
         if (!writing_) write();
+    }
+
+    // While a connection's replies pile up unsent, its text requests are answered one at a time,
+    // and not at all above the limit, instead of adding more replies that wait.
+    void holdTextJobs() {
+        if (!textOwner_) return;
+        int limit = -1;
+        if (unsentBytes_ > service_.config.maxUnsentReplyBytes) {
+            limit = 0;
+        } else if (writes_.size() > 1) {
+            limit = 1;
+        }
+        if (limit == textLimit_) return;
+        textLimit_ = limit;
+        service_.textJobs.limit(textOwner_, limit);
+        service_.quickTextJobs.limit(quickTextOwner_, limit);
     }
 
     void write() {
@@ -347,9 +497,13 @@ private:
             finish();
             return;
         }
+        lastActivity_ = Clock::now();
         if (writes_.front().isReply) ++service_.stats.repliesSent;
+        unsentBytes_ -= writes_.front().frame->size();
         writes_.pop_front();
+        holdTextJobs();
         if (!writes_.empty() && !closed_) write();
+        read();
     }
 
     void finish() {
@@ -359,7 +513,14 @@ private:
             if (pending.isReply) ++service_.stats.repliesDropped;
         }
         writes_.clear();
+        unsentBytes_ = 0;
         for (auto& [clientId, stop] : pictureStops_) stop->store(true);
+        // Requests still queued are dropped before they run; their replies could go nowhere.
+        if (textOwner_) service_.stats.repliesDropped += service_.textJobs.close(textOwner_);
+        if (quickTextOwner_) service_.stats.repliesDropped += service_.quickTextJobs.close(quickTextOwner_);
+        if (pictureOwner_) service_.stats.repliesDropped += service_.pictureJobs.close(pictureOwner_);
+        largeHold_.reset();
+        idleTimer_.cancel();
         beast::error_code ignored;
         auto& stream = beast::get_lowest_layer(ws_);
         stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -376,11 +537,24 @@ private:
     std::string peer_;
     websocket::stream<beast::tcp_stream> ws_;
     RelayService::Impl& service_;
+    asio::steady_timer idleTimer_;
+    const Clock::duration idleLimit_;
+    Clock::time_point lastActivity_ = Clock::now();
     beast::flat_buffer buffer_;
     std::deque<PendingWrite> writes_;
+    uint64_t unsentBytes_ = 0;
+    uint64_t pendingRequestBytes_ = 0;
+    size_t pendingRequests_ = 0;
     bool writing_ = false;
+    bool reading_ = false;
+    bool waitingForBudget_ = false;
+    int textLimit_ = -1;
     bool open_ = false;
     bool closed_ = false;
+    std::shared_ptr<FrameBudget::Hold> largeHold_;
+    std::shared_ptr<FairJobQueue::Owner> textOwner_;
+    std::shared_ptr<FairJobQueue::Owner> quickTextOwner_;
+    std::shared_ptr<FairJobQueue::Owner> pictureOwner_;
     std::multimap<int64_t, std::shared_ptr<std::atomic<bool>>> pictureStops_;
     std::array<char, 4096> drainBuffer_{};
 };
@@ -447,9 +621,7 @@ void RelayService::start() {
     s.running = true;
     s.accept();
     s.http->run();
-    int threadCount = s.config.ioThreads;
-    if (threadCount <= 0)
-        threadCount = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const int threadCount = NetworkThreadCount(s.config);
     for (int i = 0; i < threadCount; ++i) s.threads.emplace_back([&s] { s.ioc.run(); });
 }
 
@@ -472,8 +644,9 @@ void RelayService::stop() {
     for (const auto& session : open) session->close();
     open.clear();
     // Queued back-end work is abandoned (its connections are closing); running calls finish.
-    s.pool.stop();
-    s.pool.join();
+    s.textJobs.stop();
+    s.quickTextJobs.stop();
+    s.pictureJobs.stop();
     s.ioc.stop();
     for (auto& thread : s.threads) thread.join();
     s.threads.clear();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -86,12 +85,12 @@ int HexValue(char c) {
 }
 
 WebHost::Response NotFound() {
-    return {404, "text/plain; charset=utf-8", "404 Not Found\n"};
+    return {404, "text/plain; charset=utf-8", "404 Not Found\n", {}};
 }
 
-// Reads a file of the served folder; the resolved path must stay inside the folder even through
+// Finds a file of the served folder; the resolved path must stay inside the folder even through
 // symbolic links.
-bool ReadFolderFile(const std::string& folder, const std::string& relative, std::string& body) {
+bool FindFolderFile(const std::string& folder, const std::string& relative, std::string& path) {
     std::error_code ec;
     const fs::path root = fs::canonical(folder, ec);
     if (ec) return false;
@@ -101,9 +100,7 @@ bool ReadFolderFile(const std::string& folder, const std::string& relative, std:
     if (ec || !fs::is_regular_file(file, ec)) return false;
     const auto mismatch = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
     if (mismatch.first != root.end()) return false;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    path = file.string();
     return true;
 }
 
@@ -152,21 +149,23 @@ WebHost::Response WebHost::handle(const std::string& target) const {
     std::string path;
     std::string query;
     if (!DecodeRequestPath(target, path, query)) return NotFound();
-    if (path == "/qxr.txt") return {200, "text/plain; charset=utf-8", "qxr:" + relayHost_};
+    if (path == "/qxr.txt") return {200, "text/plain; charset=utf-8", "qxr:" + relayHost_, {}};
     if (path.rfind(PicturePrefix, 0) == 0) {
         const std::string name = path.substr(std::string(PicturePrefix).size());
         if (pictures_) {
-            if (auto bytes = pictures_->get(name)) return {200, ContentTypeFor(name), bytes->toString()};
+            if (auto bytes = pictures_->cached(name))
+                return {200, ContentTypeFor(name), bytes->toString(), {}};
+            if (auto file = pictures_->filePath(name)) return {200, ContentTypeFor(name), {}, *file};
         }
         return NotFound();
     }
     std::string relative = path.substr(1);
     if (relative.empty() || relative.back() == '/') relative += "index.html";
-    std::string body;
-    if (!folder_.empty() && ReadFolderFile(folder_, relative, body))
-        return {200, ContentTypeFor(relative), body};
+    std::string file;
+    if (!folder_.empty() && FindFolderFile(folder_, relative, file))
+        return {200, ContentTypeFor(relative), {}, file};
     const auto& files = BuiltInFiles();
     if (const auto it = files.find(relative); it != files.end())
-        return {200, ContentTypeFor(relative), it->second};
+        return {200, ContentTypeFor(relative), it->second, {}};
     return NotFound();
 }

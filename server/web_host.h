@@ -14,6 +14,8 @@ public:
         int status = 200;
         std::string contentType;
         std::string body;
+        // Non-empty: the body is this file, sent in pieces rather than read whole.
+        std::string filePath;
     };
 
     WebHost(std::string folder, std::string relayHost, const PictureStore* pictures);

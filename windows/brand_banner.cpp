@@ -1,119 +1,424 @@
 #include "windows/brand_banner.h"
 
 #include "platform/application.h"
-#include "widgets/icon_pack.h"
+#include "platform/resources.h"
+#include "platform/system_helpers.h"
+#include "util/globals.h"
+#include "util/system_hooks.h"
 #include "widgets/window_helpers.h"
+#include "windows/maker_web_host.h"
 
 namespace {
 
-constexpr plat::ColourRef White = 0xFFFFFF;
-constexpr plat::ColourRef CustomLinkColour = 0xFF0090;
+int px(double design) {
+    return plat::DesignToPixels(design);
+}
 
-plat::FontSpec linkFont() {
-    plat::FontSpec font;
-    font.pixelHeight = static_cast<int>(12 * 96 * plat::DpiScale() / 72 + 0.5);
-    font.underline = true;
-    return font;
+constexpr int32_t LinkFontColour = 0xFF8800;
+constexpr int32_t LinkHoverColour = 0x8050FF;
+constexpr int32_t AboutColour = 0x00A800;
+constexpr int32_t AboutHoverColour = 0xFF2FA7;
+constexpr int32_t CustomLinkColour = 0xFF0090;
+constexpr const char16_t* LinkFont = u"微软雅黑, 12, 0, 0, 0, 0, 0";
+constexpr const char16_t* HomeTip = u"进入软件主页可以查看最新版本";
+constexpr const char16_t* AboutTip = u"显示有关软件的使用说明";
+constexpr const char16_t* ContactTip = u"使用QQ联系客服";
+constexpr const char16_t* LogoTip = u"点击进入官网首页";
+constexpr const char16_t* NewsTip = u"最新推荐包括官方新出软件、升级记录等信息。";
+constexpr int NewsIconResource = 549;
+constexpr int NewsIconSize = 55;
+constexpr int CustomIconSize = 52;
+// The static edge's shadow line.
+constexpr plat::ColourRef ShadowColour = 0xA0A0A0;
+
+void LookLikeLink(BannerLink& link, const WideText& text, const WideText& tip, int32_t normal,
+                  int32_t hover) {
+    link.text = text;
+    link.tip = tip;
+    link.font = LinkFont;
+    link.backColour = 0xFFFFFF;
+    link.normalColour = normal;
+    link.visitedColour = normal;
+    link.hoverColour = hover;
+}
+
+// Hand cursor, no padding, white in every state, a brighter picture under the pointer.
+void LookLikePicture(rg_KorvaneAnNiu1& button, const WideText& tip) {
+    button.tip = tip;
+    button.leftPadding = 0;
+    button.hoverBrightness = 30;
+    button.backColours.setAll(0xFFFFFF);
+    button.borderColours.setAll(0xFFFFFF);
+}
+
+void SetBitmapPicture(rg_KorvaneAnNiu1& button, int32_t firstResource) {
+    button.stateBitmaps.normal = plat::Bitmap::decode(
+        plat::ResourceBytes(u"BITMAP", BannerPictureResource(firstResource, plat::DpiScale())));
+    button.stateBitmaps.hover = {};
+}
+
+bool CreatePicture(rg_KorvaneAnNiu1& button, const plat::Window& parent, int x, int y, int w, int h, int id) {
+    if (!button.Create(parent, px(x), px(y), px(w), px(h), id)) return false;
+    button.surface().window().setCursorShape(plat::CursorShape::Hand);
+    button.SetTip(button.tip);
+    return true;
+}
+
+bool IsShown(const rg_KorvaneAnNiu1& button) {
+    return button.WindowExists() && button.window().isVisible();
 }
 
 }  // namespace
 
-void SetBannerLabelText(TextLabel& link, const WideText& text) {
-    link.SetText(text);
-    link.SetTextColour(CustomLinkColour);
-    link.SetBackColour(White);
-    link.SetFont(linkFont());
+int32_t BannerPictureResource(int32_t first, double factor) {
+    if (factor <= 1.0) return first;
+    if (factor <= 1.25) return first + 1;
+    if (factor <= 1.5) return first + 2;
+    if (factor <= 1.75) return first + 3;
+    return first + 4;
 }
 
-void SetBannerButtonIcon(PictureBox& button, int32_t resourceId) {
-    ByteBuffer source;
-    button.SetPicture(
-        plat::Bitmap::decode(RenderIconImage(source, resourceId, 52, 52, IconFormatPng, White, 0)));
-    button.SetBackColour(White);
+void SetBannerLabelText(BannerLink& link, const WideText& text) {
+    link.SetText(text);
+    link.normalColour = CustomLinkColour;
+    link.visitedColour = CustomLinkColour;
+    link.SetBackColour(0xFFFFFF);
+    link.SetFont(LinkFont);
+}
+
+void SetBannerButtonIcon(rg_KorvaneAnNiu1& button, int32_t resourceId) {
+    button.iconWidth = CustomIconSize;
+    button.iconHeight = CustomIconSize;
+    button.svgSources.normal = plat::ResourceBytes(u"RCDATA", resourceId);
+    button.stateBitmaps.hover = {};
+    button.leftPadding = 0;
+    button.hoverBrightness = 30;
+    button.backColours.setAll(0xFFFFFF);
+    button.borderColours.setAll(0xFFFFFF);
+    button.RenderSvgIcon(button.svgSources.normal, button.stateBitmaps.normal, 1);
+    button.Redraw();
 }
 
 rg_KorvanePinPaiHengFuLei1::rg_KorvanePinPaiHengFuLei1() {
-    SetBackColour(White);
-    for (TextLabel& link : links_) SetBannerLabelText(link, {});
+    Construct();
 }
 
 rg_KorvanePinPaiHengFuLei1::rg_KorvanePinPaiHengFuLei1(const rg_KorvanePinPaiHengFuLei1& other)
-    : Generated(other), iconIds_(other.iconIds_), buttons_(other.buttons_), links_(other.links_) {}
+    : Generated(other),
+      plat::WindowListener(),
+      HomeLink(other.HomeLink),
+      AboutLink(other.AboutLink),
+      ContactLink(other.ContactLink),
+      NewsLink(other.NewsLink),
+      LogoButton(other.LogoButton),
+      HomeButton(other.HomeButton),
+      ContactButton(other.ContactButton),
+      AboutButton(other.AboutButton),
+      NewsButton(other.NewsButton),
+      customButtons_(other.customButtons_),
+      customLinks_(other.customLinks_),
+      customIcons_(other.customIcons_) {
+    allMembers() = other.allMembers();
+}
 
 rg_KorvanePinPaiHengFuLei1& rg_KorvanePinPaiHengFuLei1::operator=(const rg_KorvanePinPaiHengFuLei1& other) {
     if (this == &other) return *this;
-    rg_ZuJianBuJuQi::operator=(other);
     allMembers() = other.allMembers();
-    iconIds_ = other.iconIds_;
-    buttons_ = other.buttons_;
-    links_ = other.links_;
+    HomeLink = other.HomeLink;
+    AboutLink = other.AboutLink;
+    ContactLink = other.ContactLink;
+    NewsLink = other.NewsLink;
+    LogoButton.CopyFrom(other.LogoButton);
+    HomeButton.CopyFrom(other.HomeButton);
+    ContactButton.CopyFrom(other.ContactButton);
+    AboutButton.CopyFrom(other.AboutButton);
+    NewsButton.CopyFrom(other.NewsButton);
+    for (int i = 0; i < 4; ++i) {
+        customButtons_[i].CopyFrom(other.customButtons_[i]);
+        customLinks_[i] = other.customLinks_[i];
+    }
+    customIcons_ = other.customIcons_;
     return *this;
 }
 
 rg_KorvanePinPaiHengFuLei1::~rg_KorvanePinPaiHengFuLei1() {
-    ownEvents_.detach();
-    detachEvents();
+    *alive_ = false;
+    Destroy();
 }
 
-void rg_KorvanePinPaiHengFuLei1::SetCustomButtonText(int index, const WideText& text) {
-    SetBannerLabelText(links_[index & 3], text);
+void rg_KorvanePinPaiHengFuLei1::Construct() {
+    LookLikeLink(HomeLink, u"软件主页", HomeTip, LinkFontColour, LinkHoverColour);
+    LookLikeLink(AboutLink, u"疑点说明", AboutTip, AboutColour, AboutHoverColour);
+    LookLikeLink(ContactLink, {}, ContactTip, LinkFontColour, LinkHoverColour);
+    LookLikeLink(NewsLink, u"最新推荐", NewsTip, LinkFontColour, LinkHoverColour);
+    for (BannerLink& link : customLinks_)
+        LookLikeLink(link, {}, {}, CustomLinkColour, BannerLink::DefaultHoverColour);
+
+    LookLikePicture(LogoButton, LogoTip);
+    LookLikePicture(HomeButton, HomeTip);
+    LookLikePicture(ContactButton, ContactTip);
+    LookLikePicture(AboutButton, AboutTip);
+    LookLikePicture(NewsButton, NewsTip);
+    SetBitmapPicture(LogoButton, 550);
+    SetBitmapPicture(AboutButton, 555);
+    SetBitmapPicture(HomeButton, 560);
+    SetBitmapPicture(ContactButton, 565);
+    NewsButton.iconWidth = NewsIconSize;
+    NewsButton.iconHeight = NewsIconSize;
+    NewsButton.svgSources.normal = plat::ResourceBytes(u"RCDATA", NewsIconResource);
 }
 
-void rg_KorvanePinPaiHengFuLei1::setItemIcon(int index, int32_t resourceId) {
-    iconIds_[index] = resourceId;
-    CustomItemUsed[index] = 1;
-    SetBannerButtonIcon(buttons_[index], resourceId);
+void rg_KorvanePinPaiHengFuLei1::Destroy() {
+    events_.detach();
+    created_ = false;
+    if (marqueeTimer_) marqueeTimer_->setInterval(0);
+    if (newsTimer_) newsTimer_->setInterval(0);
+    for (BannerLink* link : {&HomeLink, &AboutLink, &ContactLink, &NewsLink}) link->Destroy();
+    for (rg_KorvaneAnNiu1* button : {&LogoButton, &HomeButton, &ContactButton, &AboutButton, &NewsButton})
+        button->Destroy();
+    for (int i = 0; i < 4; ++i) {
+        customLinks_[i].Destroy();
+        customButtons_[i].Destroy();
+    }
+    if (window_.exists()) {
+        window_.setListener(nullptr);
+        window_.destroy();
+    }
+    window_ = {};
 }
 
-bool rg_KorvanePinPaiHengFuLei1::CreateBanner(const plat::Window& parent, int x, int y, int width, int height,
-                                              int id) {
-    if (width < 0) width = plat::DesignToPixels(DesignWidth);
-    if (height < 0) height = plat::DesignToPixels(DesignHeight);
-    if (!Create(parent, x, y, width, height, id)) return false;
-    SetWindowTitleVersion(parent);
-    bindItems();
-    const plat::Rect client = window().clientRect();
-    layoutItems(client.width());
-    // The creation counts as the first size notice.
-    onResized(window(), client.width(), client.height());
+bool rg_KorvanePinPaiHengFuLei1::Create(const plat::Window& parent, int x, int y, int width, int height,
+                                        int id) {
+    if (window_.exists()) return false;
+    if (width < 0) width = px(DesignWidth);
+    if (height < 0) height = px(DesignHeight);
+    window_ = plat::Window::createChild(plat::WindowKind::Container, parent, x, y, width, height, id,
+                                        plat::style::Visible, this);
+    if (!window_.exists()) return false;
+    window_.setBackgroundColour(Background);
+
+    HomeLink.Create(window_, px(212), px(66), px(96), px(22), HomeLinkId);
+    AboutLink.Create(window_, px(9), px(66), px(96), px(22), AboutLinkId);
+    ContactLink.Create(window_, px(112), px(66), px(96), px(22), ContactLinkId);
+    marqueeTimer_ = std::make_unique<plat::Timer>();
+    marqueeTimer_->create(window_, MarqueeTimerId, this);
+    leftMarker_ = plat::Window::createChild(plat::WindowKind::Label, window_, px(413), 0, px(13), px(96),
+                                            LeftMarkerId, 0, nullptr);
+    CreatePicture(LogoButton, window_, 467, 8, 210, 70, LogoButtonId);
+    CreatePicture(HomeButton, window_, 212, 1, 96, 64, HomeButtonId);
+    CreatePicture(ContactButton, window_, 112, 1, 96, 64, ContactButtonId);
+    CreatePicture(AboutButton, window_, 9, 1, 96, 64, AboutButtonId);
+    // A sunken line: the shadow row over a white one.
+    separator_ = plat::Window::createChild(plat::WindowKind::Label, window_, 0, px(90), px(1677), px(2),
+                                           SeparatorId, plat::style::Visible, nullptr);
+    separator_.setBackgroundColour(0xFFFFFF);
+    separatorShade_ = plat::Window::createChild(plat::WindowKind::Label, separator_, 0, 0, px(1677), 1, 0,
+                                                plat::style::Visible, nullptr);
+    separatorShade_.setBackgroundColour(ShadowColour);
+    NewsLink.address = MakerNewsPageAddress();
+    NewsLink.Create(window_, px(314), px(66), px(96), px(22), NewsLinkId);
+    CreatePicture(NewsButton, window_, 314, 1, 96, 64, NewsButtonId);
+    newsTimer_ = std::make_unique<plat::Timer>();
+    newsTimer_->create(window_, NewsTimerId, this);
+
+    // Setters called before the window existed.
+    if (!HomePageAddress.isEmpty()) applyHomePage(HomePageAddress);
+    bindChildren();
+    OnCreated();
+    return window_.exists();
+}
+
+void rg_KorvanePinPaiHengFuLei1::bindChildren() {
+    EventReceiver* receiver = events_.get(this);
+    for (rg_KorvaneAnNiu1* button : {&LogoButton, &HomeButton, &ContactButton, &AboutButton, &NewsButton}) {
+        button->BindClicked(&rg_KorvanePinPaiHengFuLei1::OnButtonClicked, receiver);
+        button->BindRightClicked(&rg_KorvanePinPaiHengFuLei1::OnButtonRightClicked, receiver);
+    }
+    for (BannerLink* link : {&HomeLink, &AboutLink, &ContactLink, &NewsLink}) {
+        link->LeftPressed.bind(&rg_KorvanePinPaiHengFuLei1::OnLinkPressed, receiver);
+        link->RightPressed.bind(&rg_KorvanePinPaiHengFuLei1::OnLinkRightPressed, receiver);
+    }
+}
+
+void rg_KorvanePinPaiHengFuLei1::OnCreated() {
+    Created.fire(this, this);
+    SetWindowTitleVersion(window_.parent());
+    separator_.moveSize(plat::KeepPosition, ScaleByDpi(91), plat::KeepSize, plat::KeepSize);
+    ApplyBranding();
+
+    EventReceiver* receiver = events_.get(this);
+    const int clientWidth = window_.clientRect().width();
+    for (int i = 0; i < 4; ++i) {
+        if (!CustomItemUsed[i]) continue;
+        const int x = customItemX(i, clientWidth);
+        const int width = ScaleByDpi(CustomWidths[i]);
+        rg_KorvaneAnNiu1& button = customButtons_[i];
+        button.Create(window_, x, 1, width, ScaleByDpi(64), FirstCustomButtonId + i);
+        button.surface().window().setCursorShape(plat::CursorShape::Hand);
+        button.SetTip(button.tip);
+        button.BindClicked(&rg_KorvanePinPaiHengFuLei1::OnButtonClicked, receiver);
+        button.BindRightClicked(&rg_KorvanePinPaiHengFuLei1::OnButtonRightClicked, receiver);
+        BannerLink& link = customLinks_[i];
+        link.Create(window_, x, AboutLink.window().posInParent().y, width, ScaleByDpi(22),
+                    FirstCustomLinkId + i);
+        link.LeftPressed.bind(&rg_KorvanePinPaiHengFuLei1::OnLinkPressed, receiver);
+        link.RightPressed.bind(&rg_KorvanePinPaiHengFuLei1::OnLinkRightPressed, receiver);
+        leftmostCustom_ = i;
+    }
+    created_ = true;
+    // The size rules hold from the start.
+    const plat::Rect client = window_.clientRect();
+    onResized(window_, client.width(), client.height());
+    marqueeTimer_->setInterval(MarqueeIntervalMs);
+    newsTimer_->setInterval(NewsDelaySeconds * 1000);
+}
+
+int rg_KorvanePinPaiHengFuLei1::customItemX(int index, int clientWidth) const {
+    int sum = 0;
+    for (int j = 0; j <= index; ++j)
+        if (CustomItemUsed[j]) sum += ScaleByDpi(CustomWidths[j]);
+    return clientWidth - ScaleByDpi(10) - sum;
+}
+
+void rg_KorvanePinPaiHengFuLei1::layoutCustomItems(int clientWidth) {
+    for (int i = 0; i < 4; ++i) {
+        if (!CustomItemUsed[i]) continue;
+        const int x = customItemX(i, clientWidth);
+        if (customButtons_[i].WindowExists())
+            customButtons_[i].window().moveSize(x, plat::KeepPosition, plat::KeepSize, plat::KeepSize);
+        customLinks_[i].Move(x, plat::KeepPosition, plat::KeepSize, plat::KeepSize);
+    }
+}
+
+void rg_KorvanePinPaiHengFuLei1::onResized(const plat::Window& window, int width, int height) {
+    if (window != window_ || !created_) return;
+    separator_.moveSize(plat::KeepPosition, plat::KeepPosition, width, plat::KeepSize);
+    separatorShade_.moveSize(plat::KeepPosition, plat::KeepPosition, width, plat::KeepSize);
+    const int wanted = ScaleByDpi(91) + 2;
+    if (height != wanted) window_.moveSize(plat::KeepPosition, plat::KeepPosition, plat::KeepSize, wanted);
+    if (CustomLayout) layoutCustomItems(width);
+}
+
+bool rg_KorvanePinPaiHengFuLei1::onMouse(const plat::Window& window, const plat::MouseEvent& event) {
+    if (window != window_ || event.action != plat::MouseAction::LeftDown) return false;
+    BackgroundPressed.fire(this, this);
     return true;
 }
 
-void rg_KorvanePinPaiHengFuLei1::bindItems() {
-    EventReceiver* receiver = ownEvents_.get(this);
-    for (int i = 0; i < 4; ++i) {
-        buttons_[i].Clicked.bind(&rg_KorvanePinPaiHengFuLei1::OnItemClicked, receiver);
-        links_[i].Clicked.bind(&rg_KorvanePinPaiHengFuLei1::OnItemClicked, receiver);
+void rg_KorvanePinPaiHengFuLei1::onTimer(const plat::Window& window, int) {
+    if (marqueeTimer_ && window == marqueeTimer_->window())
+        OnMarqueeTick();
+    else if (newsTimer_ && window == newsTimer_->window())
+        OnNewsTick();
+}
+
+void rg_KorvanePinPaiHengFuLei1::OnMarqueeTick() {
+    const std::shared_ptr<bool> alive = alive_;
+    ProcessPendingMessages();
+    if (!*alive || !window_.exists() || !LogoButton.WindowExists()) return;
+    plat::Window logo = LogoButton.window();
+    const plat::Point position = logo.posInParent();
+    const int width = logo.clientRect().width();
+    int rightLimit = window_.clientRect().width() - ScaleByDpi(10);
+    if (leftmostCustom_ >= 0 && customButtons_[leftmostCustom_].WindowExists())
+        rightLimit = customButtons_[leftmostCustom_].window().posInParent().x - ScaleByDpi(10);
+    // The news item stands between the marker and the logo's road unless it is hidden.
+    int leftLimit = leftMarker_.posInParent().x;
+    if (IsShown(NewsButton)) {
+        const int newsRight = NewsButton.window().posInParent().x + NewsButton.window().clientRect().width();
+        leftLimit = std::max(leftLimit, newsRight + ScaleByDpi(3));
+    }
+    if (MarqueeRightwards) {
+        const int x = position.x + 1;
+        logo.moveSize(x, plat::KeepPosition, plat::KeepSize, plat::KeepSize);
+        if (rightLimit < x + width) MarqueeRightwards = false;
+    } else {
+        const int x = position.x - 1;
+        logo.moveSize(x, plat::KeepPosition, plat::KeepSize, plat::KeepSize);
+        if (x < leftLimit) MarqueeRightwards = true;
     }
 }
 
-int32_t rg_KorvanePinPaiHengFuLei1::OnItemClicked(ObjectBase* sender, int32_t, int32_t, int32_t) {
-    for (int i = 0; i < 4; ++i)
-        if (sender == &buttons_[i] || sender == &links_[i]) return CustomItemClicked.fire(this, i);
+int32_t rg_KorvanePinPaiHengFuLei1::OnButtonClicked(ObjectBase* sender, int32_t) {
+    if (sender == &LogoButton) {
+        if (!BrandEditionName.isEmpty() && !BrandWebsite.isEmpty()) {
+            OpenWithShell(BrandWebsite.contains(u"://") ? BrandWebsite : u"http://" + BrandWebsite + u"/");
+        } else {
+            OpenWithShell(MakerWebsiteAddress());
+        }
+    } else if (sender == &NewsButton) {
+        OpenWithShell(NewsLink.GetAddress());
+    } else if (sender == &ContactButton) {
+        OpenWithShell(ContactLink.GetAddress());
+    } else if (sender == &HomeButton) {
+        OpenWithShell(HomeLink.GetAddress());
+    } else if (sender == &AboutButton) {
+        openAbout();
+    } else {
+        for (int i = 0; i < 4; ++i)
+            if (sender == &customButtons_[i]) CustomItemClicked.fire(this, i);
+    }
     return 0;
 }
 
-void rg_KorvanePinPaiHengFuLei1::layoutItems(int width) {
-    const auto scaled = [](double v) { return ScaleByDpi(v); };
-    int sum = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (!CustomItemUsed[i]) continue;
-        const int itemWidth = scaled(CustomWidths[i]);
-        sum += itemWidth;
-        const int x = width - scaled(10) - sum;
-        if (!buttons_[i].WindowExists()) {
-            buttons_[i].Create(window(), x, 1, itemWidth, scaled(64), 201 + i);
-            links_[i].Create(window(), x, scaled(66), itemWidth, scaled(22), 211 + i);
-        } else {
-            buttons_[i].Move(x, 1, plat::KeepSize, plat::KeepSize);
-            links_[i].Move(x, scaled(66), plat::KeepSize, plat::KeepSize);
-        }
+int32_t rg_KorvanePinPaiHengFuLei1::OnButtonRightClicked(ObjectBase* sender, int32_t) {
+    if (sender == &ContactButton) {
+        LinkRightClicked.fire(this, sender);
+    } else if (sender == &LogoButton && marqueeTimer_) {
+        marqueeTimer_->setInterval(marqueeTimer_->interval() > 0 ? 0 : MarqueeIntervalMs);
     }
+    return 0;
 }
 
-void rg_KorvanePinPaiHengFuLei1::onResized(const plat::Window& window, int width, int) {
-    if (!(window == this->window())) return;
-    if (CustomLayout) layoutItems(width);
-    // The banner keeps its own height, whatever its owner gives it.
-    ownWindow().moveSize(plat::KeepPosition, plat::KeepPosition, plat::KeepSize, ScaleByDpi(91) + 2);
+int32_t rg_KorvanePinPaiHengFuLei1::OnLinkPressed(ObjectBase* sender, int32_t) {
+    if (sender == &AboutLink) {
+        openAbout();
+        return 0;
+    }
+    for (int i = 0; i < 4; ++i)
+        if (sender == &customLinks_[i]) CustomItemClicked.fire(this, i);
+    return 0;
+}
+
+int32_t rg_KorvanePinPaiHengFuLei1::OnLinkRightPressed(ObjectBase* sender, int32_t) {
+    LinkRightClicked.fire(this, sender);
+    return 0;
+}
+
+void rg_KorvanePinPaiHengFuLei1::SetCustomButtonText(int index, const WideText& text) {
+    SetBannerLabelText(customLinks_[index & 3], text);
+}
+
+void rg_KorvanePinPaiHengFuLei1::setItemIcon(int index, int32_t resourceId) {
+    customIcons_[index] = resourceId;
+    SetBannerButtonIcon(customButtons_[index], resourceId);
+    CustomItemUsed[index] = 1;
+}
+
+void rg_KorvanePinPaiHengFuLei1::SetHomePageAddress(const WideText& address) {
+    if (!BrandEditionName.isEmpty()) return;
+    applyHomePage(address);
+}
+
+void rg_KorvanePinPaiHengFuLei1::applyHomePage(const WideText& address) {
+    const bool shown = address != u"-1";
+    HomeLink.Show(shown);
+    if (HomeButton.WindowExists()) HomeButton.window().show(shown);
+    HomeLink.SetAddress(address);
+    HomePageAddress = address;
+    if (!leftMarker_.exists()) return;
+    const rg_KorvaneAnNiu1& anchor = shown ? HomeButton : ContactButton;
+    if (!anchor.WindowExists()) return;
+    const int right = anchor.window().posInParent().x + anchor.window().clientRect().width();
+    leftMarker_.moveSize(right + 20, plat::KeepPosition, plat::KeepSize, plat::KeepSize);
+}
+
+void rg_KorvanePinPaiHengFuLei1::SetContactNumber(const WideText& number) {
+    if (!BrandEditionName.isEmpty()) return;
+    applyContact(number);
+}
+
+void rg_KorvanePinPaiHengFuLei1::applyContact(const WideText& number) {
+    ContactLink.SetText(number);
+    ContactLink.SetAddress(ChatAddressFor(number));
 }

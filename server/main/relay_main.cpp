@@ -1,4 +1,6 @@
 // quorella-relay: the relay service and the maker's web host for the Quorella workbench.
+#include <malloc.h>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
@@ -46,6 +48,10 @@ int main(int argc, char** argv) {
         std::cerr << "quorella-relay: unknown or incomplete option \"" << argument << "\"\n\n" << Usage;
         return 2;
     }
+    // Large blocks (request texts, replies, frame buffers) come from and go back to the system
+    // directly: a fixed threshold keeps the allocator from raising it after the first large free
+    // and then keeping hundreds of megabytes of freed frames in its per-thread heaps.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     // Transfers run with CURLOPT_NOSIGNAL, so a peer closing mid-write must not end the service.
     std::signal(SIGPIPE, SIG_IGN);
     try {

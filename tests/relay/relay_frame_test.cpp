@@ -121,7 +121,7 @@ TEST(TextRequestFieldsParse, FromTheEnd) {
         {u"p" + S + u"s" + S + S + S + u"7", true, u"p", u"s", {}, {}, 7},
         {u"no separators at all", false, u"", u"", {}, {}, 0},
         {u"p" + S + u"s" + S + S + u"1" + S, false, u"", u"", {}, {}, 0},
-        {u"p" + S + u"s" + S + S + S + u"x" + S, true, u"p", u"s", {}, {}, 0},
+        {u"p" + S + u"s" + S + S + S + u"x" + S, true, u"p", u"s", {}, {}, -1},
     };
     for (const auto& c : cases) {
         const auto fields = TextRequestFields::parse(c.payload);
