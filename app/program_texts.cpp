@@ -99,7 +99,7 @@ const WideText SampleReferenceDocument = joinLines({
 });
 
 WideText BuildAboutText(const WideText& webHost) {
-    WideText text = u"本软件由 Korvane 出品，官方网站：" + webHost + u"Quorella/\r\n\r\n";
+    WideText text = u"本软件由 Korvane 出品，官方网站：" + webHost + u"\r\n\r\n";
     text +=
         u"Korvane·Quorella 是一款借助多种大语言模型进行创作的写作工具，可以帮助你撰写文章、文案、"
         u"短视频脚本、论文、报告、讲稿等各类内容。\r\n\r\n";

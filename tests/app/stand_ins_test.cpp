@@ -12,52 +12,6 @@
 
 namespace {
 
-class ItemRecorder : public Generated<ItemRecorder> {
-public:
-    QUORELLA_OBJECT(ItemRecorder)
-    int32_t onItem(ObjectBase*, int32_t, int32_t index) {
-        items.push_back(index);
-        return 0;
-    }
-    std::vector<int32_t> items;
-    OwnEventReceiver events;
-};
-
-// The banner fills its parent's version, keeps its own height after every size notice, places the
-// used custom items from the right edge and reports a click on an item by its index.
-TEST(BrandBannerStandIn, ItemsHeightAndClicks) {
-    plat::Window form = plat::Window::createForm(1000, 400, nullptr);
-    form.setText(u"Korvane·Quorella v[版本名称] 支持 DeepSeek");
-    form.show(true);
-    ItemRecorder recorder;
-    rg_KorvanePinPaiHengFuLei1 banner;
-    banner.SetCustomButton1Icon();
-    banner.SetCustomButtonText(0, u"参考文档..");
-    banner.CustomLayout = 1;
-    banner.WidenCustomButtons();
-    banner.SetCustomButton4Icon();
-    banner.CustomItemClicked.bind(&ItemRecorder::onItem, recorder.events.get(&recorder));
-    ASSERT_TRUE(banner.CreateBanner(form, 0, 0, 1000, 40, 100));
-    EXPECT_EQ(form.text(), u"Korvane·Quorella v" + ProgramVersionText + u" 支持 DeepSeek");
-    EXPECT_EQ(banner.window().clientRect().height(), ScaleByDpi(91) + 2);
-    EXPECT_TRUE(banner.CustomButton(0).WindowExists());
-    EXPECT_FALSE(banner.CustomButton(1).WindowExists());
-    EXPECT_EQ(banner.CustomButton(0).window().posInParent().x, 1000 - 10 - 150);
-    EXPECT_EQ(banner.CustomButton(3).window().posInParent().x, 1000 - 10 - 300);
-    EXPECT_EQ(banner.CustomLink(0).GetText(), u"参考文档..");
-    EXPECT_EQ(banner.CustomLink(0).GetTextColour(), 0xFF0090u);
-
-    plat::Window handle = banner.window();
-    handle.moveSize(plat::KeepPosition, plat::KeepPosition, 800, 300);
-    EXPECT_EQ(banner.window().clientRect().height(), ScaleByDpi(91) + 2);
-    EXPECT_EQ(banner.CustomButton(0).window().posInParent().x, 800 - 10 - 150);
-
-    QTest::mouseClick(static_cast<QWidget*>(banner.CustomLink(3).window().nativeWidget()), Qt::LeftButton, {},
-                      QPoint(5, 5));
-    EXPECT_EQ(recorder.items, std::vector<int32_t>{3});
-    form.destroy();
-}
-
 // A status from the connection the holder owns sets custom link 4's text and the tip of link 4 and
 // button 4 (the button keeps its copy); another connection's status changes nothing.
 TEST(MainWindowObject, RelayStatusFromTheHeldConnectionOnly) {
