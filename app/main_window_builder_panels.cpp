@@ -24,14 +24,15 @@ void CreateTitleButton(rg_KorvaneAnNiu1& button, const plat::Window& parent, con
     button.SetTip(tip);
 }
 
-// A list-only box with its first item selected and item colours on.
+// A list-only box with its first item selected; the definition and audience boxes colour their items.
 void CreateChoiceBox(rg_KorvaneZuGeKuang1& box, const plat::Window& parent, const WideText& caption,
-                     const WideText& font, const WideText& list, int x, int y, int w, int h, int id) {
+                     const WideText& font, const WideText& list, int x, int y, int w, int h, int id,
+                     bool itemColours = true) {
     box.SetCaption(caption);
     box.SetFont(font);
     box.SetItemsText(list);
     box.SelectItem(0);
-    box.EnableItemColour();
+    if (itemColours) box.EnableItemColour();
     box.Create(parent, Px(x), Px(y), Px(w), Px(h), id);
 }
 
@@ -151,6 +152,7 @@ void rg_ZhuChuangKouLei::BuildDefinitionArea() {
     DefinitionHint.SetText(u"如果不满足既有定义，可以双击自行编辑");
     DefinitionHint.SetFont(FontSpecFromDescription(u"微软雅黑, 9, 0, 1, 0, 0, 0"));
     DefinitionHint.SetTextColour(0x808080);
+    DefinitionHint.SetBackColour(0xFFFFFF);
     DefinitionHint.Create(panel, Px(70), Px(12), Px(256), Px(12), 198);
 }
 
@@ -160,13 +162,16 @@ void rg_ZhuChuangKouLei::BuildRequirementsArea() {
     ArticleRequirementsPanel.Create(window(), Px(6), Px(542), Px(506), Px(175), 199);
     const plat::Window& panel = ArticleRequirementsPanel.window();
 
-    CreateChoiceBox(WordCountBox, panel, u"字数", builder::DefaultFont, WordCountList, 13, 40, 151, 28, 203);
-    CreateChoiceBox(ParagraphsBox, panel, u"段落", builder::DefaultFont, ParagraphsList, 170, 40, 109, 28, 204);
+    CreateChoiceBox(WordCountBox, panel, u"字数", builder::DefaultFont, WordCountList, 13, 40, 151, 28, 203,
+                    false);
+    CreateChoiceBox(ParagraphsBox, panel, u"段落", builder::DefaultFont, ParagraphsList, 170, 40, 109, 28, 204,
+                    false);
     CreateChoiceBox(SubParagraphsBox, panel, u"次级段落", builder::DefaultFont, SubParagraphsList, 286, 40, 218, 28,
-                    205);
+                    205, false);
 
     TutorialLink.SetText(u"视频教程");
     TutorialLink.SetFont(FontSpecFromDescription(u"微软雅黑, 13, 0, 0, 1, 0, 0"));
+    TutorialLink.SetBackColour(0xFFFFFF);
     TutorialLink.SetTarget(MakerWebHostAddress + u"softhelp.htm?Quorella");
     TutorialLink.Create(panel, Px(419), Px(148), Px(85), Px(27), 202);
     TutorialLink.SetTip(u"查看视频教程");
