@@ -146,6 +146,7 @@ std::vector<plat::UiDumpEntry> rg_ZhuChuangKouLei::UiDumpEntries() const {
         if (!window.exists()) return;
         entries.push_back({name, FromUtf8(object.classDescriptor().name), window, text});
     };
+    add(u"ArticleEditor", ArticleEditor, ArticleEditor.window());
     add(u"BrandBanner", BrandBanner, BrandBanner.window());
     add(u"CreationPanel", CreationPanel, CreationPanel.window(), CreationPanel.GetText());
     add(u"KeywordButton", KeywordButton, KeywordButton.window(), KeywordButton.GetText());
@@ -261,10 +262,10 @@ namespace {
 // the pools' threads and the picture's pixels are not state.
 auto membersBeforeRows(rg_ZhuChuangKouLei& w) {
     return std::tie(
-        w.BrandBanner, w.DisclaimerText, w.CreationPanel, w.KeywordButton, w.KeywordBox, w.RequirementsButton,
-        w.ArticleOptionsPopup, w.RemoveNumbersButton, w.UndoRemoveNumbersButton, w.UseOutlineCheck,
-        w.RefineExpansionCheck, w.TypesetLabel, w.KeepOriginalRadio, w.PlainTextRadio, w.HtmlRadio,
-        w.ViewRawAnswerButton, w.RequirementsOptionsPopup, w.RequirementStyleBox,
+        w.ArticleEditor, w.BrandBanner, w.DisclaimerText, w.CreationPanel, w.KeywordButton, w.KeywordBox,
+        w.RequirementsButton, w.ArticleOptionsPopup, w.RemoveNumbersButton, w.UndoRemoveNumbersButton,
+        w.UseOutlineCheck, w.RefineExpansionCheck, w.TypesetLabel, w.KeepOriginalRadio, w.PlainTextRadio,
+        w.HtmlRadio, w.ViewRawAnswerButton, w.RequirementsOptionsPopup, w.RequirementStyleBox,
         w.RequirementsUseReferenceCheck, w.PicturePopup, w.PicturePanel, w.PasteWordButton, w.PasteButton,
         w.CopyWordButton, w.CopyButton, w.AskButton, w.PictureMenuButton, w.TranslateButton, w.RewriteButton,
         w.PolishButton, w.ExpandButton, w.PictureBox, w.ContinueButton, w.PictureButton, w.PictureButtonTimer,

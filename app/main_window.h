@@ -5,6 +5,7 @@
 
 #include "creation/ai_record.h"
 #include "creation/relay_holder.h"
+#include "editor/web_page_editor.h"
 #include "pictures/picture_panel.h"
 #include "platform/bitmap.h"
 #include "platform/ui_dump.h"
@@ -29,8 +30,7 @@
 // two picture thread pools, the relay connection and the state the handlers share. Constructed
 // with the start-up object long before its window exists; the start sequence creates the window.
 //
-// Members in declaration order. The web page editor `ArticleEditor` joins the list, first, when
-// its class arrives.
+// Members in declaration order.
 class rg_ZhuChuangKouLei : public FormWindow {
 public:
     QUORELLA_HAND_WRITTEN_OBJECT(rg_ZhuChuangKouLei)
@@ -40,6 +40,7 @@ public:
     rg_ZhuChuangKouLei();
     ~rg_ZhuChuangKouLei() override;
 
+    rg_KorvaneWangYeBianJiQiLei ArticleEditor;
     rg_KorvanePinPaiHengFuLei1 BrandBanner;
     WideText DisclaimerText;
     rg_KorvaneBiaoQian3 CreationPanel;

@@ -26,6 +26,8 @@ void prepareEnvironment() {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     // Chromium refuses to start its sandbox as root.
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // WebEngine shares its GL context with the widgets; it must be set before the application object.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 void pumpMessages() {

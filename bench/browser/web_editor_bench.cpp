@@ -1,0 +1,126 @@
+// The article editor in its real page: how long the page takes to become usable, and what a
+// 1 MB article costs to read and write through the editor against a bare read of the edit frame.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "editor/editor_page_script.h"
+#include "editor/web_page_editor.h"
+#include "platform/application.h"
+#include "util/system_hooks.h"
+
+namespace {
+
+void ensureApplication() {
+    static std::unique_ptr<plat::Application> app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "quorella_editor_bench";
+        static char* argv[] = {name, nullptr};
+        return std::make_unique<plat::Application>(argc, argv);
+    }();
+}
+
+bool pumpUntil(const std::function<bool()>& condition, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        ProcessPendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A form with an editor whose page is ready.
+struct ReadyEditor {
+    plat::Window form = plat::Window::createForm(900, 500, nullptr);
+    rg_KorvaneWangYeBianJiQiLei editor;
+    bool ready = false;
+
+    ReadyEditor() {
+        form.show(true);
+        editor.Create(form, 0, 0, -1, -1, 7);
+        ready = pumpUntil([this] { return editor.ReadyFlag == 1; }, 30000);
+    }
+    ~ReadyEditor() {
+        editor.Destroy();
+        form.destroy();
+    }
+};
+
+void createToReady(benchmark::State& state) {
+    ensureApplication();
+    for (auto _ : state) {
+        ReadyEditor e;
+        if (!e.ready) state.SkipWithError("page never ready");
+    }
+}
+
+// The first page of the process also starts WebEngine itself.
+void BM_EditorReadyCold(benchmark::State& state) {
+    createToReady(state);
+}
+BENCHMARK(BM_EditorReadyCold)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_EditorReadyWarm(benchmark::State& state) {
+    createToReady(state);
+}
+BENCHMARK(BM_EditorReadyWarm)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// About 1 MB of article: paragraphs of mixed Chinese and Latin text.
+WideText megabyteArticle() {
+    WideText html;
+    const WideText paragraph = u"<p>　　这是一段用于测量的正文，包含 some Latin words 和标点符号。</p>";
+    while (html.size() < 1024 * 1024) html += paragraph;
+    return html;
+}
+
+ReadyEditor& editorWithArticle() {
+    static std::unique_ptr<ReadyEditor> e = [] {
+        ensureApplication();
+        auto made = std::make_unique<ReadyEditor>();
+        made->editor.SetHtml(megabyteArticle());
+        // A large replacement outlives the script wait; the page finishes it in the background.
+        pumpUntil([&made] { return made->editor.GetHtml().length() > 1024 * 1024; }, 30000);
+        return made;
+    }();
+    return *e;
+}
+
+void BM_GetHtml1MB(benchmark::State& state) {
+    ReadyEditor& e = editorWithArticle();
+    for (auto _ : state) {
+        const WideText html = e.editor.GetHtml();
+        if (e.editor.ReadFailed()) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(html.data());
+    }
+}
+BENCHMARK(BM_GetHtml1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the browser alone needs to hand 1 MB of the edit frame over.
+void BM_BareInnerHtml1MB(benchmark::State& state) {
+    ReadyEditor& e = editorWithArticle();
+    const WideText script = u"document.querySelector('.ke-edit-iframe').contentDocument.body.innerHTML;";
+    for (auto _ : state) {
+        const WideText json = e.editor.Browser.runScript(script);
+        if (json.isEmpty()) state.SkipWithError("no answer");
+        benchmark::DoNotOptimize(json.data());
+    }
+}
+BENCHMARK(BM_BareInnerHtml1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A set, then a round trip that queues behind it, so that the page's work is counted.
+void BM_SetHtml1MB(benchmark::State& state) {
+    ReadyEditor& e = editorWithArticle();
+    const WideText article = megabyteArticle();
+    for (auto _ : state) {
+        e.editor.SetHtml(article);
+        pumpUntil([&e] { return !e.editor.Browser.runScript(u"1;").isEmpty(); }, 30000);
+    }
+}
+BENCHMARK(BM_SetHtml1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,47 @@
+#pragma once
+#include "util/wide_text.h"
+
+namespace plat {
+class BrowserWindow;
+}
+
+// The scripts the web page editor runs in its KindEditor page, and the text rules around them.
+namespace EditorPageScript {
+
+// The toolbar's table button exists once KindEditor has built the editor.
+inline const WideText ReadinessTest = u"document.querySelector('[data-name=\"table\"]').outerHTML;";
+inline const WideText ReadArticle = u"editor.html();";
+inline const WideText ReadSelection = u"editor.selectedHtml();";
+inline const WideText FocusEditor = u"editor.focus();";
+extern const WideText CopyAsRichText;
+extern const WideText OpenWordPasteDialog;
+extern const WideText LocatePasteArea;
+inline const WideText FocusPasteArea = u"document.querySelector('.ke-textarea').contentWindow.focus();";
+inline const WideText ConfirmWordPasteDialog =
+    u"document.querySelector('.ke-button-common.ke-button').click();";
+
+// "editor.html('...');" with the HTML escaped by rule A.
+[[nodiscard]] WideText ReplaceArticle(const WideText& html);
+// "editor.insertHtml(\"...\");" with the HTML escaped by rule B.
+[[nodiscard]] WideText InsertAtCaret(const WideText& html);
+
+}  // namespace EditorPageScript
+
+// Rule A, for a single-quoted script string: backslashes doubled, U+2028/U+2029 written as
+// escapes (both end a script line), then ' -> \', CR LF -> \n, CR -> \r, LF -> \n, tab -> \t.
+[[nodiscard]] WideText EscapeForReplaceScript(const WideText& html);
+// Rule B, for a double-quoted script string: backslashes doubled, U+2028/U+2029 written as
+// escapes, then " -> \", CR -> \r, LF -> \n.
+[[nodiscard]] WideText EscapeForInsertScript(const WideText& html);
+
+// Runs a script and gives its string value: the JSON answer with its backslash escapes decoded
+// ("\n" gives CR LF; "%u" stays text) and, when longer than one code unit, its first and last
+// code unit (the quotes) removed. Empty without a browser window, after an error or without an
+// answer; `failed` (when given) tells those, and a "null" answer, from an empty text.
+[[nodiscard]] WideText RunScriptForText(plat::BrowserWindow& browser, const WideText& script,
+                                        bool* failed = nullptr);
+
+// The article prepared for a copy at the display factor: every "font-size:<n>...;" with n >= 1
+// becomes "font-size: <n x f>px;", every td without a font size gets one of 15 x f pixels, and the
+// whole is wrapped in a div of that size (f as ScaleByDpi takes it).
+[[nodiscard]] WideText ScaleArticleFontSizes(const WideText& html);

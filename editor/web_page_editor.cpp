@@ -1,0 +1,382 @@
+#include "editor/web_page_editor.h"
+
+#include "editor/editor_page_script.h"
+#include "platform/application.h"
+#include "platform/outside_world.h"
+#include "platform/system_helpers.h"
+#include "platform/window_order.h"
+#include "util/file_basics.h"
+#include "util/system_hooks.h"
+#include "util/text_codec.h"
+#include "util/text_helpers.h"
+
+namespace {
+
+// Scrolls the source view so that a range of text shows (not among the editor's own names).
+constexpr unsigned SciScrollRange = 2569;
+
+std::function<WideText()>& pagePathOverride() {
+    static std::function<WideText()> provider;
+    return provider;
+}
+
+}  // namespace
+
+rg_KorvaneWangYeBianJiQiLei::rg_KorvaneWangYeBianJiQiLei() = default;
+
+rg_KorvaneWangYeBianJiQiLei::rg_KorvaneWangYeBianJiQiLei(const rg_KorvaneWangYeBianJiQiLei& other)
+    : ObjectBase(), plat::WindowListener() {
+    *this = other;
+}
+
+// A copy carries the values, never the windows or the event binding.
+rg_KorvaneWangYeBianJiQiLei& rg_KorvaneWangYeBianJiQiLei::operator=(
+    const rg_KorvaneWangYeBianJiQiLei& other) {
+    if (this == &other) return *this;
+    SourceView.assignFrom(other.SourceView);
+    SourceSwitchBox.assignFrom(other.SourceSwitchBox);
+    PagePath = other.PagePath;
+    HeldBackHtml = other.HeldBackHtml;
+    SourceModeRequest = other.SourceModeRequest;
+    ReadyFlag = other.ReadyFlag;
+    BrowserCreatedFlag = other.BrowserCreatedFlag;
+    return *this;
+}
+
+rg_KorvaneWangYeBianJiQiLei::~rg_KorvaneWangYeBianJiQiLei() {
+    OwnReceiver.detach();
+    Destroy();
+}
+
+bool rg_KorvaneWangYeBianJiQiLei::Create(const plat::Window& parent, int x, int y, int width, int height,
+                                         int id) {
+    Destroy();
+    if (width < 0) width = plat::DesignToPixels(DesignWidth);
+    if (height < 0) height = plat::DesignToPixels(DesignHeight);
+    window_ = plat::Window::createChild(plat::WindowKind::Container, parent, x, y, width, height, id,
+                                        plat::style::Visible, this);
+    if (!window_.exists()) return false;
+    const auto px = [](int length) { return plat::DesignToPixels(length); };
+
+    SourceView.Create(window_, 0, 0, px(365), px(357), SourceViewId);
+    if (SourceView.WindowExists()) SourceView.Send(sci::SetWrapMode, sci::WrapChar);
+    Browser.create(window_, 0, 0, px(774), px(371), BrowserId, plat::style::Visible, nullptr);
+    SourceSwitchBox.SetText(u"源代码");
+    if (SourceSwitchBox.checked) {
+        SourceSwitchBox.checked = 0;
+        SourceSwitchBox.Redraw();
+    }
+    SourceSwitchBox.BindClicked(&rg_KorvaneWangYeBianJiQiLei::onSwitchClicked, OwnReceiver.get(this));
+    SourceSwitchBox.Create(window_, px(6), px(378), px(77), px(30), SourceSwitchId);
+    SourceSwitchBox.SetTip(u"在源代码和可视化之间切换");
+    PollTimer.create(window_, PollTimerId, this);
+    plat::Window timerWindow = PollTimer.window();  // a handle to the same window
+    timerWindow.moveSize(px(344), px(386), px(21), px(21));
+
+    OnCreated();
+    OnResized();
+    // The browser exists already; its "created" notice still comes later, as a message.
+    plat::PostWindowMessage(window_, BrowserCreatedMessage, 0, 0);
+    return true;
+}
+
+void rg_KorvaneWangYeBianJiQiLei::Destroy() {
+    PollTimer.setInterval(0);
+    window_.destroy();
+}
+
+void rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting(std::function<WideText()> pagePath) {
+    pagePathOverride() = std::move(pagePath);
+}
+
+void rg_KorvaneWangYeBianJiQiLei::OnCreated() {
+    PagePath = pagePathOverride() ? pagePathOverride()() : GetProgramFolder() + PageRelativePath;
+    if (SourceModeRequest != SourceSwitchBox.checked) {
+        SourceSwitchBox.checked = SourceModeRequest;
+        SourceSwitchBox.Redraw();
+    }
+    placeSourceView();
+    if (!HeldBackHtml.isEmpty() && sourceMode()) {
+        SourceView.SetText(HeldBackHtml);
+        HeldBackHtml.clear();
+    }
+}
+
+void rg_KorvaneWangYeBianJiQiLei::OnResized() {
+    if (!window_.exists()) return;
+    const plat::Rect client = window_.clientRect();
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
+    plat::Window box = SourceSwitchBox.window();
+    const plat::Rect boxRect = box.exists() ? box.clientRect() : plat::Rect{};
+    const int boxWidth = boxRect.right - boxRect.left;
+    const int boxHeight = boxRect.bottom - boxRect.top;
+    Browser.window().moveSize(0, 0, width, std::max(0, height - boxHeight));
+    SourceView.window().moveSize(0, 0, width, std::max(0, height - boxHeight));
+    if (box.exists()) box.moveSize(width - boxWidth, height - boxHeight, plat::KeepSize, plat::KeepSize);
+}
+
+void rg_KorvaneWangYeBianJiQiLei::OnBrowserReady(const plat::Window& sender) {
+    if (!(sender == Browser.window())) return;
+    if (PathExists(PagePath)) {
+        Browser.navigateToFile(PagePath);
+        PollTimer.setInterval(PollIntervalMs);
+    }
+    BrowserCreatedFlag = 1;
+}
+
+void rg_KorvaneWangYeBianJiQiLei::PollReady(const plat::Window& sender) {
+    if (!(sender == PollTimer.window())) return;
+    // Stopped first: the test pumps messages, and ticks must not pile up meanwhile.
+    PollTimer.setInterval(0);
+    const WideText answer = Browser.runScript(EditorPageScript::ReadinessTest);
+    if (!answer.contains(u"table")) {
+        PollTimer.setInterval(PollIntervalMs);
+        return;
+    }
+    ReadyFlag = 1;
+    if (!HeldBackHtml.isEmpty() && !sourceMode()) {
+        SetHtmlByScript(HeldBackHtml);
+        HeldBackHtml.clear();
+    }
+}
+
+void rg_KorvaneWangYeBianJiQiLei::SetHtml(const WideText& html) {
+    if (!window_.exists()) {
+        HeldBackHtml = html;
+        return;
+    }
+    HeldBackHtml.clear();
+    if (sourceMode())
+        SourceView.SetText(html);
+    else if (ReadyFlag)
+        SetHtmlByScript(html);
+    else
+        HeldBackHtml = html;
+}
+
+WideText rg_KorvaneWangYeBianJiQiLei::GetHtml() {
+    readFailed_ = false;
+    if (!HeldBackHtml.isEmpty()) return HeldBackHtml;
+    if (sourceMode()) return SourceView.GetText();
+    return GetHtmlByScript(&readFailed_);
+}
+
+WideText rg_KorvaneWangYeBianJiQiLei::GetSelectedHtml() {
+    readFailed_ = false;
+    if (sourceMode()) return SourceView.GetSelectedText();
+    return RunScriptForText(Browser, EditorPageScript::ReadSelection, &readFailed_);
+}
+
+void rg_KorvaneWangYeBianJiQiLei::InsertHtml(const WideText& html) {
+    if (sourceMode()) {
+        if (!SourceView.window().exists()) return;
+        SourceView.SendText(sci::ReplaceSel, 0, ToUtf8(html).c_str());
+        if (SourceView.window().exists()) SourceView.Send(sci::SetFocus, 1);
+        ProcessPendingMessages();
+        // Brings the caret into view.
+        const intptr_t caret = SourceView.Send(sci::GetCurrentPos);
+        const intptr_t caretAgain = SourceView.Send(sci::GetCurrentPos);
+        if (SourceView.window().exists())
+            SourceView.Send(SciScrollRange, static_cast<uintptr_t>(caret), caretAgain);
+        return;
+    }
+    InsertHtmlByScript(html);
+    focusPage();
+}
+
+void rg_KorvaneWangYeBianJiQiLei::SetSourceMode(int32_t on) {
+    on = on ? 1 : 0;
+    if (!window_.exists()) {
+        // Compared with the request, so that a later change of mind before creation counts too.
+        SourceModeRequest = on;
+        return;
+    }
+    if (on == SourceSwitchBox.checked) return;
+    SourceSwitchBox.checked = on;
+    SourceSwitchBox.Redraw();
+    SwitchView(&SourceSwitchBox);
+}
+
+void rg_KorvaneWangYeBianJiQiLei::placeSourceView() {
+    if (sourceMode())
+        SourceView.window().raiseNoActivate();
+    else
+        plat::LowerToBottom(SourceView.window());
+}
+
+void rg_KorvaneWangYeBianJiQiLei::SwitchView(ObjectBase* sender) {
+    if (sender != &SourceSwitchBox) return;
+    placeSourceView();
+    if (sourceMode()) {
+        const WideText current = SourceView.GetText();
+        bool readFailed = false;
+        WideText next;
+        if (!HeldBackHtml.isEmpty()) {
+            next = HeldBackHtml;
+            HeldBackHtml.clear();
+        } else {
+            next = GetHtmlByScript(&readFailed);
+        }
+        // A page that could not be read leaves the source view's text alone.
+        if (!readFailed && next.compare(current) != 0) {
+            const intptr_t caret = SourceView.Send(sci::GetCurrentPos);
+            SourceView.SetText(next);
+            if (SourceView.window().exists()) SourceView.Send(sci::GotoPos, static_cast<uintptr_t>(caret));
+        }
+    } else {
+        const WideText current = GetHtmlByScript();
+        WideText next;
+        if (!HeldBackHtml.isEmpty()) {
+            next = HeldBackHtml;
+            HeldBackHtml.clear();
+        } else {
+            next = SourceView.GetText();
+        }
+        if (!ReadyFlag)
+            HeldBackHtml = next;  // the page takes it once ready
+        else if (next.compare(current) != 0)
+            SetHtmlByScript(next);
+    }
+    ViewSwitched.fire(this, &SourceSwitchBox);
+}
+
+void rg_KorvaneWangYeBianJiQiLei::CopyAsRichText(int32_t scaleFonts) {
+    if (sourceMode()) SetHtmlByScript(SourceView.GetText());
+    bool readFailed = false;
+    const WideText kept = GetHtmlByScript(&readFailed);
+    // Without the article in hand the page is not rewritten: it could not be put back.
+    const bool scale = scaleFonts == 1 && plat::DpiScale() != 0 && !readFailed;
+    if (scale) SetHtmlByScript(ScaleArticleFontSizes(kept));
+    (void)Browser.runScript(EditorPageScript::CopyAsRichText);
+    ProcessPendingMessages();
+    if (scale) SetHtmlByScript(kept);
+}
+
+void rg_KorvaneWangYeBianJiQiLei::PasteClipboard(int32_t asWord) {
+    if (asWord == 1) {
+        PasteWord();
+        return;
+    }
+    SetHtmlByScript(u"");
+    focusPage();
+    Browser.paste();
+}
+
+void rg_KorvaneWangYeBianJiQiLei::PasteWord() {
+    if (!window_.exists()) {
+        SourceModeRequest = 0;
+    } else if (sourceMode()) {
+        // Back to the page first, so that the source text reaches it.
+        SourceSwitchBox.checked = 0;
+        SourceSwitchBox.Redraw();
+        SwitchView(&SourceSwitchBox);
+    }
+    ProcessPendingMessages();
+    SetHtmlByScript(u"");
+    ProcessPendingMessages();
+    (void)Browser.runScript(EditorPageScript::OpenWordPasteDialog);
+    ProcessPendingMessages();
+    TextArray pieces;
+    SplitTextAtAnyChar(RunScriptForText(Browser, EditorPageScript::LocatePasteArea), pieces, u"x", true,
+                       true);
+    if (pieces.count() != 2) {
+        ShowMessageBox(u"粘贴Word文章失败！请去编辑器的工具栏中找到word选项手动粘贴。",
+                       plat::message_box::IconInformation, u"信息:");
+        return;
+    }
+    Browser.focus();
+    (void)Browser.runScript(EditorPageScript::FocusPasteArea);
+    Browser.paste();
+    const bool neverStop = false;
+    WaitPumpingMessages(neverStop, 100);
+    ProcessPendingMessages();
+    (void)Browser.runScript(EditorPageScript::ConfirmWordPasteDialog);
+}
+
+void rg_KorvaneWangYeBianJiQiLei::SetHtmlByScript(const WideText& html) {
+    (void)Browser.runScript(EditorPageScript::ReplaceArticle(html));
+}
+
+void rg_KorvaneWangYeBianJiQiLei::InsertHtmlByScript(const WideText& html) {
+    (void)Browser.runScript(EditorPageScript::InsertAtCaret(html));
+}
+
+WideText rg_KorvaneWangYeBianJiQiLei::GetHtmlByScript(bool* failed) {
+    return RunScriptForText(Browser, EditorPageScript::ReadArticle, failed);
+}
+
+void rg_KorvaneWangYeBianJiQiLei::focusPage() {
+    Browser.focus();
+    (void)Browser.runScript(EditorPageScript::FocusEditor);
+    ProcessPendingMessages();
+}
+
+// The box has toggled its tick before it tells about the click.
+int32_t rg_KorvaneWangYeBianJiQiLei::onSwitchClicked(ObjectBase* sender, int32_t) {
+    SwitchView(sender);
+    return 0;
+}
+
+void rg_KorvaneWangYeBianJiQiLei::onResized(const plat::Window& window, int, int) {
+    if (window == window_) OnResized();
+}
+
+void rg_KorvaneWangYeBianJiQiLei::onTimer(const plat::Window& window, int) {
+    PollReady(window);
+}
+
+intptr_t rg_KorvaneWangYeBianJiQiLei::onMessage(const plat::Window& window, uint32_t message, uintptr_t,
+                                                intptr_t) {
+    if (window == window_ && message == BrowserCreatedMessage) OnBrowserReady(Browser.window());
+    return 0;
+}
+
+bool rg_KorvaneWangYeBianJiQiLei::equals(const ObjectBase& other) const {
+    const auto* same = dynamic_cast<const rg_KorvaneWangYeBianJiQiLei*>(&other);
+    return same && &other.classDescriptor() == &descriptor() && SourceView.equals(same->SourceView) &&
+           SourceSwitchBox.equals(same->SourceSwitchBox) && PagePath == same->PagePath &&
+           HeldBackHtml == same->HeldBackHtml && SourceModeRequest == same->SourceModeRequest &&
+           ReadyFlag == same->ReadyFlag && BrowserCreatedFlag == same->BrowserCreatedFlag;
+}
+
+std::unique_ptr<ObjectBase> rg_KorvaneWangYeBianJiQiLei::clone() const {
+    return std::make_unique<rg_KorvaneWangYeBianJiQiLei>(*this);
+}
+
+bool rg_KorvaneWangYeBianJiQiLei::assignFrom(const ObjectBase& other) {
+    const auto* same = dynamic_cast<const rg_KorvaneWangYeBianJiQiLei*>(&other);
+    if (!same) return false;
+    *this = *same;
+    return true;
+}
+
+void rg_KorvaneWangYeBianJiQiLei::resetToDefault() {
+    *this = rg_KorvaneWangYeBianJiQiLei();
+}
+
+std::string rg_KorvaneWangYeBianJiQiLei::debugText() const {
+    return std::string(className()) + "{source=" + std::to_string(SourceSwitchBox.checked) +
+           ", ready=" + std::to_string(ReadyFlag) + ", browserCreated=" + std::to_string(BrowserCreatedFlag) +
+           ", heldBack=" + std::to_string(HeldBackHtml.length()) + "}";
+}
+
+void rg_KorvaneWangYeBianJiQiLei::save(ObjectStream& stream) const {
+    SourceView.save(stream);
+    SourceSwitchBox.save(stream);
+    object_detail::saveValue(stream, PagePath);
+    object_detail::saveValue(stream, HeldBackHtml);
+    stream.writeInt32(SourceModeRequest);
+    stream.writeInt32(ReadyFlag);
+    stream.writeInt32(BrowserCreatedFlag);
+}
+
+void rg_KorvaneWangYeBianJiQiLei::load(ObjectStream& stream) {
+    SourceView.load(stream);
+    SourceSwitchBox.load(stream);
+    object_detail::loadValue(stream, PagePath);
+    object_detail::loadValue(stream, HeldBackHtml);
+    SourceModeRequest = stream.readInt32();
+    ReadyFlag = stream.readInt32();
+    BrowserCreatedFlag = stream.readInt32();
+}

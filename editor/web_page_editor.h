@@ -1,0 +1,97 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "platform/browser/browser_window.h"
+#include "platform/timer.h"
+#include "platform/window.h"
+#include "util/event_slot.h"
+#include "util/object_base.h"
+#include "util/wide_text.h"
+#include "widgets/check_box.h"
+#include "widgets/code_editor.h"
+
+// The article editor: KindEditor's page in a browser, with a source view (the code editor) over the
+// same rectangle and a check box switching between the two. HTML given before the page is usable
+// is held back and handed on once a readiness poll finds the page ready. UI thread only.
+//
+// Reads tell a failure (no browser, a script error, no answer) from an empty article: see ReadFailed.
+class rg_KorvaneWangYeBianJiQiLei : public ObjectBase, public plat::WindowListener {
+public:
+    static constexpr int DesignWidth = 788;
+    static constexpr int DesignHeight = 416;
+    static constexpr int SourceViewId = 101;
+    static constexpr int BrowserId = 102;
+    static constexpr int SourceSwitchId = 103;
+    static constexpr int PollTimerId = 104;
+    static constexpr int PollIntervalMs = 100;
+    // Posted to the component's own window once the browser exists.
+    static constexpr uint32_t BrowserCreatedMessage = 0x0400 + 102;
+    static inline const WideText InitialHtml = u"<p>\r\nKindEditor\r\n</p>";
+    static inline const WideText PageRelativePath = u"kindeditor/Korvane.html";
+
+    rg_KorvaneWangYeBianJiQiLei();
+    rg_KorvaneWangYeBianJiQiLei(const rg_KorvaneWangYeBianJiQiLei& other);
+    rg_KorvaneWangYeBianJiQiLei& operator=(const rg_KorvaneWangYeBianJiQiLei& other);
+    ~rg_KorvaneWangYeBianJiQiLei() override;
+
+    // Creates the component's window and its children; a width or height below 0 takes the
+    // default size (788 x 416 design pixels).
+    bool Create(const plat::Window& parent, int x, int y, int width, int height, int id);
+    void Destroy();
+    [[nodiscard]] const plat::Window& window() const { return window_; }
+
+    void SetHtml(const WideText& html);
+    [[nodiscard]] WideText GetHtml();
+    [[nodiscard]] WideText GetSelectedHtml();
+    // Whether the last GetHtml or GetSelectedHtml could not read the page (its result is then empty).
+    [[nodiscard]] bool ReadFailed() const { return readFailed_; }
+    void InsertHtml(const WideText& html);
+    void SetSourceMode(int32_t on);
+    void CopyAsRichText(int32_t scaleFonts);
+    void PasteClipboard(int32_t asWord);
+    void PasteWord();
+
+    // Members, in declaration order.
+    rg_KorvaneHuoHuaBianJiKuang1 SourceView;
+    plat::BrowserWindow Browser;
+    rg_KorvaneXuanZhongKuang9 SourceSwitchBox;
+    plat::Timer PollTimer;
+    WideText PagePath;
+    WideText HeldBackHtml = InitialHtml;
+    int32_t SourceModeRequest = 0;
+    int32_t ReadyFlag = 0;
+    // Fired after every switch between the views: (editor as sender, the source switch).
+    EventSlot<ObjectBase*> ViewSwitched;
+    int32_t BrowserCreatedFlag = 0;
+    OwnEventReceiver OwnReceiver;
+
+    // Handlers (public for the tests that drive them as the children's events would).
+    void OnCreated();
+    void OnResized();
+    void OnBrowserReady(const plat::Window& sender);
+    void PollReady(const plat::Window& sender);
+    void SwitchView(ObjectBase* sender);
+
+    // For tests: the page file looked for (default: the program folder's kindeditor/Korvane.html).
+    static void SetPagePathForTesting(std::function<WideText()> pagePath);
+
+    QUORELLA_HAND_WRITTEN_OBJECT(rg_KorvaneWangYeBianJiQiLei)
+
+private:
+    [[nodiscard]] bool sourceMode() const { return SourceSwitchBox.checked != 0; }
+    void placeSourceView();
+    void SetHtmlByScript(const WideText& html);
+    void InsertHtmlByScript(const WideText& html);
+    [[nodiscard]] WideText GetHtmlByScript(bool* failed = nullptr);
+    void focusPage();
+
+    int32_t onSwitchClicked(ObjectBase* sender, int32_t extra);
+    void onResized(const plat::Window& window, int width, int height) override;
+    void onTimer(const plat::Window& window, int timerId) override;
+    intptr_t onMessage(const plat::Window& window, uint32_t message, uintptr_t wParam,
+                       intptr_t lParam) override;
+
+    plat::Window window_;
+    bool readFailed_ = false;
+};

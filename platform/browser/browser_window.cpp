@@ -1,0 +1,207 @@
+#include "platform/browser/browser_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QMimeData>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <chrono>
+
+#include "platform/application.h"
+#include "platform/native_widget.h"
+#include "platform/qt_text.h"
+
+namespace plat {
+
+using detail::FromQString;
+using detail::ToQString;
+
+namespace detail {
+
+// What a page reports between script runs.
+struct BrowserCore {
+    QPointer<QWebEngineView> view;
+    QPointer<QWebEnginePage> page;
+    std::function<void(const WideText&)> scriptObserver;
+    std::function<void(const WideText&)> consoleObserver;
+    QUrl expectedAddress;  // the one page the main frame may show
+    uint64_t uncaughtErrors = 0;
+    bool rendererGone = false;
+};
+
+}  // namespace detail
+
+namespace {
+
+class EditorPage : public QWebEnginePage {
+public:
+    EditorPage(QWebEngineProfile* profile, QObject* parent, std::weak_ptr<detail::BrowserCore> core)
+        : QWebEnginePage(profile, parent), core_(std::move(core)) {}
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int,
+                                  const QString&) override {
+        const auto core = core_.lock();
+        if (!core) return;
+        // A script that throws reports itself only here; its answer is the same as undefined's.
+        if (level == ErrorMessageLevel && message.startsWith(QLatin1String("Uncaught")))
+            ++core->uncaughtErrors;
+        if (core->consoleObserver) core->consoleObserver(FromQString(message));
+    }
+
+    // A file dropped on the page, or a link followed, would replace the editor page and leave the
+    // program without it: the main frame shows only the page the program asked for.
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        if (!isMainFrame) return true;
+        const auto core = core_.lock();
+        return core && url.adjusted(QUrl::RemoveFragment) == core->expectedAddress;
+    }
+
+private:
+    std::weak_ptr<detail::BrowserCore> core_;
+};
+
+// The answer of one script run; a late answer lands here after the caller gave up and is dropped.
+struct ScriptAnswer {
+    bool done = false;
+    QVariant value;
+};
+
+WideText JsonText(const QVariant& value) {
+    // QJsonDocument writes arrays and objects only: write the value as the one array element.
+    const QByteArray json =
+        QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact);
+    return FromQString(QString::fromUtf8(json.mid(1, json.size() - 2)));
+}
+
+}  // namespace
+
+BrowserWindow::BrowserWindow() : core_(std::make_shared<detail::BrowserCore>()) {}
+
+BrowserWindow::~BrowserWindow() {
+    window_.destroy();
+}
+
+bool BrowserWindow::create(const Window& parent, int x, int y, int width, int height, int id,
+                           uint32_t styleBits, WindowListener* listener) {
+    window_.destroy();
+    core_->uncaughtErrors = 0;
+    core_->rendererGone = false;
+    // An editor-kind host: its inner widget follows its size and takes the focus for it.
+    window_ = Window::createChild(WindowKind::Editor, parent, x, y, width, height, id, styleBits, listener);
+    auto* host = static_cast<detail::NativeWidget*>(window_.nativeWidget());
+    if (!host) return false;
+    // The view before the profile: children die in creation order, and a profile must outlive its pages.
+    auto* view = new QWebEngineView(host);
+    auto* profile = new QWebEngineProfile(host);  // no storage name: off the record, nothing on disk
+    auto* page = new EditorPage(profile, view, core_);
+    QWebEngineSettings* settings = page->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    view->setPage(page);
+    view->setContextMenuPolicy(Qt::NoContextMenu);
+    const std::weak_ptr<detail::BrowserCore> weak = core_;
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page,
+                     [weak](QWebEnginePage::RenderProcessTerminationStatus, int) {
+                         if (const auto core = weak.lock()) core->rendererGone = true;
+                     });
+    QObject::connect(page, &QWebEnginePage::loadStarted, page, [weak] {
+        if (const auto core = weak.lock()) core->rendererGone = false;
+    });
+    // Pages follow the display factor, as the desktop's own browser does; Qt's scaling is off.
+    page->setZoomFactor(DpiScale());
+    QObject::connect(page, &QWebEnginePage::loadFinished, page,
+                     [page](bool) { page->setZoomFactor(DpiScale()); });
+    core_->view = view;
+    core_->page = page;
+    const int offset = host->ref()->clientOffset();
+    view->setGeometry(offset, offset, std::max(0, host->width() - 2 * offset),
+                      std::max(0, host->height() - 2 * offset));
+    host->setFocusProxy(view);
+    host->ref()->paintsBackground = false;
+    view->show();
+    return true;
+}
+
+void BrowserWindow::navigateToFile(const WideText& path) {
+    if (!core_->page || !window_.exists()) return;
+    core_->expectedAddress = QUrl::fromLocalFile(ToQString(path));
+    core_->page->load(core_->expectedAddress);
+}
+
+WideText BrowserWindow::address() const {
+    if (!core_->page || !window_.exists()) return {};
+    const QUrl url = core_->page->url();
+    return FromQString(url.isLocalFile() ? url.toLocalFile() : url.toString());
+}
+
+WideText BrowserWindow::runScript(const WideText& script) {
+    if (core_->scriptObserver) core_->scriptObserver(script);
+    QPointer<QWebEnginePage> page = core_->page;
+    if (!page || !window_.exists()) return {};
+    const std::shared_ptr<detail::BrowserCore> core = core_;  // survives a destroy inside the wait
+    const uint64_t errorsBefore = core->uncaughtErrors;
+    auto answer = std::make_shared<ScriptAnswer>();
+    page->runJavaScript(ToQString(script), QWebEngineScript::MainWorld, [answer](const QVariant& value) {
+        answer->value = value;
+        answer->done = true;
+    });
+    // The answer arrives as an event: wait for events, woken every 10 ms to look at the clock.
+    // Real time, also while a test's virtual clock runs.
+    QTimer slice;
+    slice.start(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScriptWaitMs);
+    while (!answer->done && page && !core->rendererGone && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (!answer->done || core->rendererGone) return {};
+    if (answer->value.isValid()) return JsonText(answer->value);
+    return core->uncaughtErrors != errorsBefore ? WideText{} : WideText(u"null");
+}
+
+void BrowserWindow::focus() {
+    if (core_->view && window_.exists()) core_->view->setFocus(Qt::OtherFocusReason);
+}
+
+void BrowserWindow::paste() {
+    if (core_->page && window_.exists()) core_->page->triggerAction(QWebEnginePage::Paste);
+}
+
+void BrowserWindow::setScriptObserver(std::function<void(const WideText&)> observer) {
+    core_->scriptObserver = std::move(observer);
+}
+
+void BrowserWindow::setConsoleObserver(std::function<void(const WideText&)> observer) {
+    core_->consoleObserver = std::move(observer);
+}
+
+int64_t BrowserWindow::renderProcessId() const {
+    return core_->page && !core_->rendererGone ? core_->page->renderProcessPid() : 0;
+}
+
+void SetClipboardHtml(const WideText& html, const WideText& plainText) {
+    auto* data = new QMimeData;
+    data->setHtml(ToQString(html));
+    data->setText(ToQString(plainText));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+WideText ClipboardHtml() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasHtml() ? FromQString(data->html()) : WideText{};
+}
+
+WideText ClipboardPlainText() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText() ? FromQString(data->text()) : WideText{};
+}
+
+}  // namespace plat

@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/window.h"
+#include "util/wide_text.h"
+
+namespace plat {
+
+namespace detail {
+struct BrowserCore;
+}
+
+// A child window that shows web pages in Qt WebEngine. Its profile keeps nothing on disk; page
+// scripts may use the clipboard and local pages may read file addresses. The browser exists as
+// soon as create() returned.
+class BrowserWindow {
+public:
+    BrowserWindow();
+    ~BrowserWindow();
+    BrowserWindow(const BrowserWindow&) = delete;
+    BrowserWindow& operator=(const BrowserWindow&) = delete;
+
+    bool create(const Window& parent, int x, int y, int width, int height, int id, uint32_t styleBits,
+                WindowListener* listener);
+    [[nodiscard]] Window& window() { return window_; }
+    [[nodiscard]] const Window& window() const { return window_; }
+
+    // Loads a local file given by its full path.
+    void navigateToFile(const WideText& path);
+    [[nodiscard]] WideText address() const;
+
+    // Runs a script in the page's own world and waits at most ScriptWaitMs of real time for its
+    // value, dispatching window messages meanwhile. The value comes back as JSON text: "null" for
+    // undefined or null, empty after an error, without an answer in time, or without a browser.
+    [[nodiscard]] WideText runScript(const WideText& script);
+    static constexpr int ScriptWaitMs = 500;
+
+    // Keyboard focus to the page; the browser's own paste from the system clipboard.
+    void focus();
+    void paste();
+
+    // For tests: sees every script before it runs, and every console message of the page.
+    void setScriptObserver(std::function<void(const WideText&)> observer);
+    void setConsoleObserver(std::function<void(const WideText&)> observer);
+    // For tests: the process id of the page's renderer, 0 when none runs.
+    [[nodiscard]] int64_t renderProcessId() const;
+
+private:
+    Window window_;
+    std::shared_ptr<detail::BrowserCore> core_;
+};
+
+// HTML with its plain text on the system clipboard, and read back (empty when the clipboard holds none).
+void SetClipboardHtml(const WideText& html, const WideText& plainText);
+[[nodiscard]] WideText ClipboardHtml();
+[[nodiscard]] WideText ClipboardPlainText();
+
+}  // namespace plat

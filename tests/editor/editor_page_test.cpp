@@ -1,0 +1,294 @@
+#include <signal.h>
+
+#include <QTest>
+#include <QWidget>
+#include <chrono>
+
+#include "editor/editor_page_script.h"
+#include "editor_fixture.h"
+#include "platform/application.h"
+#include "platform/browser/browser_window.h"
+#include "support/platform_test_application.h"
+#include "widgets/window_helpers.h"
+
+// Text given before the window exists is held back as it is and reaches the page at readiness.
+TEST_F(EditorFixture, HeldBackHtmlReachesThePageOnce) {
+    editor->SetHtml(u"<p>x</p>");
+    EXPECT_EQ(editor->GetHtml(), WideText(u"<p>x</p>"));
+    EXPECT_FALSE(editor->ReadFailed());
+    createReadyEditor();
+    EXPECT_TRUE(editor->HeldBackHtml.isEmpty());
+    EXPECT_EQ(editor->GetHtml(), WideText(u"<p>\r\n\tx\r\n</p>"));
+    EXPECT_FALSE(editor->ReadFailed());
+    EXPECT_EQ(countScripts(u"editor.html('"), 1);
+}
+
+TEST_F(EditorFixture, UntouchedPageShowsTheInitialText) {
+    createReadyEditor();
+    EXPECT_EQ(editor->GetHtml(), WideText(u"<p>\r\n\tKindEditor\r\n</p>"));
+    EXPECT_TRUE(editor->BrowserCreatedFlag);
+    EXPECT_EQ(editor->Browser.address(), editor->PagePath);
+}
+
+// Article text never breaks out of its script string, and article HTML never runs script.
+TEST_F(EditorFixture, ArticleTextNeverRunsAsScript) {
+    createReadyEditor();
+    const WideText payloads[] = {
+        u"\\');window.__x=1;//",
+        u"\\\");window.__x=1;//",
+        u"<img src=x onerror=\"window.__y=1\"><iframe src=\"javascript:window.__z=1\"></iframe>",
+    };
+    const WideText probe =
+        u"var w = document.querySelector('.ke-edit-iframe').contentWindow;"
+        u"[typeof window.__x, typeof window.__y, typeof window.__z, typeof w.__x, typeof w.__y, typeof "
+        u"w.__z].join();";
+    const WideText allUndefined = u"\"undefined,undefined,undefined,undefined,undefined,undefined\"";
+    for (const auto& payload : payloads) {
+        editor->SetHtml(payload);
+        PumpFor(300);
+        EXPECT_EQ(run(probe), allUndefined);
+        const WideText html = editor->GetHtml();
+        EXPECT_FALSE(editor->ReadFailed());
+        if (payload.startsWith(u"\\")) {
+            EXPECT_TRUE(html.contains(payload)) << Utf8(html);
+        }
+
+        editor->SetHtml(u"<p>start</p>");
+        editor->InsertHtml(payload);
+        PumpFor(300);
+        EXPECT_EQ(run(probe), allUndefined);
+        if (payload.startsWith(u"\\")) {
+            EXPECT_TRUE(editor->GetHtml().contains(payload));
+        }
+    }
+}
+
+// Only backslash escapes are decoded: "%u" is article text.
+TEST_F(EditorFixture, ScriptTextDecodesBackslashEscapesOnly) {
+    createReadyEditor();
+    bool failed = true;
+    EXPECT_EQ(RunScriptForText(editor->Browser, u"'a%u0041b';", &failed), WideText(u"a%u0041b"));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(RunScriptForText(editor->Browser, u"'50%up to\\n\\u4e2d';"), WideText(u"50%up to\r\n中"));
+    EXPECT_EQ(RunScriptForText(editor->Browser, u"7;"), WideText(u"7"));
+    EXPECT_EQ(RunScriptForText(editor->Browser, u"'';", &failed), WideText());
+    EXPECT_FALSE(failed);
+    for (const WideText script : {u"throw new Error('x');", u"undefined;", u"null;"}) {
+        EXPECT_EQ(RunScriptForText(editor->Browser, script, &failed), WideText());
+        EXPECT_TRUE(failed);
+    }
+}
+
+// A script that answers late gives up after its wait; the late answer is dropped, and a read
+// made while the page is still busy is a failed read, not an empty article.
+TEST_F(EditorFixture, LateAnswerIsAFailedRead) {
+    createReadyEditor();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunScriptForText(editor->Browser,
+                               u"var until = Date.now() + 2000; while (Date.now() < until) {} 'late';"),
+              WideText());
+    EXPECT_EQ(editor->GetHtml(), WideText());
+    EXPECT_TRUE(editor->ReadFailed());
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::milliseconds(1900));  // neither wait lasted until the answer
+    PumpFor(2000);
+    EXPECT_EQ(editor->GetHtml(), WideText(u"<p>\r\n\tKindEditor\r\n</p>"));
+    EXPECT_FALSE(editor->ReadFailed());
+}
+
+// The views share one rectangle; the switch only restacks them and hands the text over.
+TEST_F(EditorFixture, SwitchingWithoutAnEditRewritesNothing) {
+    struct Counter : public Generated<Counter> {
+        int32_t count = 0;
+        QUORELLA_OBJECT(Counter, count)
+        int32_t onSwitched(ObjectBase*, int32_t, ObjectBase*) { return ++count; }
+    } counter;
+    OwnEventReceiver receiver;
+    createReadyEditor();
+    editor->ViewSwitched.bind(&Counter::onSwitched, receiver.get(&counter));
+    editor->SetHtml(u"<p>one</p><p>two</p>");
+    scripts.clear();
+    editor->SetSourceMode(1);
+    EXPECT_EQ(editor->GetHtml(), WideText(u"<p>\r\n\tone\r\n</p>\r\n<p>\r\n\ttwo\r\n</p>"));
+    editor->SetSourceMode(0);
+    EXPECT_EQ(countScripts(u"editor.html('"), 0);
+    EXPECT_EQ(counter.count, 2);
+    EXPECT_EQ(editor->SourceView.window().windowRect(), editor->Browser.window().windowRect());
+    EXPECT_TRUE(editor->SourceView.window().isVisible());
+    EXPECT_TRUE(editor->Browser.window().isVisible());
+    receiver.detach();
+}
+
+// An edit in the source view reaches the page when the view switches back.
+TEST_F(EditorFixture, SourceEditsReachThePage) {
+    createReadyEditor();
+    editor->SetSourceMode(1);
+    editor->SetHtml(u"<p>source</p>");
+    EXPECT_EQ(editor->GetHtml(), WideText(u"<p>source</p>"));
+    editor->InsertHtml(u"<b>more</b>");
+    EXPECT_TRUE(editor->GetHtml().contains(u"<b>more</b>"));
+    editor->SetSourceMode(0);
+    const WideText html = editor->GetHtml();
+    EXPECT_TRUE(html.contains(u"source")) << Utf8(html);
+    EXPECT_TRUE(html.contains(u"<strong>more</strong>") || html.contains(u"<b>more</b>"));
+}
+
+TEST_F(EditorFixture, SourceModeRequestedBeforeCreationStartsThere) {
+    editor->SetSourceMode(1);
+    editor->SetHtml(u"<p>held</p>");
+    createEditor();
+    EXPECT_EQ(editor->SourceSwitchBox.checked, 1);
+    EXPECT_TRUE(editor->HeldBackHtml.isEmpty());
+    EXPECT_EQ(editor->GetHtml(), WideText(u"<p>held</p>"));
+    ASSERT_TRUE(PumpUntil([this] { return editor->ReadyFlag == 1; }, ReadyTimeoutMs));
+    EXPECT_EQ(countScripts(u"editor.html('"), 0);  // the page is not written while the source shows
+    EXPECT_EQ(editor->GetHtml(), WideText(u"<p>held</p>"));
+}
+
+// The scaled copy puts pixel font sizes on the clipboard and leaves the article as it was.
+TEST_F(EditorFixture, ScaledCopyPutsRichTextOnTheClipboard) {
+    plat::SetDpiScaleForTesting(1.5);
+    ResetScaleByDpiForTesting();
+    createReadyEditor();
+    editor->SetHtml(
+        u"<p style=\"font-size: 16px;\">big</p><table><tbody><tr><td>cell</td></tr></tbody></table>");
+    const WideText before = editor->GetHtml();
+    WideText console;
+    editor->Browser.setConsoleObserver([&console](const WideText& message) { console += message; });
+    plat::SetClipboardHtml(u"", u"");
+    editor->CopyAsRichText(1);
+    PumpFor(200);
+    const WideText html = plat::ClipboardHtml();
+    EXPECT_TRUE(html.contains(u"font-size: 24px")) << Utf8(html);
+    EXPECT_TRUE(plat::ClipboardPlainText().contains(u"big"));
+    EXPECT_TRUE(console.contains(u"富文本已复制到剪贴板"));
+    EXPECT_EQ(editor->GetHtml(), before);
+    plat::SetDpiScaleForTesting(0);
+    ResetScaleByDpiForTesting();
+}
+
+TEST_F(EditorFixture, PasteReplacesTheArticleWithTheClipboard) {
+    createReadyEditor();
+    editor->SetHtml(u"<p>old text</p>");
+    plat::SetClipboardHtml(u"<p>粘贴测试</p>", u"粘贴测试");
+    const plat::Point cursor = world.cursor;
+    editor->PasteClipboard(0);
+    EXPECT_TRUE(PumpUntil([this] { return editor->GetHtml().contains(u"粘贴测试"); }, 3000));
+    EXPECT_FALSE(editor->GetHtml().contains(u"old text"));
+    EXPECT_EQ(world.cursor, cursor);
+}
+
+// Word's markup goes through KindEditor's Word filter.
+TEST_F(EditorFixture, WordPasteFiltersWordMarkup) {
+    createReadyEditor();
+    editor->SetSourceMode(1);
+    editor->SetHtml(u"<p>old text</p>");
+    plat::SetClipboardHtml(
+        u"<p class=MsoNormal style='mso-margin-top-alt:auto'><span lang=EN-US "
+        u"style='font-size:12.0pt;mso-bidi-font-size:10.5pt;mso-fareast-font-family:宋体'>Word段落<o:p></"
+        u"o:p></span></p>",
+        u"Word段落");
+    editor->PasteWord();
+    EXPECT_EQ(editor->SourceSwitchBox.checked, 0);
+    EXPECT_TRUE(PumpUntil([this] { return editor->GetHtml().contains(u"Word段落"); }, 3000));
+    const WideText html = editor->GetHtml();
+    EXPECT_FALSE(html.contains(u"mso-")) << Utf8(html);
+    EXPECT_EQ(run(u"document.querySelectorAll('.ke-textarea').length;"),
+              WideText(u"0"));  // the dialog closed
+    EXPECT_FALSE(html.contains(u"old text"));
+    EXPECT_TRUE(world.messageBoxes.empty());
+}
+
+TEST_F(EditorFixture, WordPasteWithoutItsDialogTellsTheUser) {
+    createReadyEditor();
+    (void)run(
+        u"var item = document.querySelector('.ke-outline[data-name=\"wordpaste\"]'); "
+        u"item.parentNode.removeChild(item); 1;");
+    editor->PasteWord();
+    ASSERT_EQ(world.messageBoxes.size(), 1u);
+    EXPECT_EQ(world.messageBoxes[0].text,
+              WideText(u"粘贴Word文章失败！请去编辑器的工具栏中找到word选项手动粘贴。"));
+    EXPECT_EQ(world.messageBoxes[0].caption, WideText(u"信息:"));
+    EXPECT_EQ(world.messageBoxes[0].flags, 0x40u);
+}
+
+TEST_F(EditorFixture, MissingPageNeverGetsReady) {
+    rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting(
+        [] { return WideText(u"/nonexistent/kindeditor/Korvane.html"); });
+    createEditor();
+    editor->SetHtml(u"<p>kept</p>");
+    PumpFor(1500);
+    rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting(nullptr);
+    EXPECT_EQ(editor->ReadyFlag, 0);
+    EXPECT_EQ(editor->BrowserCreatedFlag, 1);
+    EXPECT_EQ(editor->GetHtml(), WideText(u"<p>kept</p>"));
+    editor->SetHtml(u"<p>last</p>");
+    EXPECT_EQ(editor->GetHtml(), WideText(u"<p>last</p>"));
+}
+
+// Odd input neither crashes nor hangs the editor.
+TEST_F(EditorFixture, SurvivesBadInput) {
+    createReadyEditor();
+    editor->SetHtml(WideText(u"<p>a") + char16_t(0xD800) + u"b" + char16_t(0xDC00) + u"</p>");
+    EXPECT_TRUE(editor->GetHtml().contains(u"a"));
+    // Five megabytes outlive the script wait; the editor stays usable afterwards.
+    WideText big = u"<p>";
+    big.append(5 * 1024 * 1024, u'x');
+    big += u"</p>";
+    editor->SetHtml(big);
+    editor->SetHtml(u"<p>after</p>");
+    // The page works through the large text first (many seconds on a busy machine).
+    EXPECT_TRUE(PumpUntil([this] { return editor->GetHtml().contains(u"after"); }, 90000));
+}
+
+TEST_F(EditorFixture, DeadRendererGivesFailedReads) {
+    createReadyEditor();
+    const int64_t pid = editor->Browser.renderProcessId();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    PumpFor(500);
+    EXPECT_EQ(editor->GetHtml(), WideText());
+    EXPECT_TRUE(editor->ReadFailed());
+    editor->SetHtml(u"<p>x</p>");
+    editor->CopyAsRichText(1);
+    editor->PasteClipboard(0);
+}
+
+namespace {
+
+QWidget* widgetOf(const plat::Window& window) {
+    return static_cast<QWidget*>(window.nativeWidget());
+}
+
+// Whether `a` lies above `b` among their siblings.
+bool stackedAbove(const plat::Window& a, const plat::Window& b) {
+    const QObjectList& siblings = widgetOf(a)->parentWidget()->children();
+    return siblings.indexOf(widgetOf(a)) > siblings.indexOf(widgetOf(b));
+}
+
+}  // namespace
+
+// A click on the check box raises the source view with the page's text; another lowers it again.
+// The views fill the component above the box, which sits in the bottom right corner.
+TEST_F(EditorFixture, ClickingTheSwitchTogglesTheViews) {
+    createReadyEditor();
+    editor->SetHtml(u"<p>clicked</p>");
+    const plat::Rect client = editor->window().clientRect();
+    const plat::Rect box = editor->SourceSwitchBox.window().clientRect();
+    EXPECT_EQ(editor->SourceSwitchBox.window().posInParent(),
+              (plat::Point{client.right - box.right, client.bottom - box.bottom}));
+    EXPECT_EQ(editor->Browser.window().clientRect(),
+              (plat::Rect{0, 0, client.right, client.bottom - box.bottom}));
+    EXPECT_FALSE(stackedAbove(editor->SourceView.window(), editor->Browser.window()));
+
+    QTest::mouseClick(widgetOf(editor->SourceSwitchBox.surface().window()), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(editor->SourceSwitchBox.checked, 1);
+    EXPECT_TRUE(stackedAbove(editor->SourceView.window(), editor->Browser.window()));
+    EXPECT_EQ(editor->GetHtml(), WideText(u"<p>\r\n\tclicked\r\n</p>"));
+    EXPECT_EQ(editor->SourceView.window().clientRect(), editor->Browser.window().clientRect());
+
+    QTest::mouseClick(widgetOf(editor->SourceSwitchBox.surface().window()), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(editor->SourceSwitchBox.checked, 0);
+    EXPECT_FALSE(stackedAbove(editor->SourceView.window(), editor->Browser.window()));
+    EXPECT_TRUE(editor->SourceView.window().isVisible());
+}
