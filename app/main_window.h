@@ -214,6 +214,7 @@ private:
     void BuildCreationArea();
     void BuildArticleOptions();
     void BuildRequirementsOptions();
+    void BuildArticleEditor();
     void BuildTopicArea();
     void BuildBanner();
     void BuildDefinitionArea();

@@ -83,7 +83,7 @@ void rg_ZhuChuangKouLei::BuildCreationArea() {
     BuildArticleOptions();
     BuildRequirementsOptions();
 
-    // The web page editor and its toolbar come with the editor's own class.
+    BuildArticleEditor();
 
     PrepareMenuButton(ArticleMenuButton);
     ArticleMenuButton.ApplyTheme(0x808000);

@@ -46,6 +46,30 @@ const std::vector<Row> ExpectedRows = {
     {u"RequirementsOptionsPopup", u"CreationPanel", 115, 598, 28, 198, 81, u"", true},
     {u"RequirementStyleBox", u"RequirementsOptionsPopup", 116, 10, 41, 173, 26, u"简要精确"},
     {u"RequirementsUseReferenceCheck", u"RequirementsOptionsPopup", 117, 10, 10, 181, 28, u"开始创作使用参考文档"},
+    {u"ArticleEditor", u"CreationPanel", 118, 12, 216, 778, 251, u""},
+    {u"PicturePopup", u"ArticleEditor", 119, 15, 10, 632, 239, u"", true},
+    {u"PicturePanel", u"PicturePopup", 120, 8, 8, 616, 223, u""},
+    {u"PasteWordButton", u"ArticleEditor", 121, 655, 203, 45, 30, u"Doc"},
+    {u"PasteButton", u"ArticleEditor", 122, 607, 203, 50, 30, u"粘贴"},
+    {u"CopyWordButton", u"ArticleEditor", 123, 564, 203, 45, 30, u"Doc"},
+    {u"CopyButton", u"ArticleEditor", 124, 516, 203, 50, 30, u"复制"},
+    {u"AskButton", u"ArticleEditor", 125, 255, 203, 53, 30, u"提问"},
+    {u"PictureMenuButton", u"ArticleEditor", 126, 469, 203, 25, 30, u""},
+    {u"TranslateButton", u"ArticleEditor", 127, 204, 203, 53, 30, u"翻译"},
+    {u"RewriteButton", u"ArticleEditor", 128, 153, 203, 53, 30, u"改写"},
+    {u"PolishButton", u"ArticleEditor", 129, 102, 203, 53, 30, u"润色"},
+    {u"ExpandButton", u"ArticleEditor", 130, 51, 203, 53, 30, u"扩写"},
+    {u"PictureBox", u"ArticleEditor", 131, 527, 117, 112, 69, u"", true},
+    {u"ContinueButton", u"ArticleEditor", 132, 0, 203, 53, 30, u"续写"},
+    {u"PictureButton", u"ArticleEditor", 133, 333, 203, 138, 30, u"配图"},
+    {u"PictureButtonTimer", u"PictureButton", 134, -1, -1, -1, -1, u"", true},
+    {u"InsertPictureButton", u"ArticleEditor", 135, 413, 203, 58, 30, u"插入", true},
+    {u"ResultInsertButton", u"ArticleEditor", 136, 333, 203, 93, 30, u"插入", true},
+    {u"ResultOverwriteButton", u"ArticleEditor", 137, 423, 203, 91, 30, u"覆盖", true},
+    {u"ResultCopyButton", u"ArticleEditor", 138, 512, 203, 91, 30, u"复制", true},
+    {u"ResultDiscardButton", u"ArticleEditor", 139, 601, 203, 101, 30, u"放弃", true},
+    {u"LanguageBox", u"ArticleEditor", 140, 255, 203, 447, 30, u"英语", true},
+    {u"QuestionBox", u"ArticleEditor", 141, 306, 203, 397, 30, nullptr, true},
     {u"ArticleMenuButton", u"CreationPanel", 142, 575, 134, 31, 40, u""},
     {u"ArticleButton", u"CreationPanel", 143, 283, 134, 295, 40, u"生成文章"},
     {u"OutlineMenuButton", u"CreationPanel", 144, 187, 134, 31, 40, u""},
@@ -178,6 +202,8 @@ TEST_F(MainWindowBuilder, EveryControlWithParentIdRectangleTextAndVisibility) {
             EXPECT_EQ(widget->isHidden(), row.hidden);
         }
         EXPECT_EQ(w.RequirementsBox.GetText(), SampleRequirement);
+        EXPECT_EQ(w.QuestionBox.GetText(), w.QuestionBox.GetItemText(0));
+        EXPECT_FALSE(w.QuestionBox.GetText().empty());
         const auto banner = byName.find(u"BrandBanner");
         ASSERT_NE(banner, byName.end());
         EXPECT_EQ(banner->second.window.id(), 169);
