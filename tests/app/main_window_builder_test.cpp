@@ -3,13 +3,17 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "app/main_window.h"
 #include "app/main_window_builder.h"
 #include "app/program_texts.h"
 #include "platform/application.h"
 #include "platform/fake_outside_world.h"
+#include "platform/ui_dump.h"
 #include "util/globals.h"
 #include "util/text_codec.h"
 #include "widgets/window_helpers.h"
@@ -316,6 +320,51 @@ TEST_F(MainWindowBuilder, MarkerBarAndTutorialLink) {
                       QPoint(5, 5));
     ASSERT_FALSE(world.openedUrls.empty());
     EXPECT_EQ(world.openedUrls.back(), u"http://127.0.0.1:4567/softhelp.htm?Quorella");
+}
+
+// The UI dump at factors 1 and 1.5: the picture has the client size and shows the creation panel's
+// green marker bar; the snapshot names the resolved font family and each control's settings.
+TEST_F(MainWindowBuilder, DumpPictureAndSettings) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("quorella_builder_dump_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    struct Case {
+        double factor;
+        int width;
+        int height;
+    };
+    for (const Case c : {Case{1.0, 1320, 720}, Case{1.5, 1980, 1080}}) {
+        SCOPED_TRACE(c.factor);
+        rg_ZhuChuangKouLei& w = build(c.factor);
+        QApplication::processEvents();
+        const WideText prefix = FromUtf8((folder / "dump").string());
+        ASSERT_TRUE(plat::WriteUiDump(prefix, w.window(), w.UiDumpEntries()));
+        const plat::Bitmap picture = plat::Bitmap::fromFile(prefix + u".png");
+        EXPECT_EQ(picture.width(), c.width);
+        EXPECT_EQ(picture.height(), c.height);
+        const plat::Point panel = w.CreationPanel.window().posInParent();
+        EXPECT_EQ(picture.colourAt(panel.x + 1, panel.y + 3), 0x008000u);
+
+        std::ifstream in(folder / "dump.json", std::ios::binary);
+        std::stringstream json;
+        json << in.rdbuf();
+        const std::string dump = json.str();
+        for (const std::string& expected : {
+                 std::string("\"name\": \"ArticleButton\""),
+                 std::string("\"caption\": \"生成文章\", \"tip\": \"根据主题、创作要求和大纲生成文章，右击则对生成结果根据排版设置重新排版显示\", "
+                             "\"font\": \"微软雅黑, 13, 0, 0, 0, 0, 0\", \"fontFamily\": \"Noto Sans CJK SC\""),
+                 std::string("\"caption\": \"语言风格\""),
+                 std::string("\"selectedIndex\": 4, \"mode\": 2"),
+                 std::string("\"hoverDelay\": 200"),
+                 std::string("\"integerTag\": 3"),
+                 std::string("\"radioStyle\": true"),
+                 std::string("\"dropDownButtonHidden\": true"),
+                 std::string("\"iconSlots\": 8"),
+                 std::string("\"italic\": true"),
+             })
+            EXPECT_NE(dump.find(expected), std::string::npos) << expected;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
