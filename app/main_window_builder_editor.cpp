@@ -19,8 +19,8 @@ void CreateToolButton(rg_KorvaneAnNiu1& button, const plat::Window& editor, int 
 }
 
 // The five writing tools: green default theme.
-void CreateWritingTool(rg_KorvaneAnNiu1& button, const plat::Window& editor, const WideText& text, int left, int id,
-                       const WideText& tip, int32_t hoverDelay = 0) {
+void CreateWritingTool(rg_KorvaneAnNiu1& button, const plat::Window& editor, const WideText& text, int left,
+                       int id, const WideText& tip, int32_t hoverDelay = 0) {
     button.SetText(text);
     button.ApplyDefaultTheme();
     if (hoverDelay > 0) button.hoverDelay = hoverDelay;
@@ -28,8 +28,8 @@ void CreateWritingTool(rg_KorvaneAnNiu1& button, const plat::Window& editor, con
 }
 
 // A result button, hidden until a tool has a result.
-void CreateResultButton(rg_KorvaneAnNiu1& button, const plat::Window& editor, const WideText& text, int32_t icon,
-                        int left, int width, int id, const WideText& tip) {
+void CreateResultButton(rg_KorvaneAnNiu1& button, const plat::Window& editor, const WideText& text,
+                        int32_t icon, int left, int width, int id, const WideText& tip) {
     button.SetText(text);
     button.SetIconResource(icon);
     CreateToolButton(button, editor, left, width, id, tip, true);
@@ -80,7 +80,8 @@ void rg_ZhuChuangKouLei::BuildArticleEditor() {
     CreateToolButton(PictureMenuButton, editor, 469, 25, 126, MenuTip);
 
     CreateWritingTool(TranslateButton, editor, u"翻译", 204, 127, u"将文本从原语言翻译为新语言。", 200);
-    CreateWritingTool(RewriteButton, editor, u"改写", 153, 128, u"彻底改变文本的内容、形式或风格以适应新的需求。");
+    CreateWritingTool(RewriteButton, editor, u"改写", 153, 128,
+                      u"彻底改变文本的内容、形式或风格以适应新的需求。");
     CreateWritingTool(PolishButton, editor, u"润色", 102, 129, u"改进现有文本的质量，使之更流畅、准确。");
     CreateWritingTool(ExpandButton, editor, u"扩写", 51, 130, u"在原有基础上增加更多的细节和信息。");
 

@@ -22,14 +22,15 @@ std::string Flag(bool value) {
 }
 
 std::string States(const StateColours& colours) {
-    return "[" + Number(colours.normal) + ", " + Number(colours.hover) + ", " + Number(colours.pressed) + ", " +
-           Number(colours.disabled) + "]";
+    return "[" + Number(colours.normal) + ", " + Number(colours.hover) + ", " + Number(colours.pressed) +
+           ", " + Number(colours.disabled) + "]";
 }
 
 void AddFont(Fields& fields, const WideText& description) {
     const WideText font = description.empty() ? DefaultFontDescription : description;
     fields.emplace_back("font", JsonString(font));
-    fields.emplace_back("fontFamily", JsonString(plat::ResolvedFontFamily(FontSpecFromDescription(font).face)));
+    fields.emplace_back("fontFamily",
+                        JsonString(plat::ResolvedFontFamily(FontSpecFromDescription(font).face)));
 }
 
 void AddFontSpec(Fields& fields, const plat::FontSpec& font) {

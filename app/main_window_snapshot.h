@@ -7,4 +7,5 @@
 
 // The settings of one of the main window's controls for the UI dump: caption, tip, font, colours,
 // icon sizes, modes, list and selection, as lowerCamelCase keys with JSON values.
-[[nodiscard]] std::vector<std::pair<std::string, std::string>> DescribeControlForDump(const ObjectBase& control);
+[[nodiscard]] std::vector<std::pair<std::string, std::string>> DescribeControlForDump(
+    const ObjectBase& control);

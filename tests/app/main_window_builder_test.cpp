@@ -1,3 +1,5 @@
+#include "app/main_window_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,7 +11,6 @@
 #include <sstream>
 
 #include "app/main_window.h"
-#include "app/main_window_builder.h"
 #include "app/program_texts.h"
 #include "platform/application.h"
 #include "platform/fake_outside_world.h"
@@ -164,7 +165,8 @@ protected:
         for (const plat::UiDumpEntry& entry : window->UiDumpEntries()) byName.emplace(entry.name, entry);
         return byName;
     }
-    WideText parentName(const std::map<WideText, plat::UiDumpEntry>& byName, const plat::UiDumpEntry& entry) const {
+    WideText parentName(const std::map<WideText, plat::UiDumpEntry>& byName,
+                        const plat::UiDumpEntry& entry) const {
         if (entry.window.parent() == window->window()) return u"";
         for (const auto& [name, other] : byName)
             if (other.window == entry.window.parent()) return name;
@@ -262,7 +264,8 @@ TEST_F(MainWindowBuilder, SettingsOfTheTables) {
     EXPECT_EQ(w.KeywordBox.NoTabStop, 1);
     EXPECT_EQ(w.CreationTypeBox.NoTabStop, 1);
     EXPECT_EQ(w.ModelBox.NoTabStop, 0);
-    for (const rg_KorvaneZuGeKuang1* box : {&w.RoleBox, &w.InteractionBox, &w.AudienceBoxes[0], &w.AudienceBoxes[19]})
+    for (const rg_KorvaneZuGeKuang1* box :
+         {&w.RoleBox, &w.InteractionBox, &w.AudienceBoxes[0], &w.AudienceBoxes[19]})
         EXPECT_EQ(box->ItemColourEnabled, 1);
     EXPECT_EQ(w.WordCountBox.ItemColourEnabled, 0);
     EXPECT_EQ(w.CreationTypeBox.BorderColour, 0xC0C0C0);
@@ -322,6 +325,26 @@ TEST_F(MainWindowBuilder, MarkerBarAndTutorialLink) {
     EXPECT_EQ(world.openedUrls.back(), u"http://127.0.0.1:4567/softhelp.htm?Quorella");
 }
 
+int Occurrences(const WideText& text, const WideText& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != WideText::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// The editor's sample: one h1, seven h2 and twelve indented paragraphs, each element on lines of
+// its own with a tab before the text; the title box starts with the h1's text.
+TEST(SampleArticle, OneTitleSevenHeadingsTwelveParagraphs) {
+    EXPECT_EQ(Occurrences(SampleArticleHtml, u"<h1>\r\n\t"), 1);
+    EXPECT_EQ(Occurrences(SampleArticleHtml, u"\r\n</h1>\r\n"), 1);
+    EXPECT_EQ(Occurrences(SampleArticleHtml, u"<h2>\r\n\t"), 7);
+    EXPECT_EQ(Occurrences(SampleArticleHtml, u"\r\n</h2>\r\n"), 7);
+    EXPECT_EQ(Occurrences(SampleArticleHtml, u"<p class=\"indent1\">\r\n\t"), 12);
+    EXPECT_EQ(Occurrences(SampleArticleHtml, u"\r\n</p>\r\n"), 12);
+    EXPECT_EQ(Occurrences(SampleArticleHtml, u"<"), 2 * (1 + 7 + 12));
+    EXPECT_EQ(SampleArticleHtml.find(u"<h1>\r\n\t" + SampleArticleTitle + u"\r\n</h1>"), 0u);
+    EXPECT_TRUE(SampleReferenceDocument.starts_with(SampleArticleTitle + u"\r\n"));
+}
+
 // The UI dump at factors 1 and 1.5: the picture has the client size and shows the creation panel's
 // green marker bar; the snapshot names the resolved font family and each control's settings.
 TEST_F(MainWindowBuilder, DumpPictureAndSettings) {
@@ -351,8 +374,10 @@ TEST_F(MainWindowBuilder, DumpPictureAndSettings) {
         const std::string dump = json.str();
         for (const std::string& expected : {
                  std::string("\"name\": \"ArticleButton\""),
-                 std::string("\"caption\": \"生成文章\", \"tip\": \"根据主题、创作要求和大纲生成文章，右击则对生成结果根据排版设置重新排版显示\", "
-                             "\"font\": \"微软雅黑, 13, 0, 0, 0, 0, 0\", \"fontFamily\": \"Noto Sans CJK SC\""),
+                 std::string(
+                     "\"caption\": \"生成文章\", \"tip\": "
+                     "\"根据主题、创作要求和大纲生成文章，右击则对生成结果根据排版设置重新排版显示\", "
+                     "\"font\": \"微软雅黑, 13, 0, 0, 0, 0, 0\", \"fontFamily\": \"Noto Sans CJK SC\""),
                  std::string("\"caption\": \"语言风格\""),
                  std::string("\"selectedIndex\": 4, \"mode\": 2"),
                  std::string("\"hoverDelay\": 200"),
