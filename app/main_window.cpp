@@ -62,6 +62,8 @@ void rg_ZhuChuangKouLei::setMemberDefaults() {
     TipBox.StayOpenQuery.bind(&rg_ZhuChuangKouLei::OnTipBoxStayOpen, receiver);
     PictureHover.MouseLeft.bind(&rg_ZhuChuangKouLei::OnPictureHoverLeft, receiver);
     RelayHolder.Connection.StatusChanged.bind(&rg_ZhuChuangKouLei::OnRelayStatus, receiver);
+    // An upgrade that cannot finish sends the user to the banner's home page.
+    RelayHolder.Connection.HomePageSource = [this] { return WideText(BrandBanner.GetHomePageAddress()); };
 }
 
 int rg_ZhuChuangKouLei::DefaultWidth() const {

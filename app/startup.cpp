@@ -14,13 +14,10 @@
 #include "util/text_codec.h"
 #include "widgets/control_states.h"
 
-int32_t HandleUpgradeCommandLine() {
-    return 0;
-}
-
 rg_startup_class::rg_startup_class() {
     hooks_.debuggerPresent = [] { return IsDebuggerPresent(); };
-    hooks_.handleUpgradeCommandLine = [] { return HandleUpgradeCommandLine(); };
+    // main() hands the process's arguments over; without them no start is an upgrade step.
+    hooks_.handleUpgradeCommandLine = [] { return 0; };
     hooks_.nowSeconds = [] { return static_cast<int64_t>(std::time(nullptr)); };
     hooks_.exitProcess = [](int exitCode) { std::exit(exitCode); };
 }

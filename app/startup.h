@@ -44,6 +44,3 @@ private:
     Hooks hooks_;
     plat::Application* application_ = nullptr;
 };
-
-// Until the online upgrade is built, no command line is an upgrade step.
-[[nodiscard]] int32_t HandleUpgradeCommandLine();

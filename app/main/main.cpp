@@ -6,6 +6,10 @@
 #include "app/system_function_table.h"
 #include "app/workbench_seams.h"
 #include "platform/application.h"
+#include "upgrade/run_upgrade.h"
+#include "upgrade/upgrade_context.h"
+#include "util/globals.h"
+#include "widgets/control_states.h"
 #include "util/file_basics.h"
 #include "web/http_client.h"
 
@@ -19,6 +23,15 @@ int main(int argc, char** argv) {
 
     auto startup = std::make_unique<rg_startup_class>();
     startup->SetApplication(&application);
+    // The signing key may be configured in the settings, which the start sequence loads.
+    CurrentUpgradeContext().settings = &GlobalSettings;
+    startup->hooks().handleUpgradeCommandLine = [argc, argv] {
+        return HandleUpgradeCommandLine(argc, argv) ? 1 : 0;
+    };
+    // A finished upgrade saves what a normal close saves before the new program starts.
+    SetUpgradeSaveHook([&window = startup->MainWindow] {
+        if (window.WindowExists()) window.OnDestroy(&window, 0);
+    });
     const int32_t result = startup->RunGuarded();
     if (result == 0 || !plat::Application::mainWindow().exists()) return 0;
     InstallWorkbenchSeams(startup->MainWindow);
