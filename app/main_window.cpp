@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "app/main_window_snapshot.h"
 #include "app/program_texts.h"
 #include "platform/application.h"
 #include "platform/outside_world.h"
@@ -146,7 +147,8 @@ std::vector<plat::UiDumpEntry> rg_ZhuChuangKouLei::UiDumpEntries() const {
     const auto add = [&](const char16_t* name, const ObjectBase& object, const plat::Window& window,
                          const WideText& text = {}) {
         if (!window.exists()) return;
-        entries.push_back({name, FromUtf8(object.classDescriptor().name), window, text});
+        entries.push_back(
+            {name, FromUtf8(object.classDescriptor().name), window, text, DescribeControlForDump(object)});
     };
     add(u"ArticleEditor", ArticleEditor, ArticleEditor.window());
     add(u"BrandBanner", BrandBanner, BrandBanner.window());
