@@ -56,6 +56,16 @@ WideText RemoveSubtitleNumbers(const WideText& html) {
     return out;
 }
 
+WideText KeywordInsertion(const WideText& text, int start, int end, const WideText& keyword) {
+    WideText inserted = keyword;
+    if (start == end && keyword.find(u"[主标题]") == WideText::npos) {
+        const int length = static_cast<int>(text.size());
+        if (start > 0 && start <= length && text[start - 1] != u'，') inserted = u"，" + inserted;
+        if (start >= 0 && start < length && text[start] != u'，') inserted += u"，";
+    }
+    return inserted;
+}
+
 int PopupLeftForButton(int buttonLeft, int buttonWidth, int popupWidth) {
     return buttonLeft + buttonWidth > popupWidth ? buttonLeft + buttonWidth - popupWidth : 0;
 }
@@ -162,7 +172,14 @@ int32_t rg_ZhuChuangKouLei::OnAudienceBoxClicked(ObjectBase* sender, int32_t) {
 // --- Combo boxes ---
 
 int32_t rg_ZhuChuangKouLei::OnComboSelectionChanged(ObjectBase* sender, int32_t) {
-    if (sender == &CreationTypeBox) {
+    if (sender == &KeywordBox) {
+        plat::EditBox& edit = RequirementsBox.editPart();
+        const auto [start, end] = edit.window().exists() ? edit.selection() : std::pair<int, int>{0, 0};
+        edit.replaceSelection(KeywordInsertion(edit.text(), start, end, KeywordBox.GetText()));
+        edit.window().setFocus();
+    } else if (sender == &LanguageBox) {
+        DispatchClick(&TranslateButton, 0);
+    } else if (sender == &CreationTypeBox) {
         const WideText type = CreationTypeBox.GetText();
         ArticleButton.SetText(u"生成" + type);
         UseOutlineCheck.SetText(u"生成" + type + u"时使用大纲");

@@ -5,3 +5,7 @@
 [[nodiscard]] WideText RemoveSubtitleNumbers(const WideText& html);
 // The left edge of a popup that opens over a button: right edges aligned, never left of 0.
 [[nodiscard]] int PopupLeftForButton(int buttonLeft, int buttonWidth, int popupWidth);
+// What replaces the selection [start, end) of `text` when the keyword `keyword` is chosen: with no
+// selection, full-width commas separate it from its neighbours unless one is there already (a
+// placeholder such as "[主标题]" goes in bare).
+[[nodiscard]] WideText KeywordInsertion(const WideText& text, int start, int end, const WideText& keyword);

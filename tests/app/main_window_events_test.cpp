@@ -40,6 +40,28 @@ TEST(PopupPlacement, RightAlignedNeverLeftOfZero) {
     EXPECT_EQ(PopupLeftForButton(575, 31, 378), 228);
 }
 
+TEST(KeywordInsertion, CommasOnlyWhereNeeded) {
+    struct Case {
+        const char16_t* text;
+        int start, end;
+        const char16_t* keyword;
+        const char16_t* result;  // the text after the insertion
+    };
+    const Case cases[] = {
+        {u"ab", 1, 1, u"K", u"a，K，b"},
+        {u"a，", 2, 2, u"K", u"a，K"},
+        {u"", 0, 0, u"K", u"K"},
+        {u"abc", 1, 2, u"K", u"aKc"},
+        {u"ab", 1, 1, u"'[主标题]'", u"a'[主标题]'b"},
+        {u"a，b", 2, 2, u"K", u"a，K，b"},
+    };
+    for (const Case& c : cases) {
+        WideText text = c.text;
+        text.replace(c.start, c.end - c.start, KeywordInsertion(c.text, c.start, c.end, c.keyword));
+        EXPECT_EQ(text, WideText(c.result));
+    }
+}
+
 class MainWindowEvents : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -180,6 +202,16 @@ TEST_F(MainWindowEvents, ComboAndCheckBoxHandlers) {
     w.OnComboSelectionChanged(&w.CreationTypeBox, 0);
     EXPECT_EQ(w.ArticleButton.GetText(), u"生成新闻稿");
     EXPECT_EQ(w.UseOutlineCheck.GetText(), u"生成新闻稿时使用大纲");
+
+    // A keyword goes into the requirements at the caret.
+    w.RequirementsBox.SetText(u"ab");
+    w.RequirementsBox.editPart().setSelection(1, 0);
+    w.KeywordBox.SelectItem(1);
+    const WideText keyword = w.KeywordBox.GetText();
+    ASSERT_FALSE(keyword.empty());
+    w.OnComboSelectionChanged(&w.KeywordBox, 0);
+    EXPECT_EQ(w.RequirementsBox.editPart().text(),
+              KeywordInsertion(u"ab", 1, 1, keyword).insert(0, u"a") + u"b");
 
     w.AudienceCheck.checked = 1;
     w.OnAudienceBoxClicked(&w.AudienceCheck, 0);
