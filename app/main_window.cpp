@@ -80,10 +80,17 @@ void rg_ZhuChuangKouLei::BindEvents() {
     Resized.bind(&rg_ZhuChuangKouLei::LayoutOnResize, receiver);
     FirstActivated.bind(&rg_ZhuChuangKouLei::OnFirstActivated, receiver);
     Destroyed.bind(&rg_ZhuChuangKouLei::OnDestroy, receiver);
+    bindControlEvents();
 }
 
 int32_t rg_ZhuChuangKouLei::OnCreated(ObjectBase*, int32_t) {
     ++counts_.created;
+    CreationPanelLeft = CreationPanel.window().posInParent().x;
+    LayoutOnCreated();
+    SaveRestoreState(0);
+    CopyWordButton.window().show(plat::DpiScale() != 1.0);
+    OnComboSelectionChanged(&CreationTypeBox, 0);
+    OnAudienceBoxClicked(&AudienceCheck, 0);
     return 0;
 }
 

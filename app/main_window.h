@@ -214,6 +214,38 @@ public:
     // The members the creation steps work on, for one call.
     [[nodiscard]] CreationControls CreationStepControls();
 
+    // Control events (main_window_events.cpp).
+    int32_t DispatchClick(ObjectBase* sender, int32_t mode);
+    int32_t DispatchRightClick(ObjectBase* sender);
+    int32_t OnClickEvent(ObjectBase* sender, int32_t extra);
+    int32_t OnRightClickEvent(ObjectBase* sender, int32_t extra);
+    int32_t OnCheckBoxClicked(ObjectBase* sender, int32_t extra);
+    int32_t OnAudienceBoxClicked(ObjectBase* sender, int32_t extra);
+    int32_t OnComboSelectionChanged(ObjectBase* sender, int32_t extra);
+    int32_t OnRequirementTextChanged(ObjectBase* sender, int32_t extra, WideText& text);
+    int32_t OnQuestionBoxKey(ObjectBase* sender, int32_t extra, int32_t key, int32_t flags);
+    int32_t OnPopupHide(ObjectBase* sender, int32_t extra);
+    int32_t OnPopupHideSecond(ObjectBase* sender, int32_t extra);
+    int32_t OnComboItemColour(ObjectBase* sender, int32_t extra, int32_t colour);
+    int32_t OnDefinitionComboEdited(ObjectBase* sender, int32_t extra);
+    int32_t OnPopupKeyDown(ObjectBase* sender, int32_t extra, int32_t key, int32_t flags);
+    int32_t OnPopupClicked(ObjectBase* sender, int32_t extra, int32_t x, int32_t y);
+    int32_t OnPopupFocusLost(ObjectBase* sender, int32_t extra);
+    int32_t OnPictureBoxFocusLost(ObjectBase* sender, int32_t extra);
+    int32_t OnTopicPanelClicked(ObjectBase* sender, int32_t extra, int32_t x, int32_t y);
+    int32_t OnScrollAreaEvent(ObjectBase* sender, int32_t extra);
+    // The created-time layout (not built yet: the window keeps the builder's rectangles).
+    void LayoutOnCreated();
+
+    // The workflow operations the dispatchers start; each belongs to its own step of the workbench.
+    int32_t GenerateOutline(ObjectBase* sender, int32_t mode);
+    int32_t OnPictureButton(ObjectBase* sender, int32_t mode);
+    int32_t GenerateArticle(ObjectBase* sender, int32_t mode);
+    int32_t RunEditingTool(ObjectBase* sender, int32_t mode);
+    int32_t EditOutline(ObjectBase* sender, int32_t mode);
+    void SetOutlineRow(int32_t row, const WideText& text, int32_t level, int32_t insertAt);
+    [[nodiscard]] WideText BuildPictureParagraphHtml(const WideText& address);
+
     // The named controls that have a window, for the UI dump.
     [[nodiscard]] std::vector<plat::UiDumpEntry> UiDumpEntries() const;
 
@@ -243,5 +275,9 @@ private:
 
 private:
     void setMemberDefaults();
+    void bindControlEvents();
+    void closeResultPopup();
+    void togglePopup(ShapeBox& popup, const rg_KorvaneAnNiu1& button, bool abovePictureButton);
+    void flashText(rg_KorvaneAnNiu1& button, const WideText& flash, const WideText& normal);
     EventCounts counts_;
 };
