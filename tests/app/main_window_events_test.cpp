@@ -117,9 +117,9 @@ TEST_F(MainWindowEvents, MenuButtonsTogglePopups) {
     ASSERT_FALSE(w.PicturePopup.IsVisible());
     w.DispatchClick(&w.PictureMenuButton, 0);
     ASSERT_TRUE(w.PicturePopup.IsVisible());
-    const plat::Rect popup = w.PicturePopup.window().clientRect();
+    const plat::Rect popup = w.PicturePopup.window().windowRect();
     EXPECT_EQ(w.PicturePopup.window().posInParent().y,
-              w.PictureButton.window().posInParent().y - popup.bottom);
+              w.PictureButton.window().posInParent().y - (popup.bottom - popup.top));
 }
 
 // Undo before any removal and re-typesetting before any answer only inform; removal keeps the

@@ -346,7 +346,6 @@ TEST_F(RelayPushTest, ForcedAgainAfterAFailedUpgradeEndsOnTheHomePage) {
     ASSERT_TRUE(relay.running());
 
     auto mainWindow = std::make_unique<rg_ZhuChuangKouLei>();
-    mainWindow->BrandBanner.SetHomePageAddress(HomePage);
     SetRelayTestOverride(relay.relayPort(), FromUtf8(relay.infoFileAddress()));
     RelayHolder& card = mainWindow->RelayHolder;
     card.Connection.Settings = &settings;
@@ -354,6 +353,8 @@ TEST_F(RelayPushTest, ForcedAgainAfterAFailedUpgradeEndsOnTheHomePage) {
         events.push_back("box " + ToUtf8(call.text) + " stored " + ToUtf8(storedForcedVersion()));
     };
     ASSERT_TRUE(mainWindow->CreateForm());
+    // The builder gives the banner the program's own home page; this test's comes after it.
+    mainWindow->BrandBanner.SetHomePageAddress(HomePage);
     // The card, as the first activation makes it, unless it made it already.
     if (!card.window().exists()) {
         ASSERT_TRUE(card.Create(mainWindow->window(), 398, 242, 523, 236, HolderId));
