@@ -207,6 +207,17 @@ public:
 
 protected:
     void BindEvents() override;
+    // Creates every child control, parents first, in the building order.
+    void BuildControls() override;
+
+private:
+    void BuildCreationArea();
+    void BuildArticleOptions();
+    void BuildRequirementsOptions();
+    void BuildTopicArea();
+    void BuildBanner();
+    void BuildDefinitionArea();
+    void BuildRequirementsArea();
 
 private:
     void setMemberDefaults();

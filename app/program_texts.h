@@ -1,4 +1,5 @@
 #pragma once
+#include "util/globals.h"
 #include "util/wide_text.h"
 
 // The program's own wording: the disclaimer shown once, the sample reference document and the

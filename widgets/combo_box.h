@@ -275,6 +275,11 @@ public:
 
     // Text and selection.
     [[nodiscard]] WideText GetText() const;
+    // The edit part's text (mode 1); the selection is left as it is.
+    void SetText(const WideText& text) {
+        setEditText(text);
+        Refresh(0);
+    }
     int32_t SelectItem(int32_t index);
     void SetSelectedIndex(int32_t index) { SelectItem(index); }
     [[nodiscard]] int32_t GetSelectedIndex() const;

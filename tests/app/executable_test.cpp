@@ -72,7 +72,7 @@ TEST_F(Workbench, DumpsAndEndsOnSigterm) {
         const std::string stamp = read("上次打开时间.time");
         EXPECT_EQ(stamp.size(), 4u);
         const std::string dump = read("dump.json");
-        EXPECT_NE(dump.find("\"title\": \"Korvane·Quorella v[版本名称] 支持 DeepSeek\""), std::string::npos)
+        EXPECT_NE(dump.find("\"title\": \"Korvane·Quorella v1.16.0.0 支持 DeepSeek\""), std::string::npos)
             << dump;
         const char* client =
             std::string(factor) == "1" ? "\"client\": [1320, 720]" : "\"client\": [1980, 1080]";

@@ -130,7 +130,7 @@ TEST_F(StartSequence, CreatesTheMainWindowCentred) {
         EXPECT_EQ(widget->geometry().x(), (area.left + area.right - c.width) / 2) << c.factor;
         EXPECT_EQ(widget->geometry().y(), (area.top + area.bottom - c.height) / 2) << c.factor;
         EXPECT_TRUE(window.isVisible());
-        EXPECT_EQ(window.text(), u"Korvane·Quorella v[版本名称] 支持 DeepSeek");
+        EXPECT_EQ(window.text(), u"Korvane·Quorella v1.16.0.0 支持 DeepSeek");
         EXPECT_EQ(fresh.MainWindow.Counts().created, 1);
         EXPECT_EQ(fresh.MainWindow.Counts().firstActivated, 1);
         EXPECT_EQ(fresh.MainWindow.Counts().resized, 0);
