@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "app/main_window_snapshot.h"
 #include "app/program_texts.h"
 #include "platform/application.h"
 #include "platform/outside_world.h"
@@ -61,6 +62,8 @@ void rg_ZhuChuangKouLei::setMemberDefaults() {
     TipBox.StayOpenQuery.bind(&rg_ZhuChuangKouLei::OnTipBoxStayOpen, receiver);
     PictureHover.MouseLeft.bind(&rg_ZhuChuangKouLei::OnPictureHoverLeft, receiver);
     RelayHolder.Connection.StatusChanged.bind(&rg_ZhuChuangKouLei::OnRelayStatus, receiver);
+    // An upgrade that cannot finish sends the user to the banner's home page.
+    RelayHolder.Connection.HomePageSource = [this] { return WideText(BrandBanner.GetHomePageAddress()); };
 }
 
 int rg_ZhuChuangKouLei::DefaultWidth() const {
@@ -77,10 +80,17 @@ void rg_ZhuChuangKouLei::BindEvents() {
     Resized.bind(&rg_ZhuChuangKouLei::LayoutOnResize, receiver);
     FirstActivated.bind(&rg_ZhuChuangKouLei::OnFirstActivated, receiver);
     Destroyed.bind(&rg_ZhuChuangKouLei::OnDestroy, receiver);
+    bindControlEvents();
 }
 
 int32_t rg_ZhuChuangKouLei::OnCreated(ObjectBase*, int32_t) {
     ++counts_.created;
+    CreationPanelLeft = CreationPanel.window().posInParent().x;
+    LayoutOnCreated();
+    SaveRestoreState(0);
+    CopyWordButton.window().show(plat::DpiScale() != 1.0);
+    OnComboSelectionChanged(&CreationTypeBox, 0);
+    OnAudienceBoxClicked(&AudienceCheck, 0);
     return 0;
 }
 
@@ -144,7 +154,8 @@ std::vector<plat::UiDumpEntry> rg_ZhuChuangKouLei::UiDumpEntries() const {
     const auto add = [&](const char16_t* name, const ObjectBase& object, const plat::Window& window,
                          const WideText& text = {}) {
         if (!window.exists()) return;
-        entries.push_back({name, FromUtf8(object.classDescriptor().name), window, text});
+        entries.push_back(
+            {name, FromUtf8(object.classDescriptor().name), window, text, DescribeControlForDump(object)});
     };
     add(u"ArticleEditor", ArticleEditor, ArticleEditor.window());
     add(u"BrandBanner", BrandBanner, BrandBanner.window());

@@ -1,11 +1,14 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "creation/ai_record.h"
 #include "creation/relay_holder.h"
+#include "creation/text_requests.h"
 #include "editor/web_page_editor.h"
+#include "pictures/picture_display_window.h"
 #include "pictures/picture_panel.h"
 #include "platform/bitmap.h"
 #include "platform/ui_dump.h"
@@ -24,7 +27,6 @@
 #include "widgets/tip_box.h"
 #include "widgets/virtual_container.h"
 #include "windows/brand_banner.h"
-#include "windows/picture_window.h"
 
 // The program's single form: it holds the creation workbench, the banner, the picture panel, the
 // two picture thread pools, the relay connection and the state the handlers share. Constructed
@@ -199,6 +201,57 @@ public:
                                int32_t tag);
     int32_t OnRelayStatus(ObjectBase* sender, int32_t extra, const WideText& status, const WideText& tip);
 
+    // The selection picture: copied to the clipboard (a right click on PictureBox), or shown
+    // enlarged in PictureWindow (a click; only when the sender is PictureBox). Returns 0.
+    void CopyPictureToClipboard();
+    int32_t OpenTextToImageWindow(ObjectBase* sender);
+
+    // Text requests and the title and requirement steps (app/main_window_creation_steps.cpp).
+    [[nodiscard]] WideText BuildSystemPrompt();
+    WideText RequestText(const WideText& prompt, const std::optional<WideText>& systemPrompt,
+                         const TextArray& earlierUserMessages, const TextArray& earlierAnswers, WideText& message);
+    // Senders other than the four title buttons are ignored; mode 0 one title, else five.
+    void GenerateTitles(ObjectBase* sender, int32_t mode);
+    void GenerateRequirements(ObjectBase* sender, int32_t mode);
+    void AddTitleToHistory(const WideText& title);
+    void AddRequirementToHistory(WideText& text);
+    // What the TopicPanel click does: the proposed title becomes the main title.
+    void TakeProposedTitle();
+    // The members the creation steps work on, for one call.
+    [[nodiscard]] CreationControls CreationStepControls();
+
+    // Control events (main_window_events.cpp).
+    int32_t DispatchClick(ObjectBase* sender, int32_t mode);
+    int32_t DispatchRightClick(ObjectBase* sender);
+    int32_t OnClickEvent(ObjectBase* sender, int32_t extra);
+    int32_t OnRightClickEvent(ObjectBase* sender, int32_t extra);
+    int32_t OnCheckBoxClicked(ObjectBase* sender, int32_t extra);
+    int32_t OnAudienceBoxClicked(ObjectBase* sender, int32_t extra);
+    int32_t OnComboSelectionChanged(ObjectBase* sender, int32_t extra);
+    int32_t OnRequirementTextChanged(ObjectBase* sender, int32_t extra, WideText& text);
+    int32_t OnQuestionBoxKey(ObjectBase* sender, int32_t extra, int32_t key, int32_t flags);
+    int32_t OnPopupHide(ObjectBase* sender, int32_t extra);
+    int32_t OnPopupHideSecond(ObjectBase* sender, int32_t extra);
+    int32_t OnComboItemColour(ObjectBase* sender, int32_t extra, int32_t colour);
+    int32_t OnDefinitionComboEdited(ObjectBase* sender, int32_t extra);
+    int32_t OnPopupKeyDown(ObjectBase* sender, int32_t extra, int32_t key, int32_t flags);
+    int32_t OnPopupClicked(ObjectBase* sender, int32_t extra, int32_t x, int32_t y);
+    int32_t OnPopupFocusLost(ObjectBase* sender, int32_t extra);
+    int32_t OnPictureBoxFocusLost(ObjectBase* sender, int32_t extra);
+    int32_t OnTopicPanelClicked(ObjectBase* sender, int32_t extra, int32_t x, int32_t y);
+    int32_t OnScrollAreaEvent(ObjectBase* sender, int32_t extra);
+    // The created-time layout (not built yet: the window keeps the builder's rectangles).
+    void LayoutOnCreated();
+
+    // The workflow operations the dispatchers start; each belongs to its own step of the workbench.
+    int32_t GenerateOutline(ObjectBase* sender, int32_t mode);
+    int32_t OnPictureButton(ObjectBase* sender, int32_t mode);
+    int32_t GenerateArticle(ObjectBase* sender, int32_t mode);
+    int32_t RunEditingTool(ObjectBase* sender, int32_t mode);
+    int32_t EditOutline(ObjectBase* sender, int32_t mode);
+    void SetOutlineRow(int32_t row, const WideText& text, int32_t level, int32_t insertAt);
+    [[nodiscard]] WideText BuildPictureParagraphHtml(const WideText& address);
+
     // The named controls that have a window, for the UI dump.
     [[nodiscard]] std::vector<plat::UiDumpEntry> UiDumpEntries() const;
 
@@ -220,6 +273,7 @@ private:
     void BuildCreationArea();
     void BuildArticleOptions();
     void BuildRequirementsOptions();
+    void BuildArticleEditor();
     void BuildTopicArea();
     void BuildBanner();
     void BuildDefinitionArea();
@@ -227,5 +281,9 @@ private:
 
 private:
     void setMemberDefaults();
+    void bindControlEvents();
+    void closeResultPopup();
+    void togglePopup(ShapeBox& popup, const rg_KorvaneAnNiu1& button, bool abovePictureButton);
+    void flashText(rg_KorvaneAnNiu1& button, const WideText& flash, const WideText& normal);
     EventCounts counts_;
 };

@@ -7,6 +7,8 @@
 
 // The sample report's title, the main title box's first text.
 extern const WideText SampleArticleTitle;
+// The sample report as HTML: one h1, seven h2 and twelve paragraphs of the class "indent1".
+extern const WideText SampleArticleHtml;
 // The creation requirement the requirements box starts with.
 extern const WideText SampleRequirement;
 

@@ -83,7 +83,7 @@ void rg_ZhuChuangKouLei::BuildCreationArea() {
     BuildArticleOptions();
     BuildRequirementsOptions();
 
-    // The web page editor and its toolbar come with the editor's own class.
+    BuildArticleEditor();
 
     PrepareMenuButton(ArticleMenuButton);
     ArticleMenuButton.ApplyTheme(0x808000);
@@ -110,8 +110,9 @@ void rg_ZhuChuangKouLei::BuildCreationArea() {
     OutlineButton.SetTip(u"根据主题和创作要求生成大纲");
 
     CreatePopup(OutlineOptionsPopup, panel, 215, 175, 186, 48, 146);
-    CreateOptionCheck(AllowDescriptionsCheck, OutlineOptionsPopup.window(), u"生成大纲时允许描述", 10, 10, 165, 28,
-                      147, u"生成大纲时是否允许对标题的描述字段，否则只允许一级二级三级等层级标题", true);
+    CreateOptionCheck(AllowDescriptionsCheck, OutlineOptionsPopup.window(), u"生成大纲时允许描述", 10, 10,
+                      165, 28, 147, u"生成大纲时是否允许对标题的描述字段，否则只允许一级二级三级等层级标题",
+                      true);
 
     PrepareMenuButton(RequirementsMenuButton);
     RequirementsMenuButton.SetIconSize(15);

@@ -14,8 +14,8 @@ using builder::Px;
 namespace {
 
 // A topic action button: olive theme, font 13, the integer tag its handler tells the kind by.
-void CreateTitleButton(rg_KorvaneAnNiu1& button, const plat::Window& parent, const WideText& text, int x, int w,
-                       int id, int32_t tag, const WideText& tip) {
+void CreateTitleButton(rg_KorvaneAnNiu1& button, const plat::Window& parent, const WideText& text, int x,
+                       int w, int id, int32_t tag, const WideText& tip) {
     button.SetText(text);
     button.ApplyTheme(0x808000);
     button.SetFont(Font13);
@@ -43,9 +43,9 @@ struct AudienceSlot {
     int width;
 };
 constexpr std::array<AudienceSlot, 20> AudienceSlots{{
-    {333, 57, 158}, {170, 57, 158}, {6, 57, 158},    {333, 27, 158}, {170, 27, 158},
-    {6, 27, 158},   {6, 87, 158},   {6, 175, 158},   {170, 116, 158}, {6, 146, 158},
-    {6, 205, 245},  {333, 116, 158}, {6, 116, 158},  {333, 87, 158}, {170, 87, 158},
+    {333, 57, 158},  {170, 57, 158},  {6, 57, 158},    {333, 27, 158},  {170, 27, 158},
+    {6, 27, 158},    {6, 87, 158},    {6, 175, 158},   {170, 116, 158}, {6, 146, 158},
+    {6, 205, 245},   {333, 116, 158}, {6, 116, 158},   {333, 87, 158},  {170, 87, 158},
     {170, 146, 158}, {333, 146, 158}, {170, 175, 158}, {333, 175, 158}, {257, 205, 234},
 }};
 
@@ -123,12 +123,14 @@ void rg_ZhuChuangKouLei::BuildDefinitionArea() {
     DefinitionPanel.Create(window(), Px(6), Px(96), Px(506), Px(448), 170);
     const plat::Window& panel = DefinitionPanel.window();
 
-    const std::array<rg_KorvaneZuGeKuang1*, 5> boxes{&RoleBox, &StyleBox, &DomainBox, &PurposeBox, &InteractionBox};
-    const std::array<const WideText*, 5> lists{&RoleList, &StyleList, &DomainList, &PurposeList, &InteractionList};
+    const std::array<rg_KorvaneZuGeKuang1*, 5> boxes{&RoleBox, &StyleBox, &DomainBox, &PurposeBox,
+                                                     &InteractionBox};
+    const std::array<const WideText*, 5> lists{&RoleList, &StyleList, &DomainList, &PurposeList,
+                                               &InteractionList};
     constexpr std::array<int, 5> tops{41, 74, 106, 139, 173};
     for (size_t i = 0; i < boxes.size(); ++i)
-        CreateChoiceBox(*boxes[i], panel, DefinitionCaptions[i], builder::DefaultFont, *lists[i], 13, tops[i], 490,
-                        28, 171 + static_cast<int>(i));
+        CreateChoiceBox(*boxes[i], panel, DefinitionCaptions[i], builder::DefaultFont, *lists[i], 13, tops[i],
+                        490, 28, 171 + static_cast<int>(i));
 
     AudiencePanel.SetText(u"　");
     AudiencePanel.SetThemeColour(0xC06000);
@@ -146,7 +148,8 @@ void rg_ZhuChuangKouLei::BuildDefinitionArea() {
     for (size_t i = 0; i < AudienceBoxes.size(); ++i) {
         const AudienceSlot& slot = AudienceSlots[i];
         CreateChoiceBox(AudienceBoxes[i], audience, AudienceLists[i].caption, u"微软雅黑, 10, 0, 0, 0, 0, 0",
-                        AudienceLists[i].items, slot.left, slot.top, slot.width, 24, 178 + static_cast<int>(i));
+                        AudienceLists[i].items, slot.left, slot.top, slot.width, 24,
+                        178 + static_cast<int>(i));
     }
 
     DefinitionHint.SetText(u"如果不满足既有定义，可以双击自行编辑");
@@ -164,10 +167,10 @@ void rg_ZhuChuangKouLei::BuildRequirementsArea() {
 
     CreateChoiceBox(WordCountBox, panel, u"字数", builder::DefaultFont, WordCountList, 13, 40, 151, 28, 203,
                     false);
-    CreateChoiceBox(ParagraphsBox, panel, u"段落", builder::DefaultFont, ParagraphsList, 170, 40, 109, 28, 204,
-                    false);
-    CreateChoiceBox(SubParagraphsBox, panel, u"次级段落", builder::DefaultFont, SubParagraphsList, 286, 40, 218, 28,
-                    205, false);
+    CreateChoiceBox(ParagraphsBox, panel, u"段落", builder::DefaultFont, ParagraphsList, 170, 40, 109, 28,
+                    204, false);
+    CreateChoiceBox(SubParagraphsBox, panel, u"次级段落", builder::DefaultFont, SubParagraphsList, 286, 40,
+                    218, 28, 205, false);
 
     TutorialLink.SetText(u"视频教程");
     TutorialLink.SetFont(FontSpecFromDescription(u"微软雅黑, 13, 0, 0, 1, 0, 0"));

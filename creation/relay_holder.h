@@ -1,33 +1,34 @@
 #pragma once
 #include <cstdint>
 
-#include "util/event_slot.h"
+#include "creation/relay_connection.h"
+#include "platform/window.h"
 #include "util/object_base.h"
-#include "widgets/plain_controls.h"
 
-// The single connection to the relay service, in its first form: Start connects nowhere yet and
-// reports that through StatusChanged, so the main window's status wiring can be seen working.
-class RelayConnection : public ObjectBase {
+// The main window's holder of the relay connection: a card (523 x 236 design pixels, centred) with
+// the connection button and the progress and log lines. Its window is the connection window, made
+// at the first activation; making it starts the connection. It shows while the button shows.
+class RelayHolder : public ObjectBase, public plat::WindowListener {
 public:
-    QUORELLA_HAND_WRITTEN_OBJECT(RelayConnection)
-    RelayConnection() = default;
-    RelayConnection(const RelayConnection&) {}
-    RelayConnection& operator=(const RelayConnection&) { return *this; }
+    QUORELLA_HAND_WRITTEN_OBJECT(RelayHolder)
 
-    void Start();
-    // Stops the WebSocket client; no reconnect, no control changes.
-    void Stop() { ++StopCount; }
-    // Raises StatusChanged(status, tooltip) with this connection as sender.
-    void RaiseStatus(const WideText& status, const WideText& tip);
+    RelayHolder() = default;
+    RelayHolder(const RelayHolder&) : RelayHolder() {}
+    RelayHolder& operator=(const RelayHolder&) { return *this; }
+    ~RelayHolder() override;
 
-    EventSlot<const WideText&, const WideText&> StatusChanged;
-    int32_t StopCount = 0;
-};
+    // Creates the card under `parent` and starts the connection (its first connect waits up to
+    // 10 seconds while messages are processed). False when the window could not be made.
+    bool Create(const plat::Window& parent, int x, int y, int width, int height, int id);
+    [[nodiscard]] plat::Window& window() { return window_; }
+    [[nodiscard]] const plat::Window& window() const { return window_; }
 
-// The panel object that owns the RelayConnection; its window is made at the first activation.
-class RelayHolder : public Generated<RelayHolder, rg_ZuJianBuJuQi> {
-public:
-    QUORELLA_OBJECT_DERIVED(RelayHolder, rg_ZuJianBuJuQi)
-    ~RelayHolder() override { detachEvents(); }
     RelayConnection Connection;
+
+protected:
+    intptr_t onMessage(const plat::Window& window, uint32_t message, uintptr_t wParam,
+                       intptr_t lParam) override;
+
+private:
+    plat::Window window_;
 };

@@ -31,20 +31,25 @@ struct PaintScope {
 
 class MessageEvent : public QEvent {
 public:
-    MessageEvent(uint32_t message, uintptr_t wParam, intptr_t lParam, std::shared_ptr<MessageReply> reply)
+    MessageEvent(uint32_t message, uintptr_t wParam, intptr_t lParam, std::shared_ptr<MessageReply> reply,
+                 std::function<void(intptr_t)> dropped)
         : QEvent(static_cast<QEvent::Type>(MessageEventType())),
           message(message),
           wParam(wParam),
           lParam(lParam),
-          reply(std::move(reply)) {}
-    // A message dropped with its window still releases a waiting sender.
+          reply(std::move(reply)),
+          dropped(std::move(dropped)) {}
+    // A message dropped with its window still releases a waiting sender and what it carries.
     ~MessageEvent() override {
         if (reply) reply->finish(0);
+        if (!handled && dropped) dropped(lParam);
     }
     uint32_t message;
     uintptr_t wParam;
     intptr_t lParam;
     std::shared_ptr<MessageReply> reply;
+    std::function<void(intptr_t)> dropped;
+    bool handled = false;
 };
 
 // The window under a screen point; the inner parts of an edit box count as the box.
@@ -215,6 +220,7 @@ bool NativeWidget::event(QEvent* event) {
         intptr_t result = 0;
         if (ref_->listener) {
             DispatchScope scope;
+            message->handled = true;
             result = ref_->listener->onMessage(handle(), message->message, message->wParam, message->lParam);
         }
         if (message->reply) message->reply->finish(result);
@@ -433,8 +439,9 @@ void NativeWidget::dropEvent(QDropEvent* event) {
 }
 
 void PostMessageEvent(QWidget* widget, uint32_t message, uintptr_t wParam, intptr_t lParam,
-                      std::shared_ptr<MessageReply> reply) {
-    QCoreApplication::postEvent(widget, new MessageEvent(message, wParam, lParam, std::move(reply)));
+                      std::shared_ptr<MessageReply> reply, std::function<void(intptr_t)> dropped) {
+    QCoreApplication::postEvent(
+        widget, new MessageEvent(message, wParam, lParam, std::move(reply), std::move(dropped)));
 }
 
 }  // namespace plat::detail

@@ -118,7 +118,7 @@ struct MessageReply {
 
 [[nodiscard]] int MessageEventType();
 void PostMessageEvent(QWidget* widget, uint32_t message, uintptr_t wParam, intptr_t lParam,
-                      std::shared_ptr<MessageReply> reply);
+                      std::shared_ptr<MessageReply> reply, std::function<void(intptr_t)> dropped = {});
 [[nodiscard]] uint32_t KeyFlagsFrom(Qt::KeyboardModifiers modifiers);
 [[nodiscard]] uint32_t MouseKeyFlagsFrom(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 [[nodiscard]] int VirtualKeyFrom(int qtKey, Qt::KeyboardModifiers modifiers);

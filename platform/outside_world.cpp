@@ -106,7 +106,11 @@ public:
 
     void setClipboardImage(const Bitmap& image) override {
         detail::RunOnUiThread([&] {
-            QGuiApplication::clipboard()->setImage(*static_cast<const QImage*>(image.nativeImage()));
+            // An empty image leaves the clipboard empty rather than holding a null picture.
+            if (image.empty())
+                QGuiApplication::clipboard()->clear();
+            else
+                QGuiApplication::clipboard()->setImage(*static_cast<const QImage*>(image.nativeImage()));
         });
     }
 

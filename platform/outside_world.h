@@ -39,6 +39,7 @@ public:
 
     virtual void setClipboardText(const WideText& text) = 0;
     [[nodiscard]] virtual WideText clipboardText() = 0;
+    // An empty image empties the clipboard.
     virtual void setClipboardImage(const Bitmap& image) = 0;
     [[nodiscard]] virtual Bitmap clipboardImage() = 0;
 

@@ -49,7 +49,9 @@ bool WriteUiDump(const WideText& prefix, const Window& form, const std::vector<U
         json += std::string(", \"visible\": ") + flag(widget && !widget->isHidden());
         json += std::string(", \"shown\": ") + flag(widget && widget->isVisible());
         json += std::string(", \"enabled\": ") + flag(widget && widget->isEnabled());
-        json += ", \"text\": " + JsonString(entry.text) + "}";
+        json += ", \"text\": " + JsonString(entry.text);
+        for (const auto& [key, value] : entry.fields) json += ", \"" + key + "\": " + value;
+        json += "}";
     }
     json += "\n]}\n";
     bool ok = form.capture().saveFile(prefix + u".png");

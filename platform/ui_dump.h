@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/window.h"
@@ -16,13 +18,18 @@ struct UiDumpEntry {
     WideText className;
     Window window;
     WideText text;
+    // Further properties of the control: lowerCamelCase key and a ready JSON value.
+    std::vector<std::pair<std::string, std::string>> fields = {};
 };
 
 // Writes prefix.png and prefix.json:
 // {"form": {"title", "client": [w, h], "position": [x, y]}, "controls": [{"name", "class", "id",
 //  "parent" (the parent's name, "" for the form or an unnamed window), "rect" ([x, y, w, h] in
-//  the parent), "visible" (own), "shown" (effective), "enabled", "text"}]}.
+//  the parent), "visible" (own), "shown" (effective), "enabled", "text", then the entry's fields}]}.
 // Controls without a window are listed with id 0, an empty rectangle and false flags.
+// The family the font system really uses for a face name (after substitutions).
+[[nodiscard]] WideText ResolvedFontFamily(const WideText& face);
+
 bool WriteUiDump(const WideText& prefix, const Window& form, const std::vector<UiDumpEntry>& controls);
 
 }  // namespace plat

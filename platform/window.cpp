@@ -458,6 +458,19 @@ void PostWindowMessage(const Window& target, uint32_t message, uintptr_t wParam,
     if (ref->widget) detail::PostMessageEvent(ref->widget, message, wParam, lParam, nullptr);
 }
 
+void PostWindowMessage(const Window& target, uint32_t message, uintptr_t wParam, intptr_t lParam,
+                       std::function<void(intptr_t)> dropped) {
+    auto ref = target.ref_;
+    if (ref) {
+        std::lock_guard g(ref->lock);
+        if (ref->widget) {
+            detail::PostMessageEvent(ref->widget, message, wParam, lParam, nullptr, std::move(dropped));
+            return;
+        }
+    }
+    if (dropped) dropped(lParam);
+}
+
 intptr_t SendWindowMessage(const Window& target, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     auto ref = target.ref_;
     if (!ref) return 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -172,6 +173,8 @@ private:
     friend class DrawingSurface;
     friend class Timer;
     friend void PostWindowMessage(const Window&, uint32_t, uintptr_t, intptr_t);
+    friend void PostWindowMessage(const Window&, uint32_t, uintptr_t, intptr_t,
+                                  std::function<void(intptr_t)>);
     friend intptr_t SendWindowMessage(const Window&, uint32_t, uintptr_t, intptr_t);
 };
 
@@ -179,6 +182,10 @@ private:
 // handled it. A message for a window that no longer exists is dropped (a send then returns 0).
 void PostWindowMessage(const Window& target, uint32_t message, uintptr_t wParam, intptr_t lParam);
 intptr_t SendWindowMessage(const Window& target, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// A post whose lParam carries something the receiver takes over: when the message is never handled
+// (its window is gone, now or before delivery, or has no listener) `dropped` gets lParam instead.
+void PostWindowMessage(const Window& target, uint32_t message, uintptr_t wParam, intptr_t lParam,
+                       std::function<void(intptr_t)> dropped);
 
 // Application-wide look of tooltips (per container on Windows; one look for all here).
 void InitToolTips(ColourRef textColour, int marginPixels);

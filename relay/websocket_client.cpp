@@ -276,22 +276,27 @@ void WebSocketClient::setHandlers(Handlers handlers) {
     if (!connection_ || connection_->state.load() == State::Stopped) handlers_ = std::move(handlers);
 }
 
-void WebSocketClient::joinFinishedThread() {
-    // Called with mutex_ held, never on the network thread.
-    if (!thread_.joinable()) return;
-    auto connection = connection_;
-    if (connection) WaitPumping([&] { return connection->threadDone.load(); });
-    thread_.join();
-}
-
 bool WebSocketClient::start(const WideText& address) {
-    std::lock_guard lock(mutex_);
-    if (connection_ && connection_->state.load() != State::Stopped) return false;
-    if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) {
-        // Started again from its own closed handler: the old thread ends by itself.
-        thread_.detach();
+    std::shared_ptr<Connection> old;
+    {
+        std::lock_guard lock(mutex_);
+        old = connection_;
+        if (old && old->state.load() != State::Stopped) return false;
     }
-    joinFinishedThread();
+    // The old network thread may still be in its closed handler. Wait for it without the lock: the
+    // pump can run handlers that ask state() or send, and a handler may wait for this thread.
+    const bool fromOldThread = old && old->threadId.load() == std::this_thread::get_id();
+    if (old && !fromOldThread) WaitPumping([&] { return old->threadDone.load(); });
+    std::lock_guard lock(mutex_);
+    if (connection_ != old) return false;  // started by someone else meanwhile
+    if (thread_.joinable()) {
+        // Started again from its own closed handler: the old thread ends by itself.
+        if (thread_.get_id() == std::this_thread::get_id()) {
+            thread_.detach();
+        } else {
+            thread_.join();
+        }
+    }
     auto connection = std::make_shared<Connection>(handlers_, handshakeTimeoutMs_, maxMessageBytes_);
     connection->addressValid = ParseWsAddress(address, connection->address);
     connection_ = connection;

@@ -61,8 +61,6 @@ public:
 private:
     struct Connection;
 
-    void joinFinishedThread();
-
     Handlers handlers_;
     mutable std::mutex mutex_;  // guards connection_ and thread_
     std::shared_ptr<Connection> connection_;

@@ -27,10 +27,16 @@ struct TextJob {
     ModelRoute route;
 };
 
+// What the service does with a text request's connection once the back end is done: reply (the
+// normal case), send nothing, close the connection in order, or reset it. Only the scripted back
+// end asks for anything but a reply, to test the client's failure paths.
+enum class ReplyAction { Reply, None, Close, Reset };
+
 // The reply to a request: an answer, or an empty answer with a message that says why.
 struct AnswerOutcome {
     WideText answer;
     WideText message;
+    ReplyAction action = ReplyAction::Reply;
 };
 
 struct PictureJob {

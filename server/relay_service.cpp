@@ -334,18 +334,32 @@ private:
         pendingRequestBytes_ += frameBytes;
     }
 
+    // `action`: what the back end asked for instead of a plain reply (the scripted back end asks for
+    // no reply, an orderly close or a TCP reset).
     static void complete(const std::weak_ptr<WsSession>& weak, RelayService::Impl& service, size_t frameBytes,
-                         ByteBuffer reply) {
+                         ByteBuffer reply, ReplyAction action = ReplyAction::Reply) {
         auto self = weak.lock();
         if (!self) {
-            ++service.stats.repliesDropped;
+            if (action == ReplyAction::Reply) ++service.stats.repliesDropped;
             return;
         }
         auto shared = std::make_shared<ByteBuffer>(std::move(reply));
-        asio::post(self->ws_.get_executor(), [self, shared, frameBytes] {
+        asio::post(self->ws_.get_executor(), [self, shared, frameBytes, action] {
             --self->pendingRequests_;
             self->pendingRequestBytes_ -= frameBytes;
-            self->queue(shared, true);
+            switch (action) {
+                case ReplyAction::Reply:
+                    self->queue(shared, true);
+                    break;
+                case ReplyAction::None:
+                    break;
+                case ReplyAction::Close:
+                    self->close();
+                    return;
+                case ReplyAction::Reset:
+                    self->finish(true);
+                    return;
+            }
             self->read();
         });
     }
@@ -387,8 +401,9 @@ private:
                     // The request's texts are not needed for the reply: let them go before it is built.
                     job->fields = {};
                     ByteBuffer reply = EncodeAnswerReply(job->requestId, outcome.answer, outcome.message);
+                    const ReplyAction action = outcome.action;
                     outcome = {};
-                    complete(weak, service, frameBytes, std::move(reply));
+                    complete(weak, service, frameBytes, std::move(reply), action);
                 },
                 frameBytes);
     }
@@ -506,7 +521,8 @@ private:
         read();
     }
 
-    void finish() {
+    // `reset`: the peer sees a TCP reset instead of an orderly end.
+    void finish(bool reset = false) {
         if (closed_) return;
         closed_ = true;
         for (const auto& pending : writes_) {
@@ -523,7 +539,11 @@ private:
         idleTimer_.cancel();
         beast::error_code ignored;
         auto& stream = beast::get_lowest_layer(ws_);
-        stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        if (reset) {
+            stream.socket().set_option(asio::socket_base::linger(true, 0), ignored);
+        } else {
+            stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        }
         stream.close();
         std::lock_guard lock(service_.sessionsMutex);
         service_.sessions.erase(weak_from_this());

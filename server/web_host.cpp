@@ -42,6 +42,15 @@ const std::map<std::string, std::string>& BuiltInFiles() {
                          "<script>var q=location.search.slice(1);"
                          "var t=q==='Edge'?'help.html#webengine':q==='qq'?'help.html#contact':'index.html';"
                          "location.replace(t);</script>")},
+        {"Quorella/index.html", Page("Quorella 工作台",
+                                     "<h1>Quorella 写作工作台</h1>\n"
+                                     "<p>与大模型一起写自媒体文章：主题、创作要求、大纲、文章和配图。</p>\n"
+                                     "<p><a href=\"../softhelp.htm?Quorella\">视频教程</a> · "
+                                     "<a href=\"../help.html\">使用帮助</a></p>")},
+        {"softhelp.htm", Page("视频教程",
+                              "<h1>视频教程</h1>\n"
+                              "<p>先在左侧填写AI定义和文章要求，再在创作主题中写下主标题，"
+                              "然后依次生成创作要求、大纲和文章，最后用编辑区下方的工具润色、翻译和配图。</p>")},
         {"NewsInfo/index.html",
          Page("最新推荐", "<h1>最新推荐</h1>\n<p>本机中继服务正在运行，所有请求由离线后端回答。</p>")},
         {"NewsInfo/icon.svg",

@@ -11,6 +11,7 @@
 #include "server/backend.h"
 #include "server/relay_config.h"
 #include "server/relay_service.h"
+#include "server/script_backend.h"
 #include "server/upstream_backends.h"
 #include "server/upstream_http.h"
 
@@ -26,7 +27,9 @@ const char* const Usage =
     "  --config FILE   JSON configuration: ports, bind address, public host, folders, the back end\n"
     "                  of each of the 24 models and 16 picture engines, notice and version pushes\n"
     "                  (example: server/config/relay.example.json; API keys are read from the\n"
-    "                  environment variables it names)\n"
+    "                  environment variables it names); groups of kind \"script\" answer from\n"
+    "                  its \"script\" list (match, answer, message, delayMs, action: reply, none,\n"
+    "                  close or reset), for tests and demonstrations\n"
     "  --record FILE   append every received frame to FILE as one JSON line\n"
     "  --help          show this text\n";
 
@@ -59,6 +62,7 @@ int main(int argc, char** argv) {
         const RelayConfig config = ParseRelayConfig(configText);
         BackendRegistry registry;
         AddUpstreamBackendKinds(registry, configText);
+        AddScriptBackendKind(registry, configText);
         RelayService service(config, registry.build(config), RelayServiceOptions{recordPath});
         service.start();
         std::cout << "quorella-relay: WebSocket on " << config.bindAddress << ":" << service.relayPort()

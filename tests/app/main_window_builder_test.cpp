@@ -1,15 +1,20 @@
+#include "app/main_window_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "app/main_window.h"
-#include "app/main_window_builder.h"
 #include "app/program_texts.h"
 #include "platform/application.h"
 #include "platform/fake_outside_world.h"
+#include "platform/ui_dump.h"
 #include "util/globals.h"
 #include "util/text_codec.h"
 #include "widgets/window_helpers.h"
@@ -46,6 +51,30 @@ const std::vector<Row> ExpectedRows = {
     {u"RequirementsOptionsPopup", u"CreationPanel", 115, 598, 28, 198, 81, u"", true},
     {u"RequirementStyleBox", u"RequirementsOptionsPopup", 116, 10, 41, 173, 26, u"简要精确"},
     {u"RequirementsUseReferenceCheck", u"RequirementsOptionsPopup", 117, 10, 10, 181, 28, u"开始创作使用参考文档"},
+    {u"ArticleEditor", u"CreationPanel", 118, 12, 216, 778, 251, u""},
+    {u"PicturePopup", u"ArticleEditor", 119, 15, 10, 632, 239, u"", true},
+    {u"PicturePanel", u"PicturePopup", 120, 8, 8, 616, 223, u""},
+    {u"PasteWordButton", u"ArticleEditor", 121, 655, 203, 45, 30, u"Doc"},
+    {u"PasteButton", u"ArticleEditor", 122, 607, 203, 50, 30, u"粘贴"},
+    {u"CopyWordButton", u"ArticleEditor", 123, 564, 203, 45, 30, u"Doc"},
+    {u"CopyButton", u"ArticleEditor", 124, 516, 203, 50, 30, u"复制"},
+    {u"AskButton", u"ArticleEditor", 125, 255, 203, 53, 30, u"提问"},
+    {u"PictureMenuButton", u"ArticleEditor", 126, 469, 203, 25, 30, u""},
+    {u"TranslateButton", u"ArticleEditor", 127, 204, 203, 53, 30, u"翻译"},
+    {u"RewriteButton", u"ArticleEditor", 128, 153, 203, 53, 30, u"改写"},
+    {u"PolishButton", u"ArticleEditor", 129, 102, 203, 53, 30, u"润色"},
+    {u"ExpandButton", u"ArticleEditor", 130, 51, 203, 53, 30, u"扩写"},
+    {u"PictureBox", u"ArticleEditor", 131, 527, 117, 112, 69, u"", true},
+    {u"ContinueButton", u"ArticleEditor", 132, 0, 203, 53, 30, u"续写"},
+    {u"PictureButton", u"ArticleEditor", 133, 333, 203, 138, 30, u"配图"},
+    {u"PictureButtonTimer", u"PictureButton", 134, -1, -1, -1, -1, u"", true},
+    {u"InsertPictureButton", u"ArticleEditor", 135, 413, 203, 58, 30, u"插入", true},
+    {u"ResultInsertButton", u"ArticleEditor", 136, 333, 203, 93, 30, u"插入", true},
+    {u"ResultOverwriteButton", u"ArticleEditor", 137, 423, 203, 91, 30, u"覆盖", true},
+    {u"ResultCopyButton", u"ArticleEditor", 138, 512, 203, 91, 30, u"复制", true},
+    {u"ResultDiscardButton", u"ArticleEditor", 139, 601, 203, 101, 30, u"放弃", true},
+    {u"LanguageBox", u"ArticleEditor", 140, 255, 203, 447, 30, u"英语", true},
+    {u"QuestionBox", u"ArticleEditor", 141, 306, 203, 397, 30, nullptr, true},
     {u"ArticleMenuButton", u"CreationPanel", 142, 575, 134, 31, 40, u""},
     {u"ArticleButton", u"CreationPanel", 143, 283, 134, 295, 40, u"生成文章"},
     {u"OutlineMenuButton", u"CreationPanel", 144, 187, 134, 31, 40, u""},
@@ -136,7 +165,8 @@ protected:
         for (const plat::UiDumpEntry& entry : window->UiDumpEntries()) byName.emplace(entry.name, entry);
         return byName;
     }
-    WideText parentName(const std::map<WideText, plat::UiDumpEntry>& byName, const plat::UiDumpEntry& entry) const {
+    WideText parentName(const std::map<WideText, plat::UiDumpEntry>& byName,
+                        const plat::UiDumpEntry& entry) const {
         if (entry.window.parent() == window->window()) return u"";
         for (const auto& [name, other] : byName)
             if (other.window == entry.window.parent()) return name;
@@ -175,9 +205,13 @@ TEST_F(MainWindowBuilder, EveryControlWithParentIdRectangleTextAndVisibility) {
             if (row.text) {
                 EXPECT_EQ(entry.text, WideText(row.text));
             }
-            EXPECT_EQ(widget->isHidden(), row.hidden);
+            // The created handler shows the Word copy button only at a display factor other than 1.
+            const bool hidden = row.hidden || (WideText(row.name) == u"CopyWordButton" && factor == 1.0);
+            EXPECT_EQ(widget->isHidden(), hidden);
         }
         EXPECT_EQ(w.RequirementsBox.GetText(), SampleRequirement);
+        EXPECT_EQ(w.QuestionBox.GetText(), w.QuestionBox.GetItemText(0));
+        EXPECT_FALSE(w.QuestionBox.GetText().empty());
         const auto banner = byName.find(u"BrandBanner");
         ASSERT_NE(banner, byName.end());
         EXPECT_EQ(banner->second.window.id(), 169);
@@ -232,7 +266,8 @@ TEST_F(MainWindowBuilder, SettingsOfTheTables) {
     EXPECT_EQ(w.KeywordBox.NoTabStop, 1);
     EXPECT_EQ(w.CreationTypeBox.NoTabStop, 1);
     EXPECT_EQ(w.ModelBox.NoTabStop, 0);
-    for (const rg_KorvaneZuGeKuang1* box : {&w.RoleBox, &w.InteractionBox, &w.AudienceBoxes[0], &w.AudienceBoxes[19]})
+    for (const rg_KorvaneZuGeKuang1* box :
+         {&w.RoleBox, &w.InteractionBox, &w.AudienceBoxes[0], &w.AudienceBoxes[19]})
         EXPECT_EQ(box->ItemColourEnabled, 1);
     EXPECT_EQ(w.WordCountBox.ItemColourEnabled, 0);
     EXPECT_EQ(w.CreationTypeBox.BorderColour, 0xC0C0C0);
@@ -290,6 +325,73 @@ TEST_F(MainWindowBuilder, MarkerBarAndTutorialLink) {
                       QPoint(5, 5));
     ASSERT_FALSE(world.openedUrls.empty());
     EXPECT_EQ(world.openedUrls.back(), u"http://127.0.0.1:4567/softhelp.htm?Quorella");
+}
+
+int Occurrences(const WideText& text, const WideText& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != WideText::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// The editor's sample: one h1, seven h2 and twelve indented paragraphs, each element on lines of
+// its own with a tab before the text; the title box starts with the h1's text.
+TEST(SampleArticle, OneTitleSevenHeadingsTwelveParagraphs) {
+    EXPECT_EQ(Occurrences(SampleArticleHtml, u"<h1>\r\n\t"), 1);
+    EXPECT_EQ(Occurrences(SampleArticleHtml, u"\r\n</h1>\r\n"), 1);
+    EXPECT_EQ(Occurrences(SampleArticleHtml, u"<h2>\r\n\t"), 7);
+    EXPECT_EQ(Occurrences(SampleArticleHtml, u"\r\n</h2>\r\n"), 7);
+    EXPECT_EQ(Occurrences(SampleArticleHtml, u"<p class=\"indent1\">\r\n\t"), 12);
+    EXPECT_EQ(Occurrences(SampleArticleHtml, u"\r\n</p>\r\n"), 12);
+    EXPECT_EQ(Occurrences(SampleArticleHtml, u"<"), 2 * (1 + 7 + 12));
+    EXPECT_EQ(SampleArticleHtml.find(u"<h1>\r\n\t" + SampleArticleTitle + u"\r\n</h1>"), 0u);
+    EXPECT_TRUE(SampleReferenceDocument.starts_with(SampleArticleTitle + u"\r\n"));
+}
+
+// The UI dump at factors 1 and 1.5: the picture has the client size and shows the creation panel's
+// green marker bar; the snapshot names the resolved font family and each control's settings.
+TEST_F(MainWindowBuilder, DumpPictureAndSettings) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("quorella_builder_dump_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    struct Case {
+        double factor;
+        int width;
+        int height;
+    };
+    for (const Case c : {Case{1.0, 1320, 720}, Case{1.5, 1980, 1080}}) {
+        SCOPED_TRACE(c.factor);
+        rg_ZhuChuangKouLei& w = build(c.factor);
+        QApplication::processEvents();
+        const WideText prefix = FromUtf8((folder / "dump").string());
+        ASSERT_TRUE(plat::WriteUiDump(prefix, w.window(), w.UiDumpEntries()));
+        const plat::Bitmap picture = plat::Bitmap::fromFile(prefix + u".png");
+        EXPECT_EQ(picture.width(), c.width);
+        EXPECT_EQ(picture.height(), c.height);
+        const plat::Point panel = w.CreationPanel.window().posInParent();
+        EXPECT_EQ(picture.colourAt(panel.x + 1, panel.y + 3), 0x008000u);
+
+        std::ifstream in(folder / "dump.json", std::ios::binary);
+        std::stringstream json;
+        json << in.rdbuf();
+        const std::string dump = json.str();
+        for (const std::string& expected : {
+                 std::string("\"name\": \"ArticleButton\""),
+                 std::string(
+                     "\"caption\": \"生成文章\", \"tip\": "
+                     "\"根据主题、创作要求和大纲生成文章，右击则对生成结果根据排版设置重新排版显示\", "
+                     "\"font\": \"微软雅黑, 13, 0, 0, 0, 0, 0\", \"fontFamily\": \"Noto Sans CJK SC\""),
+                 std::string("\"caption\": \"语言风格\""),
+                 std::string("\"selectedIndex\": 4, \"mode\": 2"),
+                 std::string("\"hoverDelay\": 200"),
+                 std::string("\"integerTag\": 3"),
+                 std::string("\"radioStyle\": true"),
+                 std::string("\"dropDownButtonHidden\": true"),
+                 std::string("\"iconSlots\": 8"),
+                 std::string("\"italic\": true"),
+             })
+            EXPECT_NE(dump.find(expected), std::string::npos) << expected;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

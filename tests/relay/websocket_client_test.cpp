@@ -11,6 +11,7 @@
 
 #include "relay/test_websocket_server.h"
 #include "support/wait_for.h"
+#include "util/system_hooks.h"
 #include "util/text_codec.h"
 
 namespace {
@@ -116,7 +117,8 @@ TEST(WebSocketClient, SendFromOwnHandlers) {
     EventLog log;
     WebSocketClient client;
     std::atomic<bool> sent{false};
-    client.setHandlers({[&] { sent = client.send(ByteBuffer(std::string_view("0"))); }, {},
+    client.setHandlers({[&] { sent = client.send(ByteBuffer(std::string_view("0"))); },
+                        {},
                         [&](ByteBuffer message) {
                             const int next = std::stoi(message.toString()) + 1;
                             if (next < 10) client.send(ByteBuffer(std::string_view(std::to_string(next))));
@@ -214,4 +216,40 @@ TEST(WebSocketClient, HandshakeLimit) {
     ASSERT_TRUE(client.start(Address("ws://127.0.0.1:" + std::to_string(silent.local_endpoint().port()))));
     ASSERT_TRUE(WaitFor([&] { return !log.closedOps().empty(); }));
     EXPECT_EQ(log.closedOps(), std::vector<int32_t>{2});
+}
+
+// A start while the old network thread is still in its closed handler waits for that thread; the
+// messages pumped meanwhile may ask the client's state without deadlocking.
+TEST(WebSocketClient, RestartWhileTheOldHandlerRunsAndThePumpAsksTheState) {
+    TestWebSocketServer server(TestWebSocketServer::Mode::CloseAfterOpen);
+    std::atomic<bool> inClosedHandler{false};
+    std::atomic<int> opened{0};
+    WebSocketClient client({[&] { ++opened; },
+                            [&](int32_t) {
+                                inClosedHandler = true;
+                                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                                inClosedHandler = false;
+                            },
+                            {}});
+    std::atomic<int> pumpedStates{0};
+    hooks::SetPumpMessages([&] {
+        (void)client.state();
+        ++pumpedStates;
+    });
+    ASSERT_TRUE(client.start(Address(server.address())));
+    ASSERT_TRUE(WaitFor([&] { return inClosedHandler.load(); }));
+    EXPECT_EQ(client.state(), WebSocketClient::State::Stopped);
+    std::atomic<bool> restarted{false};
+    std::thread starter([&] { restarted = client.start(Address(server.address())); });
+    const bool finished = WaitFor([&] { return restarted.load(); }, 5000);
+    if (!finished) {
+        // A deadlock: nothing left to do but end the process with a readable failure.
+        ADD_FAILURE() << "start() did not return";
+        std::_Exit(1);
+    }
+    starter.join();
+    hooks::ResetAll();
+    EXPECT_GT(pumpedStates.load(), 0);
+    EXPECT_TRUE(WaitFor([&] { return opened.load() == 2; }));
+    client.stop();
 }

@@ -60,6 +60,8 @@ TEST_F(WebHostTest, ServesFolderThenBuiltInPages) {
         {"/", 200, "text/html; charset=utf-8", "help.html"},
         {"/help.html", 200, "text/html; charset=utf-8", "WebEngine"},
         {"/download.html", 200, "text/html; charset=utf-8", "<html"},
+        {"/softhelp.htm?Quorella", 200, "text/html; charset=utf-8", "视频教程"},
+        {"/Quorella/", 200, "text/html; charset=utf-8", "softhelp.htm?Quorella"},
         {"/upgrade/v12.rar", 200, "application/vnd.rar", "Rar!"},
         {"/upgrade//v12.rar", 200, "application/vnd.rar", "Rar!"},
         {"/MicrosoftEdgeSetupDev.exe", 404, "", ""},

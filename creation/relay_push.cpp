@@ -1,0 +1,68 @@
+#include "creation/relay_push.h"
+
+#include <memory>
+
+#include "creation/relay_connection.h"
+#include "platform/forms.h"
+#include "platform/outside_world.h"
+#include "platform/system_helpers.h"
+#include "relay/relay_frame.h"
+#include "upgrade/run_upgrade.h"
+#include "upgrade/upgrade_context.h"
+#include "widgets/control_states.h"
+
+namespace box = plat::message_box;
+
+void RelayConnection::OnPush(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (message != RelayPushMessage) return;
+    // Every handling works on its own copy: the boxes below pump messages, so another push can
+    // arrive while one is open.
+    ByteBuffer frame;
+    {
+        const std::unique_ptr<ByteBuffer> packet(reinterpret_cast<ByteBuffer*>(lParam));
+        if (packet) frame = *packet;
+    }
+    const auto type = static_cast<uint32_t>(wParam);
+
+    if (type == RelayNoticePush) {
+        if (frame.size() < RelayNoticeHeaderBytes) return;
+        WriteLog(
+            DecodeFrameText(frame.data() + RelayNoticeHeaderBytes, frame.size() - RelayNoticeHeaderBytes));
+        return;
+    }
+    if (type != RelayVersionPush) return;
+    const auto version = DecodeVersionPush(frame.data(), frame.size());
+    if (!version || version->version <= OwnVersionNumber) return;
+    if (version->address.isEmpty()) {
+        ShowMessageBox(MissingUpgradeAddressText, box::Ok | box::IconInformation, u"信息:");
+        return;
+    }
+    // Read when it is used: the banner may learn its address while a box is open.
+    const auto homePage = [this] { return HomePageSource ? HomePageSource() : WideText(); };
+
+    if (version->askFlag != 0) {
+        if (ShowMessageBox(UpgradeOfferText + UpgradeNotesHeading + version->notes, box::YesNo,
+                           u"程序升级") != box::IdYes)
+            return;
+    } else if (GlobalSettings.GetValue(UpgradeControlSection, ForcedUpgradeVersionKey, {}) ==
+               OwnVersionNumberText) {
+        // The last forced upgrade never started the new version: send the user to the home page
+        // instead of trying again.
+        GlobalSettings.SetValue(UpgradeControlSection, ForcedUpgradeVersionKey, {});
+        GlobalSettings.Save();
+        plat::Window focused = plat::Window::focusWindow();
+        ShowMessageBox(ForcedUpgradeFailedText, box::Ok, u"信息:", window_);
+        if (focused.exists()) focused.setFocus();
+        OpenTarget(homePage(), {});
+        // The program ends as a close ends it: the main window's destroy handler stops this
+        // connection and saves the window state and the settings first.
+        const plat::Window mainWindow = window_.topLevel();
+        if (mainWindow.exists() && !(mainWindow == window_)) plat::CloseForm(mainWindow);
+        EndProcessForUpgrade(0);
+        return;
+    } else {
+        GlobalSettings.SetValue(UpgradeControlSection, ForcedUpgradeVersionKey, OwnVersionNumberText);
+        GlobalSettings.Save();
+    }
+    RunUpgrade(version->address, {}, homePage(), UpgradeProductName);
+}

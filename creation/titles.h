@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+
+#include "creation/text_requests.h"
+#include "util/containers.h"
+#include "util/wide_text.h"
+#include "widgets/button.h"
+
+// The title step: a new main title (or five) from the current one or from the reference document.
+
+// The integer tag of each title button.
+enum TitleKind : int32_t {
+    TitleChange = 0,
+    TitleShorten = 1,
+    TitleExpand = 2,
+    TitleFromReference = 3,
+};
+
+// "改变", "缩短", "扩展", "生成"; empty for other kinds.
+[[nodiscard]] WideText TitleActionWord(int32_t kind);
+
+// The prompt of a title request before any reference block. `countText` is "一" or "5",
+// `referenceWord` "和参考文档" or empty. Empty for an unknown kind.
+[[nodiscard]] WideText BuildTitlePrompt(int32_t kind, const WideText& countText,
+                                        const WideText& referenceWord, const WideText& creationType,
+                                        const WideText& mainTitle);
+
+// Removes the bold markers and the "标题" labels a model likes to put around a title.
+void RemoveTitleMarkers(WideText& answer);
+
+// The lines of a five-title answer after typesetting, in answer order, trimmed; empty ones dropped.
+[[nodiscard]] TextArray SplitTitleLines(WideText answer);
+
+// Most recent first, no two equal; a title already first leaves the history as it is.
+void AddTitleToHistory(TextArray& history, const WideText& title);
+
+// The click (mode 0: one title) or right click (non-zero: five titles) of a title button; the
+// button's integer tag is its TitleKind and its caption names it in the empty-title message.
+void GenerateTitles(CreationControls& controls, const rg_KorvaneAnNiu1& sender, int32_t mode);
+
+// A click on TopicPanel: a proposed title, if any, becomes the main title.
+void TakeProposedTitle(CreationControls& controls);

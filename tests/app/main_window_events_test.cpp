@@ -1,0 +1,230 @@
+#include "app/main_window_events.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <memory>
+
+#include "app/main_window.h"
+#include "article/answer_to_html.h"
+#include "platform/application.h"
+#include "platform/fake_outside_world.h"
+#include "util/globals.h"
+#include "widgets/window_helpers.h"
+#include "windows/input_box_frame.h"
+
+namespace {
+
+TEST(SubtitleNumbers, RemovedOnlyWhereAHeadingOpens) {
+    struct Case {
+        const char16_t* in;
+        const char16_t* out;
+    };
+    const Case cases[] = {
+        {u"<h2>1.2 标题</h2>", u"<h2>标题</h2>"},
+        {u"<h2>\r\n\t1.2 标题", u"<h2>\r\n\t标题"},
+        {u"<p>　　1.1 背景</p>", u"<p>　　背景</p>"},
+        {u"1.2 开头", u"开头"},
+        {u"<h2>1.2abc</h2>", u"<h2>1.2abc</h2>"},
+        {u"<h2>3. x</h2>", u"<h2>3. x</h2>"},
+        {u"<p>增长了 2.5 倍</p>", u"<p>增长了 2.5 倍</p>"},
+        {u"<h2>10.12\r\n标题</h2>\r\n<h3>2.1 小节</h3>", u"<h2>标题</h2>\r\n<h3>小节</h3>"},
+        {u"", u""},
+        {u"<p>1.2", u"<p>1.2"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RemoveSubtitleNumbers(c.in), WideText(c.out));
+}
+
+TEST(PopupPlacement, RightAlignedNeverLeftOfZero) {
+    EXPECT_EQ(PopupLeftForButton(469, 25, 632), 0);
+    EXPECT_EQ(PopupLeftForButton(575, 31, 378), 228);
+}
+
+TEST(KeywordInsertion, CommasOnlyWhereNeeded) {
+    struct Case {
+        const char16_t* text;
+        int start, end;
+        const char16_t* keyword;
+        const char16_t* result;  // the text after the insertion
+    };
+    const Case cases[] = {
+        {u"ab", 1, 1, u"K", u"a，K，b"},
+        {u"a，", 2, 2, u"K", u"a，K"},
+        {u"", 0, 0, u"K", u"K"},
+        {u"abc", 1, 2, u"K", u"aKc"},
+        {u"ab", 1, 1, u"'[主标题]'", u"a'[主标题]'b"},
+        {u"a，b", 2, 2, u"K", u"a，K，b"},
+    };
+    for (const Case& c : cases) {
+        WideText text = c.text;
+        text.replace(c.start, c.end - c.start, KeywordInsertion(c.text, c.start, c.end, c.keyword));
+        EXPECT_EQ(text, WideText(c.result));
+    }
+}
+
+class MainWindowEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::SetDpiScaleForTesting(1.0);
+        ResetScaleByDpiForTesting();
+        InputBoxStandInHook() = [this](const WideText& title, const WideText& text,
+                                       uint32_t) -> std::optional<int> {
+            dialogs.push_back(title + u"|" + text);
+            return 1;
+        };
+        window = std::make_unique<rg_ZhuChuangKouLei>();
+        ASSERT_TRUE(window->CreateForm());
+    }
+    void TearDown() override {
+        if (window) window->Destroy();
+        window.reset();
+        InputBoxStandInHook() = nullptr;
+        plat::SetDpiScaleForTesting(0);
+        ResetScaleByDpiForTesting();
+    }
+    plat::FakeOutsideWorld world;
+    std::vector<WideText> dialogs;
+    std::unique_ptr<rg_ZhuChuangKouLei> window;
+};
+
+// The menu buttons open their popups right-aligned (top kept) and close them on the second
+// click; Esc and a click on the popup close them too.
+TEST_F(MainWindowEvents, MenuButtonsTogglePopups) {
+    rg_ZhuChuangKouLei& w = *window;
+    ASSERT_FALSE(w.ArticleOptionsPopup.IsVisible());
+    const int top = w.ArticleOptionsPopup.window().posInParent().y;
+    w.DispatchClick(&w.ArticleMenuButton, 0);
+    ASSERT_TRUE(w.ArticleOptionsPopup.IsVisible());
+    EXPECT_EQ(w.ArticleOptionsPopup.window().posInParent().x, 228);
+    EXPECT_EQ(w.ArticleOptionsPopup.window().posInParent().y, top);
+    w.DispatchClick(&w.ArticleMenuButton, 0);
+    EXPECT_FALSE(w.ArticleOptionsPopup.IsVisible());
+
+    w.DispatchClick(&w.OutlineMenuButton, 0);
+    ASSERT_TRUE(w.OutlineOptionsPopup.IsVisible());
+    w.OnPopupKeyDown(&w.OutlineOptionsPopup, 0, 65, 0);
+    EXPECT_TRUE(w.OutlineOptionsPopup.IsVisible());
+    w.OnPopupKeyDown(&w.OutlineOptionsPopup, 0, 27, 0);
+    EXPECT_FALSE(w.OutlineOptionsPopup.IsVisible());
+
+    w.DispatchClick(&w.TopicMenuButton, 0);
+    ASSERT_TRUE(w.TopicOptionsPopup.IsVisible());
+    w.OnPopupClicked(&w.TopicOptionsPopup, 0, 1, 1);
+    EXPECT_FALSE(w.TopicOptionsPopup.IsVisible());
+
+    // The picture popup opens above the picture button.
+    if (w.PicturePopup.IsVisible()) w.DispatchClick(&w.PictureMenuButton, 0);
+    ASSERT_FALSE(w.PicturePopup.IsVisible());
+    w.DispatchClick(&w.PictureMenuButton, 0);
+    ASSERT_TRUE(w.PicturePopup.IsVisible());
+    const plat::Rect popup = w.PicturePopup.window().windowRect();
+    EXPECT_EQ(w.PicturePopup.window().posInParent().y,
+              w.PictureButton.window().posInParent().y - (popup.bottom - popup.top));
+}
+
+// Undo before any removal and re-typesetting before any answer only inform; removal keeps the
+// article for the undo, and an undo after two removals gives the article before the second.
+TEST_F(MainWindowEvents, NumberRemovalUndoAndRetypesetting) {
+    rg_ZhuChuangKouLei& w = *window;
+    w.DispatchClick(&w.UndoRemoveNumbersButton, 0);
+    w.DispatchRightClick(&w.ArticleButton);
+    ASSERT_EQ(world.messageBoxes.size(), 2u);
+    EXPECT_EQ(world.messageBoxes[0].text, u"还没有删除小标题序号，无需撤销");
+    EXPECT_EQ(world.messageBoxes[1].text, u"请先生成一次，才能根据生成结果重新排版显示！");
+    for (const auto& box : world.messageBoxes) {
+        EXPECT_EQ(box.caption, u"信息:");
+        EXPECT_EQ(box.flags, plat::message_box::IconInformation);
+    }
+
+    w.ArticleEditor.SetHtml(u"<h2>1.1 一</h2>");
+    w.DispatchClick(&w.RemoveNumbersButton, 0);
+    EXPECT_EQ(w.ArticleEditor.GetHtml(), u"<h2>一</h2>");
+    w.ArticleEditor.SetHtml(u"<h2>2.1 二</h2>");
+    w.DispatchClick(&w.RemoveNumbersButton, 0);
+    w.DispatchClick(&w.UndoRemoveNumbersButton, 0);
+    EXPECT_EQ(w.ArticleEditor.GetHtml(), u"<h2>2.1 二</h2>");
+
+    w.ViewRawAnswerButton.textTag = u"# 原文\n正文 2.5";
+    // The builder ties the three radios to the group; tie them here when this tree lacks that.
+    if (w.TypesetRadioGroup.members.empty())
+        for (rg_KorvaneAnNiu1* radio : {&w.KeepOriginalRadio, &w.PlainTextRadio, &w.HtmlRadio})
+            w.TypesetRadioGroup.members.push_back(radio);
+    w.TypesetRadioGroup.SetSelectedIndex(0);
+    w.DispatchRightClick(&w.ArticleButton);
+    EXPECT_EQ(w.ArticleEditor.GetHtml(), u"# 原文\n正文 2.5");
+    w.TypesetRadioGroup.SetSelectedIndex(2);
+    ASSERT_EQ(w.TypesetRadioGroup.GetSelectedIndex(), 2);
+    w.DispatchRightClick(&w.ArticleButton);
+    WideText expected = w.ViewRawAnswerButton.textTag;
+    ConvertAnswerToHtml(expected, 2, w.ModelBox.GetSelectedIndex() == 0 ? 1 : 0);
+    EXPECT_EQ(w.ArticleEditor.GetHtml(), expected);
+    EXPECT_EQ(w.ViewRawAnswerButton.textTag, u"# 原文\n正文 2.5");
+    EXPECT_EQ(world.messageBoxes.size(), 2u);
+
+    // A right click on another button does nothing.
+    w.DispatchRightClick(&w.CopyButton);
+    EXPECT_EQ(world.messageBoxes.size(), 2u);
+}
+
+// The 500 ms flashes put the button's own text back; the raw answer is shown with its length.
+TEST_F(MainWindowEvents, CopyFlashesAndRawAnswerDialog) {
+    rg_ZhuChuangKouLei& w = *window;
+    w.MainTitleBox.SetText(u"标题");
+    w.DispatchClick(&w.CopyTitleButton, 0);
+    EXPECT_EQ(world.clipboardText(), u"标题");
+    EXPECT_EQ(w.CopyTitleButton.GetText(), u"复制标题");
+    w.DispatchClick(&w.CopyWordButton, 0);
+    EXPECT_EQ(w.CopyWordButton.GetText(), u"Doc");
+
+    w.ViewRawAnswerButton.textTag = u"原文五个字";
+    w.DispatchClick(&w.ViewRawAnswerButton, 0);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].substr(0, 5), u"AI原文|");
+    EXPECT_NE(dialogs[0].find(u"这是AI返回的没有经过处理的原文（5字）："), WideText::npos);
+
+    world.setClipboardText(u"新标题");
+    w.DispatchClick(&w.PasteTitleButton, 0);
+    EXPECT_EQ(w.MainTitleBox.GetText(), u"新标题");
+}
+
+// Enter in the question box, the requirement text's escaped line breaks, the creation type's
+// captions, the audience switch and the definition colour.
+TEST_F(MainWindowEvents, ComboAndCheckBoxHandlers) {
+    rg_ZhuChuangKouLei& w = *window;
+    WideText text = u"一\\n二\\x";
+    w.OnRequirementTextChanged(&w.RequirementsBox, 0, text);
+    EXPECT_EQ(text, u"一\r\n二\\x");
+    WideText other = u"a\\nb";
+    w.OnRequirementTextChanged(&w.KeywordBox, 0, other);
+    EXPECT_EQ(other, u"a\\nb");
+
+    w.CreationTypeBox.SelectItemByText(u"新闻稿");
+    w.OnComboSelectionChanged(&w.CreationTypeBox, 0);
+    EXPECT_EQ(w.ArticleButton.GetText(), u"生成新闻稿");
+    EXPECT_EQ(w.UseOutlineCheck.GetText(), u"生成新闻稿时使用大纲");
+
+    // A keyword goes into the requirements at the caret.
+    w.RequirementsBox.SetText(u"ab");
+    w.RequirementsBox.editPart().setSelection(1, 0);
+    w.KeywordBox.SelectItem(1);
+    const WideText keyword = w.KeywordBox.GetText();
+    ASSERT_FALSE(keyword.empty());
+    w.OnComboSelectionChanged(&w.KeywordBox, 0);
+    EXPECT_EQ(w.RequirementsBox.editPart().text(),
+              KeywordInsertion(u"ab", 1, 1, keyword).insert(0, u"a") + u"b");
+
+    w.AudienceCheck.checked = 1;
+    w.OnAudienceBoxClicked(&w.AudienceCheck, 0);
+    for (const rg_KorvaneZuGeKuang1& box : w.AudienceBoxes) EXPECT_EQ(box.Disabled, 0);
+    w.AudienceCheck.checked = 0;
+    w.OnAudienceBoxClicked(&w.AudienceCheck, 0);
+    for (const rg_KorvaneZuGeKuang1& box : w.AudienceBoxes) EXPECT_EQ(box.Disabled, 1);
+
+    w.RoleBox.SelectItem(1);
+    ASSERT_NE(w.RoleBox.GetText(), u"无");
+    EXPECT_EQ(w.OnComboItemColour(&w.RoleBox, 0, 0x123456), 0x2323AB);
+    w.RoleBox.SelectItem(0);
+    EXPECT_EQ(w.OnComboItemColour(&w.RoleBox, 0, 0x123456), 0x123456);
+}
+
+}  // namespace

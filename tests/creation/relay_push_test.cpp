@@ -1,0 +1,378 @@
+#include "creation/relay_push.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+
+#include "app/main_window.h"
+#include "platform/fake_outside_world.h"
+#include "support/loopback_http_server.h"
+#include "tests/creation/connection_fixture.h"
+#include "upgrade/upgrade_context.h"
+#include "widgets/control_states.h"
+
+namespace {
+
+namespace box = plat::message_box;
+
+const WideText HomePage = u"http://home.example/";
+const WideText DownloadFailed = u"下载失败，请检查网络是否畅通，再重试下载！";
+const WideText UpgradeFailed = u"升级失败！请在接下来弹出的浏览器页面自己下载新版本，直接解压覆盖！";
+const WideText SignatureRefused = u"升级包签名验证失败，已停止升级！";
+// Any well-formed Ed25519 public key lets the upgrade fetch the signature and the archive.
+const WideText SigningKeyHex = u"d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
+
+// Boxes and opened pages are scripted; time is real, so the connection's waits behave as in the
+// program.
+class RealTimeWorld : public plat::FakeOutsideWorld {
+public:
+    RealTimeWorld() { hooks::SetSleep(nullptr); }
+    int64_t tickCount() override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+};
+
+ByteBuffer NoticeFrame(const WideText& text, size_t headerBytes = RelayNoticeHeaderBytes) {
+    ByteBuffer frame;
+    AppendInt64Le(frame, RelayNoticePush);
+    frame.resize(headerBytes, 0);
+    frame.append(ByteBuffer(text));
+    return frame;
+}
+
+ByteBuffer VersionFrame(int32_t version, int32_t askFlag, const WideText& text) {
+    ByteBuffer frame;
+    AppendInt64Le(frame, RelayVersionPush);
+    frame.appendInt32(version);
+    frame.appendInt32(askFlag);
+    frame.append(ByteBuffer(text));
+    return frame;
+}
+
+std::string Json(const WideText& text) {
+    return nlohmann::json(ToUtf8(text)).dump();
+}
+
+// The settings file's text (UTF-16LE after its mark); empty when there is none.
+WideText SettingsFileText(const WideText& path) {
+    const ByteBuffer bytes = ReadFileBytes(path);
+    if (bytes.size() < 2) return {};
+    return FromUtf16LeBytes({reinterpret_cast<const char*>(bytes.data()) + 2, bytes.size() - 2});
+}
+
+// A connection on a plain form, GlobalSettings loaded from the test's data folder, the upgrade
+// pointed at a program folder of its own (so it ends no other process) with its exit recorded.
+class RelayPushTest : public ConnectionTest {
+protected:
+    void SetUp() override {
+        ConnectionTest::SetUp();
+        GlobalSettings.Load(SettingsPath());
+        const WideText programFolder = GetDataFolder() + u"app/";
+        CreateFolderPath(programFolder);
+        UpgradeContext& context = CurrentUpgradeContext();
+        context.programFolder = programFolder;
+        context.programFileName = u"quorella-push-test";
+        context.settings = &GlobalSettings;
+        GlobalSettings.SetValue(UpgradeControlSection, u"签名公钥", SigningKeyHex);
+        context.endProcess = [this](int code) { events.push_back("exit " + std::to_string(code)); };
+        world.onMessageBox = [this](const plat::FakeOutsideWorld::MessageBoxCall& call) {
+            events.push_back("box " + ToUtf8(call.text));
+        };
+    }
+    void TearDown() override {
+        CurrentUpgradeContext() = UpgradeContext();
+        ConnectionTest::TearDown();
+    }
+
+    void StartWithHomePage(int port, const std::string& infoFileAddress) {
+        StartHolder(port, infoFileAddress);
+        connection().HomePageSource = [] { return HomePage; };
+    }
+    void push(uint32_t type, const ByteBuffer& frame) {
+        connection().OnPush(RelayPushMessage, type, reinterpret_cast<intptr_t>(new ByteBuffer(frame)));
+    }
+    [[nodiscard]] std::vector<WideText> boxTexts() const {
+        std::vector<WideText> texts;
+        for (const auto& call : world.messageBoxes) texts.push_back(call.text);
+        return texts;
+    }
+    [[nodiscard]] WideText storedForcedVersion() {
+        rg_KorvaneNeiCunPeiZhiJiLei stored;
+        stored.Load(SettingsPath());
+        return stored.GetValue(UpgradeControlSection, ForcedUpgradeVersionKey, {});
+    }
+    // Nothing of the upgrade control was written.
+    [[nodiscard]] bool upgradeControlUnwritten() {
+        return !SettingsFileText(SettingsPath()).contains(UpgradeControlSection);
+    }
+
+    RealTimeWorld world;
+    std::vector<std::string> events;
+};
+
+// The relay's configured notice reaches the log file and the log line after the open.
+TEST_F(RelayPushTest, RelayNoticeIsLogged) {
+    const WideText notice = u"公告：今晚维护";
+    RelayProcess relay(data, RelayConfigJson("\"notice\": " + Json(notice)));
+    ASSERT_TRUE(relay.running());
+    StartWithHomePage(relay.relayPort(), relay.infoFileAddress());
+    ASSERT_TRUE(PumpUntil([&] { return logHas(notice); }));
+    EXPECT_EQ(countLog(notice), 1);
+    EXPECT_EQ(connection().LogLineText(), notice);
+    EXPECT_TRUE(world.messageBoxes.empty());
+
+    // A notice of a megabyte arrives whole.
+    holder.reset();
+    const WideText large(1 << 20, u'告');
+    RelayProcess bigRelay(data, RelayConfigJson("\"notice\": " + Json(large)), "big");
+    StartWithHomePage(bigRelay.relayPort(), bigRelay.infoFileAddress());
+    ASSERT_TRUE(PumpUntil([&] { return logHas(large); }));
+    EXPECT_EQ(connection().LogLineText(), large);
+}
+
+// Announcements of the own version or an older one do nothing, with either flag.
+TEST_F(RelayPushTest, RelayAnnouncingTheOwnVersionChangesNothing) {
+    for (const bool ask : {true, false}) {
+        RelayProcess relay(
+            data,
+            RelayConfigJson(std::string(R"("version": {"number": 11, "ask": )") + (ask ? "true" : "false") +
+                            R"(, "address": "http://127.0.0.1:9/a.rar", "notes": "n"})"),
+            ask ? "ask" : "forced");
+        StartWithHomePage(relay.relayPort(), relay.infoFileAddress());
+        ASSERT_TRUE(PumpUntil([&] { return !relay.framesWithCommand(RelayVersionCheckCommand).empty(); }));
+        // A reply queued after the announcement arrives after it.
+        WideText answer;
+        WideText message;
+        EXPECT_TRUE(RequestText(u"你好", answer, message));
+        PumpFor(100);
+        EXPECT_TRUE(world.messageBoxes.empty()) << ask;
+        EXPECT_TRUE(world.openedUrls.empty()) << ask;
+        EXPECT_TRUE(upgradeControlUnwritten()) << ask;
+        holder.reset();
+    }
+}
+
+// The offer: Yes runs the upgrade with the pushed address, no download page, the banner's home
+// page and the product name (its failure is told under that name and ends on the home page).
+// No changes nothing, and the next announcement asks again.
+TEST_F(RelayPushTest, RelayOfferAsksAndYesUpgrades) {
+    RelayProcess relay(
+        data,
+        RelayConfigJson(
+            R"("version": {"number": 12, "ask": true, "address": "http://127.0.0.1:9/a.rar", "notes": "修复若干问题"})"));
+    const WideText offer = u"已有新版本，是否立即升级？\r\n\r\n新版本说明：修复若干问题";
+    world.messageBoxAnswers = {box::IdYes};
+    StartWithHomePage(relay.relayPort(), relay.infoFileAddress());
+    ASSERT_TRUE(PumpUntil([&] { return world.messageBoxes.size() >= 3; }, 30'000));
+    // The signature next to the address is fetched first; nothing listens there.
+    EXPECT_EQ(boxTexts(), (std::vector<WideText>{offer, SignatureRefused, UpgradeFailed}));
+    EXPECT_EQ(world.messageBoxes[0].caption, u"程序升级");
+    EXPECT_EQ(world.messageBoxes[0].flags, box::YesNo);
+    EXPECT_EQ(world.messageBoxes[2].caption, UpgradeProductName);
+    EXPECT_EQ(world.openedUrls, std::vector<WideText>{HomePage});
+    EXPECT_TRUE(upgradeControlUnwritten());
+
+    world.messageBoxes.clear();
+    world.openedUrls.clear();
+    world.messageBoxAnswers = {box::IdNo};
+    holder.reset();
+    StartWithHomePage(relay.relayPort(), relay.infoFileAddress());
+    ASSERT_TRUE(PumpUntil([&] { return !world.messageBoxes.empty(); }));
+    PumpFor(100);
+    EXPECT_EQ(boxTexts(), std::vector<WideText>{offer});
+    EXPECT_TRUE(world.openedUrls.empty());
+    EXPECT_TRUE(upgradeControlUnwritten());
+    world.messageBoxes.clear();
+    world.messageBoxAnswers = {box::IdNo};
+    holder.reset();
+    StartWithHomePage(relay.relayPort(), relay.infoFileAddress());
+    ASSERT_TRUE(PumpUntil([&] { return !world.messageBoxes.empty(); }));
+    EXPECT_EQ(boxTexts(), std::vector<WideText>{offer});
+}
+
+// A newer version without address or notes is a 16-byte frame: the no-address box, nothing else.
+TEST_F(RelayPushTest, RelayVersionWithoutAddress) {
+    RelayProcess relay(data, RelayConfigJson(R"("version": {"number": 12, "ask": false})"));
+    StartWithHomePage(relay.relayPort(), relay.infoFileAddress());
+    ASSERT_TRUE(PumpUntil([&] { return !world.messageBoxes.empty(); }));
+    PumpFor(100);
+    ASSERT_EQ(world.messageBoxes.size(), 1u);
+    EXPECT_EQ(world.messageBoxes[0].text, MissingUpgradeAddressText);
+    EXPECT_EQ(world.messageBoxes[0].caption, u"信息:");
+    EXPECT_EQ(world.messageBoxes[0].flags, box::Ok | box::IconInformation);
+    EXPECT_TRUE(world.openedUrls.empty());
+    EXPECT_TRUE(upgradeControlUnwritten());
+}
+
+// The forced road stores the running version before the upgrade starts downloading from the
+// pushed address; the failed download then ends on the home page, without ending the program.
+TEST_F(RelayPushTest, RelayForcedUpgradeStoresTheVersionFirst) {
+    std::mutex lock;
+    std::vector<std::string> targets;
+    WideText settingsAtDownload;
+    const WideText settingsPath = SettingsPath();
+    testsupport::LoopbackHttpServer host([&](const testsupport::ReceivedRequest& request, int) {
+        std::lock_guard guard(lock);
+        targets.push_back(request.target);
+        if (targets.size() == 1) settingsAtDownload = SettingsFileText(settingsPath);
+        // A signature of the right size; the archive itself is missing.
+        if (request.target == "/a.rar.sig") return testsupport::ServerReply::text(std::string(64, 'S'));
+        return testsupport::ServerReply::text("", 404);
+    });
+    RelayProcess relay(data, RelayConfigJson(R"("version": {"number": 12, "ask": false, "address": )" +
+                                             nlohmann::json(host.url("/a.rar")).dump() + "}"));
+    StartWithHomePage(relay.relayPort(), relay.infoFileAddress());
+    ASSERT_TRUE(PumpUntil([&] { return world.messageBoxes.size() >= 2; }, 30'000));
+    {
+        std::lock_guard guard(lock);
+        // The client tries an empty body once more.
+        ASSERT_GE(targets.size(), 2u);
+        EXPECT_EQ(targets[0], "/a.rar.sig");
+        EXPECT_EQ(targets[1], "/a.rar");
+        EXPECT_TRUE(settingsAtDownload.contains(u"[升级控制]\r\n上次强制升级的当前版本=11\r\n"))
+            << ToUtf8(settingsAtDownload);
+    }
+    EXPECT_EQ(boxTexts(), (std::vector<WideText>{DownloadFailed, UpgradeFailed}));
+    EXPECT_EQ(world.openedUrls, std::vector<WideText>{HomePage});
+    EXPECT_EQ(storedForcedVersion(), u"11");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "exit 0"), 0);
+}
+
+// Frames the relay never sends, straight to the handler. Offers are answered No.
+TEST_F(RelayPushTest, FramesOfEveryShape) {
+    RelayProcess relay(data, RelayConfigJson());
+    StartWithHomePage(relay.relayPort(), relay.infoFileAddress());
+    ASSERT_TRUE(connection().IsConnected());
+    const WideText offer = UpgradeOfferText + UpgradeNotesHeading;
+    struct Row {
+        const char* name;
+        uint32_t type;
+        ByteBuffer frame;
+        std::vector<WideText> boxes;
+        std::vector<WideText> logLines;
+    };
+    std::vector<Row> rows = {
+        {"notice of exactly 20 bytes", 2, NoticeFrame({}), {}, {u""}},
+        {"notice ends at a zero code unit", 2, NoticeFrame(WideText(u"甲\0乙", 3)), {}, {u"甲"}},
+        {"version 11 offered", 7, VersionFrame(11, 1, u"A" + FieldSeparator + u"B"), {}, {}},
+        {"version 11 forced", 7, VersionFrame(11, 0, u"A" + FieldSeparator + u"B"), {}, {}},
+        {"older version", 7, VersionFrame(-5, 0, u"A"), {}, {}},
+        {"16-byte frame", 7, VersionFrame(12, 1, {}), {MissingUpgradeAddressText}, {}},
+        {"empty address before the separator",
+         7,
+         VersionFrame(12, 0, FieldSeparator + u"说明"),
+         {MissingUpgradeAddressText},
+         {}},
+        {"address without separator", 7, VersionFrame(12, 1, u"A"), {offer}, {}},
+        {"three pieces",
+         7,
+         VersionFrame(12, 1, u"A" + FieldSeparator + u"B" + FieldSeparator + u"C"),
+         {offer + u"B"},
+         {}},
+        {"empty notes", 7, VersionFrame(13, 1, u"A" + FieldSeparator), {offer}, {}},
+        {"no packet", 7, {}, {}, {}},
+        {"unknown type 3", 3, NoticeFrame(u"x"), {}, {}},
+        {"unknown type 0", 0, NoticeFrame(u"x"), {}, {}},
+        {"unknown type 8", 8, VersionFrame(12, 1, u"A"), {}, {}},
+    };
+    for (size_t size = 8; size < 20; ++size) {
+        ByteBuffer frame = NoticeFrame({});
+        frame.resize(size);
+        rows.push_back({"short notice", 2, frame, {}, {}});
+        if (size < 16) {
+            ByteBuffer version = VersionFrame(12, 1, {});
+            version.resize(size);
+            rows.push_back({"short version", 7, version, {}, {}});
+        }
+    }
+    for (const Row& row : rows) {
+        world.messageBoxes.clear();
+        world.defaultMessageBoxAnswer = box::IdNo;
+        const std::vector<WideText> before = logLines();
+        if (std::string(row.name) == "no packet")
+            connection().OnPush(RelayPushMessage, row.type, 0);
+        else
+            push(row.type, row.frame);
+        EXPECT_EQ(boxTexts(), row.boxes) << row.name << " " << row.frame.size();
+        const std::vector<WideText> after = logLines();
+        ASSERT_GE(after.size(), before.size()) << row.name;
+        EXPECT_EQ(std::vector<WideText>(after.begin() + static_cast<long>(before.size()), after.end()),
+                  row.logLines)
+            << row.name << " " << row.frame.size();
+        if (!row.logLines.empty()) {
+            EXPECT_EQ(connection().LogLineText(), row.logLines.back()) << row.name;
+        }
+    }
+    EXPECT_TRUE(world.openedUrls.empty());
+    EXPECT_TRUE(upgradeControlUnwritten());
+    EXPECT_EQ(std::count(events.begin(), events.end(), "exit 0"), 0);
+}
+
+// A push that arrives while the offer's box is open is handled inside it, on its own copy; the
+// open offer then goes on with its own frame.
+TEST_F(RelayPushTest, PushWhileABoxIsOpen) {
+    RelayProcess relay(data, RelayConfigJson());
+    StartWithHomePage(relay.relayPort(), relay.infoFileAddress());
+    int nested = 0;
+    world.onMessageBox = [&](const plat::FakeOutsideWorld::MessageBoxCall&) {
+        if (nested++ == 0) {
+            push(2, NoticeFrame(u"框里的通知"));
+            push(7, VersionFrame(14, 1, u"B" + FieldSeparator + u"第二"));
+        }
+    };
+    world.defaultMessageBoxAnswer = box::IdNo;
+    push(7, VersionFrame(12, 1, u"A" + FieldSeparator + u"第一"));
+    EXPECT_EQ(boxTexts(), (std::vector<WideText>{UpgradeOfferText + UpgradeNotesHeading + u"第一",
+                                                 UpgradeOfferText + UpgradeNotesHeading + u"第二"}));
+    EXPECT_TRUE(logHas(u"框里的通知"));
+}
+
+// A forced announcement finding the stored own version: the value is emptied in the file, the
+// failure box shows, the home page opens, the main window closes the normal way (its destroy
+// handler runs), and the program ends with exit code 0. Runs on the real main window with the
+// card made as its first activation makes it.
+TEST_F(RelayPushTest, ForcedAgainAfterAFailedUpgradeEndsOnTheHomePage) {
+    GlobalSettings.SetValue(UpgradeControlSection, ForcedUpgradeVersionKey, OwnVersionNumberText);
+    ASSERT_TRUE(GlobalSettings.Save());
+    ASSERT_EQ(storedForcedVersion(), u"11");
+    RelayProcess relay(
+        data,
+        RelayConfigJson(
+            R"("version": {"number": 12, "ask": false, "address": "http://127.0.0.1:9/a.rar", "notes": "n"})"));
+    ASSERT_TRUE(relay.running());
+
+    auto mainWindow = std::make_unique<rg_ZhuChuangKouLei>();
+    SetRelayTestOverride(relay.relayPort(), FromUtf8(relay.infoFileAddress()));
+    RelayHolder& card = mainWindow->RelayHolder;
+    card.Connection.Settings = &settings;
+    world.onMessageBox = [&](const plat::FakeOutsideWorld::MessageBoxCall& call) {
+        events.push_back("box " + ToUtf8(call.text) + " stored " + ToUtf8(storedForcedVersion()));
+    };
+    ASSERT_TRUE(mainWindow->CreateForm());
+    // The builder gives the banner the program's own home page; this test's comes after it.
+    mainWindow->BrandBanner.SetHomePageAddress(HomePage);
+    // The card, as the first activation makes it, unless it made it already.
+    if (!card.window().exists()) {
+        ASSERT_TRUE(card.Create(mainWindow->window(), 398, 242, 523, 236, HolderId));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !events.empty() && events.back() == "exit 0"; }, 30'000));
+
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"box " + ToUtf8(ForcedUpgradeFailedText) + " stored ", "exit 0"}));
+    ASSERT_EQ(world.messageBoxes.size(), 1u);
+    EXPECT_EQ(world.messageBoxes[0].caption, u"信息:");
+    EXPECT_EQ(world.messageBoxes[0].flags, box::Ok);
+    EXPECT_EQ(world.openedUrls, std::vector<WideText>{HomePage});
+    EXPECT_EQ(storedForcedVersion(), u"");
+    EXPECT_FALSE(mainWindow->WindowExists());
+    EXPECT_EQ(mainWindow->Counts().destroyed, 1);
+    EXPECT_EQ(card.Connection.StopCount, 1);
+    PumpFor(20);
+    mainWindow.reset();
+}
+
+}  // namespace
