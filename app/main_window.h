@@ -249,7 +249,6 @@ public:
     int32_t GenerateArticle(ObjectBase* sender, int32_t mode);
     int32_t RunEditingTool(ObjectBase* sender, int32_t mode);
     int32_t EditOutline(ObjectBase* sender, int32_t mode);
-    void SetOutlineRow(int32_t row, const WideText& text, int32_t level, int32_t insertAt);
     [[nodiscard]] WideText BuildPictureParagraphHtml(const WideText& address);
 
     // The named controls that have a window, for the UI dump.

@@ -91,6 +91,10 @@ void rg_ZhuChuangKouLei::SetOutlineRow(int32_t row, const WideText& kindMark, in
     box.textTag = kindMark;
     add.SetIconResource(OutlineAddIcon);
     remove.SetIconResource(OutlineDeleteIcon);
+    for (rg_KorvaneAnNiu1* button : {&add, &remove}) {
+        button->Clicked.bind(&rg_ZhuChuangKouLei::OnClickEvent, formReceiver());
+        button->RightClicked.bind(&rg_ZhuChuangKouLei::OnRightClickEvent, formReceiver());
+    }
 
     const plat::Window container = OutlineContainer.window();
     constexpr int RowId = 65535;
