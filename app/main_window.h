@@ -187,6 +187,12 @@ public:
     // Mode 1 saves the control states and options, 0 restores them.
     void SaveRestoreState(int32_t mode);
 
+    // Outline rows: inserts an empty row at `row` (kind mark "-" for a description) and lays all
+    // rows out; the new controls start at the rectangles of row `positionSource`, or off-screen for -1.
+    void SetOutlineRow(int32_t row, const WideText& kindMark, int32_t level, int32_t positionSource);
+    // Places every row in OutlineContainer, sizes it and shows AddOutlineRowButton only without rows.
+    void LayoutOutlineRows();
+
     // Wired in the member defaults.
     int32_t OnPictureTask(ObjectBase* sender, int32_t extra, intptr_t int1, intptr_t int2, intptr_t int3,
                           const WideText& text1, const WideText& text2, const WideText& text3);
@@ -243,7 +249,6 @@ public:
     int32_t GenerateArticle(ObjectBase* sender, int32_t mode);
     int32_t RunEditingTool(ObjectBase* sender, int32_t mode);
     int32_t EditOutline(ObjectBase* sender, int32_t mode);
-    void SetOutlineRow(int32_t row, const WideText& text, int32_t level, int32_t insertAt);
     [[nodiscard]] WideText BuildPictureParagraphHtml(const WideText& address);
 
     // The named controls that have a window, for the UI dump.

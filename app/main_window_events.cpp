@@ -473,7 +473,6 @@ int32_t rg_ZhuChuangKouLei::RunEditingTool(ObjectBase*, int32_t) {
 int32_t rg_ZhuChuangKouLei::EditOutline(ObjectBase*, int32_t) {
     return 0;
 }
-void rg_ZhuChuangKouLei::SetOutlineRow(int32_t, const WideText&, int32_t, int32_t) {}
 WideText rg_ZhuChuangKouLei::BuildPictureParagraphHtml(const WideText&) {
     return {};
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -105,8 +106,10 @@ void saveValue(ObjectStream& s, const T& v) {
     } else if constexpr (std::is_enum_v<T>) {
         saveValue(s, static_cast<std::underlying_type_t<T>>(v));
     } else if constexpr (std::is_integral_v<T>) {
-        if constexpr (sizeof(T) <= 4) s.writeInt32(static_cast<int32_t>(v));
-        else s.writeInt64(static_cast<int64_t>(v));
+        if constexpr (sizeof(T) <= 4)
+            s.writeInt32(static_cast<int32_t>(v));
+        else
+            s.writeInt64(static_cast<int64_t>(v));
     } else if constexpr (IsValueArray<T>::value || IsSet<T>::value) {
         s.writeInt32(static_cast<int32_t>(v.size()));
         for (const auto& e : v) saveValue(s, e);
@@ -145,8 +148,10 @@ void loadValue(ObjectStream& s, T& v) {
         loadValue(s, raw);
         v = static_cast<T>(raw);
     } else if constexpr (std::is_integral_v<T>) {
-        if constexpr (sizeof(T) <= 4) v = static_cast<T>(s.readInt32());
-        else v = static_cast<T>(s.readInt64());
+        if constexpr (sizeof(T) <= 4)
+            v = static_cast<T>(s.readInt32());
+        else
+            v = static_cast<T>(s.readInt64());
     } else if constexpr (IsValueArray<T>::value || IsSet<T>::value || IsMap<T>::value) {
         v.clear();
         const int32_t count = s.readInt32();
@@ -223,8 +228,10 @@ namespace object_detail {
 template <class T>
 const ClassDescriptor& descriptorOf() {
     static const ClassDescriptor d(T::className(), []() -> std::unique_ptr<ObjectBase> {
-        if constexpr (std::is_default_constructible_v<T>) return std::make_unique<T>();
-        else return nullptr;
+        if constexpr (std::is_default_constructible_v<T>)
+            return std::make_unique<T>();
+        else
+            return nullptr;
     });
     return d;
 }
@@ -298,40 +305,62 @@ private:
 };
 
 // Lists a class's name and members once; the generated members follow from it.
-//   class Point : public Generated<Point> { public: int32_t x = 0; WideText label; QUORELLA_OBJECT(Point, x, label) };
+//   class Point : public Generated<Point> { public: int32_t x = 0; WideText label; QUORELLA_OBJECT(Point, x,
+//   label) };
 // A class derived from another generated class names its base so that the base's members come first:
-//   class Point3 : public Generated<Point3, Point> { public: int32_t z = 0; QUORELLA_OBJECT_DERIVED(Point3, Point, z) };
-#define QUORELLA_OBJECT(Class, ...)                                                 \
-public:                                                                             \
-    static const char* className() { return #Class; }                               \
-    auto allMembers() { return std::tie(__VA_ARGS__); }                             \
-    auto allMembers() const { return std::tie(__VA_ARGS__); }                       \
-    static std::string allMemberNames() { return #__VA_ARGS__; }
+//   class Point3 : public Generated<Point3, Point> { public: int32_t z = 0; QUORELLA_OBJECT_DERIVED(Point3,
+//   Point, z) };
+#define QUORELLA_OBJECT(Class, ...)       \
+public:                                   \
+    static const char* className() {      \
+        return #Class;                    \
+    }                                     \
+    auto allMembers() {                   \
+        return std::tie(__VA_ARGS__);     \
+    }                                     \
+    auto allMembers() const {             \
+        return std::tie(__VA_ARGS__);     \
+    }                                     \
+    static std::string allMemberNames() { \
+        return #__VA_ARGS__;              \
+    }
 
-#define QUORELLA_OBJECT_DERIVED(Class, Base, ...)                                                     \
-public:                                                                                               \
-    static const char* className() { return #Class; }                                                 \
-    auto allMembers() { return std::tuple_cat(Base::allMembers(), std::tie(__VA_ARGS__)); }           \
-    auto allMembers() const { return std::tuple_cat(Base::allMembers(), std::tie(__VA_ARGS__)); }     \
-    static std::string allMemberNames() {                                                             \
-        const std::string own = #__VA_ARGS__;                                                         \
-        const std::string base = Base::allMemberNames();                                              \
-        return base.empty() ? own : (own.empty() ? base : base + ", " + own);                         \
+#define QUORELLA_OBJECT_DERIVED(Class, Base, ...)                             \
+public:                                                                       \
+    static const char* className() {                                          \
+        return #Class;                                                        \
+    }                                                                         \
+    auto allMembers() {                                                       \
+        return std::tuple_cat(Base::allMembers(), std::tie(__VA_ARGS__));     \
+    }                                                                         \
+    auto allMembers() const {                                                 \
+        return std::tuple_cat(Base::allMembers(), std::tie(__VA_ARGS__));     \
+    }                                                                         \
+    static std::string allMemberNames() {                                     \
+        const std::string own = #__VA_ARGS__;                                 \
+        const std::string base = Base::allMemberNames();                      \
+        return base.empty() ? own : (own.empty() ? base : base + ", " + own); \
     }
 
 // For a class whose members cannot be copied as values (threads, timers, windows, shared locks):
 // gives its name and descriptor and declares the generated members, which the class defines itself.
-#define QUORELLA_HAND_WRITTEN_OBJECT(Class)                                                            \
-public:                                                                                               \
-    static const char* className() { return #Class; }                                                 \
-    static const ClassDescriptor& descriptor() { return object_detail::descriptorOf<Class>(); }       \
-    const ClassDescriptor& classDescriptor() const override { return descriptor(); }                  \
-    bool equals(const ObjectBase& other) const override;                                              \
-    std::unique_ptr<ObjectBase> clone() const override;                                               \
-    bool assignFrom(const ObjectBase& other) override;                                                \
-    void resetToDefault() override;                                                                   \
-    std::string debugText() const override;                                                          \
-    void save(ObjectStream& stream) const override;                                                   \
+#define QUORELLA_HAND_WRITTEN_OBJECT(Class)                   \
+public:                                                       \
+    static const char* className() {                          \
+        return #Class;                                        \
+    }                                                         \
+    static const ClassDescriptor& descriptor() {              \
+        return object_detail::descriptorOf<Class>();          \
+    }                                                         \
+    const ClassDescriptor& classDescriptor() const override { \
+        return descriptor();                                  \
+    }                                                         \
+    bool equals(const ObjectBase& other) const override;      \
+    std::unique_ptr<ObjectBase> clone() const override;       \
+    bool assignFrom(const ObjectBase& other) override;        \
+    void resetToDefault() override;                           \
+    std::string debugText() const override;                   \
+    void save(ObjectStream& stream) const override;           \
     void load(ObjectStream& stream) override;
 
 // An array that owns polymorphic objects: adding stores a clone; copying clones every element.
@@ -352,6 +381,12 @@ public:
     int add(const T& item) {
         items_.push_back(cloneAs(item));
         return count() - 1;
+    }
+    // Stores a clone before `index` (clamped to 0..count) and returns where it went.
+    int insert(int index, const T& item) {
+        index = std::clamp(index, 0, count());
+        items_.insert(items_.begin() + index, cloneAs(item));
+        return index;
     }
     [[nodiscard]] int count() const { return static_cast<int>(items_.size()); }
     // Null when out of range.
