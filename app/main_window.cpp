@@ -94,27 +94,10 @@ int32_t rg_ZhuChuangKouLei::OnCreated(ObjectBase*, int32_t) {
     return 0;
 }
 
-int32_t rg_ZhuChuangKouLei::LayoutOnResize(ObjectBase*, int32_t, int32_t, int32_t) {
-    ++counts_.resized;
-    return 0;
-}
-
-int32_t rg_ZhuChuangKouLei::OnFirstActivated(ObjectBase*, int32_t) {
-    ++counts_.firstActivated;
-    return 0;
-}
-
 int32_t rg_ZhuChuangKouLei::OnDestroy(ObjectBase*, int32_t) {
     ++counts_.destroyed;
     RelayHolder.Connection.Stop();
     SaveRestoreState(1);
-    return 0;
-}
-
-void rg_ZhuChuangKouLei::SaveRestoreState(int32_t) {}
-
-int32_t rg_ZhuChuangKouLei::OnPictureTask(ObjectBase*, int32_t, intptr_t, intptr_t, intptr_t, const WideText&,
-                                          const WideText&, const WideText&) {
     return 0;
 }
 

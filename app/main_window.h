@@ -240,8 +240,12 @@ public:
     int32_t OnPictureBoxFocusLost(ObjectBase* sender, int32_t extra);
     int32_t OnTopicPanelClicked(ObjectBase* sender, int32_t extra, int32_t x, int32_t y);
     int32_t OnScrollAreaEvent(ObjectBase* sender, int32_t extra);
-    // The created-time layout (not built yet: the window keeps the builder's rectangles).
+    // Layout (main_window_layout.cpp).
     void LayoutOnCreated();
+    // Shows or hides the left pane by `LeftPaneHidden`; the banner's button follows.
+    void ApplyLeftPaneState();
+    // Puts the article editor into the whole client area or back into its pane by `EditorEnlarged`.
+    void ApplyEditorSize();
 
     // The workflow operations the dispatchers start; each belongs to its own step of the workbench.
     int32_t GenerateOutline(ObjectBase* sender, int32_t mode);

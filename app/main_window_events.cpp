@@ -455,25 +455,3 @@ int32_t rg_ZhuChuangKouLei::DispatchRightClick(ObjectBase* sender) {
     }
     return 0;
 }
-
-// --- Steps that belong to the workflow; they do nothing until those steps are built ---
-
-int32_t rg_ZhuChuangKouLei::GenerateOutline(ObjectBase*, int32_t) {
-    return 0;
-}
-int32_t rg_ZhuChuangKouLei::OnPictureButton(ObjectBase*, int32_t) {
-    return 0;
-}
-int32_t rg_ZhuChuangKouLei::GenerateArticle(ObjectBase*, int32_t) {
-    return 0;
-}
-int32_t rg_ZhuChuangKouLei::RunEditingTool(ObjectBase*, int32_t) {
-    return 0;
-}
-int32_t rg_ZhuChuangKouLei::EditOutline(ObjectBase*, int32_t) {
-    return 0;
-}
-WideText rg_ZhuChuangKouLei::BuildPictureParagraphHtml(const WideText&) {
-    return {};
-}
-void rg_ZhuChuangKouLei::LayoutOnCreated() {}
