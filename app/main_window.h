@@ -246,6 +246,14 @@ public:
     void ApplyLeftPaneState();
     // Puts the article editor into the whole client area or back into its pane by `EditorEnlarged`.
     void ApplyEditorSize();
+    // The banner's custom items: 0 the reference document, 1 the editor size, 2 the left pane.
+    int32_t OnBannerButton(ObjectBase* sender, int32_t extra, int32_t index);
+    // OutlineScrollBox's messages: a wheel notch (522) and the picture run's progress (1991).
+    int32_t OnScrollBoxMessage(ObjectBase* sender, int32_t extra, int32_t message, intptr_t wParam,
+                               intptr_t lParam);
+    // Sent to OutlineScrollBox by picture workers: wParam 1 a task starts, 0 a picture was inserted.
+    static constexpr uint32_t PictureProgressMessage = 1991;
+    static constexpr uint32_t MouseWheelMessage = 522;
 
     // The workflow operations the dispatchers start; each belongs to its own step of the workbench.
     int32_t GenerateOutline(ObjectBase* sender, int32_t mode);
@@ -285,6 +293,7 @@ private:
 private:
     void setMemberDefaults();
     void bindControlEvents();
+    void bindLayoutEvents();
     void closeResultPopup();
     void togglePopup(ShapeBox& popup, const rg_KorvaneAnNiu1& button, bool abovePictureButton);
     void flashText(rg_KorvaneAnNiu1& button, const WideText& flash, const WideText& normal);

@@ -8,6 +8,7 @@
 
 #include "app/main_window.h"
 #include "platform/fake_outside_world.h"
+#include "support/dialog_log_environment.h"
 #include "support/loopback_http_server.h"
 #include "tests/creation/connection_fixture.h"
 #include "upgrade/upgrade_context.h"
@@ -352,13 +353,13 @@ TEST_F(RelayPushTest, ForcedAgainAfterAFailedUpgradeEndsOnTheHomePage) {
     world.onMessageBox = [&](const plat::FakeOutsideWorld::MessageBoxCall& call) {
         events.push_back("box " + ToUtf8(call.text) + " stored " + ToUtf8(storedForcedVersion()));
     };
-    ASSERT_TRUE(mainWindow->CreateForm());
-    // The builder gives the banner the program's own home page; this test's comes after it.
-    mainWindow->BrandBanner.SetHomePageAddress(HomePage);
-    // The card, as the first activation makes it, unless it made it already.
-    if (!card.window().exists()) {
-        ASSERT_TRUE(card.Create(mainWindow->window(), 398, 242, 523, 236, HolderId));
-    }
+    // The builder gives the banner the program's own home page on the maker's web host; the first
+    // activation makes the card, and the announcement may end everything before CreateForm returns.
+    const WideText savedHost = MakerWebHostAddress;
+    MakerWebHostAddress = u"http://127.0.0.1:9/";
+    const bool created = mainWindow->CreateForm();
+    MakerWebHostAddress = savedHost;
+    ASSERT_TRUE(created);
     ASSERT_TRUE(PumpUntil([&] { return !events.empty() && events.back() == "exit 0"; }, 30'000));
 
     EXPECT_EQ(events,
@@ -366,7 +367,7 @@ TEST_F(RelayPushTest, ForcedAgainAfterAFailedUpgradeEndsOnTheHomePage) {
     ASSERT_EQ(world.messageBoxes.size(), 1u);
     EXPECT_EQ(world.messageBoxes[0].caption, u"信息:");
     EXPECT_EQ(world.messageBoxes[0].flags, box::Ok);
-    EXPECT_EQ(world.openedUrls, std::vector<WideText>{HomePage});
+    EXPECT_EQ(world.openedUrls, std::vector<WideText>{u"http://127.0.0.1:9/Quorella/"});
     EXPECT_EQ(storedForcedVersion(), u"");
     EXPECT_FALSE(mainWindow->WindowExists());
     EXPECT_EQ(mainWindow->Counts().destroyed, 1);
