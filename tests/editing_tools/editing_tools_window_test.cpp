@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QTest>
+#include <QWidget>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -153,6 +155,12 @@ protected:
                w->ArticleEditor.Browser.window().isEnabled() &&
                w->ArticleEditor.SourceSwitchBox.visualState == StateNormal;
     }
+    // A real click on the button's face: its press fires Clicked.
+    static void Click(rg_KorvaneAnNiu1& button) {
+        auto* face = static_cast<QWidget*>(button.surface().window().nativeWidget());
+        ASSERT_NE(face, nullptr);
+        QTest::mouseClick(face, Qt::LeftButton, {}, QPoint(5, 5));
+    }
     [[nodiscard]] bool TipShown() { return w->TipBox.window().exists() && w->TipBox.window().isVisible(); }
 
     TestFolder data;
@@ -170,7 +178,7 @@ TEST_F(EditingToolsWindow, PolishAndOverwrite) {
     Connect();
     const WideText article = SetArticle(u"<p>春天来了</p>", u"春天来了");
     Select(u"春天来了");
-    w->DispatchClick(&w->PolishButton, 0);
+    Click(w->PolishButton);
 
     const auto frames = relay->framesWithCommand(RelayTextCommand);
     ASSERT_EQ(frames.size(), 1u);
@@ -207,7 +215,7 @@ TEST_F(EditingToolsWindow, PolishAndOverwrite) {
     EXPECT_TRUE(world.messageBoxes.empty());
     EXPECT_TRUE(dialogs.empty());
 
-    w->DispatchClick(&w->ResultOverwriteButton, 0);
+    Click(w->ResultOverwriteButton);
     const WideText after = w->ArticleEditor.GetHtml();
     EXPECT_EQ(Count(after, u"春天来了"), 1) << Utf8(after);
     EXPECT_TRUE(after.contains(u"【离线润色】春天来了")) << Utf8(after);
