@@ -209,7 +209,8 @@ public:
     // Text requests and the title and requirement steps (app/main_window_creation_steps.cpp).
     [[nodiscard]] WideText BuildSystemPrompt();
     WideText RequestText(const WideText& prompt, const std::optional<WideText>& systemPrompt,
-                         const TextArray& earlierUserMessages, const TextArray& earlierAnswers, WideText& message);
+                         const TextArray& earlierUserMessages, const TextArray& earlierAnswers,
+                         WideText& message);
     // Senders other than the four title buttons are ignored; mode 0 one title, else five.
     void GenerateTitles(ObjectBase* sender, int32_t mode);
     void GenerateRequirements(ObjectBase* sender, int32_t mode);

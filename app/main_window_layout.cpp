@@ -19,7 +19,8 @@ namespace {
 constexpr int32_t Keep = plat::KeepPosition;
 constexpr int32_t KeepSize = plat::KeepSize;
 
-const WideText ReferencePrompt = u"如果需要参考指定文档或新闻素材来创作，则这里输入文档内容（不需要请清空）：";
+const WideText ReferencePrompt =
+    u"如果需要参考指定文档或新闻素材来创作，则这里输入文档内容（不需要请清空）：";
 const WideText DisclaimerSection = u"免责声明";
 const WideText DisclaimerShownKey = u"已显示";
 const WideText DisclaimerCaption = u"《Quorella》免责声明。仅显示一次，请注意查看";
@@ -130,7 +131,8 @@ int32_t rg_ZhuChuangKouLei::LayoutOnResize(ObjectBase* sender, int32_t, int32_t,
 
     // 4, 5.
     plat::Window requirementsMenu = RequirementsMenuButton.window();
-    requirementsMenu.moveSize(creationWidth - Scaled(2) - WidthOf(requirementsMenu), Keep, KeepSize, KeepSize);
+    requirementsMenu.moveSize(creationWidth - Scaled(2) - WidthOf(requirementsMenu), Keep, KeepSize,
+                              KeepSize);
     topic.moveSize(Keep, Keep, creationWidth, KeepSize);
 
     // 6. Each row keeps a margin on the right as wide as its left one.
@@ -220,7 +222,8 @@ int32_t rg_ZhuChuangKouLei::OnBannerButton(ObjectBase* sender, int32_t, int32_t 
     switch (index) {
         case 0: {
             WideText document = ReferenceDocument;
-            const int32_t confirmed = SharedInputBox().ShowModal(ReferenceDocument, ReferencePrompt, {}, &document);
+            const int32_t confirmed =
+                SharedInputBox().ShowModal(ReferenceDocument, ReferencePrompt, {}, &document);
             // The window went while the box was open: nothing left to update.
             if (!WindowExists() || confirmed == 0) return 0;
             ReferenceDocument = document;
@@ -264,7 +267,8 @@ int32_t rg_ZhuChuangKouLei::OnScrollBoxMessage(ObjectBase* sender, int32_t, int3
         // The sending worker holds ArticleLock and waits: the counts and the text stay put meanwhile.
         ArticleEditor.SetHtml(RunArticleText);
         if (PictureStopRequested == 0)
-            PictureButton.SetText(u"成功 " + Number(InsertedPictureCount) + u"/" + Number(PlannedPictureCount));
+            PictureButton.SetText(u"成功 " + Number(InsertedPictureCount) + u"/" +
+                                  Number(PlannedPictureCount));
         if (InsertedPictureCount != PlannedPictureCount && WindowExists()) PlayResourceSound(527);
     }
     return 0;

@@ -166,7 +166,8 @@ std::optional<int32_t> AskInputBoxStandIn(const WideText& title, const WideText&
     const WideText text = prompt.empty() ? content : prompt + u"\r\n\r\n" + content;
     const uint32_t flags = viewOnly ? plat::message_box::Ok : plat::message_box::OkCancel;
     // Without a hook the workbench's dialog log (QUORELLA_DIALOG_LOG) answers, as for message boxes.
-    const std::optional<int> answer = hook ? hook(title, text, flags) : plat::LogDialogInsteadOfShowing(title, text, flags);
+    const std::optional<int> answer =
+        hook ? hook(title, text, flags) : plat::LogDialogInsteadOfShowing(title, text, flags);
     if (!answer) return std::nullopt;
     return !viewOnly && *answer == plat::message_box::IdOk ? 1 : 0;
 }

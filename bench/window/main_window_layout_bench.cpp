@@ -55,6 +55,9 @@ void BM_LayoutOnResize1600x900(benchmark::State& state) {
     }
 }
 // The median shows the layout's own cost; single runs suffer from a busy machine.
-BENCHMARK(BM_LayoutOnResize1600x900)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LayoutOnResize1600x900)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

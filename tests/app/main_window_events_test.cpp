@@ -99,8 +99,9 @@ TEST_F(MainWindowEvents, MenuButtonsTogglePopups) {
     ASSERT_TRUE(w.ArticleOptionsPopup.IsVisible());
     // Right-aligned to the button wherever the layout put it (228 at the built width).
     const plat::Rect button = w.ArticleMenuButton.window().windowRect();
-    EXPECT_EQ(w.ArticleOptionsPopup.window().posInParent().x + w.ArticleOptionsPopup.window().windowRect().width(),
-              w.ArticleMenuButton.window().posInParent().x + button.width());
+    EXPECT_EQ(
+        w.ArticleOptionsPopup.window().posInParent().x + w.ArticleOptionsPopup.window().windowRect().width(),
+        w.ArticleMenuButton.window().posInParent().x + button.width());
     EXPECT_EQ(w.ArticleOptionsPopup.window().posInParent().y, top);
     w.DispatchClick(&w.ArticleMenuButton, 0);
     EXPECT_FALSE(w.ArticleOptionsPopup.IsVisible());

@@ -1,11 +1,10 @@
 // The main window's layout, banner switches, scroll-box messages and first activation: the whole
 // window in-process, offscreen, driven through the platform's input delivery.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
@@ -21,6 +20,7 @@
 #include "app/program_texts.h"
 #include "app_test_support.h"
 #include "creation/relay_connection.h"
+#include "editor/browser_runtime_check.h"
 #include "platform/application.h"
 #include "platform/browser/web_engine_runtime.h"
 #include "platform/fake_outside_world.h"
@@ -31,7 +31,6 @@
 #include "widgets/window_helpers.h"
 #include "windows/input_box.h"
 #include "windows/input_box_test_support.h"
-#include "editor/browser_runtime_check.h"
 
 namespace {
 
@@ -202,8 +201,8 @@ TEST_F(MainWindowLayout, PanesFollowTheBannerSwitches) {
 // three rows recorded, and a hint as tall as its font's line.
 TEST_F(MainWindowLayout, CreatedLayoutRecordsTheRows) {
     rg_ZhuChuangKouLei& w = open();
-    for (rg_KorvaneBiaoQian3* label :
-         {&w.AudiencePanel, &w.DefinitionPanel, &w.ArticleRequirementsPanel, &w.TopicPanel, &w.CreationPanel}) {
+    for (rg_KorvaneBiaoQian3* label : {&w.AudiencePanel, &w.DefinitionPanel, &w.ArticleRequirementsPanel,
+                                       &w.TopicPanel, &w.CreationPanel}) {
         QWidget* surface = widgetOf(label->surface().window());
         ASSERT_NE(surface, nullptr);
         EXPECT_EQ(surface->parentWidget()->children().first(), surface);
@@ -301,7 +300,8 @@ int32_t ReportingTask(ObjectBase* target, ObjectBase*, int32_t, intptr_t, intptr
                       const WideText&, const WideText&) {
     auto* w = static_cast<rg_ZhuChuangKouLei*>(target);
     if (workerSends++ == 0) {
-        plat::SendWindowMessage(w->OutlineScrollBox.window(), rg_ZhuChuangKouLei::PictureProgressMessage, 1, 0);
+        plat::SendWindowMessage(w->OutlineScrollBox.window(), rg_ZhuChuangKouLei::PictureProgressMessage, 1,
+                                0);
         while (!releaseWorker) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return 0;
@@ -331,9 +331,11 @@ TEST_F(MainWindowLayout, PictureProgressFromWorkers) {
     workerSends = 0;
     for (int i = 0; i < 3; ++i) w.ArticlePool.AddTask(i);
     w.ArticlePool.Start(1);
-    EXPECT_TRUE(PumpUntil([&] { return w.PictureButton.GetText() == u"任务 3:4"; })) << ToUtf8(w.PictureButton.GetText());
+    EXPECT_TRUE(PumpUntil([&] { return w.PictureButton.GetText() == u"任务 3:4"; }))
+        << ToUtf8(w.PictureButton.GetText());
     releaseWorker = true;
-    EXPECT_TRUE(PumpUntil([&] { return w.ArticlePool.QueueLength() == 0 && w.ArticlePool.TasksInProgress() == 0; }));
+    EXPECT_TRUE(
+        PumpUntil([&] { return w.ArticlePool.QueueLength() == 0 && w.ArticlePool.TasksInProgress() == 0; }));
     w.ArticlePool.Start(0);
     receiver.detach();
 
@@ -375,7 +377,8 @@ TEST_F(MainWindowLayout, PictureProgressFromWorkers) {
 TEST_F(MainWindowLayout, ReferenceDocumentBox) {
     rg_ZhuChuangKouLei& w = open();
     std::vector<WideText> asked;
-    InputBoxStandInHook() = [&](const WideText& title, const WideText& text, uint32_t flags) -> std::optional<int> {
+    InputBoxStandInHook() = [&](const WideText& title, const WideText& text,
+                                uint32_t flags) -> std::optional<int> {
         asked.push_back(title + u"|" + text);
         EXPECT_EQ(flags, plat::message_box::OkCancel);
         return plat::message_box::IdCancel;
@@ -383,7 +386,9 @@ TEST_F(MainWindowLayout, ReferenceDocumentBox) {
     w.ReferenceDocument = u"旧文档";
     click(w.BrandBanner.CustomButton(0));
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], u"输入：|如果需要参考指定文档或新闻素材来创作，则这里输入文档内容（不需要请清空）：\r\n\r\n旧文档");
+    EXPECT_EQ(
+        asked[0],
+        u"输入：|如果需要参考指定文档或新闻素材来创作，则这里输入文档内容（不需要请清空）：\r\n\r\n旧文档");
     EXPECT_EQ(w.ReferenceDocument, u"旧文档");
 
     // The real box, typed into and confirmed.
@@ -412,7 +417,8 @@ TEST_F(MainWindowLayout, ReferenceDocumentBox) {
 TEST_F(MainWindowLayout, DisclaimerOnce) {
     std::vector<WideText> shown;
     std::vector<std::string> settingsWhileOpen;
-    InputBoxStandInHook() = [&](const WideText& title, const WideText& text, uint32_t flags) -> std::optional<int> {
+    InputBoxStandInHook() = [&](const WideText& title, const WideText& text,
+                                uint32_t flags) -> std::optional<int> {
         shown.push_back(title);
         EXPECT_EQ(text, DisclaimerText);
         EXPECT_EQ(flags, plat::message_box::Ok);
