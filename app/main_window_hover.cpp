@@ -114,9 +114,10 @@ void rg_ZhuChuangKouLei::ShowSelectionPicture() {
     const double pictureWidth = SelectionPictureBitmap.width();
     // A picture that did not decode has no shape to keep: there is nothing to show.
     if (pictureWidth <= 0 || SelectionPictureWidth <= 0) return;
-    SelectionPictureHeight = static_cast<int32_t>(SelectionPictureBitmap.height() /
-                                                  (pictureWidth / static_cast<double>(SelectionPictureWidth)));
-    PictureBox.Move(button.x, button.y - SelectionPictureHeight, SelectionPictureWidth, SelectionPictureHeight);
+    SelectionPictureHeight = static_cast<int32_t>(
+        SelectionPictureBitmap.height() / (pictureWidth / static_cast<double>(SelectionPictureWidth)));
+    PictureBox.Move(button.x, button.y - SelectionPictureHeight, SelectionPictureWidth,
+                    SelectionPictureHeight);
     PictureBox.Show(true);
     plat::Window box = PictureBox.window();
     box.raiseNoActivate();

@@ -49,7 +49,10 @@ protected:
         ASSERT_TRUE(window->CreateForm());
         // The banner's news would be fetched from the maker's web host in the middle of a test.
         if (plat::Timer* news = window->BrandBanner.NewsTimer()) news->setInterval(0);
-        plat::Window(window->window()).bringToFront();
+        // On a real X server the form is activated once it is exposed.
+        QWidget* form = widgetOf(window->window());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(widgetOf(window->window())));
     }
     void TearDown() override {
@@ -68,7 +71,9 @@ protected:
         world.cursor = target.toScreen({x, y});
         sendMove(widgetOf(target), QPoint(x, y));
     }
-    void moveOnto(rg_KorvaneAnNiu1& button, int x = 5, int y = 5) { moveOnto(button.surface().window(), x, y); }
+    void moveOnto(rg_KorvaneAnNiu1& button, int x = 5, int y = 5) {
+        moveOnto(button.surface().window(), x, y);
+    }
     void moveOnto(rg_KorvaneZuGeKuang1& box, int x = 20, int y = 5) {
         moveOnto(box.visibleSurface().window(), x, y);
     }
@@ -175,7 +180,8 @@ TEST_F(MainWindowHover, KeywordButtonOpensTheKeywordBox) {
     // The list holds the pointer: leaving the face for the list keeps the box.
     const int row = 3;
     const int top = box.opensUpward ? 0 : box.FaceHeight;
-    const int y = top + box.PaddingPixels() / 2 + (row - box.FirstVisibleRow) * box.RowHeight() + box.RowHeight() / 2;
+    const int y =
+        top + box.PaddingPixels() / 2 + (row - box.FirstVisibleRow) * box.RowHeight() + box.RowHeight() / 2;
     click(surface, QPoint(20, y));
     const WideText keyword = box.GetItemText(row);
     EXPECT_EQ(box.GetSelectedIndex(), row);
@@ -212,7 +218,8 @@ TEST_F(MainWindowHover, AskButtonOpensTheQuestionBoxReadyToType) {
 // The other buttons and check boxes open nothing when hovered.
 TEST_F(MainWindowHover, OtherButtonsOpenNothing) {
     rg_ZhuChuangKouLei& w = *window;
-    for (rg_KorvaneAnNiu1* b : {&w.PolishButton, &w.CopyButton, static_cast<rg_KorvaneAnNiu1*>(&w.UseOutlineCheck)}) {
+    for (rg_KorvaneAnNiu1* b :
+         {&w.PolishButton, &w.CopyButton, static_cast<rg_KorvaneAnNiu1*>(&w.UseOutlineCheck)}) {
         moveOnto(*b, 4, 4);
         clock.advance(400);
     }
@@ -441,8 +448,7 @@ protected:
     void dump(const std::string& state) {
         const char* prefix = std::getenv(plat::UiDumpVariable);
         if (!prefix || !*prefix) return;
-        const std::string name =
-            std::string(prefix) + "-" + state + (GetParam() == 1.0 ? "@1x" : "@1.5x");
+        const std::string name = std::string(prefix) + "-" + state + (GetParam() == 1.0 ? "@1x" : "@1.5x");
         EXPECT_TRUE(plat::WriteUiDump(FromUtf8(name), window->window(), window->UiDumpEntries()));
     }
     plat::ColourRef pixelAt(const plat::Window& w, int x, int y) {
@@ -458,7 +464,8 @@ TEST_P(MainWindowHoverLook, HoverStatesAreDrawn) {
     moveOnto(w.ResultOverwriteButton);
     ASSERT_TRUE(tipShown());
     const plat::Rect tip = w.TipBox.window().clientRect();
-    EXPECT_EQ(pixelAt(w.TipBox.window(), tip.width() - 4, tip.height() - 4), rg_KorvaneDiShiKuang::BackColour);
+    EXPECT_EQ(pixelAt(w.TipBox.window(), tip.width() - 4, tip.height() - 4),
+              rg_KorvaneDiShiKuang::BackColour);
     dump("tip");
     w.DispatchClick(&w.ResultDiscardButton, 0);
     ASSERT_FALSE(tipShown());
