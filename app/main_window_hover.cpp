@@ -2,6 +2,7 @@
 // buttons, the tip over the result buttons, the selection picture above the "配图" button, and the
 // clicks that close the picture popup or act on the picture.
 #include "app/main_window.h"
+#include "creation/editing_tools.h"
 #include "platform/outside_world.h"
 
 namespace {
@@ -75,9 +76,12 @@ int32_t rg_ZhuChuangKouLei::OnResultHover(ObjectBase* sender, int32_t, int32_t x
     for (rg_KorvaneAnNiu1* button :
          {&ResultInsertButton, &ResultOverwriteButton, &ResultCopyButton, &ResultDiscardButton}) {
         if (sender != button) continue;
-        if (ResultHover.Track(button->window(), x, y) == 1 &&
-            !(TipBox.window().exists() && TipBox.window().isVisible()))
-            TipBox.ShowAboveControl(window(), ToolResultText, ToolName + u"结果", button->window());
+        const bool entered = ResultHover.Track(button->window(), x, y) == 1;
+        if (entered && !(TipBox.window().exists() && TipBox.window().isVisible())) {
+            // Bounded as the tool itself shows it: a long result would stall the tip's wrapping.
+            TipBox.ShowAboveControl(window(), EditingTipText(ToolResultText), ToolName + u"结果",
+                                    button->window());
+        }
         break;
     }
     return 0;

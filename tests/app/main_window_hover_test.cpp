@@ -258,6 +258,13 @@ TEST_F(MainWindowHover, ResultTipStaysWhileThePointerIsOnAResultButton) {
     moveOnto(w.ContinueButton);
     clock.advance(100);
     EXPECT_FALSE(tipShown());
+
+    // A long result shows its start only, as the tool showed it.
+    w.ToolResultText = WideText(20000, u'字');
+    moveOnto(w.ResultCopyButton);
+    ASSERT_TRUE(tipShown());
+    EXPECT_LT(w.TipBox.shownText().length(), 4000);
+    EXPECT_NE(w.TipBox.shownText().str().find(u"……"), std::u16string::npos);
 }
 
 // The picture box shows above "配图" while a selection picture exists: as wide as the row from
