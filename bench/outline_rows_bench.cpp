@@ -30,7 +30,18 @@ void BM_LayoutOutlineRows(benchmark::State& state) {
     window->OutlineScrollBox.window().show(true);
     const int rows = static_cast<int>(state.range(0));
     for (int i = 0; i < rows; ++i) window->SetOutlineRow(i, i % 5 == 4 ? u"-" : u"", 1 + i % 4, -1);
-    for (auto _ : state) window->LayoutOutlineRows();
+    // The scroll box alternates between two widths, so every row really moves.
+    plat::Window box = window->OutlineScrollBox.window();
+    const int width = box.windowRect().width();
+    const int height = box.windowRect().height();
+    bool wide = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        wide = !wide;
+        box.moveSize(plat::KeepPosition, plat::KeepPosition, width + (wide ? 40 : 0), height);
+        state.ResumeTiming();
+        window->LayoutOutlineRows();
+    }
     window->Destroy();
 }
 BENCHMARK(BM_LayoutOutlineRows)->Arg(500)->Unit(benchmark::kMillisecond);

@@ -210,6 +210,9 @@ TEST_F(WindowState, EveryRowComesBackAfterARestart) {
     W& second = open();
     const auto restored = StateOf(second);
     for (const auto& [row, value] : changed) EXPECT_EQ(ToUtf8(restored.at(row)), ToUtf8(value)) << row;
+    // Restoring fires no choice event: no translation started, no keyword went into the requirements.
+    EXPECT_TRUE(world.messageBoxes.empty());
+    EXPECT_FALSE(second.ResultInsertButton.window().isVisible());
     // A typed text comes back as the list's second item, selected.
     EXPECT_EQ(second.RoleBox.GetSelectedIndex(), 1);
     EXPECT_EQ(second.RoleBox.GetItemText(1), u"自定义：角色身份");
