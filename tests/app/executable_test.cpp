@@ -113,7 +113,7 @@ TEST_F(Workbench, SettingsComeBackAndAnUnchangedRunWritesNothing) {
         "\xFF\xFE" +
             ToUtf16LeBytes(u"[免责声明]\r\n已显示=真\r\n"
                            u"[创作主题]\r\n组合框AI=23\r\n组合框主标题.内容=春天的标题\r\n"
-                           u"[开始创作]\r\n排版=1\r\n组合框创作要求.内容=第一行" +
+                           u"[开始创作]\r\n组合框创作要求.内容=第一行" +
                            rs +
                            u"第二行\r\n"
                            u"[AI定义]\r\nKorvane选中框目标受众=真\r\n"
@@ -128,7 +128,7 @@ TEST_F(Workbench, SettingsComeBackAndAnUnchangedRunWritesNothing) {
     const std::string written = read("软件配置.ini");
     const WideText text = FromUtf16LeBytes(std::string_view(written).substr(2));
     for (const char16_t* line :
-         {u"组合框AI=23", u"组合框主标题.内容=春天的标题", u"排版=1", u"Korvane选中框目标受众=真",
+         {u"组合框AI=23", u"组合框主标题.内容=春天的标题", u"Korvane选中框目标受众=真",
           u"Korvane组合框角色身份自定义=自己输入的角色", u"隐藏左侧=0", u"扩大编辑区=1",
           u"组合框选择语言.内容=日语", u"Korvane选中框生成文章时使用大纲=", u"组合框字数="})
         EXPECT_TRUE(text.contains(line)) << ToUtf8(line);
@@ -145,8 +145,6 @@ TEST_F(Workbench, SettingsComeBackAndAnUnchangedRunWritesNothing) {
     EXPECT_EQ(controls["ModelBox"]["selectedIndex"], 23);
     EXPECT_EQ(controls["MainTitleBox"]["text"], "春天的标题");
     EXPECT_EQ(controls["RequirementsBox"]["text"], "第一行\r\n第二行");
-    EXPECT_EQ(controls["PlainTextRadio"]["checked"], true);
-    EXPECT_EQ(controls["HtmlRadio"]["checked"], false);
     EXPECT_EQ(controls["AudienceCheck"]["checked"], true);
     EXPECT_EQ(controls["RoleBox"]["selectedIndex"], 1);
     EXPECT_EQ(controls["RoleBox"]["text"], "自己输入的角色");

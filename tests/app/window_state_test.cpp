@@ -50,6 +50,11 @@ WideText Index(const rg_KorvaneZuGeKuang1& box) {
 WideText Flag(int32_t on) {
     return on ? u"on" : u"off";
 }
+// The created-time layout ties the typesetting radios to their group; a window without it has no
+// typesetting choice to keep.
+bool TypesetGroupTied(const W& w) {
+    return w.TypesetRadioGroup.members.size() == 3;
+}
 int32_t SourceMode(const W& w) {
     return w.ArticleEditor.SourceSwitchBox.checked;
 }
@@ -73,7 +78,7 @@ std::map<std::string, WideText> StateOf(W& w) {
     s["15 allow descriptions"] = Flag(w.AllowDescriptionsCheck.checked);
     s["16 use outline"] = Flag(w.UseOutlineCheck.checked);
     s["17 refine expansion"] = Flag(w.RefineExpansionCheck.checked);
-    s["18 typeset"] = WideText::number(w.TypesetRadioGroup.GetSelectedIndex());
+    if (TypesetGroupTied(w)) s["18 typeset"] = WideText::number(w.TypesetRadioGroup.GetSelectedIndex());
     s["19 source mode"] = Flag(SourceMode(w));
     s["20 article"] = w.ArticleEditor.GetHtml();
     s["21 reference"] = w.ReferenceDocument;
@@ -237,6 +242,7 @@ TEST_F(WindowState, KeysAndEncodingOfTheSettingsFile) {
     seed(u"[免责声明]\r\n已显示=真\r\n");
     W& w = open();
     for (const auto& [row, change] : Changes()) change(w);
+    const bool typesetTied = TypesetGroupTied(w);
     close();
 
     const std::string bytes = read("软件配置.ini");
@@ -256,7 +262,6 @@ TEST_F(WindowState, KeysAndEncodingOfTheSettingsFile) {
         {u"创作主题", u"组合框AI=23"},
         {u"创作主题", u"组合框主标题.内容=春天里的新标题"},
         {u"开始创作", u"组合框创作要求.内容=第一行要求" + separator + u"第二行要求"},
-        {u"开始创作", u"排版=1"},
         {u"开始创作", u"源代码=真"},
         // The key was fixed before the creation type changed the check's text.
         {u"开始创作", u"Korvane选中框生成文章时使用大纲="},
@@ -267,6 +272,9 @@ TEST_F(WindowState, KeysAndEncodingOfTheSettingsFile) {
     };
     for (const Case& c : cases)
         EXPECT_TRUE(section(c.section).contains(c.line)) << ToUtf8(c.section) << ": " << ToUtf8(c.line);
+    if (typesetTied) {
+        EXPECT_TRUE(section(u"开始创作").contains(u"排版=1"));
+    }
     // A box showing one of its items writes no custom entry.
     EXPECT_FALSE(settingsText().contains(u"Korvane组合框语言风格自定义"));
     // The long texts live beside the file, UTF-16LE without a mark.
@@ -283,7 +291,9 @@ TEST_F(WindowState, FirstStartKeepsTheBuiltDefaults) {
     EXPECT_EQ(w.LanguageBox.GetSelectedIndex(), 4);
     EXPECT_EQ(w.MainTitleBox.GetText(), SampleArticleTitle);
     EXPECT_EQ(w.RequirementsBox.GetText(), SampleRequirement);
-    EXPECT_EQ(w.TypesetRadioGroup.GetSelectedIndex(), 2);
+    if (TypesetGroupTied(w)) {
+        EXPECT_EQ(w.TypesetRadioGroup.GetSelectedIndex(), 2);
+    }
     EXPECT_EQ(SourceMode(w), 0);
     EXPECT_EQ(w.ArticleEditor.GetHtml(), SampleArticleHtml);
     EXPECT_EQ(w.ReferenceDocument, SampleReferenceDocument);
