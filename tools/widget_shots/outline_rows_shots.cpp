@@ -13,6 +13,10 @@ const bool outlineRows = RegisterShot({"outline_rows", 320, 200, [](plat::Window
                                            if (!window->CreateForm()) return;
                                            window->OutlineScrollBox.window().show(true);
                                            window->OutlineScrollBox.window().raiseNoActivate();
+                                           // As the outline step does: the scroll box scrolls the rows'
+                                           // container.
+                                           window->OutlineScrollBox.Container =
+                                               window->OutlineContainer.window();
                                            struct Row {
                                                const char16_t* mark;
                                                int level;
@@ -35,6 +39,7 @@ const bool outlineRows = RegisterShot({"outline_rows", 320, 200, [](plat::Window
                                                window->OutlineValueBoxes.get(i)->SetText(row.text);
                                                ++i;
                                            }
+                                           window->OutlineScrollBox.UpdateScrollBars();
                                            CaptureInstead(window->window());
                                        }});
 
