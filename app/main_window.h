@@ -186,6 +186,8 @@ public:
     int32_t OnDestroy(ObjectBase* sender, int32_t extra);
     // Mode 1 saves the control states and options, 0 restores them.
     void SaveRestoreState(int32_t mode);
+    // The audience check and the 25 definition boxes with their custom entries, in section "AI定义".
+    void SaveRestoreDefinitions(int32_t mode);
 
     // Outline rows: inserts an empty row at `row` (kind mark "-" for a description) and lays all
     // rows out; the new controls start at the rectangles of row `positionSource`, or off-screen for -1.
