@@ -86,6 +86,8 @@ protected:
     }
     void TearDown() override {
         CurrentUpgradeContext() = UpgradeContext();
+        // Later windows of this executable must not save into the removed data folder.
+        GlobalSettings = rg_KorvaneMFCZuJianPeiZhiLei();
         ConnectionTest::TearDown();
     }
 
@@ -346,19 +348,22 @@ TEST_F(RelayPushTest, ForcedAgainAfterAFailedUpgradeEndsOnTheHomePage) {
     ASSERT_TRUE(relay.running());
 
     auto mainWindow = std::make_unique<rg_ZhuChuangKouLei>();
-    SetRelayTestOverride(relay.relayPort(), FromUtf8(relay.infoFileAddress()));
     RelayHolder& card = mainWindow->RelayHolder;
     card.Connection.Settings = &settings;
     world.onMessageBox = [&](const plat::FakeOutsideWorld::MessageBoxCall& call) {
         events.push_back("box " + ToUtf8(call.text) + " stored " + ToUtf8(storedForcedVersion()));
     };
-    // The builder gives the banner the program's own home page on the maker's web host; the first
-    // activation makes the card, and the announcement may end everything before CreateForm returns.
-    const WideText savedHost = MakerWebHostAddress;
-    MakerWebHostAddress = u"http://127.0.0.1:9/";
-    const bool created = mainWindow->CreateForm();
-    MakerWebHostAddress = savedHost;
-    ASSERT_TRUE(created);
+    // The first activation's card tries a loopback port that refuses at once, so the title is
+    // typed before the announcement; then the card connects to the relay, as its button does.
+    SetRelayTestOverride(9, u"http://127.0.0.1:9/qxr.txt");
+    ASSERT_TRUE(mainWindow->CreateForm());
+    ASSERT_TRUE(card.window().exists());
+    // Typed before the announcement: the close on the forced road keeps it.
+    mainWindow->MainTitleBox.SetText(u"强制升级前输入的标题");
+    // The builder gives the banner the program's own home page; this test's comes after it.
+    mainWindow->BrandBanner.SetHomePageAddress(HomePage);
+    SetRelayTestOverride(relay.relayPort(), FromUtf8(relay.infoFileAddress()));
+    card.Connection.ManualConnect();
     ASSERT_TRUE(PumpUntil([&] { return !events.empty() && events.back() == "exit 0"; }, 30'000));
 
     EXPECT_EQ(events,
@@ -366,11 +371,15 @@ TEST_F(RelayPushTest, ForcedAgainAfterAFailedUpgradeEndsOnTheHomePage) {
     ASSERT_EQ(world.messageBoxes.size(), 1u);
     EXPECT_EQ(world.messageBoxes[0].caption, u"信息:");
     EXPECT_EQ(world.messageBoxes[0].flags, box::Ok);
-    EXPECT_EQ(world.openedUrls, std::vector<WideText>{u"http://127.0.0.1:9/Quorella/"});
+    EXPECT_EQ(world.openedUrls, std::vector<WideText>{HomePage});
     EXPECT_EQ(storedForcedVersion(), u"");
     EXPECT_FALSE(mainWindow->WindowExists());
     EXPECT_EQ(mainWindow->Counts().destroyed, 1);
     EXPECT_EQ(card.Connection.StopCount, 1);
+    const WideText saved = SettingsFileText(SettingsPath());
+    const int topic = saved.indexOf(u"[创作主题]\r\n");
+    ASSERT_GE(topic, 0) << ToUtf8(saved);
+    EXPECT_GT(saved.indexOf(u"组合框主标题.内容=强制升级前输入的标题\r\n", topic), topic) << ToUtf8(saved);
     PumpFor(20);
     mainWindow.reset();
 }
