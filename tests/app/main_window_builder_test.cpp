@@ -221,8 +221,11 @@ TEST_F(MainWindowBuilder, EveryControlWithParentIdRectangleTextAndVisibility) {
             if (row.text) {
                 EXPECT_EQ(entry.text, WideText(row.text));
             }
-            // The created handler shows the Word copy button only at a display factor other than 1.
-            const bool hidden = row.hidden || (WideText(row.name) == u"CopyWordButton" && factor == 1.0);
+            // The created handler shows the Word copy button only at a display factor other than 1;
+            // its state restore hides the left pane on a first start.
+            const WideText name = row.name;
+            const bool hidden = row.hidden || (name == u"CopyWordButton" && factor == 1.0) ||
+                                name == u"DefinitionPanel" || name == u"ArticleRequirementsPanel";
             EXPECT_EQ(widget->isHidden(), hidden);
         }
         EXPECT_EQ(w.RequirementsBox.GetText(), SampleRequirement);
