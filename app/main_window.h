@@ -298,5 +298,8 @@ private:
     void endPictureRunLook();
     // OutlineScrollBox's window, taken on the UI thread before a run's workers start.
     plat::Window pictureProgressTarget_;
+    // Editing tools (main_window_tools.cpp): set from a run's first read of the selection until
+    // its answer is shown; a tool click meanwhile only plays the busy sound.
+    bool toolRunning_ = false;
     EventCounts counts_;
 };
