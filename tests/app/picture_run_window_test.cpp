@@ -590,3 +590,28 @@ TEST_F(PictureRunWindow, RelayClosingMidRun) {
     EXPECT_FALSE(boxes[0].text.isEmpty());
     EXPECT_EQ(lastSound(), 526);
 }
+
+// Pictures not kept: a picture-only paragraph leaves the article with the line break before it,
+// and the editor shows the cleaned article before the first request goes out.
+TEST_F(PictureRunWindow, OldPicturesTakenOutFirst) {
+    Open();
+    const WideText oldPicture = u"<p style=\"text-align:center;\"><img src=\"old.png\" /></p>";
+    SetArticle(u"<p>" + Cjk(60, 1) + u"</p>\r\n" + oldPicture + u"\r\n<p>" + Cjk(60, 2) + u"</p>");
+    WideText shownAtFirstFrame;
+    OnceDuringRun([this] { return !relay->framesWithCommand(RelayPictureCommand).empty(); },
+                  [&] { shownAtFirstFrame = w->ArticleEditor.GetHtml(); });
+    w->PicturePanel.RateRadioGroup.SetSelectedIndex(0);
+    ClickPictureButton();
+    EXPECT_FALSE(shownAtFirstFrame.isEmpty());
+    EXPECT_FALSE(shownAtFirstFrame.contains(u"old.png")) << Utf8(shownAtFirstFrame);
+    EXPECT_FALSE(w->RunArticleText.contains(u"old.png"));
+    ASSERT_EQ(w->InsertedPictureCount, 1);
+    const std::string withoutNew = std::regex_replace(
+        Utf8(w->RunArticleText),
+        std::regex("\r\n<p style=\"text-align:center;\"><img src=\"" + pictureAddressPattern() + "\" /></p>"),
+        "");
+    const TextArray lines = ArticleLines(FromUtf8(withoutNew));
+    ASSERT_EQ(lines.count(), 2);
+    EXPECT_TRUE(lines[0].contains(Cjk(60, 1)));
+    EXPECT_TRUE(lines[1].contains(Cjk(60, 2)));
+}
