@@ -487,6 +487,12 @@ TEST_F(PictureRunWindow, SelectionPictureAboveTheButton) {
     const int picture = html.indexOf(u"<img src=\"" + address);
     ASSERT_GE(selection, 0);
     EXPECT_GT(picture, selection) << Utf8(html);
+
+    // The paragraph's centring follows the panel at the call; the address stays in its attribute.
+    EXPECT_EQ(w->BuildPictureParagraphHtml(u"a.png\" onerror=\"x"),
+              u"\r\n<p style=\"text-align:center;\"><img src=\"a.png&quot; onerror=&quot;x\" /></p>");
+    w->PicturePanel.CentreCheck.SetChecked(0);
+    EXPECT_EQ(w->BuildPictureParagraphHtml(u"b.png"), u"\r\n<p><img src=\"b.png\" /></p>");
 }
 
 // Saved locally, with no engine chosen: the request names the first engine by "-1", the address
