@@ -31,6 +31,7 @@
 #include "util/system_hooks.h"
 #include "util/text_codec.h"
 #include "web/http_client.h"
+#include "widgets/control_states.h"
 #include "widgets/window_helpers.h"
 #include "windows/input_box_frame.h"
 
@@ -84,6 +85,8 @@ class PictureRunWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("QUORELLA_DATA_DIR", data.path().c_str(), 1);
+        // Every test starts from the panel's defaults, whatever an earlier window saved.
+        GlobalSettings = rg_KorvaneMFCZuJianPeiZhiLei();
         plat::SetDpiScaleForTesting(1.0);
         ResetScaleByDpiForTesting();
         rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting([] {
@@ -102,6 +105,7 @@ protected:
         relay.reset();
         SetRelayTestOverride(0, {});
         RelayServerAddress.clear();
+        GlobalSettings = rg_KorvaneMFCZuJianPeiZhiLei();
         InputBoxStandInHook() = nullptr;
         rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting(nullptr);
         plat::SetDpiScaleForTesting(0);
