@@ -46,9 +46,9 @@ int32_t rg_ZhuChuangKouLei::GenerateOutline(ObjectBase* sender, int32_t /*mode*/
     if (MatchKeywords(model, WeakOutlineModelKeywords, 0) != 0 && WarnedOutlineModels.insert(model).second) {
         WideText shown = model;
         RemoveFirstParenthesized(shown);
-        const int choice = ShowMessageBox(shown + WeakOutlineModelQuestion,
-                                          plat::message_box::OkCancel | plat::message_box::IconInformation,
-                                          InfoCaption);
+        const int choice =
+            ShowMessageBox(shown + WeakOutlineModelQuestion,
+                           plat::message_box::OkCancel | plat::message_box::IconInformation, InfoCaption);
         if (choice != plat::message_box::IdOk) {
             // Asked again next time.
             WarnedOutlineModels.erase(model);

@@ -10,7 +10,8 @@ WideText BuildOutlineText(const std::vector<OutlineRowValue>& rows) {
     for (const OutlineRowValue& row : rows) {
         if (row.value.empty()) continue;
         if (!text.empty()) text += u"\r\n";
-        text += WideText(static_cast<size_t>(std::max(row.level, 0)), u'\u3000') + row.kindMark + u" " + row.value;
+        text += WideText(static_cast<size_t>(std::max(row.level, 0)), u'\u3000') + row.kindMark + u" " +
+                row.value;
     }
     return text;
 }
@@ -25,7 +26,8 @@ WideText BuildArticlePrompt(const ArticlePromptParts& p) {
     if (p.useOutline) prompt += WideText(withRequirements ? u"以及" : u"和") + u"大纲列表";
     if (withReference) prompt += u"还有参考文档";
     prompt += u"，创作一篇" + K + u"，" + K + ArticleInstruction;
-    if (withRequirements) prompt += u"\r\n\r\n以下是创作要求：\r\n" + Replaced(p.requirements, u"[主标题]", T);
+    if (withRequirements)
+        prompt += u"\r\n\r\n以下是创作要求：\r\n" + Replaced(p.requirements, u"[主标题]", T);
     if (!p.joinedOptions.empty()) prompt += u"\r\n\r\n其它要求：" + p.joinedOptions + u"。";
     if (p.useOutline && !p.outlineText.empty())
         prompt += u"\r\n\r\n以下是大纲列表（请对大纲进行深入和具体的阐述）：\r\n" + p.outlineText;

@@ -2,7 +2,8 @@
 
 #include "util/text_helpers.h"
 
-WideText JoinArticleRequirementBoxes(const rg_KorvaneZuGeKuang1& wordCount, const rg_KorvaneZuGeKuang1& paragraphs,
+WideText JoinArticleRequirementBoxes(const rg_KorvaneZuGeKuang1& wordCount,
+                                     const rg_KorvaneZuGeKuang1& paragraphs,
                                      const rg_KorvaneZuGeKuang1& subParagraphs) {
     WideText joined;
     for (const rg_KorvaneZuGeKuang1* box : {&wordCount, &paragraphs, &subParagraphs}) {
@@ -13,13 +14,14 @@ WideText JoinArticleRequirementBoxes(const rg_KorvaneZuGeKuang1& wordCount, cons
     return joined;
 }
 
-WideText BuildOutlinePrompt(const WideText& T, const WideText& requirements, const WideText& J, const WideText& R) {
+WideText BuildOutlinePrompt(const WideText& T, const WideText& requirements, const WideText& J,
+                            const WideText& R) {
     const bool useReference = !R.empty();
     WideText prompt;
     if (!requirements.empty()) {
         prompt = u"基于您的角色身份，请帮我根据主标题\"" + T + u"\"和创作要求" +
-                 (useReference ? u"以及参考文档" : u"") + u"，生成正式创作前的大纲列表。" + OutlineFormatInstruction +
-                 u"\r\n\r\n下面是创作要求：\r\n\r\n" + requirements;
+                 (useReference ? u"以及参考文档" : u"") + u"，生成正式创作前的大纲列表。" +
+                 OutlineFormatInstruction + u"\r\n\r\n下面是创作要求：\r\n\r\n" + requirements;
     } else {
         prompt = u"基于您的角色身份，请帮我根据主标题\"" + T + u"\"" + (useReference ? u"和参考文档" : u"") +
                  u"生成正式创作前的大纲列表。" + OutlineFormatInstruction;

@@ -23,7 +23,8 @@ inline const WideText OutlineFormatInstruction =
     u"大纲要求按小标题层级规范缩进。具体来说：\r\n\r\n一级标题应使用“#”标记。\r\n二级标题应使用“##”标记。"
     u"\r\n三级及更深层次的标题，每增加一级，在前一级的基础上添加一个“#”。\r\n\r\n例如：\r\n\r\n# "
     u"人工智能在医疗领域的应用\r\n## 1. 诊断辅助\r\n### 1.1 图像识别技术\r\n### 1.2 病理诊断支持\r\n## 2. "
-    u"患者监护与管理\r\n### 2.1 远程监测系统\r\n### 2.2 个性化治疗建议\r\n\r\n请确保整个大纲逻辑清晰、层次分明"
+    u"患者监护与管理\r\n### 2.1 远程监测系统\r\n### 2.2 "
+    u"个性化治疗建议\r\n\r\n请确保整个大纲逻辑清晰、层次分明"
     u"，尽量简化大纲结构。";
 
 // The chosen article-requirement options, "；" between them: caption + text of each box whose
@@ -40,7 +41,8 @@ inline const WideText OutlineFormatInstruction =
 // The answer as marked lines: "{#" level "#}" heading, "{-" level "-}" description. The first line
 // holding the main title goes; when it was a "#" heading every level moves up by one, and headings
 // that end up below level 1 are dropped. Without `allowDescriptions` only "#" lines are kept.
-[[nodiscard]] TextArray ParseOutlineAnswer(WideText answer, const WideText& mainTitle, bool allowDescriptions);
+[[nodiscard]] TextArray ParseOutlineAnswer(WideText answer, const WideText& mainTitle,
+                                           bool allowDescriptions);
 
 // One row as a marked line gives it.
 struct OutlineRowFields {

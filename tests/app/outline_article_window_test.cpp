@@ -25,6 +25,7 @@
 #include "util/globals.h"
 #include "util/system_hooks.h"
 #include "util/text_codec.h"
+#include "widgets/text_measure.h"
 #include "widgets/window_helpers.h"
 
 namespace {
@@ -42,7 +43,8 @@ const std::vector<std::pair<WideText, WideText>> OfflineRows = {
     {u"二级", u"3.2 未来趋势"},
 };
 const WideText OfflineOutlineText =
-    u"　 一、【离线】背景与由来\r\n　　- 交代话题的来历和当前关注的原因\r\n　　 1.1 问题的提出\r\n　　 1.2 相关概念\r\n"
+    u"　 一、【离线】背景与由来\r\n　　- 交代话题的来历和当前关注的原因\r\n　　 1.1 问题的提出\r\n　　 1.2 "
+    u"相关概念\r\n"
     u"　 二、现状与分析\r\n　　- 结合事例说明现状\r\n　　 2.1 主要表现\r\n　　 2.2 原因分析\r\n"
     u"　 三、对策与展望\r\n　　 3.1 可行的做法\r\n　　 3.2 未来趋势";
 
@@ -75,9 +77,7 @@ private:
 
 class OutlineArticleWindow : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setenv("QUORELLA_DATA_DIR", data.path().c_str(), 1);
-    }
+    void SetUp() override { setenv("QUORELLA_DATA_DIR", data.path().c_str(), 1); }
     void TearDown() override {
         fake.reset();
         if (w) w->Destroy();
@@ -94,6 +94,8 @@ protected:
     void Open(const std::string& configJson = RelayConfigJson(), double factor = 1.0) {
         plat::SetDpiScaleForTesting(factor);
         ResetScaleByDpiForTesting();
+        // Widths measured at another factor would clip the captions.
+        GlobalTextMeasureCache() = TextMeasureCache{};
         relay = std::make_unique<RelayProcess>(data, configJson);
         ASSERT_TRUE(relay->running());
         SetRelayTestOverride(relay->relayPort(), FromUtf8(relay->infoFileAddress()));
@@ -129,9 +131,7 @@ protected:
         QTest::mousePress(face, which, {}, QPoint(4, 4));
         ProcessPendingMessages();
     }
-    static void Tick(rg_KorvaneXuanZhongKuang9& check, bool on) {
-        check.SetChecked(on ? 1 : 0);
-    }
+    static void Tick(rg_KorvaneXuanZhongKuang9& check, bool on) { check.SetChecked(on ? 1 : 0); }
 
     [[nodiscard]] std::vector<RecordedFrame> textFrames() const {
         return relay->framesWithCommand(RelayTextCommand);
@@ -141,7 +141,8 @@ protected:
     [[nodiscard]] std::vector<std::pair<WideText, WideText>> rowTexts() const {
         std::vector<std::pair<WideText, WideText>> texts;
         for (int i = 0; i < w->OutlineValueBoxes.count(); ++i)
-            texts.emplace_back(w->OutlineValueBoxes.get(i)->GetCaption(), w->OutlineValueBoxes.get(i)->GetText());
+            texts.emplace_back(w->OutlineValueBoxes.get(i)->GetCaption(),
+                               w->OutlineValueBoxes.get(i)->GetText());
         return texts;
     }
     [[nodiscard]] bool editorShown() const { return w->ArticleEditor.window().isVisible(); }
@@ -206,14 +207,16 @@ TEST_F(OutlineArticleWindow, OutlinePromptWithRequirementsOptionsAndReference) {
     Click(w->OutlineButton);
     const auto frames = textFrames();
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(Json(frames[0].fields["prompt"]),
-              u"基于您的角色身份，请帮我根据主标题\"春天\"和创作要求以及参考文档，生成正式创作前的大纲列表。" + F +
-                  u"\r\n\r\n下面是创作要求：\r\n\r\n要求X\r\n\r\n其它要求：字数1000字；次级段落2个。\r\n\r\n"
-                  u"绝对不能返回任何与大纲无关的说明、提示、好的之类的话语。\r\n\r\n以下是参考文档：\r\nR");
+    EXPECT_EQ(
+        Json(frames[0].fields["prompt"]),
+        u"基于您的角色身份，请帮我根据主标题\"春天\"和创作要求以及参考文档，生成正式创作前的大纲列表。" + F +
+            u"\r\n\r\n下面是创作要求：\r\n\r\n要求X\r\n\r\n其它要求：字数1000字；次级段落2个。\r\n\r\n"
+            u"绝对不能返回任何与大纲无关的说明、提示、好的之类的话语。\r\n\r\n以下是参考文档：\r\nR");
     // The reference is left out while its box is cleared.
     Tick(w->RequirementsUseReferenceCheck, false);
     w->ParagraphsBox.SelectItem(1);
-    EXPECT_EQ(w->JoinArticleRequirements(), u"字数1000字；段落" + w->ParagraphsBox.GetText() + u"；次级段落2个");
+    EXPECT_EQ(w->JoinArticleRequirements(),
+              u"字数1000字；段落" + w->ParagraphsBox.GetText() + u"；次级段落2个");
 }
 
 // Each edit on freshly generated rows; a new generation reuses and trims the rows.
@@ -322,7 +325,8 @@ TEST_F(OutlineArticleWindow, WeakModelQuestion) {
     const auto questions = [&] {
         int count = 0;
         for (const auto& box : fake->messageBoxes)
-            if (box.text == u"文心Lite测试在生成大纲方面表现较差或完全不能生成大纲！确定要继续使用该AI生成大纲吗？") {
+            if (box.text ==
+                u"文心Lite测试在生成大纲方面表现较差或完全不能生成大纲！确定要继续使用该AI生成大纲吗？") {
                 EXPECT_EQ(box.caption, u"信息:");
                 EXPECT_EQ(box.flags & 0xF, plat::message_box::OkCancel);
                 ++count;
@@ -383,10 +387,10 @@ TEST_F(OutlineArticleWindow, OfflineExpansionOverTheRows) {
     auto frames = textFrames();
     ASSERT_EQ(frames.size(), 10u);
     frames.erase(frames.begin());
-    const WideText first =
-        u"基于您的角色身份，请帮我根据主标题\"春天\"和大纲列表，创作一篇文章，文章" + ArticleInstruction +
-        u"\r\n\r\n以下是大纲列表（请对大纲进行深入和具体的阐述）：\r\n" + OfflineOutlineText + u"\r\n\r\n\r\n\r\n" +
-        ExpansionTask;
+    const WideText first = u"基于您的角色身份，请帮我根据主标题\"春天\"和大纲列表，创作一篇文章，文章" +
+                           ArticleInstruction +
+                           u"\r\n\r\n以下是大纲列表（请对大纲进行深入和具体的阐述）：\r\n" +
+                           OfflineOutlineText + u"\r\n\r\n\r\n\r\n" + ExpansionTask;
     EXPECT_EQ(Json(frames[0].fields["prompt"]), first);
     EXPECT_TRUE(frames[0].fields["earlierUserMessages"].empty());
     EXPECT_TRUE(frames[0].fields["earlierAnswers"].empty());
@@ -430,12 +434,14 @@ TEST_F(ScriptedExpansion, ShortMarkersAndConversationLists) {
     const auto frames = textFrames();
     ASSERT_EQ(frames.size(), 3u);
     const WideText first = Json(frames[0].fields["prompt"]);
-    EXPECT_TRUE(first.startsWith(u"基于您的角色身份，请帮我根据主标题\"春天\"和大纲列表，创作一篇文章，文章"));
+    EXPECT_TRUE(
+        first.startsWith(u"基于您的角色身份，请帮我根据主标题\"春天\"和大纲列表，创作一篇文章，文章"));
     EXPECT_FALSE(first.contains(u"以下是大纲列表"));
     EXPECT_TRUE(first.endsWith(u"\r\n\r\n\r\n\r\n" + ExpansionTask));
     EXPECT_EQ(JsonList(frames[1].fields["earlierAnswers"]), TextArray{u"第一节{继续}"});
     EXPECT_EQ(JsonList(frames[1].fields["earlierUserMessages"]), TextArray{first});
-    EXPECT_EQ(JsonList(frames[2].fields["earlierAnswers"]), (TextArray{u"第一节{继续}", u"第二节{是否继续}"}));
+    EXPECT_EQ(JsonList(frames[2].fields["earlierAnswers"]),
+              (TextArray{u"第一节{继续}", u"第二节{是否继续}"}));
     EXPECT_EQ(JsonList(frames[2].fields["earlierUserMessages"]), (TextArray{first, u"继续"}));
     EXPECT_EQ(w->ViewRawAnswerButton.textTag, u"第一节\r\n\r\n第二节\r\n\r\n第三节");
     WideText expected;
@@ -473,7 +479,8 @@ TEST_F(ScriptedExpansion, StopDuringAContinuation) {
 // A model that never says it is done runs until the stop; the article never shows a marker.
 TEST_F(ScriptedExpansion, EndlessContinuationEndsWithTheStop) {
     std::string script = "[";
-    for (int i = 0; i < 40; ++i) script += std::string(i ? "," : "") + "{\"answer\": \"段{是否继续}\"}";
+    for (int i = 0; i < 40; ++i)
+        script += std::string(i ? "," : "") + "{\"answer\": \"段{是否继续}\", \"delayMs\": 60}";
     OpenWithScript(script + "]");
     When stop([&] { return w->ArticleButton.GetText() == u"扩写第 6 次"; }, [&] { Click(w->ArticleButton); });
     Click(w->ArticleButton);
@@ -487,7 +494,8 @@ TEST_F(ScriptedExpansion, EndlessContinuationEndsWithTheStop) {
 
 // The first request's failure leaves the article alone; a continuation's keeps what came.
 TEST_F(ScriptedExpansion, FirstAndContinuationFailures) {
-    OpenWithScript(R"([{"answer": "", "message": "模型繁忙"}, {"answer": "第一节{继续}"}, {"answer": "", "message": "模型繁忙"},
+    OpenWithScript(
+        R"([{"answer": "", "message": "模型繁忙"}, {"answer": "第一节{继续}"}, {"answer": "", "message": "模型繁忙"},
                        {"answer": "正文", "delayMs": 700}])");
     w->ArticleEditor.SetHtml(u"<p>旧文章</p>");
     Click(w->ArticleButton);
