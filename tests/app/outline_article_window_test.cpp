@@ -536,6 +536,25 @@ TEST_F(ScriptedExpansion, FirstAndContinuationFailures) {
     EXPECT_EQ(w->ViewRawAnswerButton.textTag, u"正文");
 }
 
+// A step whose wait ends because the window closed shows no box and plays no sound.
+TEST_F(OutlineArticleWindow, ClosingTheWindowDuringAWait) {
+    for (const bool article : {false, true}) {
+        Open(ScriptConfigJson(R"([{"answer": "# 春天\n## 甲", "delayMs": 1500}])"));
+        rg_KorvaneAnNiu1& button = article ? w->ArticleButton : w->OutlineButton;
+        const WideText busy = article ? u"生成文章中.." : u"生成大纲中..";
+        When close([&] { return button.GetText() == busy; }, [&] { w->Destroy(); });
+        Click(button);
+        EXPECT_TRUE(close.done);
+        EXPECT_FALSE(w->WindowExists());
+        EXPECT_TRUE(fake->sounds.empty());
+        EXPECT_TRUE(fake->messageBoxes.empty());
+        EXPECT_EQ(w->ExpansionRunning, 0);
+        fake.reset();
+        w.reset();
+        relay.reset();
+    }
+}
+
 // Five thousand outline lines become five thousand rows; the window still answers afterwards.
 TEST_F(OutlineArticleWindow, FiveThousandOutlineLines) {
     std::string answer = "# 春天";
