@@ -275,6 +275,11 @@ public:
     int32_t GenerateArticle(ObjectBase* sender, int32_t mode);
     int32_t RunEditingTool(ObjectBase* sender, int32_t mode);
     int32_t EditOutline(ObjectBase* sender, int32_t mode);
+    // Outline and article steps (main_window_outline.cpp): the chosen article-requirement options
+    // ("；" between them); the rows from an answer's marked lines; one row and its windows removed.
+    [[nodiscard]] WideText JoinArticleRequirements();
+    void BuildOutlineRows(const TextArray& markedLines);
+    void DestroyOutlineRow(int32_t row);
     [[nodiscard]] WideText BuildPictureParagraphHtml(const WideText& address);
     // Picture matching (main_window_picture_run.cpp). A request takes its options from the panel
     // as it was when its task was queued: workers never read a control.
