@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/application.h"
+#include "util/escapes.h"
 #include "util/object_stream.h"
 #include "widgets/colour_chooser.h"
 #include "widgets/text_measure.h"
@@ -296,7 +297,11 @@ int32_t rg_KorvaneZuGeKuang1::GetColour() const {
 // ---- text and selection ----
 
 WideText rg_KorvaneZuGeKuang1::editText() const {
-    return edit_->window().exists() ? edit_->text() : pendingEditText_;
+    if (!edit_->window().exists()) return pendingEditText_;
+    WideText text = edit_->text();
+    // The multi-line box hands its line breaks out as bare LF; the program's texts use CR LF.
+    if (editStyle_ & plat::edit_style::Multiline) NormalizeLineBreaks(text, u"\r\n");
+    return text;
 }
 
 void rg_KorvaneZuGeKuang1::setEditText(const WideText& text) {

@@ -202,6 +202,34 @@ TEST_F(ComboFixture, SelectionChangingGuardsTheEditText) {
     EXPECT_EQ(combo.GetSelectedIndex(), 0);
 }
 
+// A multi-line edit part gives its text with CR LF line breaks, whether they were typed or written,
+// so a selected item with line breaks matches the text it wrote.
+TEST_F(ComboFixture, MultiLineTextHasCrLfLineBreaks) {
+    combo.SetMultiLine();
+    combo.SetMode(1);
+    combo.SetText(u"甲\r\n乙");
+    EXPECT_EQ(combo.GetText(), WideText(u"甲\r\n乙")) << "before the window exists";
+    create(form, 10, 10, 200, 80);
+    EXPECT_EQ(combo.GetText(), WideText(u"甲\r\n乙"));
+
+    QWidget* edit = widgetOf(combo.editPart().window());
+    QWidget* target = edit->focusProxy() ? edit->focusProxy() : edit;
+    combo.SetText({});
+    QTest::keyClicks(target, "a");
+    QTest::keyClick(target, Qt::Key_Return);
+    QTest::keyClicks(target, "b");
+    QTest::keyClick(target, Qt::Key_Return);
+    EXPECT_EQ(combo.GetText(), WideText(u"a\r\nb\r\n"));
+
+    combo.SetItemsText(u"第一行");
+    combo.SetItemText(0, u"第一行\r\n第二行");
+    combo.SelectItem(0);
+    EXPECT_EQ(combo.GetText(), WideText(u"第一行\r\n第二行"));
+    log.lines.clear();
+    combo.SelectItem(0);
+    EXPECT_TRUE(log.lines.empty()) << "the text is already the item's: " << log.lines.front();
+}
+
 // Filling and selecting from code never fire SelectionChanged.
 TEST_F(ComboFixture, ProgrammaticChangesFireNoSelectionChanged) {
     create(form, 10, 10);
