@@ -52,6 +52,7 @@ public:
     int32_t right(ObjectBase*, int32_t) { return note("right"); }
     int32_t left(ObjectBase*, int32_t) { return note("left"); }
     int32_t focusLost(ObjectBase*, int32_t) { return note("focus lost"); }
+    int32_t editFocusLost(ObjectBase*, int32_t, plat::Window) { return note("edit focus lost"); }
 
     void bindAll(rg_KorvaneZuGeKuang1& c) {
         EventReceiver* r = events.get(this);
@@ -389,6 +390,42 @@ TEST_F(ComboFixture, ListLeavesItsPanelAndComesBack) {
     EXPECT_EQ(combo.window().windowRect().height(), 28);
     EXPECT_EQ(log.count("closed"), 1);
     EXPECT_FALSE(combo.GetScrollBar().window().isVisible());
+}
+
+// While the list moves into the top-level window and back, the focus stays on the face or the edit
+// part, and neither the box nor its owner hears of a focus change.
+TEST_F(ComboFixture, FocusStaysWhileTheListLeavesItsPanel) {
+    plat::Window panel = plat::Window::createChild(plat::WindowKind::Container, form, 20, 150, 300, 120, 50,
+                                                   plat::style::Visible, nullptr);
+    create(panel, 10, 20);
+    combo.EditFocusLost.bind(&ComboLog::editFocusLost, log.events.get(&log));
+    combo.SetItemsText(u"甲\r\n乙\r\n丙");
+    combo.SelectItem(0);
+
+    click(squares().x(), squares().y());
+    ASSERT_EQ(combo.ListOpen, 1);
+    EXPECT_TRUE(combo.window().parent() == form);
+    EXPECT_TRUE(combo.visibleSurface().window().hasFocus());
+    EXPECT_EQ(combo.faceFocused, 1);
+    EXPECT_EQ(log.count("focus lost"), 0);
+    combo.ToggleDropDown();
+    ASSERT_EQ(combo.ListOpen, 0);
+    EXPECT_TRUE(combo.window().parent() == panel);
+
+    combo.SetMode(1);
+    combo.editPart().window().setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(combo.editPart().window().hasFocus());
+    log.lines.clear();
+    combo.ToggleDropDown();
+    ASSERT_EQ(combo.ListOpen, 1);
+    EXPECT_TRUE(combo.window().parent() == form);
+    EXPECT_TRUE(combo.editPart().window().hasFocus());
+    combo.ToggleDropDown();
+    EXPECT_TRUE(combo.window().parent() == panel);
+    EXPECT_TRUE(combo.editPart().window().hasFocus());
+    EXPECT_EQ(log.count("focus lost"), 0);
+    EXPECT_EQ(log.count("edit focus lost"), 0);
 }
 
 // Choosing rows: separators and greyed rows keep the selection; ItemChoosing 1 keeps it; a plain
