@@ -14,11 +14,17 @@
 #include "platform/input_events.h"
 #include "platform/timer.h"
 #include "platform/window_tree.h"
+#include "support/native_input.h"
 #include "util/object_stream.h"
 #include "util/text_codec.h"
 #include "widgets/window_helpers.h"
 
 namespace {
+
+using test_support::sendMove;
+using test_support::sendWheel;
+using test_support::ShowActive;
+using test_support::widgetOf;
 
 // Writes the combo box's events as short lines.
 class ComboLog : public Generated<ComboLog> {
@@ -79,22 +85,6 @@ private:
     }
 };
 
-QWidget* widgetOf(const plat::Window& w) {
-    return static_cast<QWidget*>(w.nativeWidget());
-}
-
-void sendMove(QWidget* widget, QPoint at) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &move);
-}
-
-void sendWheel(QWidget* widget, QPoint at, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWheelEvent event(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      modifiers, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(widget, &event);
-}
-
 std::vector<std::string> textsDrawn(const std::vector<std::string>& recording) {
     std::vector<std::string> texts;
     for (const std::string& line : recording) {
@@ -117,9 +107,7 @@ struct ComboFixture : ::testing::Test {
 
     void SetUp() override {
         form = plat::Window::createForm(400, 300, nullptr);
-        form.show(true);
-        form.bringToFront();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(widgetOf(form)));
+        ASSERT_TRUE(ShowActive(form));
     }
     void create(const plat::Window& parent, int x, int y, int width = 200, int height = 28) {
         ASSERT_TRUE(combo.Create(parent, x, y, width, height, 7));
