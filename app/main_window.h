@@ -288,5 +288,8 @@ private:
     void closeResultPopup();
     void togglePopup(ShapeBox& popup, const rg_KorvaneAnNiu1& button, bool abovePictureButton);
     void flashText(rg_KorvaneAnNiu1& button, const WideText& flash, const WideText& normal);
+    // Editing tools (main_window_tools.cpp): set from a run's first read of the selection until
+    // its answer is shown; a tool click meanwhile only plays the busy sound.
+    bool toolRunning_ = false;
     EventCounts counts_;
 };
