@@ -88,10 +88,13 @@ protected:
     }
 
     // What the main window's first activation does: make the card, which starts the connection.
-    void StartHolder(int port, const std::string& infoFileAddress) {
+    // `homePage`, when given, is known before the first connect: a push can arrive during it.
+    void StartHolder(int port, const std::string& infoFileAddress,
+                     std::function<WideText()> homePage = nullptr) {
         SetRelayTestOverride(port, FromUtf8(infoFileAddress));
         holder = std::make_unique<RelayHolder>();
         holder->Connection.Settings = &settings;
+        if (homePage) holder->Connection.HomePageSource = std::move(homePage);
         holder->Connection.StatusChanged.bind(&StatusLog::OnStatus, statuses.receiver());
         const int width = 523;
         const int height = 236;

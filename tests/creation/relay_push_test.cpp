@@ -89,8 +89,7 @@ protected:
     }
 
     void StartWithHomePage(int port, const std::string& infoFileAddress) {
-        StartHolder(port, infoFileAddress);
-        connection().HomePageSource = [] { return HomePage; };
+        StartHolder(port, infoFileAddress, [] { return HomePage; });
     }
     void push(uint32_t type, const ByteBuffer& frame) {
         connection().OnPush(RelayPushMessage, type, reinterpret_cast<intptr_t>(new ByteBuffer(frame)));

@@ -129,7 +129,15 @@ protected:
         return now;
     }
     void Select(const WideText& what) {
-        ASSERT_EQ(w->ArticleEditor.Browser.runScript(SelectionScript(what)), u"\"ok\"");
+        // A busy renderer can let one script's answer miss the browser's short wait: ask again.
+        WideText answer;
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                answer = w->ArticleEditor.Browser.runScript(SelectionScript(what));
+                return !answer.empty();
+            },
+            10'000));
+        ASSERT_EQ(answer, u"\"ok\"");
     }
     [[nodiscard]] int SelectionReads() const {
         int n = 0;
