@@ -8,6 +8,7 @@
 
 #include "platform/edit_box.h"
 #include "recording_listener.h"
+#include "support/native_input.h"
 #include "support/platform_test_application.h"
 
 using plat::KeepPosition;
@@ -87,9 +88,7 @@ TEST_F(FormFixture, ThinBorderInsetsTheClientArea) {
 
 // Re-parenting in Qt hides the widget and moves focus away; Windows keeps both, without notices.
 TEST_F(FormFixture, SetParentKeepsVisibilityAndFocus) {
-    form.show(true);
-    form.bringToFront();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(static_cast<QWidget*>(form.nativeWidget())));
+    EXPECT_TRUE(test_support::ShowActive(form));
     Window a =
         Window::createChild(WindowKind::Container, form, 0, 0, 100, 100, 1, plat::style::Visible, nullptr);
     Window b =
@@ -117,9 +116,7 @@ TEST_F(FormFixture, SetParentKeepsVisibilityAndFocus) {
 // The focus may be on a window inside the one that moves (a control's surface or edit box): it
 // stays there, and none of the windows moved hears of Qt taking it away and giving it back.
 TEST_F(FormFixture, SetParentKeepsTheFocusInsideTheWindow) {
-    form.show(true);
-    form.bringToFront();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(static_cast<QWidget*>(form.nativeWidget())));
+    ASSERT_TRUE(test_support::ShowActive(form));
     Window a =
         Window::createChild(WindowKind::Container, form, 0, 0, 150, 150, 1, plat::style::Visible, nullptr);
     Window b =
@@ -202,9 +199,7 @@ TEST_F(FormFixture, StyleBitsAndShowState) {
 TEST(FormWindow, NoticesOnShowAndActivation) {
     RecordingListener listener;
     Window form = Window::createForm(120, 80, &listener);
-    form.show(true);
-    form.bringToFront();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(static_cast<QWidget*>(form.nativeWidget())));
+    EXPECT_TRUE(test_support::ShowActive(form));
     form.show(false);
     form.show(true);
     QApplication::processEvents();
