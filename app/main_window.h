@@ -186,6 +186,8 @@ public:
     int32_t OnDestroy(ObjectBase* sender, int32_t extra);
     // Mode 1 saves the control states and options, 0 restores them.
     void SaveRestoreState(int32_t mode);
+    // The audience check and the 25 definition boxes with their custom entries, in section "AI定义".
+    void SaveRestoreDefinitions(int32_t mode);
 
     // Outline rows: inserts an empty row at `row` (kind mark "-" for a description) and lays all
     // rows out; the new controls start at the rectangles of row `positionSource`, or off-screen for -1.
@@ -246,6 +248,26 @@ public:
     void ApplyLeftPaneState();
     // Puts the article editor into the whole client area or back into its pane by `EditorEnlarged`.
     void ApplyEditorSize();
+    // Hover effects, the picture box and the picture panel's background (main_window_hover.cpp).
+    // Hovered of the buttons and check boxes: forwards to OnToolButtonHovered.
+    int32_t OnSelectAllFocus(ObjectBase* sender, int32_t extra);
+    // KeywordButton, AskButton and TranslateButton open their boxes.
+    int32_t OnToolButtonHovered(ObjectBase* sender, int32_t extra);
+    // MouseLeft of the buttons: QuestionBox or LanguageBox closes unless the pointer went onto it.
+    int32_t OnToolButtonPopupHide(ObjectBase* sender, int32_t extra);
+    // MouseLeft of the combo boxes: KeywordBox, QuestionBox and LanguageBox close.
+    int32_t OnPopupStateHide(ObjectBase* sender, int32_t extra);
+    // MouseMoved of the buttons: the selection picture and the result tip.
+    int32_t OnResultHover(ObjectBase* sender, int32_t extra, int32_t x, int32_t y, int32_t flags);
+    int32_t OnPicturePanelClicked(ObjectBase* sender, int32_t extra, int32_t x, int32_t y);
+    int32_t OnPictureBoxMouseMoved(ObjectBase* sender, int32_t extra, int32_t x, int32_t y, int32_t flags);
+    // Left and right button up on PictureBox: OpenTextToImageWindow, CopyPictureToClipboard.
+    int32_t OnPictureBoxClicked(ObjectBase* sender, int32_t extra, int32_t x, int32_t y);
+    int32_t OnPictureBoxRightClicked(ObjectBase* sender, int32_t extra, int32_t x, int32_t y);
+    // PictureBox above the "配图" button, as wide as the button row, in the picture's proportions.
+    void ShowSelectionPicture();
+    // Ticks of PictureButtonTimer and TopicTimer: the picture box closes once the pointer is gone.
+    int32_t OnTimerTick(ObjectBase* sender, int32_t extra);
 
     // The workflow operations the dispatchers start; each belongs to its own step of the workbench.
     int32_t GenerateOutline(ObjectBase* sender, int32_t mode);

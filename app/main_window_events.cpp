@@ -146,6 +146,21 @@ void rg_ZhuChuangKouLei::bindControlEvents() {
     for (rg_KorvaneBiaoQian3* label : {&CreationPanel, &TypesetLabel, &TopicPanel, &DefinitionPanel,
                                        &AudiencePanel, &ArticleRequirementsPanel})
         label->Clicked.bind(&W::OnTopicPanelClicked, receiver);
+
+    // Hover effects and the picture box (main_window_hover.cpp).
+    for (const auto& group : {buttons, checks}) {
+        for (rg_KorvaneAnNiu1* button : group) {
+            button->Hovered.bind(&W::OnSelectAllFocus, receiver);
+            button->MouseLeft.bind(&W::OnToolButtonPopupHide, receiver);
+            button->MouseMoved.bind(&W::OnResultHover, receiver);
+        }
+    }
+    for (rg_KorvaneZuGeKuang1* box : combos) box->MouseLeft.bind(&W::OnPopupStateHide, receiver);
+    PicturePanel.Clicked.bind(&W::OnPicturePanelClicked, receiver);
+    PictureBox.MouseMoved.bind(&W::OnPictureBoxMouseMoved, receiver);
+    PictureBox.Clicked.bind(&W::OnPictureBoxClicked, receiver);
+    PictureBox.RightClicked.bind(&W::OnPictureBoxRightClicked, receiver);
+    for (rg_timer1* timer : {&PictureButtonTimer, &TopicTimer}) timer->Tick.bind(&W::OnTimerTick, receiver);
 }
 
 // --- Buttons and check boxes ---

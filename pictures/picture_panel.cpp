@@ -332,9 +332,15 @@ bool rg_PeiTuJieMianLei::Create(const plat::Window& parent, int x, int y, int wi
     if (width < 0) width = DefaultWidth();
     if (height < 0) height = DefaultHeight();
     window_ = plat::Window::createChild(plat::WindowKind::Container, parent, x, y, width, height, id,
-                                        plat::style::Visible, nullptr);
+                                        plat::style::Visible, this);
     if (!window_.exists()) return false;
     window_.setBackgroundColour(0xFFFFFF);
+    return true;
+}
+
+bool rg_PeiTuJieMianLei::onMouse(const plat::Window& window, const plat::MouseEvent& event) {
+    if (!(window == window_) || event.action != plat::MouseAction::LeftUp) return false;
+    Clicked.fire(this, event.position.x, event.position.y);
     return true;
 }
 

@@ -39,7 +39,7 @@ struct PicturePanelSnapshot {
 // with the chosen engine and saved in the settings section "配图界面". Two phases as every
 // control: the members exist from construction; Create makes the panel's window, BuildControls
 // the children's, BindEvents ties the engine list to the options.
-class rg_PeiTuJieMianLei : public Generated<rg_PeiTuJieMianLei> {
+class rg_PeiTuJieMianLei : public Generated<rg_PeiTuJieMianLei>, public plat::WindowListener {
 public:
     static constexpr int DesignWidth = 616;
     static constexpr int DesignHeight = 223;
@@ -116,11 +116,17 @@ public:
     void EnableOptionsForEngine(int32_t engineIndex);
     int32_t OnEngineChanged(ObjectBase* sender, int32_t extra);
 
+    // Left button up on the panel's own background (not on a child): x, y in its client area.
+    EventSlot<int32_t, int32_t> Clicked;
+
     [[nodiscard]] PicturePanelSnapshot TakeSnapshot() const;
     // The selected engine, -1 when none or out of range.
     [[nodiscard]] int32_t SelectedEngine() const;
     // The children in declaration order.
     [[nodiscard]] std::array<ControlFrame*, ChildCount> Children();
+
+protected:
+    bool onMouse(const plat::Window& window, const plat::MouseEvent& event) override;
 
 private:
     void linkGroups();

@@ -132,7 +132,9 @@ void VirtualClock::advance(int64_t milliseconds) {
         next->sequence = nextSequence++;
         next->fire();  // may stop, restart or delete any timer
     }
-    clockNow = target;
+    // A handler that slept inside (a nested advance) may have moved the clock further already;
+    // going back would strand the timers it started.
+    clockNow = std::max(clockNow, target);
 }
 
 int VirtualClock::runningTimers() const {

@@ -1,5 +1,7 @@
 #include "settings/settings_file.h"
 
+#include <filesystem>
+
 #include "util/digest.h"
 #include "util/file_basics.h"
 #include "util/line_reader.h"
@@ -76,12 +78,21 @@ WideText rg_KorvaneNeiCunPeiZhiJiLei::BuildText() {
     return text;
 }
 
+bool IsWriteProtected(const WideText& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(ToFsPath(path), ec);
+    if (ec || !fs::is_regular_file(status)) return false;
+    constexpr fs::perms anyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    return (status.permissions() & anyWrite) == fs::perms::none;
+}
+
 bool rg_KorvaneNeiCunPeiZhiJiLei::Save(const WideText& path) {
     const ByteBuffer content(BuildText());
     const WideText digest = Sha1Text(content);
     if (digest == RememberedDigest) return true;
     const WideText target = path.isEmpty() ? Path : path;
-    if (target.isEmpty()) return false;
+    if (target.isEmpty() || IsWriteProtected(target)) return false;
     ByteBuffer file = ByteOrderMarkFor(u"UTF-16");
     file.append(content);
     // The digest is remembered only once the file holds it, so a failed save is retried next time.

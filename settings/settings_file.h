@@ -49,3 +49,6 @@ public:
 protected:
     TextToTextMap& sectionFor(const WideText& name);
 };
+
+// A file whose permissions let nobody write it: the user froze it, so saving leaves it as it is.
+[[nodiscard]] bool IsWriteProtected(const WideText& path);

@@ -73,6 +73,8 @@ WideText rg_KorvanePeiZhiLei::LongValueName(const WideText& key) const {
 }
 
 WideText rg_KorvanePeiZhiLei::LongValuePath(const WideText& key) const {
+    // A set that was never loaded has no folder; the working directory is no place for it.
+    if (Path.isEmpty()) return {};
     const WideText name = LongValueName(key);
     // A name that would reach into another folder cannot be stored, as a file name that holds a
     // separator cannot.
@@ -102,7 +104,7 @@ bool rg_KorvanePeiZhiLei::SetLongText(const WideText& key, const WideText& value
     const ByteBuffer bytes(value);
     const auto known = LongValueContents.find(name);
     if (!bytes.empty() && known != LongValueContents.end() && known->second == bytes) return true;
-    if (!WriteFileCreatingFolders(path, bytes)) return false;
+    if (IsWriteProtected(path) || !WriteFileCreatingFolders(path, bytes)) return false;
     LongValueContents[name] = bytes;
     return true;
 }

@@ -31,7 +31,8 @@ public:
 
     // The settings file's title (none for "软件配置") + "[" + CurrentSection + "]" + key.
     [[nodiscard]] WideText LongValueName(const WideText& key) const;
-    // Where that long value lives; empty when the name cannot be a file name.
+    // Where that long value lives; empty when the name cannot be a file name or the set was never
+    // loaded.
     [[nodiscard]] WideText LongValuePath(const WideText& key) const;
 
     [[nodiscard]] bool equals(const ObjectBase& other) const override { return &other == this; }

@@ -299,8 +299,9 @@ int32_t rg_KorvaneZuGeKuang1::GetColour() const {
 WideText rg_KorvaneZuGeKuang1::editText() const {
     if (!edit_->window().exists()) return pendingEditText_;
     WideText text = edit_->text();
-    // The multi-line box hands its line breaks out as bare LF; the program's texts use CR LF.
-    if (editStyle_ & plat::edit_style::Multiline) NormalizeLineBreaks(text, u"\r\n");
+    // The multi-line edit reports bare line feeds; the box's text keeps CR LF breaks, as stored
+    // settings and prompts expect.
+    if ((editStyle_ & plat::edit_style::Multiline) != 0) NormalizeLineBreaks(text, u"\r\n");
     return text;
 }
 

@@ -1,9 +1,11 @@
 // The built workbench as a process: data folder, seams and exit status.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "app_test_support.h"
@@ -101,6 +103,60 @@ TEST_F(Workbench, SecondStartWithinASecondEndsQuietly) {
         refused = true;
     }
     EXPECT_TRUE(refused);
+}
+
+// Values written by one run come back in the next run's window; a run without a change leaves
+// the settings file byte for byte, with its modification time.
+TEST_F(Workbench, SettingsComeBackAndAnUnchangedRunWritesNothing) {
+    const std::u16string rs(1, u'\x1E');
+    put("软件配置.ini",
+        "\xFF\xFE" +
+            ToUtf16LeBytes(u"[免责声明]\r\n已显示=真\r\n"
+                           u"[创作主题]\r\n组合框AI=23\r\n组合框主标题.内容=春天的标题\r\n"
+                           u"[开始创作]\r\n组合框创作要求.内容=第一行" +
+                           rs +
+                           u"第二行\r\n"
+                           u"[AI定义]\r\nKorvane选中框目标受众=真\r\n"
+                           u"Korvane组合框角色身份自定义=自己输入的角色\r\n"
+                           u"组合框角色身份.内容=自己输入的角色\r\n"
+                           u"[主界面]\r\n组合框选择语言.内容=日语\r\n隐藏左侧=0\r\n扩大编辑区=1\r\n"));
+    // The first run takes the values in and writes every key of the list back.
+    const pid_t first = start({{"QUORELLA_UI_DUMP", at("first").string()}});
+    ASSERT_TRUE(waitForFile("first.json", 60));
+    ::kill(first, SIGTERM);
+    ASSERT_EQ(waitFor(first, 60), 0);
+    const std::string written = read("软件配置.ini");
+    const WideText text = FromUtf16LeBytes(std::string_view(written).substr(2));
+    for (const char16_t* line :
+         {u"组合框AI=23", u"组合框主标题.内容=春天的标题", u"Korvane选中框目标受众=真",
+          u"Korvane组合框角色身份自定义=自己输入的角色", u"隐藏左侧=0", u"扩大编辑区=1",
+          u"组合框选择语言.内容=日语", u"Korvane选中框生成文章时使用大纲=", u"组合框字数="})
+        EXPECT_TRUE(text.contains(line)) << ToUtf8(line);
+    EXPECT_TRUE(text.contains(u"组合框创作要求.内容=第一行" + WideText(rs) + u"第二行"));
+
+    struct stat before {};
+    ASSERT_EQ(::stat(at("软件配置.ini").c_str(), &before), 0);
+    std::filesystem::remove(at("上次打开时间.time"));
+    const pid_t second = start({{"QUORELLA_UI_DUMP", at("second").string()}});
+    ASSERT_TRUE(waitForFile("second.json", 60));
+    const nlohmann::json dump = nlohmann::json::parse(read("second.json"));
+    std::map<std::string, nlohmann::json> controls;
+    for (const auto& control : dump["controls"]) controls[control["name"].get<std::string>()] = control;
+    EXPECT_EQ(controls["ModelBox"]["selectedIndex"], 23);
+    EXPECT_EQ(controls["MainTitleBox"]["text"], "春天的标题");
+    EXPECT_EQ(controls["RequirementsBox"]["text"], "第一行\r\n第二行");
+    EXPECT_EQ(controls["AudienceCheck"]["checked"], true);
+    EXPECT_EQ(controls["RoleBox"]["selectedIndex"], 1);
+    EXPECT_EQ(controls["RoleBox"]["text"], "自己输入的角色");
+    EXPECT_EQ(controls["RoleBox"]["items"][1], "自己输入的角色");
+    EXPECT_EQ(controls["LanguageBox"]["text"], "日语");
+    ::kill(second, SIGTERM);
+    ASSERT_EQ(waitFor(second, 60), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(at("软件配置.ini").c_str(), &after), 0);
+    EXPECT_EQ(read("软件配置.ini"), written);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
 }  // namespace

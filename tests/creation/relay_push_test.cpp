@@ -85,6 +85,8 @@ protected:
     }
     void TearDown() override {
         CurrentUpgradeContext() = UpgradeContext();
+        // Later windows of this executable must not save into the removed data folder.
+        GlobalSettings = rg_KorvaneMFCZuJianPeiZhiLei();
         ConnectionTest::TearDown();
     }
 
@@ -352,6 +354,8 @@ TEST_F(RelayPushTest, ForcedAgainAfterAFailedUpgradeEndsOnTheHomePage) {
         events.push_back("box " + ToUtf8(call.text) + " stored " + ToUtf8(storedForcedVersion()));
     };
     ASSERT_TRUE(mainWindow->CreateForm());
+    // Typed before the announcement: the close on the forced road keeps it.
+    mainWindow->MainTitleBox.SetText(u"强制升级前输入的标题");
     // The builder gives the banner the program's own home page; this test's comes after it.
     mainWindow->BrandBanner.SetHomePageAddress(HomePage);
     // The card, as the first activation makes it, unless it made it already.
@@ -370,6 +374,10 @@ TEST_F(RelayPushTest, ForcedAgainAfterAFailedUpgradeEndsOnTheHomePage) {
     EXPECT_FALSE(mainWindow->WindowExists());
     EXPECT_EQ(mainWindow->Counts().destroyed, 1);
     EXPECT_EQ(card.Connection.StopCount, 1);
+    const WideText saved = SettingsFileText(SettingsPath());
+    const int topic = saved.indexOf(u"[创作主题]\r\n");
+    ASSERT_GE(topic, 0) << ToUtf8(saved);
+    EXPECT_GT(saved.indexOf(u"组合框主标题.内容=强制升级前输入的标题\r\n", topic), topic) << ToUtf8(saved);
     PumpFor(20);
     mainWindow.reset();
 }

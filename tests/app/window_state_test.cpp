@@ -1,0 +1,456 @@
+// The main window's state across restarts: the real window in-process on a data folder of its
+// own, closed (which saves) and built again on the same folder (which restores).
+#include <sys/stat.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "app/main_window.h"
+#include "app/main_window_builder.h"
+#include "app/program_texts.h"
+#include "app_test_support.h"
+#include "platform/application.h"
+#include "platform/fake_outside_world.h"
+#include "util/safe_file_write.h"
+#include "widgets/control_states.h"
+#include "widgets/window_helpers.h"
+
+namespace {
+
+using W = rg_ZhuChuangKouLei;
+
+// The audience boxes in the order the settings file keeps them.
+const std::vector<WideText> AudienceCaptions = {
+    u"年龄群体",     u"性别",     u"收入水平", u"教育背景", u"职业",     u"地理位置",   u"兴趣爱好",
+    u"婚姻状况",     u"家庭状况", u"健康状况", u"社会角色", u"政治倾向", u"技术采纳者", u"消费习惯",
+    u"社会经济状态", u"生活方式", u"教育需求", u"特定需求", u"文化族裔", u"宗教信仰"};
+
+rg_KorvaneZuGeKuang1& Audience(W& w, const WideText& caption) {
+    for (rg_KorvaneZuGeKuang1& box : w.AudienceBoxes)
+        if (box.GetCaption() == caption) return box;
+    ADD_FAILURE() << "no audience box " << ToUtf8(caption);
+    return w.AudienceBoxes[0];
+}
+
+// The 25 definition boxes with the captions of their keys.
+std::vector<std::pair<rg_KorvaneZuGeKuang1*, WideText>> DefinitionBoxes(W& w) {
+    std::vector<std::pair<rg_KorvaneZuGeKuang1*, WideText>> boxes = {{&w.RoleBox, u"角色身份"},
+                                                                     {&w.StyleBox, u"语言风格"},
+                                                                     {&w.DomainBox, u"内容领域"},
+                                                                     {&w.PurposeBox, u"创作目的"},
+                                                                     {&w.InteractionBox, u"互动要求"}};
+    for (const WideText& caption : AudienceCaptions) boxes.emplace_back(&Audience(w, caption), caption);
+    return boxes;
+}
+
+WideText Index(const rg_KorvaneZuGeKuang1& box) {
+    return WideText::number(box.GetSelectedIndex());
+}
+WideText Flag(int32_t on) {
+    return on ? u"on" : u"off";
+}
+// The created-time layout ties the typesetting radios to their group; a window without it has no
+// typesetting choice to keep.
+bool TypesetGroupTied(const W& w) {
+    return w.TypesetRadioGroup.members.size() == 3;
+}
+int32_t SourceMode(const W& w) {
+    return w.ArticleEditor.SourceSwitchBox.checked;
+}
+
+// Every setting of the window's list, by row, as text.
+std::map<std::string, WideText> StateOf(W& w) {
+    std::map<std::string, WideText> s;
+    s["01 picture centred"] = Flag(w.PicturePanel.CentreCheck.checked);
+    s["02 audience check"] = Flag(w.AudienceCheck.checked);
+    for (const auto& [box, caption] : DefinitionBoxes(w)) s["03 " + ToUtf8(caption)] = box->GetText();
+    s["05 word count"] = Index(w.WordCountBox);
+    s["06 paragraphs"] = Index(w.ParagraphsBox);
+    s["07 sub-paragraphs"] = Index(w.SubParagraphsBox);
+    s["08 main title"] = w.MainTitleBox.GetText();
+    s["09 model"] = Index(w.ModelBox);
+    s["10 topic uses reference"] = Flag(w.TopicUseReferenceCheck.checked);
+    s["11 creation type"] = Index(w.CreationTypeBox);
+    s["12 requirements"] = w.RequirementsBox.GetText();
+    s["13 requirements use reference"] = Flag(w.RequirementsUseReferenceCheck.checked);
+    s["14 requirement style"] = Index(w.RequirementStyleBox);
+    s["15 allow descriptions"] = Flag(w.AllowDescriptionsCheck.checked);
+    s["16 use outline"] = Flag(w.UseOutlineCheck.checked);
+    s["17 refine expansion"] = Flag(w.RefineExpansionCheck.checked);
+    if (TypesetGroupTied(w)) s["18 typeset"] = WideText::number(w.TypesetRadioGroup.GetSelectedIndex());
+    s["19 source mode"] = Flag(SourceMode(w));
+    s["20 article"] = w.ArticleEditor.GetHtml();
+    s["21 reference"] = w.ReferenceDocument;
+    s["22 language"] = w.LanguageBox.GetText();
+    s["23 question"] = w.QuestionBox.GetText();
+    s["24 left pane hidden"] = WideText::number(w.LeftPaneHidden);
+    s["25 editor enlarged"] = WideText::number(w.EditorEnlarged);
+    return s;
+}
+
+void Next(rg_KorvaneZuGeKuang1& box) {
+    ASSERT_GT(box.items.count(), 1) << ToUtf8(box.GetCaption());
+    box.SelectItem((box.GetSelectedIndex() + 1) % box.items.count());
+}
+void Toggle(rg_KorvaneXuanZhongKuang9& box) {
+    box.checked = box.checked ? 0 : 1;
+}
+
+// What a user would change, one entry per row of the list.
+const std::vector<std::pair<std::string, std::function<void(W&)>>>& Changes() {
+    static const std::vector<std::pair<std::string, std::function<void(W&)>>> changes = {
+        {"01", [](W& w) { Toggle(w.PicturePanel.CentreCheck); }},
+        {"02", [](W& w) { Toggle(w.AudienceCheck); }},
+        {"03",
+         [](W& w) {
+             // Every other box gets a text of its own, typed after a double click; the rest
+             // another item of the list.
+             int i = 0;
+             for (const auto& [box, caption] : DefinitionBoxes(w)) {
+                 if (i++ % 2 == 0) {
+                     w.OnDefinitionComboEdited(box, 0);
+                     box->SetText(u"自定义：" + caption);
+                 } else {
+                     box->SelectItem(2);
+                 }
+             }
+         }},
+        {"05", [](W& w) { Next(w.WordCountBox); }},
+        {"06", [](W& w) { Next(w.ParagraphsBox); }},
+        {"07", [](W& w) { Next(w.SubParagraphsBox); }},
+        {"08", [](W& w) { w.MainTitleBox.SetText(u"春天里的新标题"); }},
+        {"09", [](W& w) { w.ModelBox.SelectItem(23); }},
+        {"10", [](W& w) { Toggle(w.TopicUseReferenceCheck); }},
+        {"11",
+         [](W& w) {
+             Next(w.CreationTypeBox);
+             // As the user's choice does: the outline check's text follows the type.
+             w.OnComboSelectionChanged(&w.CreationTypeBox, 0);
+         }},
+        {"12", [](W& w) { w.RequirementsBox.SetText(u"第一行要求\r\n第二行要求"); }},
+        {"13", [](W& w) { Toggle(w.RequirementsUseReferenceCheck); }},
+        {"14", [](W& w) { Next(w.RequirementStyleBox); }},
+        {"15", [](W& w) { Toggle(w.AllowDescriptionsCheck); }},
+        {"16", [](W& w) { Toggle(w.UseOutlineCheck); }},
+        {"17", [](W& w) { Toggle(w.RefineExpansionCheck); }},
+        {"18", [](W& w) { w.TypesetRadioGroup.SetSelectedIndex(1); }},
+        {"19", [](W& w) { w.ArticleEditor.SetSourceMode(1); }},
+        {"20", [](W& w) { w.ArticleEditor.SetHtml(u"<h1>新文章</h1><p>正文 text</p>"); }},
+        {"21", [](W& w) { w.ReferenceDocument = u"参考：一二三"; }},
+        {"22", [](W& w) { w.LanguageBox.SelectItemByText(u"日语"); }},
+        {"23", [](W& w) { w.QuestionBox.SetText(u"这是什么意思？"); }},
+        {"24", [](W& w) { w.LeftPaneHidden = 0; }},
+        {"25", [](W& w) { w.EditorEnlarged = 1; }},
+    };
+    return changes;
+}
+
+class WindowState : public TempFolderTest {
+protected:
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        plat::SetDpiScaleForTesting(1.0);
+        ResetScaleByDpiForTesting();
+    }
+    void TearDown() override {
+        hooks::SetFileWriteFault({});
+        if (window) window->Destroy();
+        window.reset();
+        plat::SetDpiScaleForTesting(0);
+        ResetScaleByDpiForTesting();
+        // Later suites of this executable must not write into the removed folder.
+        GlobalSettings = rg_KorvaneMFCZuJianPeiZhiLei();
+        TempFolderTest::TearDown();
+    }
+
+    // A start: the settings file loaded afresh, as a new process has it, and the window built.
+    W& open() {
+        close();
+        GlobalSettings = rg_KorvaneMFCZuJianPeiZhiLei();
+        GlobalSettings.Load(wide("软件配置.ini"));
+        window = std::make_unique<W>();
+        EXPECT_TRUE(window->CreateForm());
+        return *window;
+    }
+    // Closing saves.
+    void close() {
+        if (!window) return;
+        window->Destroy();
+        EXPECT_EQ(window->Counts().destroyed, 1);
+        window.reset();
+    }
+    // The settings file's text after its mark.
+    WideText settingsText() const {
+        const std::string bytes = read("软件配置.ini");
+        if (bytes.size() < 2) return {};
+        return FromUtf16LeBytes(std::string_view(bytes).substr(2));
+    }
+    WideText longText(const std::string& key) const { return FromUtf16LeBytes(read("ini/[开始创作]" + key)); }
+    // Writes a settings file of the given text.
+    void seed(const std::u16string& text) const { put("软件配置.ini", "\xFF\xFE" + ToUtf16LeBytes(text)); }
+    // The section's text in the settings file, up to the next section.
+    WideText section(const WideText& name) const {
+        const WideText text = settingsText();
+        const int start = text.indexOf(u"[" + name + u"]\r\n");
+        if (start < 0) return {};
+        const int end = text.indexOf(u"\r\n[", start + 1);
+        return end < 0 ? text.mid(start) : text.mid(start, end - start);
+    }
+
+    plat::FakeOutsideWorld world;
+    std::unique_ptr<W> window;
+};
+
+// Each row of the list, changed and closed, comes back the same in the next start.
+TEST_F(WindowState, EveryRowComesBackAfterARestart) {
+    W& first = open();
+    const auto built = StateOf(first);
+    for (const auto& [row, change] : Changes()) change(first);
+    const auto changed = StateOf(first);
+    for (const auto& [row, value] : built)
+        EXPECT_NE(value, changed.at(row)) << row << ": the change did not change the row";
+    close();
+
+    W& second = open();
+    const auto restored = StateOf(second);
+    for (const auto& [row, value] : changed) EXPECT_EQ(ToUtf8(restored.at(row)), ToUtf8(value)) << row;
+    // Restoring fires no choice event: no translation started, no keyword went into the requirements.
+    EXPECT_TRUE(world.messageBoxes.empty());
+    EXPECT_FALSE(second.ResultInsertButton.window().isVisible());
+    // A typed text comes back as the list's second item, selected.
+    EXPECT_EQ(second.RoleBox.GetSelectedIndex(), 1);
+    EXPECT_EQ(second.RoleBox.GetItemText(1), u"自定义：角色身份");
+    EXPECT_EQ(second.BrandBanner.CustomLink(0).GetText(), u"参考文档..6字");
+
+    // A second close without a change writes nothing.
+    const std::string saved = read("软件配置.ini");
+    struct stat before {};
+    ASSERT_EQ(::stat(at("软件配置.ini").c_str(), &before), 0);
+    int writes = 0;
+    hooks::SetFileWriteFault([&](hooks::FileWriteStage stage, const WideText& path) {
+        if (stage == hooks::FileWriteStage::Open && path.endsWith(u"软件配置.ini")) ++writes;
+        return false;
+    });
+    close();
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(read("软件配置.ini"), saved);
+}
+
+// The file holds the keys the program has always used, in the sections they belong to.
+TEST_F(WindowState, KeysAndEncodingOfTheSettingsFile) {
+    seed(u"[免责声明]\r\n已显示=真\r\n");
+    W& w = open();
+    for (const auto& [row, change] : Changes()) change(w);
+    const bool typesetTied = TypesetGroupTied(w);
+    close();
+
+    const std::string bytes = read("软件配置.ini");
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    struct Case {
+        const char16_t* section;
+        std::u16string line;
+    };
+    const std::u16string separator(1, u'\x1E');
+    const Case cases[] = {
+        {u"免责声明", u"已显示=真"},
+        {u"AI定义", u"Korvane选中框目标受众=真"},
+        {u"AI定义", u"Korvane组合框角色身份自定义=自定义：角色身份"},
+        {u"AI定义", u"组合框角色身份.内容=自定义：角色身份"},
+        {u"AI定义", u"Korvane组合框宗教信仰自定义=自定义：宗教信仰"},
+        {u"创作主题", u"组合框AI=23"},
+        {u"创作主题", u"组合框主标题.内容=春天里的新标题"},
+        {u"开始创作", u"组合框创作要求.内容=第一行要求" + separator + u"第二行要求"},
+        {u"开始创作", u"源代码=真"},
+        // The key was fixed before the creation type changed the check's text.
+        {u"开始创作", u"Korvane选中框生成文章时使用大纲="},
+        {u"主界面", u"组合框选择语言.内容=日语"},
+        {u"主界面", u"组合框回车发送.内容=这是什么意思？"},
+        {u"主界面", u"隐藏左侧=0"},
+        {u"主界面", u"扩大编辑区=1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(section(c.section).contains(c.line)) << ToUtf8(c.section) << ": " << ToUtf8(c.line);
+    if (typesetTied) {
+        EXPECT_TRUE(section(u"开始创作").contains(u"排版=1"));
+    }
+    // A box showing one of its items writes no custom entry.
+    EXPECT_FALSE(settingsText().contains(u"Korvane组合框语言风格自定义"));
+    // The long texts live beside the file, UTF-16LE without a mark.
+    EXPECT_EQ(read("ini/[开始创作]文章内容"), ToUtf16LeBytes(u"<h1>新文章</h1><p>正文 text</p>"));
+    EXPECT_EQ(read("ini/[开始创作]参考文档"), ToUtf16LeBytes(u"参考：一二三"));
+}
+
+// A first start keeps everything as built; the left pane stays hidden.
+TEST_F(WindowState, FirstStartKeepsTheBuiltDefaults) {
+    W& w = open();
+    EXPECT_EQ(w.LeftPaneHidden, 1);
+    EXPECT_EQ(w.EditorEnlarged, 0);
+    EXPECT_EQ(w.ModelBox.GetSelectedIndex(), 0);
+    EXPECT_EQ(w.LanguageBox.GetSelectedIndex(), 4);
+    EXPECT_EQ(w.MainTitleBox.GetText(), SampleArticleTitle);
+    EXPECT_EQ(w.RequirementsBox.GetText(), SampleRequirement);
+    if (TypesetGroupTied(w)) {
+        EXPECT_EQ(w.TypesetRadioGroup.GetSelectedIndex(), 2);
+    }
+    EXPECT_EQ(SourceMode(w), 0);
+    EXPECT_EQ(w.ArticleEditor.GetHtml(), SampleArticleHtml);
+    EXPECT_EQ(w.ReferenceDocument, SampleReferenceDocument);
+    EXPECT_EQ(w.AudienceCheck.checked, 0);
+    EXPECT_EQ(w.AllowDescriptionsCheck.checked, 1);
+    for (const auto& [box, caption] : DefinitionBoxes(w)) {
+        EXPECT_EQ(box->GetSelectedIndex(), 0) << ToUtf8(caption);
+        EXPECT_EQ(box->Mode, 2) << ToUtf8(caption);
+    }
+    EXPECT_EQ(w.BrandBanner.CustomLink(0).GetText(),
+              u"参考文档.." + WideText::number(static_cast<int64_t>(SampleReferenceDocument.size())) + u"字");
+    // Restoring writes nothing.
+    EXPECT_FALSE(exists("软件配置.ini"));
+    EXPECT_FALSE(exists("ini"));
+    EXPECT_TRUE(world.messageBoxes.empty());
+}
+
+// Odd values in the file: nothing crashes, an index out of range selects nothing.
+TEST_F(WindowState, OddStoredValues) {
+    const WideText longEntry(100'000, u'长');
+    struct Case {
+        std::u16string lines;
+        std::function<void(W&)> check;
+    };
+    const Case cases[] = {
+        {u"[创作主题]\r\n组合框AI=99\r\n",
+         [](W& w) {
+             EXPECT_EQ(w.ModelBox.GetSelectedIndex(), -1);
+             EXPECT_EQ(w.ModelBox.GetText(), u"");
+         }},
+        {u"[文章要求]\r\n组合框字数=-5\r\n", [](W& w) { EXPECT_EQ(w.WordCountBox.GetSelectedIndex(), -1); }},
+        {u"[开始创作]\r\n排版=7\r\n",
+         [](W& w) {
+             for (const rg_KorvaneAnNiu1* radio : w.TypesetRadioGroup.members) EXPECT_EQ(radio->checked, 0);
+         }},
+        {u"[主界面]\r\n隐藏左侧=abc\r\n扩大编辑区=5\r\n",
+         [](W& w) {
+             EXPECT_EQ(w.LeftPaneHidden, 0);
+             EXPECT_EQ(w.EditorEnlarged, 1);
+         }},
+        {u"[AI定义]\r\nKorvane组合框职业自定义=" + std::u16string(longEntry) + u"\r\n",
+         [&](W& w) {
+             rg_KorvaneZuGeKuang1& box = Audience(w, u"职业");
+             EXPECT_EQ(box.GetItemText(1), longEntry);
+             EXPECT_EQ(box.GetSelectedIndex(), 0);
+         }},
+        // An entry equal to an item is inserted all the same, and selected as the first equal item.
+        {u"[AI定义]\r\nKorvane组合框性别自定义=男性\r\n组合框性别.内容=男性\r\n",
+         [](W& w) {
+             rg_KorvaneZuGeKuang1& box = Audience(w, u"性别");
+             EXPECT_EQ(box.GetItemText(1), u"男性");
+             EXPECT_EQ(box.GetSelectedIndex(), 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        seed(c.lines);
+        c.check(open());
+        close();
+    }
+}
+
+// The long texts: CJK, line breaks and empty texts come back; the odd last byte of a file is
+// read as a unit of its own.
+TEST_F(WindowState, LongTexts) {
+    struct Case {
+        WideText article;
+        WideText reference;
+        WideText button;
+    };
+    const Case cases[] = {
+        {u"<p>中文\r\n第二行 😀</p>", u"参考\r\n文档", u"参考文档..6字"},
+        {u"", u"", u"参考文档.."},
+        {u"<p>x</p>", WideText(70'000, u'字'), u"参考文档..70000字"},
+    };
+    for (const Case& c : cases) {
+        W& w = open();
+        // In the source view an empty article is readable.
+        w.ArticleEditor.SetSourceMode(1);
+        w.ArticleEditor.SetHtml(c.article);
+        w.ReferenceDocument = c.reference;
+        close();
+        EXPECT_EQ(longText("文章内容"), c.article);
+        EXPECT_EQ(longText("参考文档"), c.reference);
+        W& again = open();
+        EXPECT_EQ(again.ArticleEditor.GetHtml(), c.article);
+        EXPECT_EQ(again.ReferenceDocument, c.reference);
+        EXPECT_EQ(again.BrandBanner.CustomLink(0).GetText(), c.button);
+    }
+    close();
+    put("ini/[开始创作]参考文档", ToUtf16LeBytes(u"奇数") + "\x41");
+    EXPECT_EQ(open().ReferenceDocument, u"奇数A");
+}
+
+// An article that cannot be read from the editor at close leaves the stored one as it was.
+TEST_F(WindowState, FailedArticleReadKeepsTheStoredArticle) {
+    W& w = open();
+    w.ArticleEditor.SetHtml(u"<p>保存过的文章</p>");
+    close();
+    ASSERT_EQ(longText("文章内容"), u"<p>保存过的文章</p>");
+
+    W& again = open();
+    // The page never loads here, so with nothing held back the editor has to be asked, and fails.
+    again.ArticleEditor.SetHtml(u"");
+    ASSERT_EQ(again.ArticleEditor.GetHtml(), u"");
+    ASSERT_TRUE(again.ArticleEditor.ReadFailed());
+    close();
+    EXPECT_EQ(longText("文章内容"), u"<p>保存过的文章</p>");
+    EXPECT_EQ(open().ArticleEditor.GetHtml(), u"<p>保存过的文章</p>");
+}
+
+// A file nobody may write, or a folder where nothing can be written: the window still closes,
+// the files keep their content, no temporary file is left, and the next close tries again.
+TEST_F(WindowState, UnwritableFilesLoseNothing) {
+    W& w = open();
+    w.MainTitleBox.SetText(u"第一次");
+    w.ArticleEditor.SetHtml(u"<p>第一次</p>");
+    close();
+    const std::string settings = read("软件配置.ini");
+    const std::string article = read("ini/[开始创作]文章内容");
+    ASSERT_FALSE(settings.empty());
+
+    struct Case {
+        const char* what;
+        std::function<void()> block;
+        std::function<void()> unblock;
+    };
+    const Case cases[] = {
+        {"read-only files",
+         [&] {
+             ::chmod(at("软件配置.ini").c_str(), 0444);
+             ::chmod(at("ini/[开始创作]文章内容").c_str(), 0444);
+         },
+         [&] {
+             ::chmod(at("软件配置.ini").c_str(), 0644);
+             ::chmod(at("ini/[开始创作]文章内容").c_str(), 0644);
+         }},
+        {"failing writes",
+         [] { hooks::SetFileWriteFault([](hooks::FileWriteStage, const WideText&) { return true; }); },
+         [] { hooks::SetFileWriteFault({}); }},
+    };
+    for (const Case& c : cases) {
+        c.block();
+        W& changed = open();
+        changed.MainTitleBox.SetText(u"第二次");
+        changed.ArticleEditor.SetHtml(u"<p>第二次</p>");
+        close();
+        c.unblock();
+        EXPECT_EQ(read("软件配置.ini"), settings) << c.what;
+        EXPECT_EQ(read("ini/[开始创作]文章内容"), article) << c.what;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root_))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+    W& last = open();
+    EXPECT_EQ(last.MainTitleBox.GetText(), u"第一次");
+    last.MainTitleBox.SetText(u"第三次");
+    close();
+    EXPECT_TRUE(settingsText().contains(u"组合框主标题.内容=第三次"));
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// The outline rows in the main window: levels, a description row, a two-digit level and enough
+// rows for the scroll bar's allowance.
+#include <memory>
+
+#include "app/main_window.h"
+#include "shot_registry.h"
+
+namespace {
+
+const bool outlineRows = RegisterShot({"outline_rows", 320, 200, [](plat::Window&, auto& keep) {
+                                           auto window = std::make_shared<rg_ZhuChuangKouLei>();
+                                           keep.push_back(window);
+                                           if (!window->CreateForm()) return;
+                                           window->OutlineScrollBox.window().show(true);
+                                           window->OutlineScrollBox.window().raiseNoActivate();
+                                           // As the outline step does: the scroll box scrolls the rows'
+                                           // container.
+                                           window->OutlineScrollBox.Container =
+                                               window->OutlineContainer.window();
+                                           struct Row {
+                                               const char16_t* mark;
+                                               int level;
+                                               const char16_t* text;
+                                           };
+                                           const Row rows[] = {
+                                               {u"", 1, u"引言：春天来了"},
+                                               {u"", 2, u"天气回暖"},
+                                               {u"-", 3, u"描述气温变化与降水"},
+                                               {u"", 3, u"三月的雨"},
+                                               {u"", 2, u"花开时节"},
+                                               {u"", 10, u"十级标题"},
+                                               {u"", 1, u"结语"},
+                                               {u"-", 2, u"总结全文，呼应开头"},
+                                               {u"", 1, u"附录"},
+                                           };
+                                           int i = 0;
+                                           for (const Row& row : rows) {
+                                               window->SetOutlineRow(i, row.mark, row.level, -1);
+                                               window->OutlineValueBoxes.get(i)->SetText(row.text);
+                                               ++i;
+                                           }
+                                           window->OutlineScrollBox.UpdateScrollBars();
+                                           CaptureInstead(window->window());
+                                       }});
+
+}  // namespace
