@@ -1,14 +1,328 @@
 // Outline generation and editing, and article generation over the outline.
+#include <algorithm>
+
 #include "app/main_window.h"
+#include "app/outline_rows.h"
+#include "article/answer_to_html.h"
+#include "creation/article_generation.h"
+#include "creation/outline.h"
+#include "platform/application.h"
+#include "platform/outside_world.h"
+#include "platform/system_helpers.h"
+#include "util/escapes.h"
+#include "util/pattern_list.h"
 
-int32_t rg_ZhuChuangKouLei::GenerateOutline(ObjectBase*, int32_t) {
+namespace {
+
+constexpr int SoundStillRunning = 524;
+constexpr int SoundFailure = 525;
+constexpr int SoundFinished = 526;
+const WideText InfoCaption = u"信息:";
+
+void ShowInformation(const WideText& text, const WideText& caption) {
+    ShowMessageBox(text, plat::message_box::IconInformation, caption);
+}
+
+}  // namespace
+
+WideText rg_ZhuChuangKouLei::JoinArticleRequirements() {
+    return JoinArticleRequirementBoxes(WordCountBox, ParagraphsBox, SubParagraphsBox);
+}
+
+int32_t rg_ZhuChuangKouLei::GenerateOutline(ObjectBase* sender, int32_t /*mode*/) {
+    if (sender != &OutlineButton) return 0;
+    rg_KorvaneAnNiu1& button = OutlineButton;
+    if (button.GetText() != OutlineButtonText) {
+        PlayResourceSound(SoundStillRunning);
+        return 0;
+    }
+    const WideText title = MainTitleBox.GetText();
+    if (title.empty()) {
+        PlayResourceSound(SoundFailure);
+        ShowInformation(u"主标题不能为空！", InfoCaption);
+        return 0;
+    }
+    const WideText model = ModelBox.GetText();
+    if (MatchKeywords(model, WeakOutlineModelKeywords, 0) != 0 && WarnedOutlineModels.insert(model).second) {
+        WideText shown = model;
+        RemoveFirstParenthesized(shown);
+        const int choice =
+            ShowMessageBox(shown + WeakOutlineModelQuestion,
+                           plat::message_box::OkCancel | plat::message_box::IconInformation, InfoCaption);
+        if (choice != plat::message_box::IdOk) {
+            // Asked again next time.
+            WarnedOutlineModels.erase(model);
+            return 0;
+        }
+    }
+
+    const bool hadForm = window().exists();
+    button.SetText(OutlineButtonBusyText);
+    const bool useReference = RequirementsUseReferenceCheck.checked != 0 && !ReferenceDocument.empty();
+    const WideText prompt = BuildOutlinePrompt(title, RequirementsBox.GetText(), JoinArticleRequirements(),
+                                               useReference ? ReferenceDocument : WideText());
+    WideText message;
+    const WideText answer = RequestText(prompt, std::nullopt, {}, {}, message);
+    if (hadForm && !window().exists()) return 0;
+    button.SetText(OutlineButtonListingText);
+    if (answer.empty()) {
+        CreationPanel.SetText(u"开始创作：" + message);
+        PlayResourceSound(SoundFailure);
+        ShowInformation(message, u"生成大纲失败");
+    } else {
+        CreationPanel.SetText(u"开始创作");
+        BuildOutlineRows(ParseOutlineAnswer(answer, title, AllowDescriptionsCheck.checked != 0));
+        PlayResourceSound(SoundFinished);
+    }
+    button.SetText(OutlineButtonText);
     return 0;
 }
 
-int32_t rg_ZhuChuangKouLei::EditOutline(ObjectBase*, int32_t) {
+void rg_ZhuChuangKouLei::BuildOutlineRows(const TextArray& markedLines) {
+    const int n = markedLines.count();
+    // Rows that have windows are reused; the rest go with theirs, new ones start without.
+    while (OutlineValueBoxes.count() > n) DestroyOutlineRow(OutlineValueBoxes.count() - 1);
+    while (OutlineValueBoxes.count() < n) {
+        OutlineValueBoxes.add(rg_KorvaneZuGeKuang1{});
+        OutlineAddButtons.add(rg_KorvaneAnNiu1{});
+        OutlineDeleteButtons.add(rg_KorvaneAnNiu1{});
+    }
+    OutlineScrollBox.Container = OutlineContainer.window();
+
+    // The geometry of LayoutOutlineRows, so that new rows are created where they end up.
+    const int h = ModelBox.WindowExists() ? ModelBox.window().windowRect().height() : 0;
+    const double s = plat::DpiScale();
+    const int gap = static_cast<int>(5 * s);
+    const int step = h + gap;
+    const int total = n * step - gap;
+    int clientW = 0;
+    int clientH = 0;
+    if (OutlineScrollBox.WindowExists()) {
+        const plat::Rect client = OutlineScrollBox.window().clientRect();
+        clientW = client.width();
+        clientH = client.height();
+    }
+    int bar = 0;
+    if (clientH < total) {
+        const plat::Window& barWindow = OutlineScrollBox.verticalBar.window();
+        const int barWidth = barWindow.exists()
+                                 ? barWindow.windowRect().width()
+                                 : static_cast<int>(rg_KorvaneGunDongKuang::BarThickness * s + 0.5);
+        bar = barWidth + gap;
+    }
+    const int indentStep = static_cast<int>(30 * s);
+    const int side = std::max(0, h);
+
+    const plat::Window container = OutlineContainer.window();
+    constexpr int RowId = 65535;
+    for (int i = 0; i < n; ++i) {
+        const OutlineRowFields fields = ReadMarkedLine(markedLines[i]);
+        rg_KorvaneZuGeKuang1& box = *OutlineValueBoxes.get(i);
+        rg_KorvaneAnNiu1& add = *OutlineAddButtons.get(i);
+        rg_KorvaneAnNiu1& remove = *OutlineDeleteButtons.get(i);
+        const bool isNew = !box.WindowExists();
+        if (isNew) {
+            box.SetMode(1);
+            box.HideDropDownButton();
+        }
+        box.textTag = fields.kindMark;
+        box.integerTag = fields.level;
+        box.SetCaption(OutlineLevelLabel(fields.kindMark, fields.level));
+        box.items.clear();
+        box.groupNames.clear();
+        box.AddItem(fields.text, {});
+        box.SelectItem(0);
+        if (!isNew) continue;
+        // Built hidden at its final place and shown once every row is there, so the list does not flicker.
+        const int indent = (fields.level - 1) * indentStep;
+        const int left = indent;
+        const int top = i * step;
+        const int width = std::max(0, clientW - 2 * h - bar - indent);
+        box.Create(container, left, top, width, h, RowId);
+        box.window().show(false);
+        add.SetIconResource(OutlineAddIcon);
+        remove.SetIconResource(OutlineDeleteIcon);
+        for (rg_KorvaneAnNiu1* rowButton : {&add, &remove}) {
+            rowButton->Clicked.bind(&rg_ZhuChuangKouLei::OnClickEvent, formReceiver());
+            rowButton->RightClicked.bind(&rg_ZhuChuangKouLei::OnRightClickEvent, formReceiver());
+        }
+        add.Create(container, left + width - 1, top, side, side, RowId);
+        add.window().show(false);
+        add.SetTip(u"添加。右击添加子级。");
+        remove.Create(container, left + width + h - 2, top, side, side, RowId);
+        remove.window().show(false);
+        remove.SetTip(u"删除。右击删除所有。");
+    }
+    // Moves the reused rows and sizes the container; the new ones are already in place.
+    LayoutOutlineRows();
+    for (int i = 0; i < n; ++i) {
+        OutlineValueBoxes.get(i)->window().show(true);
+        OutlineAddButtons.get(i)->window().show(true);
+        OutlineDeleteButtons.get(i)->window().show(true);
+    }
+    OutlineScrollBox.window().show(true);
+    plat::Window(ArticleEditor.window()).show(false);
+    if (AddOutlineRowButton.WindowExists()) AddOutlineRowButton.window().show(n == 0);
+}
+
+void rg_ZhuChuangKouLei::DestroyOutlineRow(int32_t row) {
+    if (row < 0 || row >= OutlineValueBoxes.count()) return;
+    OutlineValueBoxes.get(row)->Destroy();
+    OutlineAddButtons.get(row)->Destroy();
+    OutlineDeleteButtons.get(row)->Destroy();
+    OutlineValueBoxes.removeAt(row);
+    OutlineAddButtons.removeAt(row);
+    OutlineDeleteButtons.removeAt(row);
+}
+
+int32_t rg_ZhuChuangKouLei::EditOutline(ObjectBase* sender, int32_t mode) {
+    const int n = OutlineValueBoxes.count();
+    for (int i = 0; i < n; ++i) {
+        if (sender == OutlineAddButtons.get(i)) {
+            const rg_KorvaneZuGeKuang1& box = *OutlineValueBoxes.get(i);
+            int32_t level = box.integerTag;
+            const WideText kindMark = box.textTag;
+            int j = i + 1;
+            while (j < n && OutlineValueBoxes.get(j)->integerTag > level) ++j;
+            if (mode == 1) {
+                if (kindMark == u"-") {
+                    PlayResourceSound(SoundFailure);
+                    ShowInformation(u"描述不能添加子级。", InfoCaption);
+                    return 0;
+                }
+                ++level;
+            }
+            SetOutlineRow(j, kindMark, level, i);
+            return 0;
+        }
+        if (sender == OutlineDeleteButtons.get(i)) {
+            if (mode == 1) {
+                while (OutlineValueBoxes.count() > 0) DestroyOutlineRow(OutlineValueBoxes.count() - 1);
+            } else {
+                const int32_t level = OutlineValueBoxes.get(i)->integerTag;
+                do {
+                    DestroyOutlineRow(i);
+                } while (i < OutlineValueBoxes.count() && OutlineValueBoxes.get(i)->integerTag > level);
+            }
+            LayoutOutlineRows();
+            return 0;
+        }
+    }
     return 0;
 }
 
-int32_t rg_ZhuChuangKouLei::GenerateArticle(ObjectBase*, int32_t) {
+int32_t rg_ZhuChuangKouLei::GenerateArticle(ObjectBase* sender, int32_t /*mode*/) {
+    if (sender != &ArticleButton) return 0;
+    rg_KorvaneAnNiu1& button = ArticleButton;
+    const WideText K = CreationTypeBox.GetText();
+    const WideText idleCaption = u"生成" + K;
+    if (button.GetText() != idleCaption) {
+        if (ExpansionRunning == 1) {
+            button.SetText(ArticleStoppingText);
+            ExpansionStopRequested = 1;
+        } else {
+            PlayResourceSound(SoundStillRunning);
+        }
+        return 0;
+    }
+    const WideText T = MainTitleBox.GetText();
+    if (T.empty()) {
+        PlayResourceSound(SoundFailure);
+        ShowInformation(u"主标题不能为空！", InfoCaption);
+        return 0;
+    }
+    button.SetText(u"生成" + K + u"中..");
+
+    ArticlePromptParts parts;
+    parts.mainTitle = T;
+    parts.creationType = K;
+    parts.requirements = RequirementsBox.GetText();
+    parts.joinedOptions = JoinArticleRequirements();
+    parts.useOutline = OutlineValueBoxes.count() > 0 && UseOutlineCheck.checked != 0;
+    if (RequirementsUseReferenceCheck.checked != 0) parts.reference = ReferenceDocument;
+    ExpansionRunning = RefineExpansionCheck.checked != 0 && parts.useOutline ? 1 : 0;
+    parts.expansion = ExpansionRunning == 1;
+    if (parts.useOutline) {
+        std::vector<OutlineRowValue> rows;
+        for (int i = 0; i < OutlineValueBoxes.count(); ++i) {
+            const rg_KorvaneZuGeKuang1& box = *OutlineValueBoxes.get(i);
+            rows.push_back({box.integerTag, box.textTag, box.GetText()});
+        }
+        parts.outlineText = BuildOutlineText(rows);
+    }
+    const WideText prompt = BuildArticlePrompt(parts);
+
+    const bool hadForm = window().exists();
+    const auto formGone = [&] { return hadForm && !window().exists(); };
+    TextArray earlierPrompts;
+    TextArray earlierAnswers;
+    WideText message;
+    WideText answer = RequestText(prompt, std::nullopt, earlierPrompts, earlierAnswers, message);
+    if (formGone()) {
+        ExpansionRunning = 0;
+        return 0;
+    }
+    // The first answer goes into the conversation as received.
+    earlierPrompts.push_back(prompt);
+    earlierAnswers.push_back(answer);
+    button.SetText(idleCaption);
+    if (answer.empty()) {
+        CreationPanel.SetText(u"开始创作：" + message);
+        PlayResourceSound(SoundFailure);
+        ShowInformation(message, u"生成" + K + u"失败");
+        ExpansionRunning = 0;
+        return 0;
+    }
+    plat::Window(ArticleEditor.window()).show(true);
+    OutlineScrollBox.window().show(false);
+
+    const int32_t typeset = TypesetRadioGroup.GetSelectedIndex();
+    const int32_t wrap = ModelBox.GetSelectedIndex() == 0 ? 1 : 0;
+    const auto toHtml = [&](WideText text) {
+        ConvertAnswerToHtml(text, typeset, wrap);
+        return text;
+    };
+    if (ExpansionRunning != 1) {
+        ViewRawAnswerButton.textTag = answer;
+        ArticleEditor.SetHtml(toHtml(answer));
+    } else {
+        // A stop clicked during the first request is dropped here.
+        ExpansionStopRequested = 0;
+        NormalizeExpansionMarkers(answer);
+        WideText raw = RemoveExpansionMarkers(answer);
+        WideText html = toHtml(raw);
+        ArticleEditor.SetHtml(html);
+        ViewRawAnswerButton.textTag = raw;
+        int round = 0;
+        // No limit but the stop: the model decides when the outline is done.
+        while (answer.contains(MoreHeadingsMarker) && ExpansionStopRequested != 1) {
+            ++round;
+            button.SetText(u"扩写第 " + WideText::number(round) + u" 次");
+            answer = RequestText(ContinuePrompt, std::nullopt, earlierPrompts, earlierAnswers, message);
+            if (formGone()) {
+                ExpansionRunning = 0;
+                return 0;
+            }
+            NormalizeExpansionMarkers(answer);
+            earlierPrompts.push_back(ContinuePrompt);
+            earlierAnswers.push_back(answer);
+            if (answer.empty()) {
+                CreationPanel.SetText(u"开始创作：" + message);
+                PlayResourceSound(SoundFailure);
+                ShowInformation(message, K + u"扩写大纲失败");
+                break;
+            }
+            const WideText part = RemoveExpansionMarkers(answer);
+            raw = raw.empty() ? part : raw + u"\r\n\r\n" + part;
+            if (!html.empty()) html += u"\r\n\r\n";
+            html += toHtml(part);
+            ArticleEditor.SetHtml(html);
+            ViewRawAnswerButton.textTag = raw;
+        }
+        button.SetText(idleCaption);
+    }
+    PlayResourceSound(SoundFinished);
+    CreationPanel.SetText(u"开始创作");
+    ExpansionRunning = 0;
     return 0;
 }

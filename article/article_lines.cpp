@@ -146,6 +146,9 @@ void SplitArticleLines(WideText& text, TextArray& lines) {
 }
 
 void TypesetArticleLines(WideText& text) {
+    // The line reader below splits at one kind of break only, and the blanked paragraphs bring
+    // CR LF in: other breaks would leave several lines as one, numberings and all.
+    NormalizeLineBreaks(text, u"\r\n");
     ReplaceAll(text, u"&nbsp;", u"<nbsp>");
 
     TextArray elements;

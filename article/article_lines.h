@@ -12,5 +12,5 @@ void SplitArticleLines(WideText& text, TextArray& lines);
 // numbering (NumberedHeadingPattern) is removed; a line without one has its first visible text
 // trimmed, with a "<br />" put after a picture that this text directly follows; other lines are
 // trimmed. "&nbsp;" and the spelling of "<br>" tags are kept as written; no text is dropped or
-// moved, only numberings and blanks go.
+// moved, only numberings and blanks go. Line breaks (CR LF, LF or a lone CR) come out as "\r\n".
 void TypesetArticleLines(WideText& text);

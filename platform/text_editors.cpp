@@ -167,9 +167,11 @@ void RichEdit::setBackgroundColour(ColourRef colour) {
     auto* editor = editorOf<QTextEdit>(window_);
     if (!editor) return;
     // A style sheet of its own: once the application has one (the tooltips' look), palettes are
-    // no longer honoured.
+    // no longer honoured. Taking it on, the editor drops the font it was given: it is put back.
+    const QFont font = editor->font();
     editor->setStyleSheet(
         QStringLiteral("QTextEdit { background-color: %1; }").arg(detail::ToQColor(colour).name()));
+    editor->setFont(font);
 }
 
 }  // namespace plat

@@ -250,15 +250,20 @@ void Window::setParent(const Window& newParent) {
     QWidget* target = widgetOf(newParent.ref_);
     if (!w || !target || w->parentWidget() == target) return;
     const bool wasShown = !w->isHidden();
-    const bool hadFocus = w->hasFocus();
+    // The focus may be on the window or anywhere inside it (an edit box's own editor too).
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    if (focused && focused != w && !w->isAncestorOf(focused)) focused = nullptr;
     const Point position = posInParent();
-    ++ref_->suppressNotices;
+    // Qt takes the focus away and gives it back meanwhile: the windows moved hear of neither.
+    std::vector<std::shared_ptr<WindowRef>> quiet{ref_};
+    for (NativeWidget* child : nativeChildren(w, Qt::FindChildrenRecursively)) quiet.push_back(child->ref());
+    for (const auto& ref : quiet) ++ref->suppressNotices;
     w->setParent(target);
     const int offset = newParent.ref_->clientOffset();
     w->move(position.x + offset, position.y + offset);
     if (wasShown) w->show();
-    if (hadFocus) w->setFocus(Qt::OtherFocusReason);
-    --ref_->suppressNotices;
+    if (focused) focused->setFocus(Qt::OtherFocusReason);
+    for (const auto& ref : quiet) --ref->suppressNotices;
 }
 
 Window Window::topLevel() const {

@@ -118,7 +118,8 @@ public:
     [[nodiscard]] Point toScreen(Point client) const;
 
     [[nodiscard]] Window parent() const;
-    // Keeps visibility, position numbers and focus; no focus notices are delivered.
+    // Keeps visibility, position numbers and the focus, also when a window inside this one has it;
+    // this window and those inside it get no focus notices meanwhile.
     void setParent(const Window& newParent);
     [[nodiscard]] Window topLevel() const;
     [[nodiscard]] Window findChild(int id) const;

@@ -109,30 +109,31 @@ plat::Bitmap DeriveHoverIcon(const plat::Bitmap& normal, int32_t brightness, int
 
 // ---- member types ----
 
-ByteBuffer& StateSvgSources::at(int state) {
+namespace {
+
+// The member of a four-state set for a visual state; any other value is the normal state.
+template <class Set>
+auto& memberForState(Set& set, int state) {
     switch (state) {
         case StateHover:
-            return hover;
+            return set.hover;
         case StatePressed:
-            return pressed;
+            return set.pressed;
         case StateDisabled:
-            return disabled;
+            return set.disabled;
         default:
-            return normal;
+            return set.normal;
     }
 }
 
+}  // namespace
+
+ByteBuffer& StateSvgSources::at(int state) {
+    return memberForState(*this, state);
+}
+
 plat::Bitmap& StateBitmaps::at(int state) {
-    switch (state) {
-        case StateHover:
-            return hover;
-        case StatePressed:
-            return pressed;
-        case StateDisabled:
-            return disabled;
-        default:
-            return normal;
-    }
+    return memberForState(*this, state);
 }
 
 bool StateBitmaps::equals(const ObjectBase& other) const {
@@ -275,8 +276,7 @@ void rg_KorvaneAnNiu1::SetChecked(int32_t flag) {
 }
 
 void rg_KorvaneAnNiu1::SetRadioStyle() {
-    radioStyle = 1;
-    Redraw();
+    setAndRedraw(radioStyle, 1);
 }
 
 void rg_KorvaneAnNiu1::DisableTabStop() {
@@ -285,50 +285,44 @@ void rg_KorvaneAnNiu1::DisableTabStop() {
 }
 
 void rg_KorvaneAnNiu1::ClearIconGap() {
-    iconGap = 0;
-    Redraw();
+    setAndRedraw(iconGap, 0);
 }
 
 void rg_KorvaneAnNiu1::SetLeftPadding(int32_t designPixels) {
-    leftPadding = designPixels;
+    setAndRedraw(leftPadding, designPixels);
+}
+
+void rg_KorvaneAnNiu1::setAndRedraw(int32_t& member, int32_t value) {
+    member = value;
     Redraw();
 }
 
 void rg_KorvaneAnNiu1::SetTextColour(int32_t colour) {
-    textColours.normal = colour;
-    Redraw();
+    setAndRedraw(textColours.normal, colour);
 }
 void rg_KorvaneAnNiu1::SetBackColour(int32_t colour) {
-    backColours.normal = colour;
-    Redraw();
+    setAndRedraw(backColours.normal, colour);
 }
 void rg_KorvaneAnNiu1::SetHoverBackColour(int32_t colour) {
-    backColours.hover = colour;
-    Redraw();
+    setAndRedraw(backColours.hover, colour);
 }
 void rg_KorvaneAnNiu1::SetPressedBackColour(int32_t colour) {
-    backColours.pressed = colour;
-    Redraw();
+    setAndRedraw(backColours.pressed, colour);
 }
 void rg_KorvaneAnNiu1::SetDisabledBackColour(int32_t colour) {
-    backColours.disabled = colour;
-    Redraw();
+    setAndRedraw(backColours.disabled, colour);
 }
 void rg_KorvaneAnNiu1::SetBorderColour(int32_t colour) {
-    borderColours.normal = colour;
-    Redraw();
+    setAndRedraw(borderColours.normal, colour);
 }
 void rg_KorvaneAnNiu1::SetHoverBorderColour(int32_t colour) {
-    borderColours.hover = colour;
-    Redraw();
+    setAndRedraw(borderColours.hover, colour);
 }
 void rg_KorvaneAnNiu1::SetPressedBorderColour(int32_t colour) {
-    borderColours.pressed = colour;
-    Redraw();
+    setAndRedraw(borderColours.pressed, colour);
 }
 void rg_KorvaneAnNiu1::SetDisabledBorderColour(int32_t colour) {
-    borderColours.disabled = colour;
-    Redraw();
+    setAndRedraw(borderColours.disabled, colour);
 }
 
 void rg_KorvaneAnNiu1::ApplyThemeColours(int32_t base, int32_t light) {
@@ -527,10 +521,20 @@ void rg_KorvaneAnNiu1::OnShown(bool first) {
     if (first) shown = 1;
 }
 
-void rg_KorvaneAnNiu1::acceptPress() {
+void rg_KorvaneAnNiu1::markPressed() {
     pressTime = GetTickCountMs();
     pressed = 1;
     if (visualState != StateDisabled) visualState = StatePressed;
+}
+
+void rg_KorvaneAnNiu1::markReleased() {
+    pressed = 0;
+    if (visualState != StateDisabled) visualState = StateHover;
+    Redraw();
+}
+
+void rg_KorvaneAnNiu1::acceptPress() {
+    markPressed();
     if (visualState != StateDisabled) {
         // Every press toggles the flag; only check mode shows it.
         checked = checked ? 0 : 1;
@@ -588,23 +592,17 @@ bool rg_KorvaneAnNiu1::OnSurfaceMouse(const plat::MouseEvent& event) {
         case plat::MouseAction::LeftUp:
             // The second press of a double click comes as a double-click notice: its release clicks.
             if (pressed == 0 && GetTickCountMs() - pressTime < SecondClickWindowMs && focused) acceptPress();
-            pressed = 0;
-            if (visualState != StateDisabled) visualState = StateHover;
-            Redraw();
+            markReleased();
             break;
         case plat::MouseAction::LeftDouble:
             if (visualState != StateDisabled) DoubleClicked.fire(this);
             break;
         case plat::MouseAction::RightDown:
-            pressTime = GetTickCountMs();
-            pressed = 1;
-            if (visualState != StateDisabled) visualState = StatePressed;
+            markPressed();
             Redraw();
             break;
         case plat::MouseAction::RightUp:
-            pressed = 0;
-            if (visualState != StateDisabled) visualState = StateHover;
-            Redraw();
+            markReleased();
             if (visualState != StateDisabled) RightClicked.fire(this);
             break;
         case plat::MouseAction::Move:

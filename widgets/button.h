@@ -202,6 +202,11 @@ private:
     void applyFont(const WideText& description);
     // The hover icon, derived from the normal one the first time it is needed.
     const plat::Bitmap& hoverIcon();
+    void setAndRedraw(int32_t& member, int32_t value);
+    // A press starts: its time, the flag and the pressed look (a disabled button keeps its look).
+    void markPressed();
+    // The press ends: the flag cleared, the hover look and a redraw.
+    void markReleased();
     void acceptPress();
     void onMouseMove(const plat::MouseEvent& event);
 

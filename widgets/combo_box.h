@@ -370,7 +370,6 @@ private:
     void computeListHeight(int32_t top, int32_t parentHeight);
     void applyPlacement();
     void moveSelf(int x, int y, int width, int height);
-    void reparent(const plat::Window& parent);
     void drawList(rg_painter& surface);
     void drawFace(rg_painter& surface);
     void drawRow(rg_painter& surface, const rg_KorvaneXiangMu& item, int32_t height, bool hot, bool selected,
@@ -383,9 +382,6 @@ private:
     int32_t onScrollMouseUp(ObjectBase* sender, int32_t extra, int32_t x, int32_t y, uint32_t flags);
 
     EditHolder edit_;
-    // Set while the window moves between parents: the focus stays where it was, so the focus
-    // notices Qt sends meanwhile are not the user's.
-    bool reparenting_ = false;
     // Kept while the edit part has no window, and written into it when it is made.
     WideText pendingEditText_;
     uint32_t editStyle_ = plat::edit_style::NoHideSelection | plat::edit_style::AutoHorizontalScroll;

@@ -102,7 +102,6 @@ void rg_KorvaneZuGeKuang1::openSelectedAddress() {
 }
 
 void rg_KorvaneZuGeKuang1::OnSurfaceFocus(bool gained) {
-    if (reparenting_) return;
     if (gained) {
         faceFocused = 1;
         FocusGained.fire(this);
@@ -260,7 +259,7 @@ bool rg_KorvaneZuGeKuang1::onChar(const plat::Window& w, char16_t unit, uint32_t
 
 void rg_KorvaneZuGeKuang1::onFocus(const plat::Window& w, bool gained) {
     if (editExists() && w == edit_->window()) {
-        if (reparenting_ || Disabled) return;
+        if (Disabled) return;
         if (gained)
             EditFocusGained.fire(this, edit_->window());
         else

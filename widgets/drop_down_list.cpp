@@ -319,14 +319,14 @@ void rg_KorvaneZuGeKuang1::applyPlacement() {
                 savedPosition.top = at.y;
                 savedPosition.right = at.x + width;
                 savedPosition.bottom = at.y + window().windowRect().height();
-                reparent(top);
+                window().setParent(top);
                 const plat::Point offset = plat::Window::mapPoint(homeParent.window, top, plat::Point{0, 0});
                 const int32_t t = savedPosition.top + offset.y;
                 computeListHeight(t, top.clientRect().height());
                 moveSelf(savedPosition.left + offset.x, opensUpward ? t - ListHeight : t, plat::KeepSize,
                          FaceHeight + ListHeight);
             } else {
-                reparent(homeParent.window);
+                window().setParent(homeParent.window);
                 moveSelf(savedPosition.left, savedPosition.top, plat::KeepSize, FaceHeight);
                 appliedOpenState = ListOpen;
                 DropDownClosed.fire(this);
@@ -344,16 +344,6 @@ void rg_KorvaneZuGeKuang1::applyPlacement() {
         appliedOpenState = ListOpen;
     }
     if (!viaTopLevel && ListOpen) window().raiseNoActivate();
-}
-
-void rg_KorvaneZuGeKuang1::reparent(const plat::Window& parent) {
-    const bool surfaceFocused = surface().window().hasFocus();
-    const bool editFocused = editExists() && edit_->window().hasFocus();
-    reparenting_ = true;
-    window().setParent(parent);
-    if (surfaceFocused) surface().window().setFocus();
-    if (editFocused) edit_->window().setFocus();
-    reparenting_ = false;
 }
 
 // ---- scroll bar ----

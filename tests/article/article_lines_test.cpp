@@ -127,6 +127,30 @@ TEST(TypesetArticleLines, MergesParagraphsAndLinesInDocumentOrder) {
     }
 }
 
+// LF-only and lone-CR line breaks separate lines as CR LF does, inside paragraph elements and out,
+// also next to the CR LF that paragraph elements bring; they come out as CR LF.
+TEST(TypesetArticleLines, EveryKindOfLineBreakSeparatesLines) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"1. 春天\r2. 夏天\r（三）秋天", u"春天\r\n夏天\r\n秋天"},
+        {u"<p>甲</p>\n1. 乙\n2. 丙", u"<p>甲</p>\r\n乙\r\n丙"},
+        {u"<p>甲</p>\r1. 乙\r2. 丙", u"<p>甲</p>\r\n乙\r\n丙"},
+        {u"1. 前言\n<p>（一）第一段</p>\n②、要点<br>3. 结尾", u"前言\r\n<p>第一段</p>\r\n要点<br>\r\n结尾"},
+        {u"<p>甲\n1. 乙</p>丙", u"<p>甲\r\n乙</p>\r\n丙"},
+        {u"<p>甲\r \u3000（二）乙</p>", u"<p>甲\r\n乙</p>"},
+        {u"1. 甲\r\n2. 乙\n3. 丙\r4. 丁", u"甲\r\n乙\r\n丙\r\n丁"},
+        {u"<p>段</p>\n\n\r\r  1. 甲\n", u"<p>段</p>\r\n甲"},
+    };
+    for (const auto& c : cases) {
+        WideText text = c.text;
+        TypesetArticleLines(text);
+        EXPECT_EQ(ToUtf8(text), ToUtf8(c.expected)) << ToUtf8(c.text);
+    }
+}
+
 TEST(ArticleLines, SurviveBadText) {
     WideText longLine;
     for (int i = 0; i < 50000; ++i) longLine += u"没有换行的正文 1. <b>粗</b> ";

@@ -167,3 +167,20 @@ TEST(TypesetArticleLines, KeepsEveryVisibleCharacterInOrder) {
             << "seed " << seed << "\ninput:  " << ToUtf8(WideText(input)) << "\noutput: " << ToUtf8(text);
     }
 }
+
+// The same articles written with LF-only or lone-CR line breaks typeset exactly as with CR LF.
+TEST(TypesetArticleLines, LineBreakKindDoesNotChangeTheResult) {
+    for (unsigned seed = 1; seed <= 500; ++seed) {
+        ArticleMaker maker(seed);
+        const std::u16string input = maker.article();
+        WideText expected(input);
+        TypesetArticleLines(expected);
+        for (const char16_t* lineBreak : {u"\n", u"\r"}) {
+            WideText text(input);
+            text.replaceText(u"\r\n", lineBreak);
+            TypesetArticleLines(text);
+            ASSERT_EQ(ToUtf8(text), ToUtf8(expected))
+                << "seed " << seed << "\ninput:  " << ToUtf8(WideText(input));
+        }
+    }
+}

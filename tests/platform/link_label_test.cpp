@@ -7,12 +7,11 @@
 #include <QWidget>
 
 #include "platform/window.h"
+#include "support/native_input.h"
 
 namespace {
 
-QWidget* widgetOf(const plat::Window& window) {
-    return static_cast<QWidget*>(window.nativeWidget());
-}
+using test_support::widgetOf;
 
 int CountColour(const plat::Bitmap& image, plat::ColourRef colour) {
     int count = 0;

@@ -6,7 +6,9 @@
 #include <QTest>
 #include <QWidget>
 
+#include "platform/edit_box.h"
 #include "recording_listener.h"
+#include "support/native_input.h"
 #include "support/platform_test_application.h"
 
 using plat::KeepPosition;
@@ -86,9 +88,7 @@ TEST_F(FormFixture, ThinBorderInsetsTheClientArea) {
 
 // Re-parenting in Qt hides the widget and moves focus away; Windows keeps both, without notices.
 TEST_F(FormFixture, SetParentKeepsVisibilityAndFocus) {
-    form.show(true);
-    form.bringToFront();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(static_cast<QWidget*>(form.nativeWidget())));
+    EXPECT_TRUE(test_support::ShowActive(form));
     Window a =
         Window::createChild(WindowKind::Container, form, 0, 0, 100, 100, 1, plat::style::Visible, nullptr);
     Window b =
@@ -111,6 +111,41 @@ TEST_F(FormFixture, SetParentKeepsVisibilityAndFocus) {
     EXPECT_EQ(b.findChild(3), child);
     EXPECT_FALSE(a.findChild(3).exists());
     child.destroy();
+}
+
+// The focus may be on a window inside the one that moves (a control's surface or edit box): it
+// stays there, and none of the windows moved hears of Qt taking it away and giving it back.
+TEST_F(FormFixture, SetParentKeepsTheFocusInsideTheWindow) {
+    ASSERT_TRUE(test_support::ShowActive(form));
+    Window a =
+        Window::createChild(WindowKind::Container, form, 0, 0, 150, 150, 1, plat::style::Visible, nullptr);
+    Window b =
+        Window::createChild(WindowKind::Container, form, 150, 0, 150, 150, 2, plat::style::Visible, nullptr);
+    RecordingListener inner;
+    Window holder =
+        Window::createChild(WindowKind::Container, a, 5, 6, 120, 60, 3, plat::style::Visible, &inner);
+    Window surface =
+        Window::createChild(WindowKind::Surface, holder, 0, 0, 60, 30, 4, plat::style::Visible, &inner);
+    plat::EditBox edit;
+    ASSERT_TRUE(edit.create(holder, 0, 30, 120, 30, 5, plat::style::Visible, &inner));
+
+    for (Window* focused : {&edit.window(), &surface}) {
+        focused->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(focused->hasFocus());
+        inner.log.clear();
+        const Window target = holder.parent() == a ? b : a;
+        holder.setParent(target);
+        QApplication::processEvents();
+        EXPECT_EQ(holder.parent(), target);
+        EXPECT_TRUE(focused->hasFocus()) << focused->id();
+        EXPECT_TRUE(inner.log.empty()) << inner.log.front();
+    }
+    // Afterwards the notices flow again.
+    edit.window().setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(inner.log, (std::vector<std::string>{"[4] blur", "[5] focus"}));
+    holder.destroy();
 }
 
 TEST_F(FormFixture, DestroyEmptiesHandlesAndNotifiesChildren) {
@@ -164,9 +199,7 @@ TEST_F(FormFixture, StyleBitsAndShowState) {
 TEST(FormWindow, NoticesOnShowAndActivation) {
     RecordingListener listener;
     Window form = Window::createForm(120, 80, &listener);
-    form.show(true);
-    form.bringToFront();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(static_cast<QWidget*>(form.nativeWidget())));
+    EXPECT_TRUE(test_support::ShowActive(form));
     form.show(false);
     form.show(true);
     QApplication::processEvents();

@@ -2,14 +2,16 @@
 // copied into a program folder, upgraded from archives that quorella-relay's web host serves, and
 // replaced by the new driver through the upgrade copy.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <chrono>
-#include <regex>
-#include <thread>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "settings/settings_file.h"
+#include "support/relay_child.h"
+#include "support/wait_for.h"
 #include "upgrade_test_support.h"
 #include "util/text_codec.h"
 
@@ -19,46 +21,6 @@ namespace fs = std::filesystem;
 using upgrade_test::readFile;
 using upgrade_test::writeFile;
 using upgrade_test::ZipEntry;
-
-// quorella-relay with its web host serving one folder, on ports of its own choosing.
-class RelayProcess {
-public:
-    explicit RelayProcess(const fs::path& folder) {
-        const fs::path config = folder / "relay.json";
-        writeFile(config,
-                  R"({"relayPort": 0, "httpPort": 0, "webRoot": ")" + (folder / "web").string() + R"("})");
-        int output[2];
-        if (pipe(output) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(output[1], 1);
-            close(output[0]);
-            execl(QUORELLA_RELAY_EXE, QUORELLA_RELAY_EXE, "--config", config.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(output[1]);
-        std::string line;
-        char c = 0;
-        while (read(output[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-        close(output[0]);
-        std::smatch match;
-        if (std::regex_search(line, match, std::regex(R"(HTTP on [^:]+:(\d+))")))
-            httpPort_ = std::stoi(match[1]);
-    }
-    ~RelayProcess() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    RelayProcess(const RelayProcess&) = delete;
-    RelayProcess& operator=(const RelayProcess&) = delete;
-    [[nodiscard]] int httpPort() const { return httpPort_; }
-
-private:
-    pid_t pid_ = -1;
-    int httpPort_ = 0;
-};
 
 // Runs the program with the arguments and the extra environment; its exit code, or -1.
 int runProgram(const fs::path& program, const std::vector<std::string>& arguments,
@@ -75,15 +37,6 @@ int runProgram(const fs::path& program, const std::vector<std::string>& argument
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
-}
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 class UpgradeEndToEnd : public ::testing::TestWithParam<bool> {};
@@ -113,7 +66,7 @@ TEST_P(UpgradeEndToEnd, OldDriverIsReplacedByTheNewOneThroughTheUpgradeCopy) {
     ASSERT_TRUE(upgrade_test::writeZip(web / "Quorella.rar", entries));
     writeFile(web / "Quorella.rar.sig", key.sign(readFile(web / "Quorella.rar")));
 
-    RelayProcess relay(temp.path());
+    test_support::RelayChild relay(test_support::WriteRelayConfig(temp.path(), temp.path() / "web"));
     ASSERT_GT(relay.httpPort(), 0);
     const std::string address = "http://127.0.0.1:" + std::to_string(relay.httpPort()) + "/Quorella.rar";
     const fs::path dialogLog = temp.path() / "dialogs.log";
@@ -123,7 +76,7 @@ TEST_P(UpgradeEndToEnd, OldDriverIsReplacedByTheNewOneThroughTheUpgradeCopy) {
 
     // The upgrade copy and then the new program run on their own; the new one ends with a normal start.
     const std::string copy = (app / "升级自身_quorella").string();
-    EXPECT_TRUE(waitUntil([&] { return fs::exists(app / "started.txt") && !fs::exists(copy); }, 60'000));
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(app / "started.txt") && !fs::exists(copy); }, 60'000));
     EXPECT_EQ(readFile(app / "started.txt"), "2|" + copy + "\n");
     EXPECT_EQ(readFile(app / "quorella"), newDriver);
     EXPECT_EQ(upgrade_test::modeOf(app / "quorella"), 0755u);

@@ -12,11 +12,16 @@
 #include "platform/fake_outside_world.h"
 #include "platform/input_events.h"
 #include "platform/timer.h"
+#include "support/native_input.h"
 #include "util/object_stream.h"
 #include "widgets/text_measure.h"
 #include "widgets/window_helpers.h"
 
 namespace {
+
+using test_support::sendMove;
+using test_support::ShowActive;
+using test_support::widgetOf;
 
 // Writes the button's events as short lines.
 class EventLog : public Generated<EventLog> {
@@ -61,17 +66,6 @@ private:
     }
 };
 
-QWidget* widgetOf(const plat::Window& w) {
-    return static_cast<QWidget*>(w.nativeWidget());
-}
-
-// A move notice straight to the window; Qt itself drops a move to the position it already has.
-void sendMove(QWidget* widget, QPoint at) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &move);
-}
-
 // Advances the virtual clock when the second press of a double click arrives.
 class ClockAtDoubleClick : public QObject {
 public:
@@ -96,9 +90,7 @@ struct ButtonFixture : ::testing::Test {
 
     void SetUp() override {
         form = plat::Window::createForm(300, 200, nullptr);
-        form.show(true);
-        form.bringToFront();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(widgetOf(form)));
+        ASSERT_TRUE(ShowActive(form));
         ASSERT_TRUE(button.Create(form, 10, 10, 102, 30, 5));
         log.bindAll(button);
     }

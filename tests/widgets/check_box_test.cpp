@@ -9,6 +9,7 @@
 #include "platform/application.h"
 #include "platform/fake_outside_world.h"
 #include "platform/timer.h"
+#include "support/native_input.h"
 #include "util/object_stream.h"
 #include "widgets/radio_marks.h"
 #include "widgets/text_measure.h"
@@ -16,9 +17,7 @@
 
 namespace {
 
-QWidget* widgetOf(const plat::Window& w) {
-    return static_cast<QWidget*>(w.nativeWidget());
-}
+using test_support::widgetOf;
 
 class GroupLog : public Generated<GroupLog> {
 public:

@@ -16,27 +16,20 @@
 #include "platform/fake_outside_world.h"
 #include "platform/timer.h"
 #include "platform/window_tree.h"
+#include "support/native_input.h"
 #include "util/object_stream.h"
 #include "widgets/colour_helpers.h"
 #include "widgets/spectrum_cache.h"
 
 namespace {
 
+using test_support::sendMove;
+using test_support::widgetOf;
+
 using Chooser = rg_KorvaneYanSeXuanZeChuangKouLei;
 constexpr plat::ColourRef ButtonFaceColour = 0xF0F0F0;
 const WideText UnpinnedStatus = u"当前颜色 (右击下面色格可钉住数值不动)";
 const WideText PinnedStatus = u"当前颜色 (已钉.同色右击解钉.不同色右击再钉)";
-
-QWidget* widgetOf(const plat::Window& w) {
-    return static_cast<QWidget*>(w.nativeWidget());
-}
-
-// A move notice straight to the window; Qt itself drops a move to the position it already has.
-void sendMove(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
-                     Qt::NoButton, modifiers);
-    QApplication::sendEvent(widget, &move);
-}
 
 // Runs `action` from inside Open's wait once `ready` holds (polled from the message loop); gives
 // up after many polls by closing the chooser, so that a broken test cannot hang.

@@ -14,11 +14,17 @@
 #include "platform/input_events.h"
 #include "platform/timer.h"
 #include "platform/window_tree.h"
+#include "support/native_input.h"
 #include "util/object_stream.h"
 #include "util/text_codec.h"
 #include "widgets/window_helpers.h"
 
 namespace {
+
+using test_support::sendMove;
+using test_support::sendWheel;
+using test_support::ShowActive;
+using test_support::widgetOf;
 
 // Writes the combo box's events as short lines.
 class ComboLog : public Generated<ComboLog> {
@@ -52,6 +58,7 @@ public:
     int32_t right(ObjectBase*, int32_t) { return note("right"); }
     int32_t left(ObjectBase*, int32_t) { return note("left"); }
     int32_t focusLost(ObjectBase*, int32_t) { return note("focus lost"); }
+    int32_t editFocusLost(ObjectBase*, int32_t, plat::Window) { return note("edit focus lost"); }
 
     void bindAll(rg_KorvaneZuGeKuang1& c) {
         EventReceiver* r = events.get(this);
@@ -78,22 +85,6 @@ private:
     }
 };
 
-QWidget* widgetOf(const plat::Window& w) {
-    return static_cast<QWidget*>(w.nativeWidget());
-}
-
-void sendMove(QWidget* widget, QPoint at) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &move);
-}
-
-void sendWheel(QWidget* widget, QPoint at, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWheelEvent event(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      modifiers, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(widget, &event);
-}
-
 std::vector<std::string> textsDrawn(const std::vector<std::string>& recording) {
     std::vector<std::string> texts;
     for (const std::string& line : recording) {
@@ -116,9 +107,7 @@ struct ComboFixture : ::testing::Test {
 
     void SetUp() override {
         form = plat::Window::createForm(400, 300, nullptr);
-        form.show(true);
-        form.bringToFront();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(widgetOf(form)));
+        ASSERT_TRUE(ShowActive(form));
     }
     void create(const plat::Window& parent, int x, int y, int width = 200, int height = 28) {
         ASSERT_TRUE(combo.Create(parent, x, y, width, height, 7));
@@ -200,6 +189,34 @@ TEST_F(ComboFixture, SelectionChangingGuardsTheEditText) {
     combo.SelectItem(0);
     EXPECT_EQ(combo.editPart().text(), written) << "the handler took it over";
     EXPECT_EQ(combo.GetSelectedIndex(), 0);
+}
+
+// A multi-line edit part gives its text with CR LF line breaks, whether they were typed or written,
+// so a selected item with line breaks matches the text it wrote.
+TEST_F(ComboFixture, MultiLineTextHasCrLfLineBreaks) {
+    combo.SetMultiLine();
+    combo.SetMode(1);
+    combo.SetText(u"甲\r\n乙");
+    EXPECT_EQ(combo.GetText(), WideText(u"甲\r\n乙")) << "before the window exists";
+    create(form, 10, 10, 200, 80);
+    EXPECT_EQ(combo.GetText(), WideText(u"甲\r\n乙"));
+
+    QWidget* edit = widgetOf(combo.editPart().window());
+    QWidget* target = edit->focusProxy() ? edit->focusProxy() : edit;
+    combo.SetText({});
+    QTest::keyClicks(target, "a");
+    QTest::keyClick(target, Qt::Key_Return);
+    QTest::keyClicks(target, "b");
+    QTest::keyClick(target, Qt::Key_Return);
+    EXPECT_EQ(combo.GetText(), WideText(u"a\r\nb\r\n"));
+
+    combo.SetItemsText(u"第一行");
+    combo.SetItemText(0, u"第一行\r\n第二行");
+    combo.SelectItem(0);
+    EXPECT_EQ(combo.GetText(), WideText(u"第一行\r\n第二行"));
+    log.lines.clear();
+    combo.SelectItem(0);
+    EXPECT_TRUE(log.lines.empty()) << "the text is already the item's: " << log.lines.front();
 }
 
 // Filling and selecting from code never fire SelectionChanged.
@@ -361,6 +378,42 @@ TEST_F(ComboFixture, ListLeavesItsPanelAndComesBack) {
     EXPECT_EQ(combo.window().windowRect().height(), 28);
     EXPECT_EQ(log.count("closed"), 1);
     EXPECT_FALSE(combo.GetScrollBar().window().isVisible());
+}
+
+// While the list moves into the top-level window and back, the focus stays on the face or the edit
+// part, and neither the box nor its owner hears of a focus change.
+TEST_F(ComboFixture, FocusStaysWhileTheListLeavesItsPanel) {
+    plat::Window panel = plat::Window::createChild(plat::WindowKind::Container, form, 20, 150, 300, 120, 50,
+                                                   plat::style::Visible, nullptr);
+    create(panel, 10, 20);
+    combo.EditFocusLost.bind(&ComboLog::editFocusLost, log.events.get(&log));
+    combo.SetItemsText(u"甲\r\n乙\r\n丙");
+    combo.SelectItem(0);
+
+    click(squares().x(), squares().y());
+    ASSERT_EQ(combo.ListOpen, 1);
+    EXPECT_TRUE(combo.window().parent() == form);
+    EXPECT_TRUE(combo.visibleSurface().window().hasFocus());
+    EXPECT_EQ(combo.faceFocused, 1);
+    EXPECT_EQ(log.count("focus lost"), 0);
+    combo.ToggleDropDown();
+    ASSERT_EQ(combo.ListOpen, 0);
+    EXPECT_TRUE(combo.window().parent() == panel);
+
+    combo.SetMode(1);
+    combo.editPart().window().setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(combo.editPart().window().hasFocus());
+    log.lines.clear();
+    combo.ToggleDropDown();
+    ASSERT_EQ(combo.ListOpen, 1);
+    EXPECT_TRUE(combo.window().parent() == form);
+    EXPECT_TRUE(combo.editPart().window().hasFocus());
+    combo.ToggleDropDown();
+    EXPECT_TRUE(combo.window().parent() == panel);
+    EXPECT_TRUE(combo.editPart().window().hasFocus());
+    EXPECT_EQ(log.count("focus lost"), 0);
+    EXPECT_EQ(log.count("edit focus lost"), 0);
 }
 
 // Choosing rows: separators and greyed rows keep the selection; ItemChoosing 1 keeps it; a plain

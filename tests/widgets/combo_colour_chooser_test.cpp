@@ -16,22 +16,17 @@
 #include "platform/application.h"
 #include "platform/fake_outside_world.h"
 #include "platform/timer.h"
+#include "support/native_input.h"
 #include "widgets/colour_chooser.h"
 #include "widgets/combo_box.h"
 
 namespace {
 
+using test_support::sendMove;
+using test_support::ShowActive;
+using test_support::widgetOf;
+
 using Chooser = rg_KorvaneYanSeXuanZeChuangKouLei;
-
-QWidget* widgetOf(const plat::Window& w) {
-    return static_cast<QWidget*>(w.nativeWidget());
-}
-
-void sendMove(QWidget* widget, QPoint at) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &move);
-}
 
 // Counts ColourChosen.
 class ColourEvents : public Generated<ColourEvents> {
@@ -67,9 +62,7 @@ struct ComboChooserFixture : ::testing::Test {
     void SetUp() override {
         form = plat::Window::createForm(400, 300, nullptr);
         form.moveSize(30, 30, plat::KeepSize, plat::KeepSize);
-        form.show(true);
-        form.bringToFront();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(widgetOf(form)));
+        ASSERT_TRUE(ShowActive(form));
         ASSERT_TRUE(combo.Create(form, 10, 10, 200, 28, 7));
         combo.ColourChosen.bind(&ColourEvents::colourChosen, events.events.get(&events));
         combo.ColourList = 1;

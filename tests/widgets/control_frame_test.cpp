@@ -1,3 +1,5 @@
+#include "widgets/control_frame.h"
+
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -5,7 +7,7 @@
 
 #include "platform/application.h"
 #include "platform/timer.h"
-#include "widgets/control_frame.h"
+#include "support/native_input.h"
 
 // Reserved colours resolve per state: default falls back to the normal state, then black, 0xECECEC
 // or the text colour; "from parent" takes the parent colour, whose default -1 is the button face.
@@ -42,6 +44,8 @@ TEST(ControlColours, ReservedValuesResolve) {
 
 namespace {
 
+using test_support::widgetOf;
+
 // Paints its resolved background; records what the frame hands it.
 class SwatchControl : public Generated<SwatchControl, ControlFrame> {
 public:
@@ -75,8 +79,6 @@ protected:
     }
     void OnTimerTick() override { ++ticks; }
 };
-
-QWidget* widgetOf(const plat::Window& w) { return static_cast<QWidget*>(w.nativeWidget()); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDropEvent>
+#include <QFont>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -12,6 +13,7 @@
 #include "platform/fake_outside_world.h"
 #include "platform/input_events.h"
 #include "widgets/code_editor.h"
+#include "widgets/font_description.h"
 #include "widgets/rich_edit.h"
 #include "widgets/window_helpers.h"
 
@@ -348,6 +350,56 @@ TEST_F(EditorTest, RichEditMenuAndServices) {
 
     const plat::Bitmap picture = rich.window().capture();
     EXPECT_EQ(picture.colourAt(picture.width() - 5, picture.height() - 5), 0x0000FFu);
+}
+
+namespace {
+
+// Rows from the first to the last that hold a pixel other than the background colour.
+int InkHeight(const plat::Bitmap& picture, uint32_t background) {
+    int top = -1, bottom = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width() - 20; ++x)  // the scroll bar's column stays out
+            if (picture.colourAt(x, y) != background) {
+                if (top < 0) top = y;
+                bottom = y;
+                break;
+            }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+}  // namespace
+
+// A background colour, set before or after the window is made, keeps the program's font: the text
+// is drawn as tall as in a box without one.
+TEST_F(EditorTest, RichEditBackgroundKeepsTheFont) {
+    plat::InitToolTips(0x008000, 3);  // the controls' tooltip look: an application style sheet
+    rg_KorvaneChaoJiBianJiKuang1 plain;
+    rg_KorvaneChaoJiBianJiKuang1 before;
+    rg_KorvaneChaoJiBianJiKuang1 after;
+    before.SetBackColour(0xE0FFFF);
+    int y = 0;
+    for (rg_KorvaneChaoJiBianJiKuang1* rich : {&plain, &before, &after}) {
+        rich->SetText(u"字体Hg");
+        ASSERT_TRUE(rich->Create(form, 0, y, 300, 80, 102 + y));
+        y += 90;
+    }
+    after.SetBackColour(0xE0FFFF);
+    const plat::FontSpec spec = FontSpecFromDescription(plain.FontDescription());
+    for (rg_KorvaneChaoJiBianJiKuang1* rich : {&plain, &before, &after}) {
+        const QFont font = innerEditor(rich->window())->font();
+        EXPECT_EQ(font.pixelSize(), spec.pixelHeight);
+        EXPECT_EQ(font.family(), QString::fromStdU16String(spec.face));
+    }
+    const auto inkHeight = [](const plat::Bitmap& picture) {
+        const uint32_t background = picture.colourAt(2, picture.height() - 3);
+        return InkHeight(picture, background);
+    };
+    const int height = inkHeight(plain.window().capture());
+    EXPECT_GT(height, spec.pixelHeight / 2);
+    const plat::Bitmap coloured = after.window().capture();
+    EXPECT_EQ(coloured.colourAt(2, coloured.height() - 3), 0xE0FFFFu);
+    EXPECT_EQ(inkHeight(coloured), height);
+    EXPECT_EQ(inkHeight(before.window().capture()), height);
 }
 
 // Files dragged onto either editor reach FilesDropped, in order, and never become text; a drag

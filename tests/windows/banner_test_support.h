@@ -5,6 +5,7 @@
 #include "platform/application.h"
 #include "platform/fake_outside_world.h"
 #include "platform/timer.h"
+#include "support/native_input.h"
 #include "util/globals.h"
 #include "util/object_base.h"
 #include "widgets/window_helpers.h"
@@ -12,9 +13,7 @@
 
 namespace banner_test {
 
-inline QWidget* widgetOf(const plat::Window& window) {
-    return static_cast<QWidget*>(window.nativeWidget());
-}
+using test_support::widgetOf;
 
 inline int leftOf(const plat::Window& window) {
     return window.posInParent().x;

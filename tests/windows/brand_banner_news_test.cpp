@@ -7,8 +7,8 @@
 
 #include "banner_test_support.h"
 #include "platform/resources.h"
-#include "relay_process.h"
 #include "support/loopback_http_server.h"
+#include "support/relay_child.h"
 #include "util/text_codec.h"
 #include "web/http_client.h"
 
@@ -72,7 +72,7 @@ struct NewsFixture : ::testing::Test {
 // The relay's built-in news: its SVG becomes the icon and its "*" text is appended to both tips.
 TEST_F(NewsFixture, RelaysBuiltInNews) {
     TempFolder temp;
-    RelayProcess relay(temp.path, {});
+    test_support::RelayChild relay(test_support::WriteRelayConfig(temp.path));
     ASSERT_GT(relay.httpPort(), 0);
     runNews("http://127.0.0.1:" + std::to_string(relay.httpPort()) + "/");
     EXPECT_FALSE(iconIsTheResource());
@@ -111,7 +111,7 @@ TEST(BrandBannerNews, WebRootFiles) {
         fs::create_directories(temp.path / "web" / "NewsInfo");
         std::ofstream(temp.path / "web" / "NewsInfo" / "icon.txt") << c.text;
         if (c.svg) std::ofstream(temp.path / "web" / "NewsInfo" / "icon.svg") << c.svg;
-        RelayProcess relay(temp.path, temp.path / "web");
+        test_support::RelayChild relay(test_support::WriteRelayConfig(temp.path, temp.path / "web"));
         ASSERT_GT(relay.httpPort(), 0);
         MakerWebHostAddress = Wide("http://127.0.0.1:" + std::to_string(relay.httpPort()) + "/");
         plat::Window form = plat::Window::createForm(1400, 200, nullptr);

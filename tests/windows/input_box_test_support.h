@@ -16,14 +16,13 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "support/native_input.h"
 #include "util/wide_text.h"
 #include "widgets/button.h"
 
 namespace input_box_test {
 
-inline QWidget* widgetOf(const plat::Window& window) {
-    return static_cast<QWidget*>(window.nativeWidget());
-}
+using test_support::widgetOf;
 
 // The Qt editor inside an editor's or edit box's host window.
 inline QWidget* innerEditor(const plat::Window& window) {
