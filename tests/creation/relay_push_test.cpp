@@ -348,8 +348,9 @@ TEST_F(RelayPushTest, ForcedAgainAfterAFailedUpgradeEndsOnTheHomePage) {
     ASSERT_TRUE(relay.running());
 
     auto mainWindow = std::make_unique<rg_ZhuChuangKouLei>();
+    // The card keeps the program's own settings, so its address write and the window's state
+    // land in one file instead of racing each other.
     RelayHolder& card = mainWindow->RelayHolder;
-    card.Connection.Settings = &settings;
     world.onMessageBox = [&](const plat::FakeOutsideWorld::MessageBoxCall& call) {
         events.push_back("box " + ToUtf8(call.text) + " stored " + ToUtf8(storedForcedVersion()));
     };
