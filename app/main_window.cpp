@@ -81,6 +81,7 @@ void rg_ZhuChuangKouLei::BindEvents() {
     FirstActivated.bind(&rg_ZhuChuangKouLei::OnFirstActivated, receiver);
     Destroyed.bind(&rg_ZhuChuangKouLei::OnDestroy, receiver);
     bindControlEvents();
+    bindLayoutEvents();
 }
 
 int32_t rg_ZhuChuangKouLei::OnCreated(ObjectBase*, int32_t) {

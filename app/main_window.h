@@ -211,7 +211,8 @@ public:
     // Text requests and the title and requirement steps (app/main_window_creation_steps.cpp).
     [[nodiscard]] WideText BuildSystemPrompt();
     WideText RequestText(const WideText& prompt, const std::optional<WideText>& systemPrompt,
-                         const TextArray& earlierUserMessages, const TextArray& earlierAnswers, WideText& message);
+                         const TextArray& earlierUserMessages, const TextArray& earlierAnswers,
+                         WideText& message);
     // Senders other than the four title buttons are ignored; mode 0 one title, else five.
     void GenerateTitles(ObjectBase* sender, int32_t mode);
     void GenerateRequirements(ObjectBase* sender, int32_t mode);
@@ -248,6 +249,14 @@ public:
     void ApplyLeftPaneState();
     // Puts the article editor into the whole client area or back into its pane by `EditorEnlarged`.
     void ApplyEditorSize();
+    // The banner's custom items: 0 the reference document, 1 the editor size, 2 the left pane.
+    int32_t OnBannerButton(ObjectBase* sender, int32_t extra, int32_t index);
+    // OutlineScrollBox's messages: a wheel notch (522) and the picture run's progress (1991).
+    int32_t OnScrollBoxMessage(ObjectBase* sender, int32_t extra, int32_t message, intptr_t wParam,
+                               intptr_t lParam);
+    // Sent to OutlineScrollBox by picture workers: wParam 1 a task starts, 0 a picture was inserted.
+    static constexpr uint32_t PictureProgressMessage = 1991;
+    static constexpr uint32_t MouseWheelMessage = 522;
     // Hover effects, the picture box and the picture panel's background (main_window_hover.cpp).
     // Hovered of the buttons and check boxes: forwards to OnToolButtonHovered.
     int32_t OnSelectAllFocus(ObjectBase* sender, int32_t extra);
@@ -315,6 +324,7 @@ private:
 private:
     void setMemberDefaults();
     void bindControlEvents();
+    void bindLayoutEvents();
     void closeResultPopup();
     void togglePopup(ShapeBox& popup, const rg_KorvaneAnNiu1& button, bool abovePictureButton);
     void flashText(rg_KorvaneAnNiu1& button, const WideText& flash, const WideText& normal);

@@ -110,6 +110,10 @@ intptr_t PlainControl::onMessage(const plat::Window&, uint32_t message, uintptr_
     return AnyMessage.fire(this, static_cast<int32_t>(message), static_cast<intptr_t>(wParam), lParam);
 }
 
+void rg_ZuJianBuJuQi::onResized(const plat::Window& window, int, int) {
+    if (window == this->window()) Resized.fire(this);
+}
+
 void ShapeBox::SetLineColour(plat::ColourRef colour) {
     line_ = colour;
     ownWindow().setBorderColour(colour);

@@ -84,6 +84,12 @@ class rg_ZuJianBuJuQi : public Generated<rg_ZuJianBuJuQi, PlainControl> {
 public:
     QUORELLA_OBJECT_DERIVED(rg_ZuJianBuJuQi, PlainControl)
     ~rg_ZuJianBuJuQi() override { detachEvents(); }
+
+    // The window's size changed (the owner reads the new size from the window).
+    EventSlot<> Resized;
+
+protected:
+    void onResized(const plat::Window& window, int width, int height) override;
 };
 
 // A box with a fill and a 1-pixel line; children sit inside the line.

@@ -42,7 +42,7 @@ bool rg_KorvaneGunDongKuang::Create(const plat::Window& parent, int x, int y, in
     if (width < 0) width = plat::DesignToPixels(600);
     if (height < 0) height = plat::DesignToPixels(420);
     window_ = plat::Window::createChild(plat::WindowKind::Container, parent, x, y, width, height, id,
-                                        plat::style::Visible, nullptr);
+                                        plat::style::Visible, this);
     if (!window_.exists()) return false;
     EventReceiver* receiver = events_.get(this);
     horizontalBar.PositionChanged.bind(&rg_KorvaneGunDongKuang::OnBarPositionChanged, receiver);
@@ -63,6 +63,7 @@ void rg_KorvaneGunDongKuang::Destroy() {
     verticalBar.PositionChanged.unbind();
     horizontalBar.Destroy();
     verticalBar.Destroy();
+    window_.setListener(nullptr);
     if (window_.exists()) window_.destroy();
     window_ = {};
 }
@@ -148,4 +149,20 @@ int32_t rg_KorvaneGunDongKuang::OnBarPositionChanged(ObjectBase* sender, int32_t
         Container.moveSize(left, plat::KeepPosition, plat::KeepSize, plat::KeepSize);
     }
     return 0;
+}
+
+bool rg_KorvaneGunDongKuang::onWheel(const plat::Window& window, const plat::WheelEvent& event) {
+    if (!(window == window_)) return false;
+    const auto packedPoint = static_cast<intptr_t>(
+        (static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(event.screenPosition.y))) << 16) |
+        static_cast<uint16_t>(static_cast<int16_t>(event.screenPosition.x)));
+    AnyMessage.fire(this, static_cast<int32_t>(WheelMessage), static_cast<intptr_t>(event.packedWParam),
+                    packedPoint);
+    return true;
+}
+
+intptr_t rg_KorvaneGunDongKuang::onMessage(const plat::Window& window, uint32_t message, uintptr_t wParam,
+                                           intptr_t lParam) {
+    if (!(window == window_)) return 0;
+    return AnyMessage.fire(this, static_cast<int32_t>(message), static_cast<intptr_t>(wParam), lParam);
 }

@@ -10,11 +10,16 @@
 // (`Container`) is an ordinary child of the box's window that the owner creates and sets; scrolling
 // moves its left or top edge into negative coordinates. The box does not watch sizes: its owner
 // calls UpdateScrollBars whenever the content or the box changes size.
-class rg_KorvaneGunDongKuang : public Generated<rg_KorvaneGunDongKuang> {
+//
+// Every message its window receives reaches the owner through AnyMessage, also one sent from
+// another thread; a wheel notch that no child took arrives as WM_MOUSEWHEEL (522) with the Win32
+// wParam (delta in the high word, mouse-key flags in the low word) and the screen point as lParam.
+class rg_KorvaneGunDongKuang : public Generated<rg_KorvaneGunDongKuang>, public plat::WindowListener {
 public:
     static constexpr int HorizontalBarId = 101;
     static constexpr int VerticalBarId = 102;
     static constexpr int BarThickness = 19;  // design pixels
+    static constexpr uint32_t WheelMessage = 522;
 
     // The content's window; set directly by the owner.
     plat::Window Container;
@@ -41,6 +46,14 @@ public:
     void UpdateScrollBars();
     // Both bars' PositionChanged: position 1 shows the content's top left corner.
     int32_t OnBarPositionChanged(ObjectBase* sender, int32_t extra, int32_t position);
+
+    // handler(target, box, extra, message, wParam, lParam); its result is the message's result.
+    EventSlot<int32_t, intptr_t, intptr_t> AnyMessage;
+
+protected:
+    bool onWheel(const plat::Window& window, const plat::WheelEvent& event) override;
+    intptr_t onMessage(const plat::Window& window, uint32_t message, uintptr_t wParam,
+                       intptr_t lParam) override;
 
 private:
     // Pixels the content moves per bar position.

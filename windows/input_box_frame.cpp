@@ -4,6 +4,7 @@
 
 #include "platform/application.h"
 #include "platform/captioned_form.h"
+#include "platform/dialog_log.h"
 #include "platform/outside_world.h"
 #include "platform/topmost_form.h"
 #include "util/escapes.h"
@@ -162,10 +163,11 @@ InputBoxStandIn& InputBoxStandInHook() {
 std::optional<int32_t> AskInputBoxStandIn(const WideText& title, const WideText& prompt,
                                           const WideText& content, bool viewOnly) {
     const InputBoxStandIn& hook = InputBoxStandInHook();
-    if (!hook) return std::nullopt;
     const WideText text = prompt.empty() ? content : prompt + u"\r\n\r\n" + content;
+    const uint32_t flags = viewOnly ? plat::message_box::Ok : plat::message_box::OkCancel;
+    // Without a hook the workbench's dialog log (QUORELLA_DIALOG_LOG) answers, as for message boxes.
     const std::optional<int> answer =
-        hook(title, text, viewOnly ? plat::message_box::Ok : plat::message_box::OkCancel);
+        hook ? hook(title, text, flags) : plat::LogDialogInsteadOfShowing(title, text, flags);
     if (!answer) return std::nullopt;
     return !viewOnly && *answer == plat::message_box::IdOk ? 1 : 0;
 }

@@ -88,7 +88,8 @@ public:
 using InputBoxStandIn =
     std::function<std::optional<int>(const WideText& title, const WideText& text, uint32_t flags)>;
 [[nodiscard]] InputBoxStandIn& InputBoxStandInHook();
-// Asks the stand-in; no answer when none is set or it declined. `confirmed` is what the showing
+// Asks the stand-in, else the workbench's dialog log when QUORELLA_DIALOG_LOG is set; no answer
+// when neither answers. `confirmed` is what the showing
 // returns: 1 only for an input showing answered with OK.
 [[nodiscard]] std::optional<int32_t> AskInputBoxStandIn(const WideText& title, const WideText& prompt,
                                                         const WideText& content, bool viewOnly);

@@ -68,8 +68,9 @@ TEST_F(Workbench, DumpsAndEndsOnSigterm) {
     for (const char* factor : {"1", "1.5"}) {
         std::filesystem::remove(at("上次打开时间.time"));
         std::filesystem::remove(at("dump.json"));
-        const pid_t first =
-            start({{"QUORELLA_UI_DUMP", at("dump").string()}, {"QUORELLA_DPI_SCALE", factor}});
+        const pid_t first = start({{"QUORELLA_UI_DUMP", at("dump").string()},
+                                   {"QUORELLA_DPI_SCALE", factor},
+                                   {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()}});
         ASSERT_TRUE(waitForFile("dump.json", 60)) << factor;
         const std::string stamp = read("上次打开时间.time");
         EXPECT_EQ(stamp.size(), 4u);
@@ -84,6 +85,13 @@ TEST_F(Workbench, DumpsAndEndsOnSigterm) {
         ::kill(first, SIGTERM);
         EXPECT_EQ(waitFor(first, 60), 0) << factor;
     }
+    // The fresh data folder's first start answered the disclaimer through the dialog log; the
+    // second start showed none.
+    const std::string dialogs = read("dialogs.jsonl");
+    const std::string caption = "\"caption\": \"《Quorella》免责声明。仅显示一次，请注意查看\"";
+    const size_t found = dialogs.find(caption);
+    EXPECT_NE(found, std::string::npos) << dialogs;
+    EXPECT_EQ(dialogs.find(caption, found + 1), std::string::npos) << dialogs;
 }
 
 // A start within a second of the last one ends at once with 0: no window, no dump, same stamp.

@@ -152,11 +152,27 @@ protected:
         ResetScaleByDpiForTesting();
         MakerWebHostAddress = savedHost;
     }
+    // The window keeps the rectangles its controls had right after building, before the created
+    // handler and the first activation lay them out.
+    class BuiltWindow : public rg_ZhuChuangKouLei {
+    public:
+        std::map<WideText, std::pair<plat::Point, plat::Size>> built;
+
+    protected:
+        void BuildControls() override {
+            rg_ZhuChuangKouLei::BuildControls();
+            for (const plat::UiDumpEntry& entry : UiDumpEntries()) {
+                const plat::Rect r = entry.window.windowRect();
+                built[entry.name] = {entry.window.posInParent(), plat::Size{r.width(), r.height()}};
+            }
+        }
+    };
+
     rg_ZhuChuangKouLei& build(double factor) {
         if (window) window->Destroy();
         plat::SetDpiScaleForTesting(factor);
         ResetScaleByDpiForTesting();
-        window = std::make_unique<rg_ZhuChuangKouLei>();
+        window = std::make_unique<BuiltWindow>();
         EXPECT_TRUE(window->CreateForm());
         return *window;
     }
@@ -175,7 +191,7 @@ protected:
 
     plat::FakeOutsideWorld world;
     WideText savedHost = MakerWebHostAddress;
-    std::unique_ptr<rg_ZhuChuangKouLei> window;
+    std::unique_ptr<BuiltWindow> window;
 };
 
 // Every control of the table at factors 1 and 1.5: parent, id, scaled rectangle, text and
@@ -196,17 +212,20 @@ TEST_F(MainWindowBuilder, EveryControlWithParentIdRectangleTextAndVisibility) {
             auto* widget = static_cast<QWidget*>(entry.window.nativeWidget());
             ASSERT_NE(widget, nullptr);
             if (row.x >= 0) {
-                const plat::Point at = entry.window.posInParent();
+                const auto& [at, size] = window->built.at(row.name);
                 EXPECT_EQ(at.x, Scaled(row.x, factor));
                 EXPECT_EQ(at.y, Scaled(row.y, factor));
-                EXPECT_EQ(widget->width(), Scaled(row.w, factor));
-                EXPECT_EQ(widget->height(), Scaled(row.h, factor));
+                EXPECT_EQ(size.width, Scaled(row.w, factor));
+                EXPECT_EQ(size.height, Scaled(row.h, factor));
             }
             if (row.text) {
                 EXPECT_EQ(entry.text, WideText(row.text));
             }
-            // The created handler shows the Word copy button only at a display factor other than 1.
-            const bool hidden = row.hidden || (WideText(row.name) == u"CopyWordButton" && factor == 1.0);
+            // The created handler shows the Word copy button only at a display factor other than 1;
+            // its state restore hides the left pane on a first start.
+            const WideText name = row.name;
+            const bool hidden = row.hidden || (name == u"CopyWordButton" && factor == 1.0) ||
+                                name == u"DefinitionPanel" || name == u"ArticleRequirementsPanel";
             EXPECT_EQ(widget->isHidden(), hidden);
         }
         EXPECT_EQ(w.RequirementsBox.GetText(), SampleRequirement);
@@ -217,21 +236,21 @@ TEST_F(MainWindowBuilder, EveryControlWithParentIdRectangleTextAndVisibility) {
         EXPECT_EQ(banner->second.window.id(), 169);
         EXPECT_EQ(banner->second.window.clientRect().height(), factor == 1.0 ? 93 : 138);
         EXPECT_EQ(banner->second.window.posInParent().x, 0);
-        // The table plus the banner.
-        EXPECT_EQ(byName.size(), ExpectedRows.size() + 1);
+        // The table plus the banner and the relay card of the first activation.
+        EXPECT_EQ(byName.size(), ExpectedRows.size() + 2);
+        EXPECT_EQ(byName.count(u"RelayHolder"), 1u);
         EXPECT_EQ(w.window().text(), u"Korvane·Quorella v" + ProgramVersionText + u" 支持 DeepSeek");
     }
 }
 
 TEST_F(MainWindowBuilder, ArticleButtonAtOnePointTwoFive) {
     rg_ZhuChuangKouLei& w = build(1.25);
-    auto* widget = static_cast<QWidget*>(w.ArticleButton.window().nativeWidget());
-    ASSERT_NE(widget, nullptr);
     EXPECT_EQ(w.ArticleButton.window().parent(), w.CreationPanel.window());
-    EXPECT_EQ(widget->width(), 369);
-    EXPECT_EQ(widget->height(), 50);
-    EXPECT_EQ(w.ArticleButton.window().posInParent().x, 354);
-    EXPECT_EQ(w.ArticleButton.window().posInParent().y, 168);
+    const auto& [at, size] = window->built.at(u"ArticleButton");
+    EXPECT_EQ(size.width, 369);
+    EXPECT_EQ(size.height, 50);
+    EXPECT_EQ(at.x, 354);
+    EXPECT_EQ(at.y, 168);
 }
 
 // The settings the tables give beside rectangles: tips, fonts, colours, icons, checks, selections,
@@ -316,6 +335,8 @@ TEST_F(MainWindowBuilder, SettingsOfTheTables) {
 TEST_F(MainWindowBuilder, MarkerBarAndTutorialLink) {
     MakerWebHostAddress = u"http://127.0.0.1:4567/";
     rg_ZhuChuangKouLei& w = build(1.0);
+    // The left pane hides as the state restore hides it on a first start.
+    w.ApplyLeftPaneState();
     QApplication::processEvents();
     const plat::Bitmap shot = w.window().capture();
     const plat::Point panel = w.CreationPanel.window().posInParent();
@@ -361,6 +382,7 @@ TEST_F(MainWindowBuilder, DumpPictureAndSettings) {
     for (const Case c : {Case{1.0, 1320, 720}, Case{1.5, 1980, 1080}}) {
         SCOPED_TRACE(c.factor);
         rg_ZhuChuangKouLei& w = build(c.factor);
+        w.ApplyLeftPaneState();
         QApplication::processEvents();
         const WideText prefix = FromUtf8((folder / "dump").string());
         ASSERT_TRUE(plat::WriteUiDump(prefix, w.window(), w.UiDumpEntries()));

@@ -74,6 +74,8 @@ protected:
         };
         window = std::make_unique<rg_ZhuChuangKouLei>();
         ASSERT_TRUE(window->CreateForm());
+        // The first activation's disclaimer is not what these tests look at.
+        dialogs.clear();
     }
     void TearDown() override {
         if (window) window->Destroy();
@@ -95,7 +97,11 @@ TEST_F(MainWindowEvents, MenuButtonsTogglePopups) {
     const int top = w.ArticleOptionsPopup.window().posInParent().y;
     w.DispatchClick(&w.ArticleMenuButton, 0);
     ASSERT_TRUE(w.ArticleOptionsPopup.IsVisible());
-    EXPECT_EQ(w.ArticleOptionsPopup.window().posInParent().x, 228);
+    // Right-aligned to the button wherever the layout put it (228 at the built width).
+    const plat::Rect button = w.ArticleMenuButton.window().windowRect();
+    EXPECT_EQ(
+        w.ArticleOptionsPopup.window().posInParent().x + w.ArticleOptionsPopup.window().windowRect().width(),
+        w.ArticleMenuButton.window().posInParent().x + button.width());
     EXPECT_EQ(w.ArticleOptionsPopup.window().posInParent().y, top);
     w.DispatchClick(&w.ArticleMenuButton, 0);
     EXPECT_FALSE(w.ArticleOptionsPopup.IsVisible());

@@ -286,8 +286,9 @@ TEST_F(MainWindowHover, SelectionPictureFollowsThePointer) {
     const plat::Rect menu = placeOf(w.PictureMenuButton.window());
     const int width = menu.right - button.left;
     const int height = static_cast<int>(151 / (300.0 / width));
-    ASSERT_EQ(width, 161);
-    ASSERT_EQ(height, 81);  // 81.04 truncated
+    // The row stretched with the editor at 1320 x 720 (161 wide as built).
+    ASSERT_EQ(width, 268);
+    ASSERT_EQ(height, 134);  // 134.89 truncated
 
     moveOnto(w.PictureButton, 40, 10);
     ASSERT_TRUE(w.PictureBox.IsVisible());

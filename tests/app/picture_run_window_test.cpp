@@ -217,6 +217,19 @@ protected:
         timers.push_back(timer);
     }
 
+    // Every caption PictureButton shows, in order, as seen between the run's waits.
+    void WatchCaptions(std::vector<WideText>& captions) {
+        auto timer = std::make_shared<QTimer>();
+        timer->setInterval(0);
+        QObject::connect(timer.get(), &QTimer::timeout, [this, &captions] {
+            const WideText caption = w->PictureButton.GetText();
+            if (caption != u"配图" && (captions.empty() || captions.back() != caption))
+                captions.push_back(caption);
+        });
+        timer->start();
+        timers.push_back(timer);
+    }
+
     TestFolder data;
     std::unique_ptr<RelayProcess> relay;
     std::unique_ptr<plat::FakeOutsideWorld> world;
@@ -237,9 +250,19 @@ TEST_F(PictureRunWindow, TenParagraphsAtThirtyPercent) {
     const TextArray lines = ArticleLines(article);
     ASSERT_EQ(lines.count(), 10);
     w->PicturePanel.RateRadioGroup.SetSelectedIndex(3);
+    std::vector<WideText> captions;
+    WatchCaptions(captions);
     ClickPictureButton();
 
     EXPECT_EQ(w->PictureButton.GetText(), u"配图");
+    // The progress the scroll box's handler shows while the run goes on.
+    const auto seen = [&](const char* pattern) {
+        return std::any_of(captions.begin(), captions.end(),
+                           [&](const WideText& c) { return std::regex_match(Utf8(c), std::regex(pattern)); });
+    };
+    EXPECT_TRUE(seen("全文配图中"));
+    EXPECT_TRUE(seen("任务 [1-4]:4"));
+    EXPECT_TRUE(seen("成功 [1-4]/4"));
     EXPECT_EQ(w->PlannedPictureCount, 4);
     EXPECT_EQ(w->InsertedPictureCount, 4);
     const auto frames = relay->framesWithCommand(RelayPictureCommand);
@@ -299,6 +322,15 @@ TEST_F(PictureRunWindow, TenParagraphsAtThirtyPercent) {
     ASSERT_FALSE(sounds.empty());
     EXPECT_EQ(sounds.back(), 526);
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 526), 1);
+    // 527 after each picture but the last.
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 527), 3);
+    // The editor shows the article with its pictures.
+    const std::string shown = Utf8(w->ArticleEditor.GetHtml());
+    const std::regex shownPicture("<img src=\"" + pictureAddressPattern() + "\"");
+    EXPECT_EQ(
+        std::distance(std::sregex_iterator(shown.begin(), shown.end(), shownPicture), std::sregex_iterator()),
+        4)
+        << shown;
     EXPECT_EQ(w->ArticleEditor.SourceSwitchBox.visualState, StateNormal);
 }
 
@@ -363,13 +395,19 @@ TEST_F(PictureRunWindow, StopKeepsQueuedTasks) {
     SetArticle(TenParagraphs());
     w->PicturePanel.RateRadioGroup.SetSelectedIndex(3);
     WideText captionAfterStop;
-    OnceDuringRun([this] { return Inserted() >= 1 || w->PictureButton.GetText() == u"成功 1/4"; },
+    OnceDuringRun([this] { return w->PictureButton.GetText() == u"成功 1/4"; },
                   [&] {
                       w->DispatchClick(&w->PictureButton, 0);
                       captionAfterStop = w->PictureButton.GetText();
                   });
+    std::vector<WideText> captions;
+    WatchCaptions(captions);
     ClickPictureButton();
     EXPECT_EQ(captionAfterStop, u"停止中");
+    // Late pictures leave the stop on the button.
+    const auto stop = std::find(captions.begin(), captions.end(), WideText(u"停止中"));
+    ASSERT_NE(stop, captions.end());
+    EXPECT_TRUE(std::none_of(stop, captions.end(), [](const WideText& c) { return c.startsWith(u"成功"); }));
     EXPECT_EQ(w->PictureButton.GetText(), u"配图");
     EXPECT_EQ(w->PictureStopRequested, 1);
     const auto stops = relay->framesWithCommand(RelayStopPictureRetriesCommand);

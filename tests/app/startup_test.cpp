@@ -127,8 +127,10 @@ TEST_F(StartSequence, CreatesTheMainWindowCentred) {
         EXPECT_EQ(window.clientRect().height(), c.height) << c.factor;
         const plat::Rect area = plat::WorkArea();
         auto* widget = static_cast<QWidget*>(window.nativeWidget());
-        EXPECT_EQ(widget->geometry().x(), (area.left + area.right - c.width) / 2) << c.factor;
-        EXPECT_EQ(widget->geometry().y(), (area.top + area.bottom - c.height) / 2) << c.factor;
+        // The first activation pumps messages (the relay connects), so the desktop has placed the
+        // frame already and may have nudged it by its border.
+        EXPECT_NEAR(widget->geometry().x(), (area.left + area.right - c.width) / 2, 2) << c.factor;
+        EXPECT_NEAR(widget->geometry().y(), (area.top + area.bottom - c.height) / 2, 2) << c.factor;
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(window.text(), u"Korvane·Quorella v1.16.0.0 支持 DeepSeek");
         EXPECT_EQ(fresh.MainWindow.Counts().created, 1);

@@ -305,8 +305,9 @@ TEST_F(WindowState, FirstStartKeepsTheBuiltDefaults) {
     }
     EXPECT_EQ(w.BrandBanner.CustomLink(0).GetText(),
               u"参考文档.." + WideText::number(static_cast<int64_t>(SampleReferenceDocument.size())) + u"字");
-    // Restoring writes nothing.
-    EXPECT_FALSE(exists("软件配置.ini"));
+    // Restoring writes nothing: the one write of a first start is the disclaimer's flag, which the
+    // first activation stores before the disclaimer shows.
+    EXPECT_EQ(settingsText(), u"[免责声明]\r\n已显示=真\r\n");
     EXPECT_FALSE(exists("ini"));
     EXPECT_TRUE(world.messageBoxes.empty());
 }

@@ -8,6 +8,7 @@
 
 #include "app/main_window.h"
 #include "platform/fake_outside_world.h"
+#include "support/dialog_log_environment.h"
 #include "support/loopback_http_server.h"
 #include "tests/creation/connection_fixture.h"
 #include "upgrade/upgrade_context.h"
@@ -347,21 +348,23 @@ TEST_F(RelayPushTest, ForcedAgainAfterAFailedUpgradeEndsOnTheHomePage) {
     ASSERT_TRUE(relay.running());
 
     auto mainWindow = std::make_unique<rg_ZhuChuangKouLei>();
-    SetRelayTestOverride(relay.relayPort(), FromUtf8(relay.infoFileAddress()));
+    // The card keeps the program's own settings, so its address write and the window's state
+    // land in one file instead of racing each other.
     RelayHolder& card = mainWindow->RelayHolder;
-    card.Connection.Settings = &settings;
     world.onMessageBox = [&](const plat::FakeOutsideWorld::MessageBoxCall& call) {
         events.push_back("box " + ToUtf8(call.text) + " stored " + ToUtf8(storedForcedVersion()));
     };
+    // The first activation's card tries a loopback port that refuses at once, so the title is
+    // typed before the announcement; then the card connects to the relay, as its button does.
+    SetRelayTestOverride(9, u"http://127.0.0.1:9/qxr.txt");
     ASSERT_TRUE(mainWindow->CreateForm());
+    ASSERT_TRUE(card.window().exists());
     // Typed before the announcement: the close on the forced road keeps it.
     mainWindow->MainTitleBox.SetText(u"强制升级前输入的标题");
     // The builder gives the banner the program's own home page; this test's comes after it.
     mainWindow->BrandBanner.SetHomePageAddress(HomePage);
-    // The card, as the first activation makes it, unless it made it already.
-    if (!card.window().exists()) {
-        ASSERT_TRUE(card.Create(mainWindow->window(), 398, 242, 523, 236, HolderId));
-    }
+    SetRelayTestOverride(relay.relayPort(), FromUtf8(relay.infoFileAddress()));
+    card.Connection.ManualConnect();
     ASSERT_TRUE(PumpUntil([&] { return !events.empty() && events.back() == "exit 0"; }, 30'000));
 
     EXPECT_EQ(events,

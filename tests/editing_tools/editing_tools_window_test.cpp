@@ -84,10 +84,15 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(std::max(milliseconds, 0)));
             if (plat::IsUiThread()) world.tick += std::max(milliseconds, 0);
         });
+        // The first activation's card tries a loopback port that refuses at once; Connect points it
+        // at the test's relay afterwards.
+        SetRelayTestOverride(9, u"http://127.0.0.1:9/qxr.txt");
         w = std::make_unique<rg_ZhuChuangKouLei>();
         w->ArticleEditor.Browser.setScriptObserver(
             [this](const WideText& script) { scripts.push_back(script); });
         ASSERT_TRUE(w->CreateForm());
+        // The first activation's disclaimer is not what these tests look at.
+        dialogs.clear();
         plat::Window(w->window()).show(true);
         ASSERT_TRUE(PumpUntil([this] { return w->ArticleEditor.ReadyFlag == 1; }, ReadyTimeoutMs))
             << "page never ready";
@@ -112,7 +117,9 @@ protected:
         relay = std::make_unique<RelayProcess>(data, config);
         ASSERT_TRUE(relay->running());
         SetRelayTestOverride(relay->relayPort(), FromUtf8(relay->infoFileAddress()));
-        ASSERT_TRUE(w->RelayHolder.Create(w->window(), 398, 242, 523, 236, 65535));
+        // The card the first activation made connects again, as its button does.
+        ASSERT_TRUE(w->RelayHolder.window().exists());
+        w->RelayHolder.Connection.ManualConnect();
         ASSERT_TRUE(w->RelayHolder.Connection.IsConnected());
     }
 

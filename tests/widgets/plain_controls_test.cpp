@@ -164,6 +164,19 @@ TEST_F(PlainControls, MessagesReachAnyMessage) {
     EXPECT_EQ(plat::SendWindowMessage(container.window(), 1991, 41, 0), 42);
 }
 
+// The layout container tells its owner when its window's size changes, and only then.
+TEST_F(PlainControls, ContainerResizedNotice) {
+    Recorder recorder;
+    rg_ZuJianBuJuQi container;
+    container.Resized.bind(&Recorder::onTick, recorder.receiver());
+    ASSERT_TRUE(container.Create(form, 0, 0, 50, 50, 108));
+    const int before = recorder.ticks;
+    container.Move(plat::KeepPosition, plat::KeepPosition, 80, 60);
+    EXPECT_EQ(recorder.ticks, before + 1);
+    container.Move(10, 10, plat::KeepSize, plat::KeepSize);
+    EXPECT_EQ(recorder.ticks, before + 1);
+}
+
 // A small form: counts its events and resizes itself while it builds.
 class TestForm : public FormWindow {
 public:

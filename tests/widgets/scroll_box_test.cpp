@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWheelEvent>
+#include <QWidget>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 #include "platform/application.h"
 #include "platform/fake_outside_world.h"
 
@@ -123,4 +130,62 @@ TEST_F(ScrollBoxTest, MissingContent) {
     EXPECT_EQ(world.messageBoxes[0].text, u"容器指针为空");
     EXPECT_EQ(world.messageBoxes[0].caption, u"信息!");
     EXPECT_EQ(world.messageBoxes[0].flags, 0u);
+}
+
+namespace {
+
+// Records the box's messages as the owner's handler sees them.
+class MessageLog : public Generated<MessageLog> {
+public:
+    QUORELLA_OBJECT(MessageLog)
+    struct Entry {
+        int32_t message;
+        intptr_t wParam, lParam;
+    };
+    int32_t onMessage(ObjectBase*, int32_t, int32_t message, intptr_t wParam, intptr_t lParam) {
+        std::lock_guard g(lock);
+        entries.push_back({message, wParam, lParam});
+        threads.push_back(std::this_thread::get_id());
+        return message == 1991 ? static_cast<int32_t>(wParam) + 1 : 0;
+    }
+    std::mutex lock;
+    std::vector<Entry> entries;
+    std::vector<std::thread::id> threads;
+    OwnEventReceiver events;
+};
+
+}  // namespace
+
+// A wheel notch over the content reaches the owner as WM_MOUSEWHEEL with Win32's wParam and the
+// screen point; a message sent from another thread is handled on the UI thread and answered.
+TEST_F(ScrollBoxTest, MessagesReachTheOwner) {
+    MessageLog log;
+    box.AnyMessage.bind(&MessageLog::onMessage, log.events.get(&log));
+    QWidget* target = static_cast<QWidget*>(content.nativeWidget());
+    const QPointF local(30, 40);
+    const QPoint global = target->mapToGlobal(local.toPoint());
+    QWheelEvent up(local, QPointF(global), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &up);
+    QWheelEvent down(local, QPointF(global), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::ControlModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &down);
+    ASSERT_EQ(log.entries.size(), 3u);
+    EXPECT_EQ(log.entries[0].message, 522);
+    EXPECT_EQ(static_cast<uint32_t>(log.entries[0].wParam), 0x00780000u);
+    EXPECT_EQ(log.entries[0].lParam, (static_cast<intptr_t>(global.y()) << 16) | global.x());
+    EXPECT_EQ(static_cast<uint32_t>(log.entries[1].wParam), 0xFF880008u);
+    EXPECT_EQ(log.entries[2].wParam, log.entries[1].wParam);
+
+    std::atomic<bool> done{false};
+    intptr_t answer = 0;
+    std::thread worker([&] {
+        answer = plat::SendWindowMessage(box.window(), 1991, 41, 0);
+        done = true;
+    });
+    while (!done) QApplication::processEvents();
+    worker.join();
+    EXPECT_EQ(answer, 42);
+    EXPECT_EQ(log.entries.back().message, 1991);
+    EXPECT_EQ(log.threads.back(), std::this_thread::get_id());
 }

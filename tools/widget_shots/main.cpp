@@ -2,11 +2,13 @@
 // each with its window tree beside it (<name>@1x.tree.txt, <name>@1.5x.tree.txt).
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/application.h"
 #include "platform/bitmap.h"
+#include "platform/dialog_log.h"
 #include "platform/window_tree.h"
 #include "shot_registry.h"
 #include "util/file_basics.h"
@@ -58,6 +60,9 @@ int main(int argc, char** argv) {
         std::fputs(Usage, stderr);
         return 2;
     }
+    // A gallery never waits on a user: boxes and input boxes (the main window's first-start
+    // disclaimer among them) are answered through the workbench's dialog seam.
+    setenv(plat::DialogLogVariable, "/dev/null", 0);
     plat::Application app(argc, argv);
     const std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder);

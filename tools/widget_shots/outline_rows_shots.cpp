@@ -3,14 +3,19 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "creation/relay_connection.h"
 #include "shot_registry.h"
 
 namespace {
 
 const bool outlineRows = RegisterShot({"outline_rows", 320, 200, [](plat::Window&, auto& keep) {
+                                           // The first activation's card meets a port that refuses.
+                                           SetRelayTestOverride(9, u"http://127.0.0.1:9/qxr.txt");
                                            auto window = std::make_shared<rg_ZhuChuangKouLei>();
                                            keep.push_back(window);
-                                           if (!window->CreateForm()) return;
+                                           const bool created = window->CreateForm();
+                                           SetRelayTestOverride(0, {});
+                                           if (!created) return;
                                            window->OutlineScrollBox.window().show(true);
                                            window->OutlineScrollBox.window().raiseNoActivate();
                                            // As the outline step does: the scroll box scrolls the rows'
