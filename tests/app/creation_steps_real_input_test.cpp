@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -217,10 +218,14 @@ TEST_F(CreationStepsRealInput, RequirementTextLineBreaks) {
     Open();
     QWidget* edit = Native(w->RequirementsBox.editPart().window());
     ASSERT_NE(edit, nullptr);
+    // The host holds the multi-line editor that takes the keys.
+    if (auto* editor = edit->findChild<QPlainTextEdit*>()) edit = editor;
     Click(edit);
-    QTest::keyClicks(edit, QString::fromUtf8(R"(甲\n乙)"));
+    // A key without a Latin key code carries its text, as an input method delivers it.
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString::fromUtf8("甲"), Qt::NoModifier);
+    QTest::keyClicks(edit, QString::fromUtf8(R"(\ny)"));
     ProcessPendingMessages();
-    EXPECT_EQ(w->RequirementsBox.GetText(), u"甲\\n乙");
+    EXPECT_EQ(w->RequirementsBox.GetText(), u"甲\\ny");
     w->RequirementsBox.SetItemsText(u"x\\ny\r\n甲\\n乙\\n");
     w->RequirementsBox.SelectItem(0);
     EXPECT_EQ(w->RequirementsBox.GetText(), u"x\r\ny");
