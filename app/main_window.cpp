@@ -96,6 +96,8 @@ int32_t rg_ZhuChuangKouLei::OnCreated(ObjectBase*, int32_t) {
 
 int32_t rg_ZhuChuangKouLei::OnDestroy(ObjectBase*, int32_t) {
     ++counts_.destroyed;
+    // A running picture run stops queueing instead of pausing through every candidate.
+    PictureStopRequested = 1;
     RelayHolder.Connection.Stop();
     SaveRestoreState(1);
     return 0;

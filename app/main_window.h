@@ -281,6 +281,9 @@ public:
     void BuildOutlineRows(const TextArray& markedLines);
     void DestroyOutlineRow(int32_t row);
     [[nodiscard]] WideText BuildPictureParagraphHtml(const WideText& address);
+    // Picture matching (main_window_picture_run.cpp). A request takes its options from the panel
+    // as it was when its task was queued: workers never read a control.
+    WideText RequestPicture(const WideText& text, const PicturePanelSnapshot& panel, WideText& message);
 
     // The named controls that have a window, for the UI dump.
     [[nodiscard]] std::vector<plat::UiDumpEntry> UiDumpEntries() const;
@@ -315,6 +318,13 @@ private:
     void closeResultPopup();
     void togglePopup(ShapeBox& popup, const rg_KorvaneAnNiu1& button, bool abovePictureButton);
     void flashText(rg_KorvaneAnNiu1& button, const WideText& flash, const WideText& normal);
+    // Picture matching steps (main_window_picture_run.cpp).
+    void matchPicturesToArticle();
+    void matchPictureToSelection();
+    void widenPictureButtonOverInsertButton();
+    void endPictureRunLook();
+    // OutlineScrollBox's window, taken on the UI thread before a run's workers start.
+    plat::Window pictureProgressTarget_;
     // Editing tools (main_window_tools.cpp): set from a run's first read of the selection until
     // its answer is shown; a tool click meanwhile only plays the busy sound.
     bool toolRunning_ = false;

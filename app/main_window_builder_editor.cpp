@@ -47,6 +47,9 @@ void rg_ZhuChuangKouLei::BuildArticleEditor() {
     PicturePopup.Show(false);
     PicturePopup.Create(editor, Px(15), Px(10), Px(632), Px(239), 119);
     PicturePanel.Create(PicturePopup.window(), Px(8), Px(8), Px(616), Px(223), 120);
+    // The panel's own child-building step, as the form framework runs it for a created component.
+    PicturePanel.BuildControls();
+    PicturePanel.BindEvents();
 
     PasteWordButton.SetText(u"Doc");
     PasteWordButton.SetLeftPadding(0);

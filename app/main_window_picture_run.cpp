@@ -1,15 +1,264 @@
 // The picture matching run: one picture per chosen paragraph, or one for the selection.
+#include <atomic>
+
 #include "app/main_window.h"
+#include "article/article_lines.h"
+#include "pictures/picture_run_rules.h"
+#include "platform/outside_world.h"
+#include "platform/system_helpers.h"
+#include "relay/relay_frame.h"
+#include "util/file_basics.h"
+#include "util/non_repeating_random.h"
+#include "util/system_hooks.h"
+#include "web/http_client.h"
+#include "widgets/window_helpers.h"
+
+namespace {
+
+// Sent by article workers to OutlineScrollBox's window: wParam 1 a task starts, 0 a picture went in.
+constexpr uint32_t PictureRunProgressMessage = 1991;
+constexpr uintptr_t ProgressTaskStarted = 1;
+constexpr uintptr_t ProgressPictureInserted = 0;
+
+constexpr int SoundFailure = 525;
+constexpr int SoundFinished = 526;
+constexpr int32_t SelectionPictureFetchTimeoutMs = 60'000;
+
+const WideText PictureButtonIdleText = u"配图";
+const WideText AllParagraphsHavePictures = u"所有适合配图的段落已经全部有图片了，确定还要继续配图吗？";
+const WideText SelectionPictureTip = u"点击放大，右击复制（可以在QQ等地方粘贴）";
+
+int32_t queuedAndRunning(const rg_KorvaneXianChengChiLei& pool) {
+    return pool.QueueLength() + pool.TasksInProgress();
+}
+
+// The UI thread waits for the pool with 1 ms sleeps, keeping the windows alive.
+void waitForPool(const rg_KorvaneXianChengChiLei& pool) {
+    while (queuedAndRunning(pool) > 0) {
+        ProcessPendingMessages();
+        SleepMs(1);
+    }
+}
+
+}  // namespace
 
 int32_t rg_ZhuChuangKouLei::OnPictureButton(ObjectBase*, int32_t) {
+    // A run is going on: only the stop; tasks already queued still run.
+    if (PictureButton.GetText() != PictureButtonIdleText) {
+        PictureStopRequested = 1;
+        WideText answer;
+        WideText message;
+        RelayHolder.Connection.SendRequest(RelayStopPictureRetriesCommand, InstallationClientId(), nullptr,
+                                           RelayReplyText, {}, answer, message);
+        PictureButton.SetText(u"停止中");
+        return 0;
+    }
+
+    ArticleEditor.SourceSwitchBox.visualState = StateDisabled;
+    ArticleEditor.SourceSwitchBox.Redraw();
+    PictureStopRequested = 0;
+
+    if (!PictureButton.textTag.isEmpty()) {
+        InsertPictureButton.window().show(false);
+        PictureButton.textTag.clear();
+        widenPictureButtonOverInsertButton();
+    }
+
+    const WideText selected = ArticleEditor.GetSelectedHtml();
+    SelectionPictureText = SelectionTextForPicture(selected, ArticleEditor.SourceSwitchBox.checked != 0);
+    if (SelectionPictureText.isEmpty())
+        matchPicturesToArticle();
+    else
+        matchPictureToSelection();
     return 0;
 }
 
-int32_t rg_ZhuChuangKouLei::OnPictureTask(ObjectBase*, int32_t, intptr_t, intptr_t, intptr_t, const WideText&,
-                                          const WideText&, const WideText&) {
+void rg_ZhuChuangKouLei::widenPictureButtonOverInsertButton() {
+    const plat::Point insertAt = InsertPictureButton.window().posInParent();
+    const plat::Rect insert = InsertPictureButton.window().windowRect();
+    const int width = insertAt.x + (insert.right - insert.left) - PictureButton.window().posInParent().x + 1;
+    PictureButton.window().moveSize(plat::KeepPosition, plat::KeepPosition, std::max(width, 0),
+                                    plat::KeepSize);
+    ToolbarLayout.Rescan();
+}
+
+void rg_ZhuChuangKouLei::endPictureRunLook() {
+    PictureButton.SetText(PictureButtonIdleText);
+    ArticleEditor.SourceSwitchBox.visualState = StateNormal;
+    ArticleEditor.SourceSwitchBox.Redraw();
+}
+
+void rg_ZhuChuangKouLei::matchPicturesToArticle() {
+    const bool hadForm = window().exists();
+    PictureButton.SetText(u"全文配图中");
+    const int32_t rate = PictureRatePercent(PicturePanel.RateRadioGroup.GetSelectedIndex());
+
+    RunArticleText = ArticleEditor.GetHtml();
+    // Reloading the editor from an empty copy would wipe the article.
+    if (ArticleEditor.ReadFailed()) {
+        endPictureRunLook();
+        return;
+    }
+    RunArticleText.replaceText(u"<br>", u"<br />");
+    SplitArticleLines(RunArticleText, PictureCandidates);
+    const bool keepPictures = PicturePanel.KeepPicturesCheck.checked != 0;
+    const bool cleaned = PickPictureCandidates(RunArticleText, PictureCandidates, keepPictures);
+    if (PictureCandidates.empty()) {
+        if (keepPictures && ShowMessageBox(AllParagraphsHavePictures, plat::message_box::OkCancel,
+                                           u"信息:") != plat::message_box::IdOk) {
+            endPictureRunLook();
+            return;
+        }
+        PictureCandidates = TextArray{RunArticleText};
+    }
+    if (cleaned) ArticleEditor.SetHtml(RunArticleText);
+
+    const int32_t candidates = PictureCandidates.count();
+    PlannedPictureCount = PlanPictureCount(candidates, rate);
+    pictureProgressTarget_ = OutlineScrollBox.window();
+    std::atomic_ref<int32_t> inserted(InsertedPictureCount);
+    inserted.store(0);
+    LastPictureError.clear();
+    ArticlePool.Start(PlannedPictureCount);
+
+    rg_KorvaneSuiJiShuBuChongFuLei order;
+    const bool pauseNeverCut = false;
+    for (int32_t queued = 0; queued < candidates && inserted.load() < PlannedPictureCount; ++queued) {
+        const int32_t index = order.Next(candidates - 1);
+        ArticlePool.AddTask(index, 0, 0, EncodePanelSnapshot(PicturePanel.TakeSnapshot()));
+        WaitPumpingMessages(pauseNeverCut, PicturePauseMs(PicturePanel.SelectedEngine()));
+        if (PictureStopRequested) break;
+        // Never more tasks than pictures still missing.
+        bool stopped = false;
+        for (;;) {
+            const int32_t missing = PlannedPictureCount - inserted.load();
+            if (missing <= 0 || queuedAndRunning(ArticlePool) < missing) break;
+            ProcessPendingMessages();
+            SleepMs(1);
+            if (PictureStopRequested) {
+                stopped = true;
+                break;
+            }
+        }
+        if (stopped) break;
+    }
+    waitForPool(ArticlePool);
+    ArticlePool.Start(0);
+
+    endPictureRunLook();
+    // The window closed during the run: nobody is left to tell.
+    if (hadForm && !window().exists()) return;
+    PlayResourceSound(SoundFinished);
+    const int32_t done = inserted.load();
+    if (!LastPictureError.isEmpty() && done < PlannedPictureCount) {
+        ShowMessageBox(LastPictureError, plat::message_box::IconInformation,
+                       u"配图：成功" + WideText::number(done) + u"个，失败或未完成" +
+                           WideText::number(PlannedPictureCount - done) + u"个");
+    }
+}
+
+void rg_ZhuChuangKouLei::matchPictureToSelection() {
+    const bool hadForm = window().exists();
+    if (SelectionPool.TargetThreads() != 1) SelectionPool.Start(1);
+    PictureButton.SetText(u"选文配图中");
+    SelectionPool.AddTask(reinterpret_cast<intptr_t>(&SelectionPictureText), 0, 0,
+                          EncodePanelSnapshot(PicturePanel.TakeSnapshot()));
+    waitForPool(SelectionPool);
+
+    const WideText address = PictureButton.textTag;
+    InsertPictureButton.window().show(!address.isEmpty());
+    const bool formGone = hadForm && !window().exists();
+    if (address.isEmpty()) {
+        widenPictureButtonOverInsertButton();
+        if (!formGone) {
+            PlayResourceSound(SoundFailure);
+            ShowMessageBox(LastPictureError, plat::message_box::IconInformation, u"对选择文字配图失败：");
+        }
+        endPictureRunLook();
+        return;
+    }
+
+    const int pictureLeft = PictureButton.window().posInParent().x;
+    const int insertLeft = InsertPictureButton.window().posInParent().x;
+    PictureButton.window().moveSize(plat::KeepPosition, plat::KeepPosition,
+                                    std::max(insertLeft + ScaleByDpi(3) - pictureLeft, 0), plat::KeepSize);
+    ToolbarLayout.Rescan();
+
+    if (address.contains(u"://")) {
+        const auto client = rg_KorvaneWangYeFangWenLei::NewInstance();
+        SelectionPictureBytes = client->Fetch(address, std::nullopt, -1, SelectionPictureFetchTimeoutMs);
+    } else {
+        SelectionPictureBytes = ReadFileBytes(address);
+    }
+    SelectionPictureBitmap = plat::Bitmap::decode(SelectionPictureBytes);
+    PictureBox.SetPicture(SelectionPictureBitmap);
+
+    const plat::Point menuAt = PictureMenuButton.window().posInParent();
+    const plat::Rect menu = PictureMenuButton.window().windowRect();
+    SelectionPictureWidth = menuAt.x + (menu.right - menu.left) - pictureLeft;
+    // A picture that could not be fetched or decoded has no height: the box stays hidden.
+    SelectionPictureHeight = 0;
+    if (!SelectionPictureBitmap.empty() && SelectionPictureWidth > 0)
+        SelectionPictureHeight = static_cast<int32_t>(
+            SelectionPictureBitmap.height() /
+            (static_cast<double>(SelectionPictureBitmap.width()) / SelectionPictureWidth));
+    if (SelectionPictureHeight > 0) {
+        const int top = PictureButton.window().posInParent().y - SelectionPictureHeight;
+        PictureBox.Move(pictureLeft, top, SelectionPictureWidth, SelectionPictureHeight);
+        PictureBox.Show(true);
+        plat::Window box = PictureBox.window();
+        box.raiseNoActivate();
+        box.setFocus();
+    }
+    PictureBox.SetTip(SelectionPictureTip);
+    if (!formGone) PlayResourceSound(SoundFinished);
+    endPictureRunLook();
+}
+
+int32_t rg_ZhuChuangKouLei::OnPictureTask(ObjectBase* sender, int32_t, intptr_t int1, intptr_t, intptr_t,
+                                          const WideText& text1, const WideText&, const WideText&) {
+    const PicturePanelSnapshot panel = DecodePanelSnapshot(text1);
+    if (sender == &SelectionPool) {
+        // The UI thread only waits for this task, so no lock.
+        LastPictureError.clear();
+        const WideText text = SelectionPromptText(*reinterpret_cast<const WideText*>(int1));
+        WideText message;
+        PictureButton.textTag = RequestPicture(text, panel, message);
+        LastPictureError = message;
+        return 0;
+    }
+    if (sender != &ArticlePool) return 0;
+
+    const plat::Window progress = pictureProgressTarget_;
+    {
+        std::lock_guard guard(ArticleLock);
+        plat::SendWindowMessage(progress, PictureRunProgressMessage, ProgressTaskStarted, 0);
+    }
+    const WideText paragraph = PictureCandidates.get(static_cast<int>(int1));
+    WideText message;
+    const WideText result = RequestPicture(PicturePromptText(paragraph), panel, message);
+    std::lock_guard guard(ArticleLock);
+    if (result.isEmpty()) {
+        if (!message.isEmpty()) LastPictureError = message;
+        return 0;
+    }
+    InsertPictureAfterParagraph(RunArticleText, paragraph, PictureParagraphHtml(result, panel.centre));
+    std::atomic_ref<int32_t>(InsertedPictureCount).fetch_add(1);
+    plat::SendWindowMessage(progress, PictureRunProgressMessage, ProgressPictureInserted, 0);
     return 0;
 }
 
-WideText rg_ZhuChuangKouLei::BuildPictureParagraphHtml(const WideText&) {
-    return {};
+WideText rg_ZhuChuangKouLei::RequestPicture(const WideText& text, const PicturePanelSnapshot& panel,
+                                            WideText& message) {
+    const ByteBuffer payload = BuildPictureRequestFields(text, panel).toPayload();
+    WideText answer;
+    RelayHolder.Connection.SendRequest(RelayPictureCommand, InstallationClientId(), &payload, RelayReplyText,
+                                       {}, answer, message);
+    if (!answer.isEmpty() && panel.saveLocally)
+        AiRecord.SavePicture(answer, ByteBuffer(), {}, {}, PictureEngineName(panel.engineIndex));
+    return answer;
+}
+
+WideText rg_ZhuChuangKouLei::BuildPictureParagraphHtml(const WideText& address) {
+    return PictureParagraphHtml(address, PicturePanel.CentreCheck.checked != 0);
 }

@@ -1,0 +1,627 @@
+// Picture matching on the real main window: the editor on WebEngine, quorella-relay as a process
+// on free ports recording every frame, the outside world fake. The pauses between tasks run on a
+// virtual clock (a tenth of their length in real time), the relay's work in real time.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "app/main_window.h"
+#include "article/article_lines.h"
+#include "creation/relay_connection.h"
+#include "pictures/picture_run_rules.h"
+#include "platform/application.h"
+#include "platform/fake_outside_world.h"
+#include "platform/forms.h"
+#include "relay/relay_frame.h"
+#include "support/loopback_http_server.h"
+#include "tests/creation/relay_process.h"
+#include "util/escapes.h"
+#include "util/file_basics.h"
+#include "util/globals.h"
+#include "util/system_hooks.h"
+#include "util/text_codec.h"
+#include "web/http_client.h"
+#include "widgets/control_states.h"
+#include "widgets/window_helpers.h"
+#include "windows/input_box_frame.h"
+
+namespace {
+
+constexpr int EditorReadyTimeoutMs = 60000;
+
+WideText Json(const nlohmann::json& value) {
+    return FromUtf8(value.get<std::string>());
+}
+
+std::string Utf8(const WideText& text) {
+    return ToUtf8(text);
+}
+
+// n CJK characters, different per seed.
+WideText Cjk(int n, int seed) {
+    static const WideText pool =
+        u"春天来了万物复苏草长莺飞柳绿花红燕子归来田野青青溪水潺潺孩子们在山坡上放风筝老人在树下下棋谈笑风生";
+    WideText text;
+    for (int i = 0; i < n; ++i) text.push_back(pool[(i * 3 + seed * 11) % pool.length()]);
+    return text;
+}
+
+// Ten paragraphs of 50 to 80 characters, all different.
+WideText TenParagraphs() {
+    WideText html;
+    for (int i = 0; i < 10; ++i) html += u"<p>" + WideText::number(i) + Cjk(50 + i * 3, i) + u"</p>\r\n";
+    return html;
+}
+
+bool PumpUntil(const std::function<bool()>& condition, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        ProcessPendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The article's lines as a run finds them.
+TextArray ArticleLines(WideText html) {
+    html.replaceText(u"<br>", u"<br />");
+    TextArray lines;
+    SplitArticleLines(html, lines);
+    return lines;
+}
+
+class PictureRunWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("QUORELLA_DATA_DIR", data.path().c_str(), 1);
+        // Every test starts from the panel's defaults, whatever an earlier window saved.
+        GlobalSettings = rg_KorvaneMFCZuJianPeiZhiLei();
+        plat::SetDpiScaleForTesting(1.0);
+        ResetScaleByDpiForTesting();
+        rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting([] {
+            return FromUtf8(
+                (std::filesystem::path(QUORELLA_EXE).parent_path() / "kindeditor/Korvane.html").string());
+        });
+        InputBoxStandInHook() = [](const WideText&, const WideText&, uint32_t) -> std::optional<int> {
+            return 1;
+        };
+    }
+    void TearDown() override {
+        if (w) w->Destroy();
+        ProcessPendingMessages();
+        w.reset();
+        world.reset();
+        relay.reset();
+        SetRelayTestOverride(0, {});
+        RelayServerAddress.clear();
+        GlobalSettings = rg_KorvaneMFCZuJianPeiZhiLei();
+        InputBoxStandInHook() = nullptr;
+        rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting(nullptr);
+        plat::SetDpiScaleForTesting(0);
+        ResetScaleByDpiForTesting();
+        unsetenv("QUORELLA_DATA_DIR");
+    }
+
+    // The main window with its editor ready; connected to a relay of that configuration unless
+    // `configJson` is empty.
+    void Open(const std::string& configJson = RelayConfigJson()) {
+        if (!configJson.empty()) {
+            relay = std::make_unique<RelayProcess>(data, configJson);
+            ASSERT_TRUE(relay->running());
+            SetRelayTestOverride(relay->relayPort(), FromUtf8(relay->infoFileAddress()));
+        } else {
+            // Nothing listens there.
+            SetRelayTestOverride(1, u"http://127.0.0.1:1/qxr.txt");
+        }
+        world = std::make_unique<plat::FakeOutsideWorld>();
+        hooks::SetSleep([this](int milliseconds) {
+            milliseconds = std::max(milliseconds, 0);
+            if (!plat::IsUiThread() || realTime) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+                if (plat::IsUiThread()) world->tick += milliseconds;
+                return;
+            }
+            world->tick += milliseconds;
+            std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 100));
+        });
+        w = std::make_unique<rg_ZhuChuangKouLei>();
+        ASSERT_TRUE(w->CreateForm());
+        // Restoring the window's state gives the panel its settings; restore them here when this
+        // tree does not yet.
+        if (w->PicturePanel.RateRadioGroup.members.empty()) w->PicturePanel.SaveRestoreSettings(0);
+        if (!configJson.empty()) {
+            if (!w->RelayHolder.window().exists()) {
+                ASSERT_TRUE(w->RelayHolder.Create(w->window(), 398, 242, 523, 236, 65535));
+            }
+            ASSERT_TRUE(PumpUntil([this] { return w->RelayHolder.Connection.IsConnected(); }, 30000));
+        } else {
+            w->RelayHolder.Connection.Stop();
+        }
+        ASSERT_TRUE(PumpUntil([this] { return w->ArticleEditor.ReadyFlag == 1; }, EditorReadyTimeoutMs));
+        realTime = false;
+        boxesBefore = world->messageBoxes.size();
+        soundsBefore = world->sounds.size();
+    }
+
+    // Puts the article into the editor and gives back what the editor holds.
+    WideText SetArticle(const WideText& html) {
+        w->ArticleEditor.SetHtml(html);
+        WideText now = w->ArticleEditor.GetHtml();
+        EXPECT_FALSE(w->ArticleEditor.ReadFailed());
+        return now;
+    }
+
+    void ClickPictureButton() { w->DispatchClick(&w->PictureButton, 0); }
+    // Workers count the pictures while the UI thread reads.
+    [[nodiscard]] int32_t Inserted() const {
+        return std::atomic_ref<int32_t>(w->InsertedPictureCount).load();
+    }
+
+    // Selects the first occurrence of `text` in the page as a user would.
+    bool SelectInPage(const WideText& text) {
+        const WideText script =
+            u"(function () { var f = document.querySelector('.ke-edit-iframe');"
+            u" var d = f.contentDocument || f.contentWindow.document;"
+            u" var walk = d.createTreeWalker(d.body, 4); var n;"
+            u" while ((n = walk.nextNode())) { var i = n.data.indexOf('" +
+            text +
+            u"'); if (i < 0) continue;"
+            u" var r = d.createRange(); r.setStart(n, i); r.setEnd(n, i + " +
+            WideText::number(text.length()) +
+            u"); var s = d.getSelection(); s.removeAllRanges(); s.addRange(r);"
+            u" if (editor.cmd) editor.cmd.selection(); return 'selected'; } return 'missing'; })()";
+        return w->ArticleEditor.Browser.runScript(script).contains(u"selected");
+    }
+    [[nodiscard]] int left(const ControlFrame& c) const { return c.window().posInParent().x; }
+    [[nodiscard]] int top(const ControlFrame& c) const { return c.window().posInParent().y; }
+    [[nodiscard]] int width(const ControlFrame& c) const {
+        const plat::Rect r = c.window().windowRect();
+        return r.right - r.left;
+    }
+
+    [[nodiscard]] std::vector<int> runSounds() const {
+        return {world->sounds.begin() + static_cast<long>(soundsBefore), world->sounds.end()};
+    }
+    [[nodiscard]] int lastSound() const {
+        return world->sounds.size() > soundsBefore ? world->sounds.back() : 0;
+    }
+    [[nodiscard]] std::vector<plat::FakeOutsideWorld::MessageBoxCall> runBoxes() const {
+        return {world->messageBoxes.begin() + static_cast<long>(boxesBefore), world->messageBoxes.end()};
+    }
+    [[nodiscard]] std::string pictureAddressPattern() const {
+        return "http://127\\.0\\.0\\.1:" + std::to_string(relay->httpPort()) + "/pictures/[^\"]+\\.png";
+    }
+
+    // Runs `action` once on the UI thread, inside the run's waits, when `when` first holds.
+    void OnceDuringRun(std::function<bool()> when, std::function<void()> action) {
+        auto timer = std::make_shared<QTimer>();
+        timer->setInterval(1);
+        QObject::connect(timer.get(), &QTimer::timeout,
+                         [timer, when = std::move(when), action = std::move(action)]() mutable {
+                             if (!when()) return;
+                             timer->stop();
+                             action();
+                         });
+        timer->start();
+        timers.push_back(timer);
+    }
+
+    TestFolder data;
+    std::unique_ptr<RelayProcess> relay;
+    std::unique_ptr<plat::FakeOutsideWorld> world;
+    std::unique_ptr<rg_ZhuChuangKouLei> w;
+    std::vector<std::shared_ptr<QTimer>> timers;
+    bool realTime = true;
+    size_t boxesBefore = 0;
+    size_t soundsBefore = 0;
+};
+
+}  // namespace
+
+// Ten paragraphs at 30 %: four frames with the default panel's fields, four different paragraphs,
+// each followed by its centred picture paragraph; no box.
+TEST_F(PictureRunWindow, TenParagraphsAtThirtyPercent) {
+    Open();
+    const WideText article = SetArticle(TenParagraphs());
+    const TextArray lines = ArticleLines(article);
+    ASSERT_EQ(lines.count(), 10);
+    w->PicturePanel.RateRadioGroup.SetSelectedIndex(3);
+    ClickPictureButton();
+
+    EXPECT_EQ(w->PictureButton.GetText(), u"配图");
+    EXPECT_EQ(w->PlannedPictureCount, 4);
+    EXPECT_EQ(w->InsertedPictureCount, 4);
+    const auto frames = relay->framesWithCommand(RelayPictureCommand);
+    ASSERT_EQ(frames.size(), 4u);
+    std::set<WideText> texts;
+    for (const auto& frame : frames) {
+        const auto& f = frame.fields;
+        EXPECT_EQ(frame.clientId, InstallationClientId());
+        EXPECT_EQ(f["engine"].get<int>(), 0);
+        EXPECT_EQ(Json(f["reserved3"]), u"0");
+        EXPECT_EQ(f["xunfeiSize"].get<int>(), 0);
+        EXPECT_EQ(f["zhipuSize"].get<int>(), 0);
+        EXPECT_EQ(f["tongyiStyle"].get<int>(), 0);
+        EXPECT_EQ(f["aspectRatio"].get<int>(), 2);
+        EXPECT_EQ(f["maxPixels"].get<int>(), 768);
+        EXPECT_FALSE(f["watermark"].get<bool>());
+        EXPECT_TRUE(f["doubleResolution"].get<bool>());
+        EXPECT_EQ(Json(f["engineName"]), u"智谱CogView4");
+        EXPECT_EQ(Json(f["reserved12"]), u"");
+        texts.insert(Json(f["text"]));
+    }
+    EXPECT_EQ(texts.size(), 4u);
+
+    // Each asked paragraph is directly followed by its picture, which the relay serves as a PNG.
+    int pictured = 0;
+    for (const WideText& line : lines) {
+        if (!texts.count(PicturePromptText(line))) continue;
+        ++pictured;
+        const std::string run = Utf8(w->RunArticleText);
+        const std::string paragraph = Utf8(line);
+        const size_t at = run.find(paragraph);
+        ASSERT_NE(at, std::string::npos);
+        std::smatch match;
+        const std::string after = run.substr(at + paragraph.size());
+        ASSERT_TRUE(std::regex_search(after, match,
+                                      std::regex("^\r\n<p style=\"text-align:center;\"><img src=\"(" +
+                                                 pictureAddressPattern() + ")\" /></p>")))
+            << after.substr(0, 200);
+        const auto client = rg_KorvaneWangYeFangWenLei::NewInstance();
+        const ByteBuffer png = client->Fetch(FromUtf8(match[1].str()));
+        ASSERT_GE(png.size(), 8u);
+        EXPECT_EQ(std::string(png.view().substr(1, 3)), "PNG");
+    }
+    EXPECT_EQ(pictured, 4);
+    // Nothing but the pictures was added.
+    WideText withoutPictures = w->RunArticleText;
+    withoutPictures = FromUtf8(std::regex_replace(
+        Utf8(withoutPictures),
+        std::regex("\r\n<p style=\"text-align:center;\"><img src=\"" + pictureAddressPattern() + "\" /></p>"),
+        ""));
+    WideText normalised = article;
+    NormalizeLineBreaks(normalised, u"\r\n");
+    EXPECT_EQ(withoutPictures, normalised);
+
+    EXPECT_TRUE(runBoxes().empty());
+    const std::vector<int> sounds = runSounds();
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_EQ(sounds.back(), 526);
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 526), 1);
+    EXPECT_EQ(w->ArticleEditor.SourceSwitchBox.visualState, StateNormal);
+}
+
+// The same paragraph twice, one picture planned: both occurrences get it, the count is one.
+TEST_F(PictureRunWindow, SameParagraphTwice) {
+    Open();
+    const WideText p = u"<p>" + Cjk(60, 1) + u"</p>";
+    const WideText article = SetArticle(p + u"\r\n" + p);
+    ASSERT_EQ(ArticleLines(article).count(), 2);
+    w->PicturePanel.RateRadioGroup.SetSelectedIndex(0);
+    ClickPictureButton();
+    EXPECT_EQ(w->PlannedPictureCount, 1);
+    EXPECT_EQ(w->InsertedPictureCount, 1);
+    ASSERT_EQ(relay->framesWithCommand(RelayPictureCommand).size(), 1u);
+    const std::string run = Utf8(w->RunArticleText);
+    const std::regex picture("<img src=\"" + pictureAddressPattern() + "\" />");
+    EXPECT_EQ(std::distance(std::sregex_iterator(run.begin(), run.end(), picture), std::sregex_iterator()),
+              2);
+}
+
+// Without a connection every task fails with "请先连接", which the summary box shows; the article
+// stays as it was.
+TEST_F(PictureRunWindow, WithoutConnectionTheBoxTellsWhy) {
+    Open("");
+    const WideText article = SetArticle(TenParagraphs());
+    w->PicturePanel.RateRadioGroup.SetSelectedIndex(2);
+    ClickPictureButton();
+    EXPECT_EQ(w->PictureButton.GetText(), u"配图");
+    const auto boxes = runBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"配图：成功0个，失败或未完成3个");
+    EXPECT_EQ(boxes[0].text, u"请先连接");
+    EXPECT_EQ(boxes[0].flags, plat::message_box::IconInformation);
+    EXPECT_EQ(w->ArticleEditor.GetHtml(), article);
+    ASSERT_FALSE(runSounds().empty());
+    EXPECT_EQ(lastSound(), 526);
+}
+
+// An engine whose provider key is missing: every task fails with the relay's message.
+TEST_F(PictureRunWindow, RelayMessageOfAMissingKey) {
+    unsetenv("QUORELLA_TEST_PICTURE_KEY_33");
+    Open(RelayConfigJson(
+        R"("groups": {"nokey": {"kind": "openai", "baseUrl": "http://127.0.0.1:9/v1", "apiKeyEnv": "QUORELLA_TEST_PICTURE_KEY_33"}},)"
+        R"("engines": [{"index": 0, "kind": "openai-images", "group": "nokey", "model": "x"}])"));
+    const WideText article = SetArticle(TenParagraphs());
+    w->PicturePanel.RateRadioGroup.SetSelectedIndex(0);
+    ClickPictureButton();
+    EXPECT_EQ(w->InsertedPictureCount, 0);
+    // Failed tasks leave the picture missing, so every candidate is asked once.
+    EXPECT_EQ(relay->framesWithCommand(RelayPictureCommand).size(), 10u);
+    const auto boxes = runBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"配图：成功0个，失败或未完成1个");
+    EXPECT_TRUE(boxes[0].text.contains(u"QUORELLA_TEST_PICTURE_KEY_33")) << Utf8(boxes[0].text);
+    EXPECT_EQ(w->ArticleEditor.GetHtml(), article);
+}
+
+// A stop click once the first picture is in: one 20-byte command-6 frame with the client's id,
+// "停止中" until the tasks already queued have finished (and inserted), then "配图".
+TEST_F(PictureRunWindow, StopKeepsQueuedTasks) {
+    Open();
+    SetArticle(TenParagraphs());
+    w->PicturePanel.RateRadioGroup.SetSelectedIndex(3);
+    WideText captionAfterStop;
+    OnceDuringRun([this] { return Inserted() >= 1 || w->PictureButton.GetText() == u"成功 1/4"; },
+                  [&] {
+                      w->DispatchClick(&w->PictureButton, 0);
+                      captionAfterStop = w->PictureButton.GetText();
+                  });
+    ClickPictureButton();
+    EXPECT_EQ(captionAfterStop, u"停止中");
+    EXPECT_EQ(w->PictureButton.GetText(), u"配图");
+    EXPECT_EQ(w->PictureStopRequested, 1);
+    const auto stops = relay->framesWithCommand(RelayStopPictureRetriesCommand);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0].size, 20u);
+    EXPECT_EQ(stops[0].clientId, InstallationClientId());
+    // Every queued task ran to its picture.
+    const auto frames = relay->framesWithCommand(RelayPictureCommand);
+    EXPECT_EQ(static_cast<int>(frames.size()), w->InsertedPictureCount);
+    EXPECT_GE(w->InsertedPictureCount, 1);
+    EXPECT_LE(w->InsertedPictureCount, 4);
+    EXPECT_TRUE(runBoxes().empty());
+    EXPECT_EQ(lastSound(), 526);
+}
+
+// A whole-article run whose read fails sends nothing and leaves the article alone.
+TEST_F(PictureRunWindow, FailedArticleReadEndsAtOnce) {
+    Open();
+    SetArticle(TenParagraphs());
+    // The page no longer answers: every read fails.
+    (void)w->ArticleEditor.Browser.runScript(u"editor = null; window.editor = undefined;");
+    ClickPictureButton();
+    EXPECT_TRUE(w->ArticleEditor.ReadFailed());
+    EXPECT_EQ(w->PictureButton.GetText(), u"配图");
+    EXPECT_EQ(w->ArticleEditor.SourceSwitchBox.visualState, StateNormal);
+    EXPECT_TRUE(relay->framesWithCommand(RelayPictureCommand).empty());
+    EXPECT_TRUE(runSounds().empty());
+    EXPECT_TRUE(runBoxes().empty());
+}
+
+// Kept pictures and every paragraph already pictured: the question; Cancel ends without a sound.
+TEST_F(PictureRunWindow, AllParagraphsPicturedAsks) {
+    Open();
+    const WideText picture = u"<p style=\"text-align:center;\"><img src=\"a.png\" /></p>";
+    const WideText article = SetArticle(u"<p>" + Cjk(60, 2) + u"</p>\r\n" + picture);
+    w->PicturePanel.KeepPicturesCheck.SetChecked(1);
+    world->messageBoxAnswers.push_back(plat::message_box::IdCancel);
+    ClickPictureButton();
+    auto boxes = runBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"信息:");
+    EXPECT_EQ(boxes[0].text, u"所有适合配图的段落已经全部有图片了，确定还要继续配图吗？");
+    EXPECT_EQ(boxes[0].flags, plat::message_box::OkCancel);
+    EXPECT_EQ(w->PictureButton.GetText(), u"配图");
+    EXPECT_TRUE(runSounds().empty());
+    EXPECT_TRUE(relay->framesWithCommand(RelayPictureCommand).empty());
+
+    // OK: the whole article is the one candidate; its picture goes after it.
+    world->messageBoxAnswers.push_back(plat::message_box::IdOk);
+    ClickPictureButton();
+    ASSERT_EQ(relay->framesWithCommand(RelayPictureCommand).size(), 1u);
+    EXPECT_EQ(w->InsertedPictureCount, 1);
+    WideText normalised = article;
+    NormalizeLineBreaks(normalised, u"\r\n");
+    EXPECT_TRUE(w->RunArticleText.startsWith(normalised));
+    EXPECT_TRUE(std::regex_match(Utf8(w->RunArticleText.mid(normalised.length())),
+                                 std::regex("\r\n<p style=\"text-align:center;\"><img src=\"" +
+                                            pictureAddressPattern() + "\" /></p>")))
+        << Utf8(w->RunArticleText);
+}
+
+// Closing the main window during a run: the queueing ends at its next check; no task starts
+// after the close and the run shows no box.
+TEST_F(PictureRunWindow, ClosingTheWindowEndsTheRun) {
+    Open();
+    SetArticle(TenParagraphs());
+    w->PicturePanel.RateRadioGroup.SetSelectedIndex(7);  // 100 %: eleven planned, ten candidates
+    int queuedAtClose = -1;
+    OnceDuringRun([this] { return Inserted() >= 1; },
+                  [&] {
+                      queuedAtClose =
+                          Inserted() + w->ArticlePool.QueueLength() + w->ArticlePool.TasksInProgress();
+                      plat::CloseForm(w->window());
+                  });
+    ClickPictureButton();
+    ASSERT_GE(queuedAtClose, 1);
+    EXPECT_FALSE(w->window().exists());
+    EXPECT_EQ(w->Counts().destroyed, 1);
+    EXPECT_EQ(w->PictureStopRequested, 1);
+    // Give a late task every chance to show up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LE(static_cast<int>(relay->framesWithCommand(RelayPictureCommand).size()), queuedAtClose);
+    EXPECT_EQ(w->ArticlePool.QueueLength() + w->ArticlePool.TasksInProgress(), 0);
+    EXPECT_TRUE(runBoxes().empty());
+}
+
+// A selection in the visual view: one frame with its plain text, the picture above the picture
+// button as wide as the toolbar's picture controls, the article unchanged; "插入" puts the
+// picture paragraph after the selection.
+TEST_F(PictureRunWindow, SelectionPictureAboveTheButton) {
+    Open();
+    const WideText article = SetArticle(u"<p>春天来了，万物复苏。</p>\r\n<p>" + Cjk(60, 3) + u"</p>");
+    ASSERT_TRUE(SelectInPage(u"春天"));
+    ClickPictureButton();
+    const auto frames = relay->framesWithCommand(RelayPictureCommand);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(Json(frames[0].fields["text"]), u"春天");
+    const WideText address = w->PictureButton.textTag;
+    EXPECT_TRUE(std::regex_match(Utf8(address), std::regex(pictureAddressPattern()))) << Utf8(address);
+    EXPECT_TRUE(w->InsertPictureButton.window().isVisible());
+    EXPECT_EQ(width(w->PictureButton), left(w->InsertPictureButton) + ScaleByDpi(3) - left(w->PictureButton));
+    ASSERT_TRUE(w->PictureBox.IsVisible());
+    EXPECT_FALSE(w->SelectionPictureBitmap.empty());
+    EXPECT_EQ(w->PictureBox.window().posInParent().x, left(w->PictureButton));
+    const plat::Rect box = w->PictureBox.window().windowRect();
+    EXPECT_EQ(box.right - box.left,
+              left(w->PictureMenuButton) + width(w->PictureMenuButton) - left(w->PictureButton));
+    EXPECT_EQ(w->PictureBox.window().posInParent().y + (box.bottom - box.top), top(w->PictureButton));
+    EXPECT_EQ(w->PictureBox.GetTip(), u"点击放大，右击复制（可以在QQ等地方粘贴）");
+    EXPECT_EQ(w->PictureButton.GetText(), u"配图");
+    EXPECT_EQ(lastSound(), 526);
+    EXPECT_TRUE(runBoxes().empty());
+    EXPECT_EQ(w->ArticleEditor.GetHtml(), article);
+
+    ASSERT_TRUE(SelectInPage(u"春天"));
+    w->DispatchClick(&w->InsertPictureButton, 0);
+    const WideText html = w->ArticleEditor.GetHtml();
+    const int selection = html.indexOf(u"春天");
+    const int picture = html.indexOf(u"<img src=\"" + address);
+    ASSERT_GE(selection, 0);
+    EXPECT_GT(picture, selection) << Utf8(html);
+
+    // The paragraph's centring follows the panel at the call; the address stays in its attribute.
+    EXPECT_EQ(w->BuildPictureParagraphHtml(u"a.png\" onerror=\"x"),
+              u"\r\n<p style=\"text-align:center;\"><img src=\"a.png&quot; onerror=&quot;x\" /></p>");
+    w->PicturePanel.CentreCheck.SetChecked(0);
+    EXPECT_EQ(w->BuildPictureParagraphHtml(u"b.png"), u"\r\n<p><img src=\"b.png\" /></p>");
+}
+
+// Saved locally, with no engine chosen: the request names the first engine by "-1", the address
+// is the saved file, and the picture is read from it. A second run clears the first picture.
+TEST_F(PictureRunWindow, SelectionPictureSavedLocally) {
+    Open();
+    SetArticle(u"<p>春天来了，万物复苏。</p>");
+    w->PicturePanel.SaveLocallyCheck.SetChecked(1);
+    w->PicturePanel.EngineBox.SelectItemByText(u"没有这个引擎");
+    ASSERT_EQ(w->PicturePanel.SelectedEngine(), -1);
+    ASSERT_TRUE(SelectInPage(u"万物"));
+    ClickPictureButton();
+    const auto frames = relay->framesWithCommand(RelayPictureCommand);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].fields["engine"].get<int>(), -1);
+    EXPECT_EQ(Json(frames[0].fields["engineName"]), u"智谱CogView4");
+    const WideText path = w->PictureButton.textTag;
+    EXPECT_FALSE(path.contains(u"://"));
+    EXPECT_TRUE(path.startsWith(FromUtf8(data.path().string()))) << Utf8(path);
+    EXPECT_TRUE(path.contains(u"/配图/智谱CogView4/")) << Utf8(path);
+    EXPECT_EQ(w->SelectionPictureBytes, ReadFileBytes(path));
+    EXPECT_TRUE(w->PictureBox.IsVisible());
+
+    // Without a relay the next selection run fails: the earlier picture is gone, the button
+    // reaches over the hidden "插入" again.
+    relay->stop();
+    ASSERT_TRUE(PumpUntil([this] { return !w->RelayHolder.Connection.IsConnected(); }, 10000));
+    ASSERT_TRUE(SelectInPage(u"春天"));
+    ClickPictureButton();
+    EXPECT_TRUE(w->PictureButton.textTag.isEmpty());
+    EXPECT_FALSE(w->InsertPictureButton.window().isVisible());
+    EXPECT_EQ(width(w->PictureButton),
+              left(w->InsertPictureButton) + width(w->InsertPictureButton) - left(w->PictureButton) + 1);
+    const auto boxes = runBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"对选择文字配图失败：");
+    EXPECT_FALSE(boxes[0].text.isEmpty());
+    EXPECT_EQ(lastSound(), 525);
+    EXPECT_EQ(w->PictureButton.GetText(), u"配图");
+}
+
+// A provider answering with 10 KB of garbage as the picture's address: the address stays inside
+// its attribute and the article keeps everything else.
+TEST_F(PictureRunWindow, GarbageAddressStaysInItsAttribute) {
+    std::string garbage = "http://127.0.0.1:1/";
+    const std::string alphabet = "\"'<>&= /\\abc%#;\t?";
+    for (uint32_t state = 33; garbage.size() < 10 * 1024;) {
+        state = state * 1103515245u + 12345u;
+        garbage.push_back(alphabet[(state >> 16) % alphabet.size()]);
+    }
+    testsupport::LoopbackHttpServer provider([&](const testsupport::ReceivedRequest&, int) {
+        testsupport::ServerReply reply =
+            testsupport::ServerReply::text(nlohmann::json{{"data", {{{"url", garbage}}}}}.dump());
+        reply.headers.emplace_back("Content-Type", "application/json");
+        return reply;
+    });
+    setenv("QUORELLA_TEST_PICTURE_KEY_33G", "test-key", 1);
+    Open(RelayConfigJson(
+        R"("groups": {"fake": {"kind": "openai", "baseUrl": ")" + provider.url("/v1") +
+        R"(", "apiKeyEnv": "QUORELLA_TEST_PICTURE_KEY_33G"}},)"
+        R"("engines": [{"index": 0, "kind": "openai-images", "group": "fake", "model": "x"}])"));
+    const WideText article = SetArticle(TenParagraphs());
+    w->PicturePanel.RateRadioGroup.SetSelectedIndex(0);
+    ClickPictureButton();
+    unsetenv("QUORELLA_TEST_PICTURE_KEY_33G");
+    ASSERT_EQ(Inserted(), 1);
+    const WideText html = PictureParagraphHtml(FromUtf8(garbage), true);
+    // Only the quotes of the two attributes are left.
+    EXPECT_EQ(std::count(html.begin(), html.end(), u'"'), 4);
+    WideText run = w->RunArticleText;
+    ASSERT_EQ(run.replaceText(html, u""), 1);
+    WideText normalised = article;
+    NormalizeLineBreaks(normalised, u"\r\n");
+    EXPECT_EQ(run, normalised);
+    EXPECT_TRUE(runBoxes().empty());
+}
+
+// The relay going away in the middle of a run: no hang, the pictures already in stay, the rest of
+// the article is untouched, and the box tells what failed.
+TEST_F(PictureRunWindow, RelayClosingMidRun) {
+    Open();
+    const WideText article = SetArticle(TenParagraphs());
+    w->PicturePanel.RateRadioGroup.SetSelectedIndex(7);
+    OnceDuringRun([this] { return Inserted() >= 1; }, [this] { relay->stop(); });
+    ClickPictureButton();
+    EXPECT_EQ(w->PictureButton.GetText(), u"配图");
+    const int32_t inserted = Inserted();
+    EXPECT_GE(inserted, 1);
+    EXPECT_LT(inserted, 11);
+    const std::string withoutPictures = std::regex_replace(
+        Utf8(w->RunArticleText),
+        std::regex("\r\n<p style=\"text-align:center;\"><img src=\"" + pictureAddressPattern() + "\" /></p>"),
+        "");
+    WideText normalised = article;
+    NormalizeLineBreaks(normalised, u"\r\n");
+    EXPECT_EQ(FromUtf8(withoutPictures), normalised);
+    const auto boxes = runBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"配图：成功" + WideText::number(inserted) + u"个，失败或未完成" +
+                                    WideText::number(11 - inserted) + u"个");
+    EXPECT_FALSE(boxes[0].text.isEmpty());
+    EXPECT_EQ(lastSound(), 526);
+}
+
+// Pictures not kept: a picture-only paragraph leaves the article with the line break before it,
+// and the editor shows the cleaned article before the first request goes out.
+TEST_F(PictureRunWindow, OldPicturesTakenOutFirst) {
+    Open();
+    const WideText oldPicture = u"<p style=\"text-align:center;\"><img src=\"old.png\" /></p>";
+    SetArticle(u"<p>" + Cjk(60, 1) + u"</p>\r\n" + oldPicture + u"\r\n<p>" + Cjk(60, 2) + u"</p>");
+    WideText shownAtFirstFrame;
+    OnceDuringRun([this] { return !relay->framesWithCommand(RelayPictureCommand).empty(); },
+                  [&] { shownAtFirstFrame = w->ArticleEditor.GetHtml(); });
+    w->PicturePanel.RateRadioGroup.SetSelectedIndex(0);
+    ClickPictureButton();
+    EXPECT_FALSE(shownAtFirstFrame.isEmpty());
+    EXPECT_FALSE(shownAtFirstFrame.contains(u"old.png")) << Utf8(shownAtFirstFrame);
+    EXPECT_FALSE(w->RunArticleText.contains(u"old.png"));
+    ASSERT_EQ(w->InsertedPictureCount, 1);
+    const std::string withoutNew = std::regex_replace(
+        Utf8(w->RunArticleText),
+        std::regex("\r\n<p style=\"text-align:center;\"><img src=\"" + pictureAddressPattern() + "\" /></p>"),
+        "");
+    const TextArray lines = ArticleLines(FromUtf8(withoutNew));
+    ASSERT_EQ(lines.count(), 2);
+    EXPECT_TRUE(lines[0].contains(Cjk(60, 1)));
+    EXPECT_TRUE(lines[1].contains(Cjk(60, 2)));
+}
