@@ -32,12 +32,15 @@ const WideText ChangeTitlePrompt =
     u"基于您的角色身份，请帮我根据原标题重新拟定一个新标题，以符合接下来要创作的文章。直接返回新标题即可，不"
     u"需要书名号，不要有其它表述。原标题是：春天";
 const WideText RequirementsPrompt =
-    u"基于您的角色身份，请帮我根据主标题\"春天\"生成一段简要精确的创作要求（也就是创作指令），后续我将发送这段"
-    u"创作指令和标题给你，以便进一步创作大纲或直接创作文章。现在请直接返回简要精确的创作指令，谢谢。\r\n\r\n注"
-    u"意，创作指令不需要篇幅、字数等的限制提示，并且绝对不能返回任何与创作指令无关的说明、提示、好的之类的话语"
+    u"基于您的角色身份，请帮我根据主标题\"春天\"生成一段简要精确的创作要求（也就是创作指令），后续我将发送这"
+    u"段"
+    u"创作指令和标题给你，以便进一步创作大纲或直接创作文章。现在请直接返回简要精确的创作指令，谢谢。\r\n\r\n"
+    u"注"
+    u"意，创作指令不需要篇幅、字数等的限制提示，并且绝对不能返回任何与创作指令无关的说明、提示、好的之类的话"
+    u"语"
     u"。";
-const WideText FiveTitles[] = {u"【离线】春天的新视角", u"【离线】春天，你需要知道的事", u"【离线】春天深度解读",
-                               u"【离线】春天背后的故事", u"【离线】春天全面指南"};
+const WideText FiveTitles[] = {u"【离线】春天的新视角", u"【离线】春天，你需要知道的事",
+                               u"【离线】春天深度解读", u"【离线】春天背后的故事", u"【离线】春天全面指南"};
 
 WideText Json(const nlohmann::json& value) {
     return FromUtf8(value.get<std::string>());
@@ -124,7 +127,8 @@ protected:
     }
     [[nodiscard]] TextArray titleItems() const {
         TextArray texts;
-        for (int i = 0; i < w->MainTitleBox.items.count(); ++i) texts.push_back(w->MainTitleBox.GetItemText(i));
+        for (int i = 0; i < w->MainTitleBox.items.count(); ++i)
+            texts.push_back(w->MainTitleBox.GetItemText(i));
         return texts;
     }
 
