@@ -20,6 +20,7 @@
 #include "platform/fake_outside_world.h"
 #include "relay/relay_frame.h"
 #include "tests/creation/relay_process.h"
+#include "tests/support/wait_for.h"
 #include "util/globals.h"
 #include "util/system_hooks.h"
 #include "util/text_codec.h"
@@ -93,8 +94,16 @@ protected:
         SetRelayTestOverride(relay->relayPort(), FromUtf8(relay->infoFileAddress()));
         w = std::make_unique<rg_ZhuChuangKouLei>();
         ASSERT_TRUE(w->CreateForm());
-        ASSERT_TRUE(w->RelayHolder.Create(w->window(), 398, 242, 523, 236, 65535));
-        ASSERT_TRUE(w->RelayHolder.Connection.IsConnected());
+        // The first activation made the card and connected it to the relay above.
+        if (!w->RelayHolder.window().exists()) {
+            ASSERT_TRUE(w->RelayHolder.Create(w->window(), 398, 242, 523, 236, 65535));
+        }
+        ASSERT_TRUE(WaitFor(
+            [this] {
+                ProcessPendingMessages();
+                return w->RelayHolder.Connection.IsConnected();
+            },
+            30000));
         w->RelayHolder.window().show(false);
         fake = std::make_unique<plat::FakeOutsideWorld>();
         // Real waits: virtual time would run out the 420 s wait in a moment on a busy machine.
