@@ -194,6 +194,17 @@ public:
     void SetOutlineRow(int32_t row, const WideText& kindMark, int32_t level, int32_t positionSource);
     // Places every row in OutlineContainer, sizes it and shows AddOutlineRowButton only without rows.
     void LayoutOutlineRows();
+    // Where `rowCount` outline rows go: row height, vertical step, the value boxes' room and the
+    // scroll-bar allowance, shared by the layout and by the rows built at their final place.
+    struct OutlineRowGeometry {
+        int h = 0;
+        int step = 0;
+        int total = 0;
+        int clientW = 0;
+        int bar = 0;
+        int indentStep = 0;
+    };
+    [[nodiscard]] OutlineRowGeometry MeasureOutlineRows(int rowCount);
 
     // Wired in the member defaults.
     int32_t OnPictureTask(ObjectBase* sender, int32_t extra, intptr_t int1, intptr_t int2, intptr_t int3,

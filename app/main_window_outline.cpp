@@ -90,27 +90,7 @@ void rg_ZhuChuangKouLei::BuildOutlineRows(const TextArray& markedLines) {
     OutlineScrollBox.Container = OutlineContainer.window();
 
     // The geometry of LayoutOutlineRows, so that new rows are created where they end up.
-    const int h = ModelBox.WindowExists() ? ModelBox.window().windowRect().height() : 0;
-    const double s = plat::DpiScale();
-    const int gap = static_cast<int>(5 * s);
-    const int step = h + gap;
-    const int total = n * step - gap;
-    int clientW = 0;
-    int clientH = 0;
-    if (OutlineScrollBox.WindowExists()) {
-        const plat::Rect client = OutlineScrollBox.window().clientRect();
-        clientW = client.width();
-        clientH = client.height();
-    }
-    int bar = 0;
-    if (clientH < total) {
-        const plat::Window& barWindow = OutlineScrollBox.verticalBar.window();
-        const int barWidth = barWindow.exists()
-                                 ? barWindow.windowRect().width()
-                                 : static_cast<int>(rg_KorvaneGunDongKuang::BarThickness * s + 0.5);
-        bar = barWidth + gap;
-    }
-    const int indentStep = static_cast<int>(30 * s);
+    const auto [h, step, total, clientW, bar, indentStep] = MeasureOutlineRows(n);
     const int side = std::max(0, h);
 
     const plat::Window container = OutlineContainer.window();

@@ -112,30 +112,33 @@ void rg_ZhuChuangKouLei::SetOutlineRow(int32_t row, const WideText& kindMark, in
     LayoutOutlineRows();
 }
 
-void rg_ZhuChuangKouLei::LayoutOutlineRows() {
-    const int h = ModelBox.WindowExists() ? ModelBox.window().windowRect().height() : 0;
+rg_ZhuChuangKouLei::OutlineRowGeometry rg_ZhuChuangKouLei::MeasureOutlineRows(int rowCount) {
+    OutlineRowGeometry g;
+    g.h = ModelBox.WindowExists() ? ModelBox.window().windowRect().height() : 0;
     const double s = plat::DpiScale();
-    const int n = OutlineValueBoxes.count();
     const int gap = static_cast<int>(5 * s);
-    const int step = h + gap;
-    const int total = n * step - gap;
-
-    int clientW = 0;
+    g.step = g.h + gap;
+    g.total = rowCount * g.step - gap;
     int clientH = 0;
     if (OutlineScrollBox.WindowExists()) {
         const plat::Rect client = OutlineScrollBox.window().clientRect();
-        clientW = client.width();
+        g.clientW = client.width();
         clientH = client.height();
     }
-    int bar = 0;
-    if (clientH < total) {
+    if (clientH < g.total) {
         const plat::Window& barWindow = OutlineScrollBox.verticalBar.window();
         const int barWidth = barWindow.exists()
                                  ? barWindow.windowRect().width()
                                  : static_cast<int>(rg_KorvaneGunDongKuang::BarThickness * s + 0.5);
-        bar = barWidth + gap;
+        g.bar = barWidth + gap;
     }
-    const int indentStep = static_cast<int>(30 * s);
+    g.indentStep = static_cast<int>(30 * s);
+    return g;
+}
+
+void rg_ZhuChuangKouLei::LayoutOutlineRows() {
+    const int n = OutlineValueBoxes.count();
+    const auto [h, step, total, clientW, bar, indentStep] = MeasureOutlineRows(n);
     int right = -1;
     for (int i = 0; i < n; ++i) {
         rg_KorvaneZuGeKuang1& box = *OutlineValueBoxes.get(i);
