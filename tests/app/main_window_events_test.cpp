@@ -151,10 +151,6 @@ TEST_F(MainWindowEvents, NumberRemovalUndoAndRetypesetting) {
     EXPECT_EQ(w.ArticleEditor.GetHtml(), u"<h2>2.1 二</h2>");
 
     w.ViewRawAnswerButton.textTag = u"# 原文\n正文 2.5";
-    // The builder ties the three radios to the group; tie them here when this tree lacks that.
-    if (w.TypesetRadioGroup.members.empty())
-        for (rg_KorvaneAnNiu1* radio : {&w.KeepOriginalRadio, &w.PlainTextRadio, &w.HtmlRadio})
-            w.TypesetRadioGroup.members.push_back(radio);
     w.TypesetRadioGroup.SetSelectedIndex(0);
     w.DispatchRightClick(&w.ArticleButton);
     EXPECT_EQ(w.ArticleEditor.GetHtml(), u"# 原文\n正文 2.5");

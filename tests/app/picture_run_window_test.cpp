@@ -137,9 +137,6 @@ protected:
         });
         w = std::make_unique<rg_ZhuChuangKouLei>();
         ASSERT_TRUE(w->CreateForm());
-        // Restoring the window's state gives the panel its settings; restore them here when this
-        // tree does not yet.
-        if (w->PicturePanel.RateRadioGroup.members.empty()) w->PicturePanel.SaveRestoreSettings(0);
         if (!configJson.empty()) {
             if (!w->RelayHolder.window().exists()) {
                 ASSERT_TRUE(w->RelayHolder.Create(w->window(), 398, 242, 523, 236, 65535));
