@@ -392,12 +392,14 @@ TEST_F(PictureRunWindow, StopKeepsQueuedTasks) {
     SetArticle(TenParagraphs());
     w->PicturePanel.RateRadioGroup.SetSelectedIndex(3);
     WideText captionAfterStop;
+    std::vector<WideText> captions;
     OnceDuringRun([this] { return w->PictureButton.GetText() == u"成功 1/4"; },
                   [&] {
                       w->DispatchClick(&w->PictureButton, 0);
                       captionAfterStop = w->PictureButton.GetText();
+                      // On a loaded machine the queued tasks can end before the watch looks again.
+                      captions.push_back(captionAfterStop);
                   });
-    std::vector<WideText> captions;
     WatchCaptions(captions);
     ClickPictureButton();
     EXPECT_EQ(captionAfterStop, u"停止中");
