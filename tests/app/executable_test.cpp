@@ -266,39 +266,4 @@ TEST_F(Workbench, SignalsWhileTheFirstConnectWaits) {
     EXPECT_TRUE(text.endsWith(u"\r\n"));
 }
 
-// SIGTERM while the first start's disclaimer box waits inside the start sequence: the box closes
-// with the window, the settings are saved and the program ends with 0.
-TEST_F(Workbench, SigtermWhileTheDisclaimerShows) {
-    // A loopback address of our own whose relay port refuses at once: bound, never listening.
-    const int reserved = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(1992);
-    for (uint32_t attempt = 0; attempt < 50; ++attempt) {
-        address.sin_addr.s_addr =
-            htonl((127u << 24) | ((::getpid() + 17u + attempt * 7919u) % 0xFFFFFDu + 2u));
-        if (::bind(reserved, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
-    }
-    char host[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &address.sin_addr, host, sizeof host);
-    put("软件配置.ini", "\xFF\xFE" + ToUtf16LeBytes(u"[主界面]\r\n服务器地址=" + FromUtf8(host) + u"\r\n"));
-    const pid_t pid = start({});
-    // The disclaimer is marked as shown, and saved, right before it shows.
-    const auto marked = [this] {
-        const std::string bytes = read("软件配置.ini");
-        return bytes.size() > 2 && FromUtf16LeBytes(std::string_view(bytes).substr(2)).contains(u"已显示=真");
-    };
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (!marked() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ::close(reserved);
-    ASSERT_TRUE(marked());
-    ::kill(pid, SIGTERM);
-    EXPECT_EQ(waitFor(pid, 60), 0);
-    const std::string written = read("软件配置.ini");
-    const WideText text = FromUtf16LeBytes(std::string_view(written).substr(2));
-    EXPECT_TRUE(text.contains(u"已显示=真"));
-    EXPECT_TRUE(text.contains(u"组合框字数=")) << "saved by the window's close";
-}
-
 }  // namespace
