@@ -52,6 +52,7 @@ int32_t rg_startup_class::RunStartSequence() {
     AboutText = BuildAboutText(MakerWebHostAddress);
     // 6. A missing or unreadable file gives empty settings.
     GlobalSettings.Load(dataFolder + SettingsFileName);
+    if (endRequested_) return 1;
     // 7. Binding, builder, created handler, shown, first activation.
     const bool created = MainWindow.CreateForm();
     // 8. The first activation may have closed the window already.

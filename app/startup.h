@@ -34,6 +34,9 @@ public:
     // 1 after every orderly end, with or without a main window.
     int32_t RunStartSequence();
 
+    // Asked to end (a signal) before the main window exists: the start goes no further.
+    void RequestEnd() { endRequested_ = true; }
+
     [[nodiscard]] Hooks& hooks() { return hooks_; }
     // The framework whose main window the created form becomes; none in tests.
     void SetApplication(plat::Application* application) { application_ = application; }
@@ -43,4 +46,5 @@ public:
 private:
     Hooks hooks_;
     plat::Application* application_ = nullptr;
+    bool endRequested_ = false;
 };

@@ -17,15 +17,20 @@ void writeDump(rg_ZhuChuangKouLei& window) {
 
 }  // namespace
 
-void InstallWorkbenchSeams(rg_ZhuChuangKouLei& window) {
-    plat::WatchProcessSignals([&window](int signalNumber) {
+void InstallWorkbenchSignals(rg_ZhuChuangKouLei& window, std::function<void()> endStart) {
+    plat::WatchProcessSignals([&window, endStart = std::move(endStart)](int signalNumber) {
         if (signalNumber == SIGUSR1) {
             writeDump(window);
         } else if (window.WindowExists()) {
-            plat::CloseForm(window.window());
+            // A box waiting inside the start (the disclaimer) would keep the program running.
+            plat::CloseAllForms(window.window());
         } else {
+            if (endStart) endStart();
             plat::RequestQuit(0);
         }
     });
+}
+
+void InstallWorkbenchSeams(rg_ZhuChuangKouLei& window) {
     plat::RunWhenIdle([&window] { writeDump(window); });
 }

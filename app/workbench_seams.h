@@ -1,7 +1,12 @@
 #pragma once
+#include <functional>
+
 #include "app/main_window.h"
 
-// The executable's test seams around the main window: SIGTERM and SIGINT close it like its close
-// box (its state is saved); with QUORELLA_UI_DUMP=prefix a snapshot is written when the loop is
-// first idle and on SIGUSR1.
+// The executable's signals, from before the start sequence on. Once the main window exists SIGTERM
+// and SIGINT close it like its close box (its state is saved), and any box still open with it, and
+// SIGUSR1 writes a snapshot when QUORELLA_UI_DUMP=prefix is set; before it exists SIGTERM and
+// SIGINT call `endStart` and SIGUSR1 is ignored.
+void InstallWorkbenchSignals(rg_ZhuChuangKouLei& window, std::function<void()> endStart);
+// With QUORELLA_UI_DUMP=prefix a snapshot is written when the loop is first idle.
 void InstallWorkbenchSeams(rg_ZhuChuangKouLei& window);

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -54,6 +56,16 @@ void MarkFirstActivationDone(const Window& form) {
 
 void CloseForm(const Window& form) {
     if (auto* w = static_cast<QWidget*>(form.nativeWidget())) w->close();
+}
+
+void CloseAllForms(const Window& first) {
+    CloseForm(first);
+    // Guarded: closing one window may destroy others.
+    QList<QPointer<QWidget>> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) shown.append(w);
+    for (const QPointer<QWidget>& w : shown)
+        if (w && w->isVisible()) w->close();
 }
 
 namespace {

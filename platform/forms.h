@@ -27,6 +27,9 @@ void MoveFormClientTo(const Window& form, int x, int y);
 void MarkFirstActivationDone(const Window& form);
 // Closes a form as its close box does (the listener may refuse).
 void CloseForm(const Window& form);
+// Closes `first`, then every other shown top-level window of the program, each as its close box
+// does, so that no box waits on after its program window is gone.
+void CloseAllForms(const Window& first);
 
 // Runs `onSignal` on the UI thread for SIGTERM, SIGINT and SIGUSR1 from then on (a later call
 // replaces the handler). The signal handler itself only writes to a pipe.

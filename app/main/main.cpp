@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
     SetUpgradeSaveHook([&window = startup->MainWindow] {
         if (window.WindowExists()) window.OnDestroy(&window, 0);
     });
+    // Signals can come while the first connect or the disclaimer waits inside the start.
+    InstallWorkbenchSignals(startup->MainWindow, [&startup = *startup] { startup.RequestEnd(); });
     const int32_t result = startup->RunGuarded();
     if (result == 0 || !plat::Application::mainWindow().exists()) return 0;
     InstallWorkbenchSeams(startup->MainWindow);

@@ -13,6 +13,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <chrono>
 
@@ -70,6 +72,23 @@ private:
     std::weak_ptr<detail::BrowserCore> core_;
 };
 
+// Local pages may show web pictures and nothing more from the network: whatever a page's policy
+// says, a request leaves the machine only for a picture at an http(s) address.
+class PicturesOnlyFromTheNetwork : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QUrl url = info.requestUrl();
+        const QString scheme = url.scheme();
+        if (url.isLocalFile() || scheme == QLatin1String("data") || scheme == QLatin1String("blob") ||
+            scheme == QLatin1String("about"))
+            return;
+        const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+        if (!web || info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeImage) info.block(true);
+    }
+};
+
 // The answer of one script run; a late answer lands here after the caller gave up and is dropped.
 struct ScriptAnswer {
     bool done = false;
@@ -107,6 +126,9 @@ bool BrowserWindow::create(const Window& parent, int x, int y, int width, int he
     QWebEngineSettings* settings = page->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    // An article's pictures live at the relay's or a provider's address.
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    page->setUrlRequestInterceptor(new PicturesOnlyFromTheNetwork(page));
     view->setPage(page);
     view->setContextMenuPolicy(Qt::NoContextMenu);
     const std::weak_ptr<detail::BrowserCore> weak = core_;

@@ -13,8 +13,8 @@ struct BrowserCore;
 }
 
 // A child window that shows web pages in Qt WebEngine. Its profile keeps nothing on disk; page
-// scripts may use the clipboard and local pages may read file addresses. The browser exists as
-// soon as create() returned.
+// scripts may use the clipboard and local pages may read file addresses; from the network a page
+// loads pictures (http and https) and nothing else. The browser exists as soon as create() returned.
 class BrowserWindow {
 public:
     BrowserWindow();

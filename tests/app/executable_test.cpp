@@ -1,12 +1,18 @@
 // The built workbench as a process: data folder, seams and exit status.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <vector>
 
 #include "app_test_support.h"
 
@@ -48,6 +54,68 @@ protected:
         }
         return false;
     }
+};
+
+// Takes TCP connections on the relay port of a loopback address of its own and never answers the
+// WebSocket handshake, so a client's first connect waits.
+class SilentRelayPort {
+public:
+    SilentRelayPort() {
+        // The whole of 127/8 is loopback: a free address of our own, whoever holds 127.0.0.1:1992.
+        for (int attempt = 0; attempt < 50 && fd_ < 0; ++attempt) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(1992);
+            const uint32_t host = (127u << 24) | ((::getpid() + attempt * 7919u) % 0xFFFFFDu + 2u);
+            address.sin_addr.s_addr = htonl(host);
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                ::listen(fd, 8) == 0) {
+                fd_ = fd;
+                char text[INET_ADDRSTRLEN] = {};
+                ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+                host_ = text;
+            } else {
+                ::close(fd);
+            }
+        }
+        if (fd_ >= 0) thread_ = std::thread([this] { acceptLoop(); });
+    }
+    ~SilentRelayPort() {
+        stopping_ = true;
+        if (thread_.joinable()) thread_.join();
+        for (int fd : accepted_) ::close(fd);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SilentRelayPort(const SilentRelayPort&) = delete;
+    SilentRelayPort& operator=(const SilentRelayPort&) = delete;
+
+    [[nodiscard]] const std::string& host() const { return host_; }
+    [[nodiscard]] bool waitForConnection(int seconds) const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (connections_.load() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return connections_.load() > 0;
+    }
+
+private:
+    void acceptLoop() {
+        while (!stopping_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0) continue;
+            accepted_.push_back(connection);
+            ++connections_;
+        }
+    }
+
+    int fd_ = -1;
+    std::string host_;
+    std::thread thread_;
+    std::vector<int> accepted_;  // held open, unanswered
+    std::atomic<int> connections_{0};
+    std::atomic<bool> stopping_{false};
 };
 
 // A missing runtime library: one box logged instead of shown, exit status 255.
@@ -165,6 +233,37 @@ TEST_F(Workbench, SettingsComeBackAndAnUnchangedRunWritesNothing) {
     EXPECT_EQ(read("软件配置.ini"), written);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+// Signals while the start sequence waits for the first connect: SIGUSR1 (the dump seam) leaves the
+// program running; SIGTERM closes the window like its close box, so the settings are saved whole
+// and the exit status is 0.
+TEST_F(Workbench, SignalsWhileTheFirstConnectWaits) {
+    const SilentRelayPort relay;
+    ASSERT_FALSE(relay.host().empty());
+    put("软件配置.ini", "\xFF\xFE" + ToUtf16LeBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" +
+                                                    FromUtf8(relay.host()) +
+                                                    u"\r\n[创作主题]\r\n组合框主标题.内容=春天的标题\r\n"));
+    const pid_t pid = start(
+        {{"QUORELLA_UI_DUMP", at("dump").string()}, {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()}});
+    ASSERT_TRUE(relay.waitForConnection(60));
+    ::kill(pid, SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "ended by signal " << WTERMSIG(status);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(waitFor(pid, 60), 0);
+
+    const std::string written = read("软件配置.ini");
+    ASSERT_GT(written.size(), 2u);
+    EXPECT_EQ(written.substr(0, 2), "\xFF\xFE");
+    const WideText text = FromUtf16LeBytes(std::string_view(written).substr(2));
+    // Read back and written with every key of the window's list.
+    for (const WideText& line :
+         {u"服务器地址=" + FromUtf8(relay.host()), WideText(u"组合框主标题.内容=春天的标题"),
+          WideText(u"Korvane选中框生成文章时使用大纲="), WideText(u"组合框字数=")})
+        EXPECT_TRUE(text.contains(line)) << ToUtf8(line);
+    EXPECT_TRUE(text.endsWith(u"\r\n"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "creation/relay_connection.h"
 #include "pictures/picture_run_rules.h"
 #include "platform/application.h"
+#include "platform/bitmap.h"
 #include "platform/fake_outside_world.h"
 #include "platform/forms.h"
 #include "relay/relay_frame.h"
@@ -180,6 +182,24 @@ protected:
             u" if (editor.cmd) editor.cmd.selection(); return 'selected'; } return 'missing'; })()";
         return w->ArticleEditor.Browser.runScript(script).contains(u"selected");
     }
+    // The page's pictures: how many there are, and how many the page decoded (a broken picture
+    // is complete with a natural width of 0).
+    [[nodiscard]] std::pair<int, int> PagePictures() {
+        const WideText answer = w->ArticleEditor.Browser.runScript(
+            u"(function () { var d = document.querySelector('.ke-edit-iframe').contentDocument;"
+            u" var all = d.getElementsByTagName('img'), decoded = 0;"
+            u" for (var i = 0; i < all.length; ++i) if (all[i].complete && all[i].naturalWidth > 0) "
+            u"++decoded;"
+            u" return [all.length, decoded]; })()");
+        const auto json = nlohmann::json::parse(Utf8(answer), nullptr, false);
+        if (!json.is_array() || json.size() != 2) return {-1, -1};
+        return {json[0].get<int>(), json[1].get<int>()};
+    }
+    // True once the page holds `count` pictures and has decoded every one of them.
+    bool WaitForDecodedPictures(int count) {
+        return PumpUntil([&] { return PagePictures() == std::make_pair(count, count); }, 30000);
+    }
+
     [[nodiscard]] int left(const ControlFrame& c) const { return c.window().posInParent().x; }
     [[nodiscard]] int top(const ControlFrame& c) const { return c.window().posInParent().y; }
     [[nodiscard]] int width(const ControlFrame& c) const {
@@ -329,6 +349,68 @@ TEST_F(PictureRunWindow, TenParagraphsAtThirtyPercent) {
         4)
         << shown;
     EXPECT_EQ(w->ArticleEditor.SourceSwitchBox.visualState, StateNormal);
+}
+
+// The relay's pictures show in the editor: the page decodes every one, and the rendered page
+// shows the first in the paragraph after the one it was made for.
+TEST_F(PictureRunWindow, RelayPicturesShowInTheEditor) {
+    Open();
+    SetArticle(TenParagraphs());
+    w->PicturePanel.RateRadioGroup.SetSelectedIndex(3);
+    ClickPictureButton();
+    ASSERT_EQ(w->InsertedPictureCount, 4);
+    EXPECT_TRUE(WaitForDecodedPictures(4)) << PagePictures().second << " of 4 decoded";
+
+    // Page coordinates of the first picture, clipped to the editing area, and the bottom of the
+    // paragraph before it.
+    const WideText layout = w->ArticleEditor.Browser.runScript(
+        u"(function () { var f = document.querySelector('.ke-edit-iframe'), d = f.contentDocument;"
+        u" var img = d.getElementsByTagName('img')[0]; img.scrollIntoView({block: 'center'});"
+        u" var fr = f.getBoundingClientRect(), r = img.getBoundingClientRect();"
+        u" var before = img.parentNode.previousElementSibling.getBoundingClientRect();"
+        u" return [Math.max(fr.left + r.left, fr.left), Math.max(fr.top + r.top, fr.top),"
+        u" Math.min(fr.left + r.right, fr.right), Math.min(fr.top + r.bottom, fr.bottom),"
+        u" fr.top + before.bottom, fr.top + r.top, img.src]; })()");
+    const auto rect = nlohmann::json::parse(Utf8(layout), nullptr, false);
+    ASSERT_TRUE(rect.is_array() && rect.size() == 7u) << Utf8(layout);
+    const double left = rect[0], top = rect[1], right = rect[2], bottom = rect[3];
+    EXPECT_GE(rect[5].get<double>(), rect[4].get<double>());
+    ASSERT_GT(right - left, 40);
+    ASSERT_GT(bottom - top, 40);
+
+    // The picture's own colours: its mean, white lettering included.
+    const auto client = rg_KorvaneWangYeFangWenLei::NewInstance();
+    const plat::Bitmap picture = plat::Bitmap::decode(client->Fetch(FromUtf8(rect[6].get<std::string>())));
+    ASSERT_FALSE(picture.empty());
+    const auto mean = [](const plat::Bitmap& b, int x0, int y0, int x1, int y1) {
+        std::array<double, 3> sum{};
+        int n = 0;
+        for (int y = y0; y < y1; y += 2)
+            for (int x = x0; x < x1; x += 2, ++n) {
+                const uint32_t p = b.pixel(x, y);
+                sum[0] += (p >> 16) & 0xFF;
+                sum[1] += (p >> 8) & 0xFF;
+                sum[2] += p & 0xFF;
+            }
+        for (double& c : sum) c /= std::max(n, 1);
+        return sum;
+    };
+    const std::array<double, 3> expected = mean(picture, 0, 0, picture.width(), picture.height());
+    // The inner part of the shown picture in a capture of the browser (factor 1: page pixels are
+    // screen pixels); the page may need a few frames to draw after the scroll.
+    std::array<double, 3> shown{};
+    const auto close = [&] {
+        const plat::Bitmap capture = w->ArticleEditor.Browser.window().capture();
+        const int inset = static_cast<int>(std::min(right - left, bottom - top) / 5);
+        shown = mean(capture, static_cast<int>(left) + inset, static_cast<int>(top) + inset,
+                     static_cast<int>(right) - inset, static_cast<int>(bottom) - inset);
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(shown[c] - expected[c]) > 30) return false;
+        return true;
+    };
+    EXPECT_TRUE(PumpUntil(close, 10000))
+        << "shown " << shown[0] << "," << shown[1] << "," << shown[2] << " picture " << expected[0] << ","
+        << expected[1] << "," << expected[2];
 }
 
 // The same paragraph twice, one picture planned: both occurrences get it, the count is one.
@@ -528,6 +610,7 @@ TEST_F(PictureRunWindow, SelectionPictureAboveTheButton) {
     const int picture = html.indexOf(u"<img src=\"" + address);
     ASSERT_GE(selection, 0);
     EXPECT_GT(picture, selection) << Utf8(html);
+    EXPECT_TRUE(WaitForDecodedPictures(1));
 
     // The paragraph's centring follows the panel at the call; the address stays in its attribute.
     EXPECT_EQ(w->BuildPictureParagraphHtml(u"a.png\" onerror=\"x"),

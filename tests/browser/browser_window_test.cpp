@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "platform/bitmap.h"
 #include "platform/window.h"
+#include "support/loopback_http_server.h"
 #include "support/platform_test_application.h"
 #include "util/file_basics.h"
 #include "util/system_hooks.h"
+#include "util/text_codec.h"
 
 namespace {
 
@@ -121,4 +125,64 @@ TEST_F(BrowserWindowTest, ObserversSeeScriptsAndConsole) {
     ASSERT_EQ(scripts.size(), 1u);
     EXPECT_EQ(scripts[0], WideText(u"console.log('你好'); 1;"));
     EXPECT_TRUE(pumpUntil([&console] { return console.contains(u"你好"); }, 2000));
+}
+
+// From the network a local page loads pictures and nothing else: each way of reaching a loopback
+// server either reaches it or not; every attempt has settled (loaded or failed) before the server's
+// record is read.
+TEST_F(BrowserWindowTest, FromTheNetworkOnlyPictures) {
+    const ByteBuffer png = plat::Bitmap(6, 4, 0x3366CC).encode(plat::Bitmap::Format::Png);
+    testsupport::LoopbackHttpServer server([&png](const testsupport::ReceivedRequest& request, int) {
+        testsupport::ServerReply reply = testsupport::ServerReply::text(
+            request.target == "/picture.png" ? std::string(png.begin(), png.end()) : std::string("x"));
+        reply.headers.emplace_back("Content-Type",
+                                   request.target == "/picture.png" ? "image/png" : "text/plain");
+        reply.headers.emplace_back("Access-Control-Allow-Origin", "*");
+        return reply;
+    });
+    const WideText base = FromUtf8(server.url(""));
+    struct Case {
+        const char* path;
+        const char16_t* start;  // starts one attempt at `url`, calling `settled()` once it ends
+        bool reaches;
+    };
+    const Case cases[] = {
+        {"/picture.png",
+         u"var i = new Image(); i.onload = i.onerror = settled; i.src = url; document.body.appendChild(i);",
+         true},
+        {"/fetch", u"fetch(url).then(settled, settled);", false},
+        {"/xhr",
+         u"var x = new XMLHttpRequest(); x.onloadend = settled; x.open('GET', url);"
+         u" try { x.send(); } catch (e) { settled(); }",
+         false},
+        {"/style.css",
+         u"var l = document.createElement('link'); l.rel = 'stylesheet'; l.onload = l.onerror = settled;"
+         u" l.href = url; document.head.appendChild(l);",
+         false},
+        {"/script.js",
+         u"var s = document.createElement('script'); s.onload = s.onerror = settled; s.src = url;"
+         u" document.head.appendChild(s);",
+         false},
+        {"/frame.html",
+         u"var f = document.createElement('iframe'); f.onload = settled; f.src = url;"
+         u" document.body.appendChild(f);",
+         false},
+    };
+    (void)browser.runScript(u"var settledCount = 0; function settled() { ++settledCount; } 1;");
+    for (const auto& c : cases)
+        (void)browser.runScript(u"(function () { var url = '" + base + FromUtf8(c.path) + u"'; " +
+                                WideText(c.start) + u" })(); 1;");
+    EXPECT_TRUE(pumpUntil(
+        [this, &cases] {
+            return browser.runScript(u"settledCount;") ==
+                   WideText::number(static_cast<int>(std::size(cases)));
+        },
+        20000));
+    const auto requests = server.requests();
+    for (const auto& c : cases) {
+        const bool reached =
+            std::any_of(requests.begin(), requests.end(), [&c](const auto& r) { return r.target == c.path; });
+        EXPECT_EQ(reached, c.reaches) << c.path;
+    }
+    EXPECT_EQ(browser.runScript(u"document.images[0].naturalWidth;"), WideText(u"6"));
 }

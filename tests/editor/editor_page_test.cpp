@@ -7,7 +7,9 @@
 #include "editor/editor_page_script.h"
 #include "editor_fixture.h"
 #include "platform/application.h"
+#include "platform/bitmap.h"
 #include "platform/browser/browser_window.h"
+#include "support/loopback_http_server.h"
 #include "support/platform_test_application.h"
 #include "widgets/window_helpers.h"
 
@@ -291,4 +293,51 @@ TEST_F(EditorFixture, ClickingTheSwitchTogglesTheViews) {
     EXPECT_EQ(editor->SourceSwitchBox.checked, 0);
     EXPECT_FALSE(stackedAbove(editor->SourceView.window(), editor->Browser.window()));
     EXPECT_TRUE(editor->SourceView.window().isVisible());
+}
+
+// Web pictures in article HTML (a pasted article's, the relay's) show; the page's own policy keeps
+// everything else of the page off the network, whatever the browser would allow.
+TEST_F(EditorFixture, WebPicturesShowAndThePolicyRefusesTheRest) {
+    const ByteBuffer png = plat::Bitmap(8, 5, 0x2288CC).encode(plat::Bitmap::Format::Png);
+    testsupport::LoopbackHttpServer server([&png](const testsupport::ReceivedRequest&, int) {
+        testsupport::ServerReply reply = testsupport::ServerReply::text(std::string(png.begin(), png.end()));
+        reply.headers.emplace_back("Content-Type", "image/png");
+        return reply;
+    });
+    createReadyEditor();
+    const WideText base = FromUtf8(server.url(""));
+    editor->SetHtml(u"<p>网上的图片</p><p><img src=\"" + base + u"/pasted.png\" /></p>");
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return run(u"(function () { var d = document.querySelector('.ke-edit-iframe').contentDocument;"
+                       u" var i = d.getElementsByTagName('img')[0]; return i && i.complete ? i.naturalWidth "
+                       u": -1; })()") == u"8";
+        },
+        ReadyTimeoutMs));
+
+    struct Case {
+        const char16_t* start;  // tries to reach `url`
+        const char* directive;  // the rule that refuses it
+    };
+    const Case cases[] = {
+        {u"fetch(url).catch(function () {});", "connect-src"},
+        {u"var l = document.createElement('link'); l.rel = 'stylesheet'; l.href = url; "
+         u"document.head.appendChild(l);",
+         "style-src-elem"},
+        {u"var f = document.createElement('iframe'); f.src = url; document.body.appendChild(f);",
+         "frame-src"},
+        {u"var s = document.createElement('style'); s.textContent = '@font-face { font-family: x; src: url(' "
+         u"+ url +"
+         u" '); } body { font-family: x; }'; document.head.appendChild(s);",
+         "font-src"},
+    };
+    for (const auto& c : cases) {
+        (void)run(
+            u"window.refusedBy = ''; document.addEventListener('securitypolicyviolation',"
+            u" function (e) { window.refusedBy = e.effectiveDirective; }, {once: true}); 1;");
+        (void)run(u"(function () { var url = '" + base + u"/other'; " + WideText(c.start) + u" })(); 1;");
+        EXPECT_TRUE(PumpUntil(
+            [&] { return run(u"window.refusedBy;") == u"\"" + FromUtf8(c.directive) + u"\""; }, 5000))
+            << c.directive << ": " << Utf8(run(u"window.refusedBy;"));
+    }
 }
