@@ -149,6 +149,8 @@ private:
     void ShowButton(bool shown);
     void CloseLog();
     void LayoutControls();
+    // One version push's boxes and upgrade (relay_push.cpp).
+    void HandleVersionPush(const ByteBuffer& frame);
 
     WebSocketClient client_;
     PendingReplyTable replies_;
@@ -166,4 +168,8 @@ private:
     std::atomic<bool> stopping_{false};
     int64_t lastRetryTick_ = 0;
     OwnEventReceiver events_;
+    // A version push is being handled (its box or upgrade is open); the newest push that arrives
+    // meanwhile waits for it.
+    bool versionPushBusy_ = false;
+    std::optional<ByteBuffer> waitingVersionPush_;
 };

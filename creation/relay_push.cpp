@@ -13,14 +13,20 @@
 
 namespace box = plat::message_box;
 
+WideText ShownPushedText(const WideText& text) {
+    if (text.length() <= PushedTextShownChars) return text;
+    int end = PushedTextShownChars;
+    // A surrogate pair is never split.
+    if (const char16_t last = text[static_cast<size_t>(end - 1)]; last >= 0xD800 && last <= 0xDBFF) --end;
+    return text.left(end) + PushedTextCutMark;
+}
+
 void RelayConnection::OnPush(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (message != RelayPushMessage) return;
-    // Every handling works on its own copy: the boxes below pump messages, so another push can
-    // arrive while one is open.
     ByteBuffer frame;
     {
         const std::unique_ptr<ByteBuffer> packet(reinterpret_cast<ByteBuffer*>(lParam));
-        if (packet) frame = *packet;
+        if (packet) frame = std::move(*packet);
     }
     const auto type = static_cast<uint32_t>(wParam);
 
@@ -31,6 +37,27 @@ void RelayConnection::OnPush(uint32_t message, uintptr_t wParam, intptr_t lParam
         return;
     }
     if (type != RelayVersionPush) return;
+    // The boxes and the upgrade window below dispatch messages while they are open. A push they
+    // dispatch opens no box of its own: the newest one waits and is handled once the open one is
+    // done, unless it announces exactly what was just answered.
+    if (versionPushBusy_) {
+        waitingVersionPush_ = std::move(frame);
+        return;
+    }
+    versionPushBusy_ = true;
+    HandleVersionPush(frame);
+    while (waitingVersionPush_ && window_.exists()) {
+        ByteBuffer next = std::move(*waitingVersionPush_);
+        waitingVersionPush_.reset();
+        if (next == frame) continue;
+        frame = std::move(next);
+        HandleVersionPush(frame);
+    }
+    waitingVersionPush_.reset();
+    versionPushBusy_ = false;
+}
+
+void RelayConnection::HandleVersionPush(const ByteBuffer& frame) {
     const auto version = DecodeVersionPush(frame.data(), frame.size());
     if (!version || version->version <= OwnVersionNumber) return;
     if (version->address.isEmpty()) {
@@ -40,9 +67,10 @@ void RelayConnection::OnPush(uint32_t message, uintptr_t wParam, intptr_t lParam
     // Read when it is used: the banner may learn its address while a box is open.
     const auto homePage = [this] { return HomePageSource ? HomePageSource() : WideText(); };
 
+    bool forced = false;
     if (version->askFlag != 0) {
-        if (ShowMessageBox(UpgradeOfferText + UpgradeNotesHeading + version->notes, box::YesNo,
-                           u"程序升级") != box::IdYes)
+        if (ShowMessageBox(UpgradeOfferText + UpgradeNotesHeading + ShownPushedText(version->notes),
+                           box::YesNo, u"程序升级") != box::IdYes)
             return;
     } else if (GlobalSettings.GetValue(UpgradeControlSection, ForcedUpgradeVersionKey, {}) ==
                OwnVersionNumberText) {
@@ -63,6 +91,13 @@ void RelayConnection::OnPush(uint32_t message, uintptr_t wParam, intptr_t lParam
     } else {
         GlobalSettings.SetValue(UpgradeControlSection, ForcedUpgradeVersionKey, OwnVersionNumberText);
         GlobalSettings.Save();
+        forced = true;
     }
     RunUpgrade(version->address, {}, homePage(), UpgradeProductName);
+    // A returning upgrade failed and has told the user so: it is no longer pending, and the next
+    // start must not take it for one that never started the new version.
+    if (forced) {
+        GlobalSettings.SetValue(UpgradeControlSection, ForcedUpgradeVersionKey, {});
+        GlobalSettings.Save();
+    }
 }

@@ -21,3 +21,9 @@ inline const WideText UpgradeOfferText = u"已有新版本，是否立即升级�
 inline const WideText UpgradeNotesHeading = u"\r\n\r\n新版本说明：";
 inline const WideText ForcedUpgradeFailedText =
     u"上次自动升级失败，请点击确定后，手动去软件主页下载新版本解压覆盖旧版本";
+
+// Pushed text shown in a box (the release notes) is cut after this many characters and ends with
+// the mark: a few thousand are readable, and a megabyte would keep the box's layout busy for minutes.
+constexpr int PushedTextShownChars = 3000;
+inline const WideText PushedTextCutMark = u"……";
+[[nodiscard]] WideText ShownPushedText(const WideText& text);

@@ -11,8 +11,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QSoundEffect>
+#include <QStyle>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -62,6 +65,73 @@ KeyTracker* keyTracker() {
     static KeyTracker tracker;
     return &tracker;
 }
+
+// A box never holds more text than can be laid out quickly, and never grows beyond the work area,
+// so its buttons stay reachable: a text that would make it taller is cut, ending with the mark.
+constexpr int MessageBoxMaxChars = 4000;
+const QString MessageBoxCutMark = QStringLiteral("……");
+
+QString cutText(const QString& text, int length) {
+    // A surrogate pair is never split.
+    if (length > 0 && length < text.size() && text.at(length - 1).isHighSurrogate()) --length;
+    return text.left(length) + MessageBoxCutMark;
+}
+
+class FittedMessageBox : public QMessageBox {
+public:
+    FittedMessageBox(Icon icon, const QString& caption, const QString& text, StandardButtons buttons,
+                     QWidget* parent)
+        : QMessageBox(icon, caption,
+                      text.size() > MessageBoxMaxChars ? cutText(text, MessageBoxMaxChars) : text, buttons,
+                      parent),
+          fullText_(text.left(MessageBoxMaxChars)) {}
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);  // sizes the box to its text
+        fitWorkArea();
+    }
+
+private:
+    [[nodiscard]] QRect workArea() const {
+        const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+        return shown ? shown->availableGeometry() : QRect();
+    }
+    // The window frame is not known before the box is mapped; the title bar's height stands in.
+    [[nodiscard]] int frameAllowance() const {
+        const int frame = frameGeometry().height() - height();
+        return std::max(frame, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 8);
+    }
+    [[nodiscard]] bool fits(const QRect& area) const {
+        return height() + frameAllowance() <= area.height() && width() <= area.width();
+    }
+    void fitWorkArea() {
+        const QRect area = workArea();
+        if (area.isEmpty()) return;
+        if (!fits(area)) {
+            // The longest cut that fits; the box resizes itself to each text it is given.
+            int low = 0;
+            int high = static_cast<int>(fullText_.size()) - 1;
+            while (low < high) {
+                const int middle = (low + high + 1) / 2;
+                setText(cutText(fullText_, middle));
+                if (fits(area))
+                    low = middle;
+                else
+                    high = middle - 1;
+            }
+            setText(cutText(fullText_, low));
+        }
+        QRect placed = frameGeometry();
+        placed.moveTop(
+            std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() - placed.height())));
+        placed.moveLeft(
+            std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() - placed.width())));
+        if (placed.topLeft() != frameGeometry().topLeft()) move(placed.topLeft());
+    }
+
+    QString fullText_;
+};
 
 class RealOutsideWorld : public OutsideWorld {
 public:
@@ -212,7 +282,7 @@ private:
                 buttons = QMessageBox::Yes | QMessageBox::No;
                 break;
         }
-        QMessageBox box(icon, ToQString(caption), ToQString(text), buttons, parent);
+        FittedMessageBox box(icon, ToQString(caption), ToQString(text), buttons, parent);
         switch (box.exec()) {
             case QMessageBox::Ok:
                 return message_box::IdOk;

@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "platform/outside_world.h"
 #include "platform/system_helpers.h"
@@ -23,6 +25,7 @@ namespace {
 constexpr uint32_t InfoBox = plat::message_box::Ok | plat::message_box::IconInformation;
 constexpr int HandOverWaitMs = 1000;
 constexpr int CopyDeletionRounds = 5;
+constexpr int OtherCopiesPollMs = 100;
 
 namespace fs = std::filesystem;
 
@@ -36,7 +39,7 @@ bool isRegularFile(const WideText& path) {
     return fs::is_regular_file(fs::symlink_status(ToFsPath(path), ec));
 }
 
-void endOtherCopies(const WideText& ownPath, const WideText& productName) {
+std::vector<int> otherCopies(const WideText& ownPath) {
     TextArray paths;
     IntArray ids;
     ListProcessPaths(paths, &ids);
@@ -44,15 +47,30 @@ void endOtherCopies(const WideText& ownPath, const WideText& productName) {
     std::vector<int> others;
     for (size_t i = 0; i < paths.size() && i < ids.size(); ++i)
         if (paths[i] == ownPath && ids[i] != ownId) others.push_back(ids[i]);
-    if (others.empty()) return;
+    return others;
+}
+
+// Other copies are asked to close the normal way first, as their close box does, so they save
+// their work; only what has not ended after the grace time is killed.
+void endOtherCopies(const WideText& ownPath, const WideText& productName, int64_t graceMs) {
+    if (otherCopies(ownPath).empty()) return;
     ShowMessageBox(
         u"准备升级的时候发现本程序存在多开！点击确定按钮后，将自动结束所有多开的本程序，请检查多开程序中的内"
         u"容已经保存好再确定",
         InfoBox, productName);
+    std::vector<int> others = otherCopies(ownPath);
     for (int id : others) {
         ProcessPendingMessages();
-        ::kill(static_cast<pid_t>(id), SIGKILL);
+        ::kill(static_cast<pid_t>(id), SIGTERM);
     }
+    const int64_t start = GetTickCountMs();
+    while (!others.empty() && GetTickCountMs() - start < graceMs) {
+        WaitPumpingMessages(false, OtherCopiesPollMs);
+        const std::vector<int> running = otherCopies(ownPath);
+        std::erase_if(others,
+                      [&](int id) { return std::find(running.begin(), running.end(), id) == running.end(); });
+    }
+    for (int id : others) ::kill(static_cast<pid_t>(id), SIGKILL);
     WaitPumpingMessages(false, HandOverWaitMs);
 }
 
@@ -110,7 +128,6 @@ int32_t RunUpgrade(const WideText& downloadAddress, const WideText& downloadPage
     const UpgradeContext& context = CurrentUpgradeContext();
     const WideText folder = context.folder();
     const WideText ownName = context.fileName();
-    endOtherCopies(folder + ownName, productName);
 
     rg_KorvaneZaiXianShengJiChuangKouLei window;
     window.programFolder = folder;
@@ -139,6 +156,8 @@ int32_t RunUpgrade(const WideText& downloadAddress, const WideText& downloadPage
         ShowMessageBox(u"创建升级自身程序失败！请检查是否被杀毒拦截", InfoBox, u"信息:");
         return 0;
     }
+    // Only an upgrade that is verified and about to be applied ends the other copies.
+    endOtherCopies(names.ownProgram, productName, context.otherCopiesGraceMs);
     // Unlike a plain exit, the upgrade keeps the user's work: the state is saved as a close saves it.
     if (context.saveState) context.saveState();
     plat::Outside().startProgram(names.upgradeCopy, UpgradeCommandLine(1, names.upgradeFolder, ownName));

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 
 #include "util/wide_text.h"
@@ -16,6 +17,8 @@ struct UpgradeContext {
     // Saves the program's state as a normal close does; the main window registers it. Runs once
     // a successful upgrade has made its copy, before the copy is started.
     std::function<void()> saveState;
+    // How long other copies of the program get to close the normal way before they are killed.
+    int64_t otherCopiesGraceMs = 20'000;
     // Ends the process at once with the exit code; empty: the process ends without unwinding.
     std::function<void(int)> endProcess;
 

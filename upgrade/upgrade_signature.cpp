@@ -1,10 +1,15 @@
 #include "upgrade/upgrade_signature.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
 #include "settings/settings_file.h"
+#include "util/file_basics.h"
 
 #ifndef QUORELLA_UPGRADE_KEY
 #define QUORELLA_UPGRADE_KEY ""
@@ -77,4 +82,22 @@ bool VerifyUpgradeSignature(const UpgradePublicKey& key, std::string_view bytes,
     return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
                             signature.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
                             bytes.size()) == 1;
+}
+
+bool VerifyUpgradeSignatureOfFile(const UpgradePublicKey& key, const WideText& path,
+                                  std::string_view signature) {
+    const int fd = ::open(ToFsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    void* mapped = MAP_FAILED;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        mapped = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED) return false;
+    const auto size = static_cast<size_t>(info.st_size);
+    ::madvise(mapped, size, MADV_SEQUENTIAL);
+    const bool verified =
+        VerifyUpgradeSignature(key, std::string_view(static_cast<const char*>(mapped), size), signature);
+    ::munmap(mapped, size);
+    return verified;
 }

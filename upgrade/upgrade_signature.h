@@ -12,6 +12,8 @@ class rg_KorvaneNeiCunPeiZhiJiLei;
 // their exact bytes, checked against one public key.
 using UpgradePublicKey = std::array<uint8_t, 32>;
 inline constexpr size_t UpgradeSignatureBytes = 64;
+// A signature file longer than this is refused as soon as that shows.
+inline constexpr int64_t UpgradeSignatureMaxBytes = 512;
 inline constexpr const char16_t* UpgradeSettingsSection = u"升级控制";
 inline constexpr const char16_t* UpgradeKeySetting = u"签名公钥";
 
@@ -32,3 +34,7 @@ inline constexpr const char16_t* UpgradeKeySetting = u"签名公钥";
 // True only for a 64-byte signature that verifies the bytes under the key.
 [[nodiscard]] bool VerifyUpgradeSignature(const UpgradePublicKey& key, std::string_view bytes,
                                           std::string_view signature);
+// The same check over a file's exact bytes, mapped rather than read into memory; false for an
+// empty or unreadable file.
+[[nodiscard]] bool VerifyUpgradeSignatureOfFile(const UpgradePublicKey& key, const WideText& path,
+                                                std::string_view signature);

@@ -1,6 +1,13 @@
 #include "upgrade/upgrade_window.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <thread>
 
 #include "platform/application.h"
 #include "platform/captioned_form.h"
@@ -29,6 +36,69 @@ bool removeFile(const WideText& path) {
     std::error_code ec;
     return std::filesystem::remove(ToFsPath(path), ec) && !ec;
 }
+
+// The archive as it arrives, written to a file (from the transfer's thread) instead of memory.
+// Deleted again, with the folder when this made it, unless it was moved to its place.
+class ArchiveDownloadFile {
+public:
+    ArchiveDownloadFile() = default;
+    ArchiveDownloadFile(const ArchiveDownloadFile&) = delete;
+    ArchiveDownloadFile& operator=(const ArchiveDownloadFile&) = delete;
+    ~ArchiveDownloadFile() { discard(); }
+
+    bool open(const WideText& folder, const WideText& path) {
+        folder_ = folder;
+        path_ = path;
+        if (!PathExists(folder)) madeFolder_ = CreateFolderPath(folder);
+        fd_ = ::open(ToFsPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        return fd_ >= 0;
+    }
+    bool write(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                failed_ = true;
+                return false;
+            }
+            bytes.remove_prefix(static_cast<size_t>(written));
+            size_ += written;
+        }
+        return true;
+    }
+    // True when every byte reached the file.
+    bool close() {
+        if (fd_ >= 0 && ::close(fd_) != 0) failed_ = true;
+        fd_ = -1;
+        return !failed_;
+    }
+    bool moveTo(const WideText& target) {
+        close();
+        std::error_code ec;
+        std::filesystem::rename(ToFsPath(path_), ToFsPath(target), ec);
+        if (ec) return false;
+        path_.clear();
+        return true;
+    }
+    void discard() {
+        close();
+        if (!path_.isEmpty()) removeFile(path_);
+        path_.clear();
+        std::error_code ec;
+        if (madeFolder_) std::filesystem::remove(ToFsPath(folder_), ec);  // only when empty
+        madeFolder_ = false;
+    }
+    [[nodiscard]] const WideText& path() const { return path_; }
+    [[nodiscard]] int64_t size() const { return size_; }
+
+private:
+    WideText folder_;
+    WideText path_;
+    bool madeFolder_ = false;
+    int fd_ = -1;
+    bool failed_ = false;
+    int64_t size_ = 0;
+};
 
 }  // namespace
 
@@ -224,9 +294,15 @@ void rg_KorvaneZaiXianShengJiChuangKouLei::download() {
     ByteBuffer signature;
     if (key) {
         rg_KorvaneWangYeFangWenLei signatureClient;
-        signature = signatureClient.Request(UpgradeSignatureAddress(downloadAddress), std::nullopt, -1,
-                                            SignatureTimeoutMs, {}, {}, u"-1");
+        const HttpStreamOutcome outcome = signatureClient.RequestStreamed(
+            UpgradeSignatureAddress(downloadAddress), UpgradeSignatureMaxBytes,
+            [&signature](std::string_view piece) {
+                signature.append(piece.data(), piece.size());
+                return true;
+            },
+            SignatureTimeoutMs, u"-1");
         if (!form_.exists()) return;
+        if (outcome != HttpStreamOutcome::Complete) signature.clear();
     }
     if (!key || signature.size() != UpgradeSignatureBytes) {
         refuseSignature();
@@ -234,6 +310,14 @@ void rg_KorvaneZaiXianShengJiChuangKouLei::download() {
         return;
     }
 
+    // The archive goes straight to a file in the upgrade folder; whatever is refused is deleted.
+    ArchiveDownloadFile part;
+    if (!part.open(names.upgradeFolder, names.upgradeFolder + productName + DownloadFileSuffix)) {
+        reportUnsaved(part.path());
+        setStateLocked(0);
+        form_.destroy();
+        return;
+    }
     rg_KorvaneWangYeFangWenLei client;
     bytesAtLastUpdate = 0;
     tickAtLastUpdate = GetTickCountMs();
@@ -242,30 +326,45 @@ void rg_KorvaneZaiXianShengJiChuangKouLei::download() {
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TransferInfo);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     }
-    const ByteBuffer body =
-        client.Request(downloadAddress, std::nullopt, -1, DownloadTimeoutMs, {}, {}, u"-1");
+    const HttpStreamOutcome outcome = client.RequestStreamed(
+        downloadAddress, static_cast<int64_t>(MaxArchiveBytes),
+        [&part](std::string_view piece) { return part.write(piece); }, DownloadTimeoutMs, u"-1");
     if (!form_.exists()) return;
 
-    const bool complete = !body.empty() && static_cast<int64_t>(body.size()) == totalSize;
-    if (complete) {
-        if (!VerifyUpgradeSignature(*key, body.view(), signature.view())) {
-            refuseSignature();
-            form_.destroy();
+    const bool saved = part.close();
+    const bool complete =
+        outcome == HttpStreamOutcome::Complete && saved && part.size() > 0 && part.size() == totalSize;
+    if (outcome == HttpStreamOutcome::TooLarge) {
+        part.discard();
+        setStateLocked(0);
+        ShowMessageBox(u"升级包过大（超过1 GB），已停止升级！", InfoBox, productName);
+    } else if (!saved) {
+        const WideText path = part.path();
+        part.discard();
+        setStateLocked(0);
+        reportUnsaved(path);
+    } else if (complete) {
+        {
+            CriticalSectionGuard guard(stateLock);
+            statusText = u"正在校验签名..";
+        }
+        refresh();
+        if (!verifyPumpingMessages(*key, part.path(), signature) || !form_.exists()) {
+            part.discard();
+            if (form_.exists()) {
+                refuseSignature();
+                form_.destroy();
+            }
             return;
         }
-        DeleteFolderTree(names.extractionFolder);
-        if (PathExists(names.archiveFile)) removeFile(names.archiveFile);
-        if (!WriteFileSafely(names.archiveFile, body.view())) {
-            {
-                CriticalSectionGuard guard(stateLock);
-                state = 4;
-                percent = 100;
-                statusText = u"无法保存压缩包";
-            }
-            refresh();
-            ShowMessageBox(u"已经下载成功，但是无法保存下载文件，请检查该位置是否可用：" + names.archiveFile,
-                           InfoBox, productName);
+        // The upgrade folder is emptied of an earlier attempt's leftovers before the unpacking, so the
+        // verified archive moves out of it to its place in the program folder first.
+        if (!part.moveTo(names.archiveFile)) {
+            part.discard();
+            setStateLocked(0);
+            reportUnsaved(names.archiveFile);
         } else {
+            DeleteFolderTree(names.extractionFolder);
             {
                 CriticalSectionGuard guard(stateLock);
                 state = 4;
@@ -280,15 +379,52 @@ void rg_KorvaneZaiXianShengJiChuangKouLei::download() {
                 succeeded = 1;
                 removeFile(names.archiveFile);
             }
+            statusText = u"下载已完成";
+            state = 0;
+            refresh();
         }
-        statusText = u"下载已完成";
-        state = 0;
-        refresh();
-    } else if (cancelled == 0) {
-        ShowMessageBox(u"下载失败，请检查网络是否畅通，再重试下载！", InfoBox, productName);
+    } else {
+        part.discard();
+        if (cancelled == 0)
+            ShowMessageBox(u"下载失败，请检查网络是否畅通，再重试下载！", InfoBox, productName);
     }
     setStateLocked(0);
     form_.destroy();
+}
+
+void rg_KorvaneZaiXianShengJiChuangKouLei::reportUnsaved(const WideText& path) {
+    {
+        CriticalSectionGuard guard(stateLock);
+        state = 4;
+        percent = 100;
+        statusText = u"无法保存压缩包";
+    }
+    refresh();
+    ShowMessageBox(u"已经下载成功，但是无法保存下载文件，请检查该位置是否可用：" + path, InfoBox,
+                   productName);
+}
+
+bool rg_KorvaneZaiXianShengJiChuangKouLei::verifyPumpingMessages(const UpgradePublicKey& key,
+                                                                 const WideText& path,
+                                                                 const ByteBuffer& signature) {
+    // Checking a large archive takes a while; the window keeps answering meanwhile.
+    std::atomic<bool> done{false};
+    bool verified = false;
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            verified = VerifyUpgradeSignatureOfFile(key, path, signature.view());
+            done.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        return VerifyUpgradeSignatureOfFile(key, path, signature.view());
+    }
+    while (!done.load(std::memory_order_acquire)) {
+        ProcessPendingMessages();
+        SleepMs(5);
+    }
+    worker.join();
+    return verified;
 }
 
 int rg_KorvaneZaiXianShengJiChuangKouLei::TransferInfo(void* data, curl_off_t totalDownload,

@@ -7,6 +7,8 @@
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "upgrade/upgrade_names.h"
+#include "upgrade/upgrade_signature.h"
+#include "util/byte_buffer.h"
 #include "util/object_base.h"
 #include "util/sync.h"
 #include "util/wide_text.h"
@@ -40,6 +42,10 @@ public:
     static constexpr int StartTimerId = 102;
     static constexpr int DownloadTimeoutMs = 1'800'000;
     static constexpr int SignatureTimeoutMs = 60'000;
+    // The archive is refused beyond the size its unpacking would refuse anyway.
+    static constexpr uint64_t MaxArchiveBytes = uint64_t{1} << 30;
+    // Appended to the archive's name while it arrives in the upgrade folder.
+    static constexpr const char16_t* DownloadFileSuffix = u".rar.download";
     // A synchronous message from the transfer thread: show the status and the percent.
     static constexpr uint32_t RefreshMessage = 0x8000 + 35;
 
@@ -103,6 +109,10 @@ private:
     void refresh();
     void setStateLocked(int32_t newState);
     void refuseSignature();
+    // The status and the box of an archive that cannot be stored at `path`.
+    void reportUnsaved(const WideText& path);
+    [[nodiscard]] bool verifyPumpingMessages(const UpgradePublicKey& key, const WideText& path,
+                                             const ByteBuffer& signature);
     [[nodiscard]] bool unpack(const WideText& archivePath, const WideText& extractionFolder);
     plat::Window form_;
     UpgradeProgressBar progressBar_;

@@ -14,6 +14,12 @@
 
 namespace http_detail {
 
+struct TransferResult {
+    ByteBuffer body;
+    HttpStreamOutcome outcome = HttpStreamOutcome::Failed;
+    int64_t receivedBytes = 0;
+};
+
 // Shared by the copies of a client and by its running transfers, so a transfer thread never depends
 // on the client object that started it; cleaned up by whichever holder lets go last.
 struct EasyHandle {
@@ -36,6 +42,7 @@ struct EasyHandle {
 namespace {
 
 using http_detail::EasyHandle;
+using http_detail::TransferResult;
 
 std::atomic<int> runningTransferThreads{0};
 
@@ -50,13 +57,16 @@ struct TransferInput {
     std::string proxyUser;
     std::string proxyPassword;
     int32_t timeoutMs = 0;
+    // A streamed body goes to the sink instead of memory; above 0, a longer body ends the transfer.
+    HttpBodySink sink;
+    int64_t maxBodyBytes = 0;
 };
 
 // One attempt handed to a transfer thread; the thread holds it (and through it the handle) until it ends.
 struct TransferJob {
     std::shared_ptr<EasyHandle> handle;
     TransferInput input;
-    ByteBuffer result;
+    TransferResult result;
     std::atomic<int32_t> done{0};
 };
 
@@ -71,9 +81,25 @@ const char* nullWhenEmpty(const std::string& text) {
     return text.empty() ? nullptr : text.c_str();
 }
 
-size_t appendToBody(char* data, size_t size, size_t count, void* body) {
-    static_cast<ByteBuffer*>(body)->append(data, size * count);
-    return size * count;
+struct BodyReceiver {
+    const TransferInput& input;
+    TransferResult& result;
+    bool tooLarge = false;
+};
+
+// A short count makes libcurl end the transfer with a write error.
+size_t receiveBody(char* data, size_t size, size_t count, void* user) {
+    auto* receiver = static_cast<BodyReceiver*>(user);
+    const size_t bytes = size * count;
+    const int64_t limit = receiver->input.maxBodyBytes;
+    if (limit > 0 && receiver->result.receivedBytes + static_cast<int64_t>(bytes) > limit) {
+        receiver->tooLarge = true;
+        return 0;
+    }
+    receiver->result.receivedBytes += static_cast<int64_t>(bytes);
+    if (receiver->input.sink) return receiver->input.sink(std::string_view(data, bytes)) ? bytes : 0;
+    receiver->result.body.append(data, bytes);
+    return bytes;
 }
 
 // Nothing listens to the default progress reports; the callback only has to let the transfer go on.
@@ -97,10 +123,11 @@ std::shared_ptr<EasyHandle> makeHandle() {
     return handle;
 }
 
-ByteBuffer runTransfer(EasyHandle& handle, const TransferInput& in) {
+TransferResult runTransfer(EasyHandle& handle, const TransferInput& in) {
     std::lock_guard guard(handle.performLock);
+    TransferResult result;
     CURL* curl = handle.curl;
-    if (!curl) return {};
+    if (!curl) return result;
 
     curl_easy_setopt(curl, CURLOPT_URL, in.url.c_str());
     if (in.bodyOmitted) curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
@@ -144,18 +171,26 @@ ByteBuffer runTransfer(EasyHandle& handle, const TransferInput& in) {
     curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
 
-    ByteBuffer body;
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendToBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    // A length announced beyond the limit is refused before any byte of the body.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(in.maxBodyBytes > 0 ? in.maxBodyBytes : 0));
+
+    BodyReceiver receiver{in, result};
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &receiveBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receiver);
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, nullptr);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, nullptr);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
 
+    if (code == CURLE_OK)
+        result.outcome = HttpStreamOutcome::Complete;
+    else if (receiver.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        result.outcome = HttpStreamOutcome::TooLarge;
     // Bytes of a transfer that failed or timed out are not a response; the caller may try again.
-    if (code != CURLE_OK) body.clear();
-    return body;
+    if (code != CURLE_OK) result.body.clear();
+    return result;
 }
 
 WideText environmentText(const char* name) {
@@ -287,12 +322,10 @@ CURL* rg_KorvaneWangYeFangWenLei::GetEasyHandle() {
     return handle_->curl;
 }
 
-ByteBuffer rg_KorvaneWangYeFangWenLei::Request(const WideText& url, const std::optional<ByteBuffer>& body,
-                                               int32_t /*method*/, int32_t timeoutMs, const WideText& cookies,
-                                               const WideText& proxy, const WideText& referer,
-                                               const WideText& contentType, const WideText& userAgent,
-                                               const WideText& extraHeaders, const WideText& /*ignored*/,
-                                               ByteBuffer* bodyCopy) {
+rg_KorvaneWangYeFangWenLei::Attempt rg_KorvaneWangYeFangWenLei::makeAttempt(
+    const WideText& url, const std::optional<ByteBuffer>& body, int32_t timeoutMs, const WideText& cookies,
+    const WideText& proxy, const WideText& referer, const WideText& contentType, const WideText& userAgent,
+    const WideText& extraHeaders) {
     const WideText requestUrl = NormalizeRequestUrl(url);
     const TextArray headerLines =
         BuildRequestHeaderLines(requestUrl, referer, contentType, userAgent, extraHeaders);
@@ -318,11 +351,21 @@ ByteBuffer rg_KorvaneWangYeFangWenLei::Request(const WideText& url, const std::o
     proxyUser_ = proxySetting.user;
     proxyPassword_ = proxySetting.password;
     timeoutMs_ = timeoutMs;
+    return attempt;
+}
 
+ByteBuffer rg_KorvaneWangYeFangWenLei::Request(const WideText& url, const std::optional<ByteBuffer>& body,
+                                               int32_t /*method*/, int32_t timeoutMs, const WideText& cookies,
+                                               const WideText& proxy, const WideText& referer,
+                                               const WideText& contentType, const WideText& userAgent,
+                                               const WideText& extraHeaders, const WideText& /*ignored*/,
+                                               ByteBuffer* bodyCopy) {
+    const Attempt attempt =
+        makeAttempt(url, body, timeoutMs, cookies, proxy, referer, contentType, userAgent, extraHeaders);
     ByteBuffer result;
     for (int attemptNumber = 0; attemptNumber < 2; ++attemptNumber) {
         bool clientDestroyed = false;
-        result = runAttempt(attempt, &clientDestroyed);
+        result = std::move(runAttempt(attempt, &clientDestroyed).body);
         if (clientDestroyed) break;  // no member may be touched any more
         if (!result.empty()) break;
     }
@@ -330,7 +373,24 @@ ByteBuffer rg_KorvaneWangYeFangWenLei::Request(const WideText& url, const std::o
     return result;
 }
 
-ByteBuffer rg_KorvaneWangYeFangWenLei::runAttempt(const Attempt& attempt, bool* clientDestroyed) {
+HttpStreamOutcome rg_KorvaneWangYeFangWenLei::RequestStreamed(const WideText& url, int64_t maxBodyBytes,
+                                                              const HttpBodySink& sink, int32_t timeoutMs,
+                                                              const WideText& referer,
+                                                              const WideText& userAgent) {
+    Attempt attempt = makeAttempt(url, std::nullopt, timeoutMs, {}, {}, referer, {}, userAgent, {});
+    attempt.input.sink = sink;
+    attempt.input.maxBodyBytes = maxBodyBytes;
+    TransferResult result;
+    for (int attemptNumber = 0; attemptNumber < 2; ++attemptNumber) {
+        bool clientDestroyed = false;
+        result = runAttempt(attempt, &clientDestroyed);
+        if (clientDestroyed || result.receivedBytes > 0) break;
+        if (result.outcome != HttpStreamOutcome::Failed) break;
+    }
+    return result.outcome;
+}
+
+TransferResult rg_KorvaneWangYeFangWenLei::runAttempt(const Attempt& attempt, bool* clientDestroyed) {
     if (!handle_) handle_ = makeHandle();
     std::shared_ptr<EasyHandle> handle = handle_;
     if (!IsUserInterfaceThread()) return runTransfer(*handle, attempt.input);
@@ -357,9 +417,9 @@ ByteBuffer rg_KorvaneWangYeFangWenLei::runAttempt(const Attempt& attempt, bool* 
     } catch (const std::exception&) {
         // No thread to wait for: transfer in place rather than wait forever.
         runningTransferThreads.fetch_sub(1);
-        ByteBuffer result = runTransfer(*handle, attempt.input);
+        TransferResult result = runTransfer(*handle, attempt.input);
         doneFlag_ = 1;
-        threadResult_ = result;
+        threadResult_ = result.body;
         return result;
     }
 
@@ -367,13 +427,13 @@ ByteBuffer rg_KorvaneWangYeFangWenLei::runAttempt(const Attempt& attempt, bool* 
         ProcessPendingMessages();
         SleepMs(1);
     }
-    ByteBuffer result = std::move(job->result);
+    TransferResult result = std::move(job->result);
     if (!alive->load()) {
         *clientDestroyed = true;
         return result;
     }
     doneFlag_ = 1;
-    threadResult_ = result;
+    threadResult_ = result.body;
     return result;
 }
 

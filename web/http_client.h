@@ -2,8 +2,10 @@
 #include <curl/curl.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "util/byte_buffer.h"
 #include "util/containers.h"
@@ -45,7 +47,17 @@ struct ProxySetting {
 
 namespace http_detail {
 struct EasyHandle;
-}
+struct TransferResult;
+}  // namespace http_detail
+
+// How a streamed request ended.
+enum class HttpStreamOutcome {
+    Complete,
+    Failed,    // the transfer failed or timed out, or the sink refused a piece
+    TooLarge,  // the body was announced or grew beyond the limit
+};
+// Takes each received piece of a streamed body in order, on the transfer's thread; false aborts.
+using HttpBodySink = std::function<bool(std::string_view piece)>;
 
 // One HTTP(S) request at a time over one libcurl easy handle; returns the response body only.
 // On the user-interface thread the transfer runs on a thread of its own while the caller keeps
@@ -84,13 +96,24 @@ public:
                      const WideText& extraHeaders = {}, const WideText& ignored = {},
                      ByteBuffer* bodyCopy = nullptr);
 
+    // A GET whose body is never held whole: each piece goes to `sink`, and a body announced or
+    // grown beyond `maxBodyBytes` ends the transfer as soon as that shows. Asked once more only when
+    // nothing at all arrived, since the sink may hold a part. Same thread rules as Request.
+    HttpStreamOutcome RequestStreamed(const WideText& url, int64_t maxBodyBytes, const HttpBodySink& sink,
+                                      int32_t timeoutMs = 0, const WideText& referer = {},
+                                      const WideText& userAgent = {});
+
     // The client's easy handle (created when missing). Options a caller sets on it, such as its own
     // progress callback, stay in force for the next request; a null result means libcurl failed.
     [[nodiscard]] CURL* GetEasyHandle();
 
 private:
     struct Attempt;
-    ByteBuffer runAttempt(const Attempt& attempt, bool* clientDestroyed);
+    [[nodiscard]] Attempt makeAttempt(const WideText& url, const std::optional<ByteBuffer>& body,
+                                      int32_t timeoutMs, const WideText& cookies, const WideText& proxy,
+                                      const WideText& referer, const WideText& contentType,
+                                      const WideText& userAgent, const WideText& extraHeaders);
+    http_detail::TransferResult runAttempt(const Attempt& attempt, bool* clientDestroyed);
 
     // The hand-over fields of the last attempt and its result.
     WideText url_;

@@ -1,16 +1,26 @@
 #include "creation/relay_push.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "app/main_window.h"
 #include "platform/fake_outside_world.h"
+#include "platform/timer.h"
 #include "support/dialog_log_environment.h"
 #include "support/loopback_http_server.h"
 #include "tests/creation/connection_fixture.h"
+#include "tests/creation/pushing_relay.h"
 #include "upgrade/upgrade_context.h"
 #include "widgets/control_states.h"
 
@@ -211,8 +221,10 @@ TEST_F(RelayPushTest, RelayVersionWithoutAddress) {
 }
 
 // The forced road stores the running version before the upgrade starts downloading from the
-// pushed address; the failed download then ends on the home page, without ending the program.
-TEST_F(RelayPushTest, RelayForcedUpgradeStoresTheVersionFirst) {
+// pushed address; the failed download then ends on the home page, without ending the program, and
+// clears the stored version again: the failure is known, so the next start must not take it for an
+// upgrade that never started the new version.
+TEST_F(RelayPushTest, RelayForcedUpgradeStoresTheVersionWhileItRuns) {
     std::mutex lock;
     std::vector<std::string> targets;
     WideText settingsAtDownload;
@@ -240,8 +252,35 @@ TEST_F(RelayPushTest, RelayForcedUpgradeStoresTheVersionFirst) {
     }
     EXPECT_EQ(boxTexts(), (std::vector<WideText>{DownloadFailed, UpgradeFailed}));
     EXPECT_EQ(world.openedUrls, std::vector<WideText>{HomePage});
-    EXPECT_EQ(storedForcedVersion(), u"11");
+    EXPECT_EQ(storedForcedVersion(), u"");
     EXPECT_EQ(std::count(events.begin(), events.end(), "exit 0"), 0);
+}
+
+// A forced upgrade that cannot be verified (no key is configured) ends no other running copy of
+// the program and leaves nothing that would end a later start.
+TEST_F(RelayPushTest, UnverifiedForcedUpgradeEndsNoOtherCopy) {
+    const WideText programFolder = CurrentUpgradeContext().programFolder;
+    const std::filesystem::path program = ToFsPath(programFolder + u"quorella-push-test");
+    std::filesystem::copy_file("/bin/sleep", program);
+    const pid_t other = fork();
+    if (other == 0) {
+        execl(program.c_str(), "quorella-push-test", "60", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_TRUE(PumpUntil([&] {
+        std::error_code ec;
+        return std::filesystem::read_symlink("/proc/" + std::to_string(other) + "/exe", ec) == program;
+    }));
+    GlobalSettings.SetValue(UpgradeControlSection, u"签名公钥", u"");
+    RelayProcess relay(data, RelayConfigJson());
+    StartWithHomePage(relay.relayPort(), relay.infoFileAddress());
+    push(7, VersionFrame(12, 0, u"http://127.0.0.1:9/a.rar"));
+    EXPECT_EQ(boxTexts(), (std::vector<WideText>{SignatureRefused, UpgradeFailed}));
+    EXPECT_EQ(waitpid(other, nullptr, WNOHANG), 0);
+    EXPECT_EQ(storedForcedVersion(), u"");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "exit 0"), 0);
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
 }
 
 // Frames the relay never sends, straight to the handler. Offers are answered No.
@@ -314,23 +353,76 @@ TEST_F(RelayPushTest, FramesOfEveryShape) {
     EXPECT_EQ(std::count(events.begin(), events.end(), "exit 0"), 0);
 }
 
-// A push that arrives while the offer's box is open is handled inside it, on its own copy; the
-// open offer then goes on with its own frame.
-TEST_F(RelayPushTest, PushWhileABoxIsOpen) {
+// A box dispatches messages while it is open. A version push handled there opens no box inside it:
+// of 5,000, only the newest is offered, once the open box is answered; a repeat of the announcement
+// being answered is dropped. Notices are still logged at once.
+TEST_F(RelayPushTest, PushesWhileABoxIsOpenWaitForIt) {
     RelayProcess relay(data, RelayConfigJson());
     StartWithHomePage(relay.relayPort(), relay.infoFileAddress());
-    int nested = 0;
+    const auto offer = [](int number) {
+        return VersionFrame(12 + number, 1, u"A" + FieldSeparator + u"说明" + WideText::number(number));
+    };
+    int open = 0;
+    int mostOpen = 0;
     world.onMessageBox = [&](const plat::FakeOutsideWorld::MessageBoxCall&) {
-        if (nested++ == 0) {
+        mostOpen = std::max(mostOpen, ++open);
+        if (world.messageBoxes.size() == 1) {
             push(2, NoticeFrame(u"框里的通知"));
-            push(7, VersionFrame(14, 1, u"B" + FieldSeparator + u"第二"));
+            for (int number = 1; number < 5000; ++number) push(7, offer(number));
+            EXPECT_TRUE(logHas(u"框里的通知"));
+        } else if (world.messageBoxes.size() == 2) {
+            push(7, offer(4999));
         }
+        --open;
     };
     world.defaultMessageBoxAnswer = box::IdNo;
-    push(7, VersionFrame(12, 1, u"A" + FieldSeparator + u"第一"));
-    EXPECT_EQ(boxTexts(), (std::vector<WideText>{UpgradeOfferText + UpgradeNotesHeading + u"第一",
-                                                 UpgradeOfferText + UpgradeNotesHeading + u"第二"}));
-    EXPECT_TRUE(logHas(u"框里的通知"));
+    push(7, offer(0));
+    EXPECT_EQ(boxTexts(), (std::vector<WideText>{UpgradeOfferText + UpgradeNotesHeading + u"说明0",
+                                                 UpgradeOfferText + UpgradeNotesHeading + u"说明4999"}));
+    EXPECT_EQ(mostOpen, 1);
+
+    // Yes on the offer runs the upgrade, whose own boxes dispatch messages too.
+    world.messageBoxes.clear();
+    world.messageBoxAnswers = {box::IdYes};
+    world.onMessageBox = [&](const plat::FakeOutsideWorld::MessageBoxCall& call) {
+        mostOpen = std::max(mostOpen, ++open);
+        if (call.text == SignatureRefused) push(7, VersionFrame(20, 0, u"B"));
+        --open;
+    };
+    GlobalSettings.SetValue(UpgradeControlSection, u"签名公钥", u"");
+    push(7, offer(1));
+    EXPECT_EQ(boxTexts(),
+              (std::vector<WideText>{UpgradeOfferText + UpgradeNotesHeading + u"说明1", SignatureRefused,
+                                     UpgradeFailed, SignatureRefused, UpgradeFailed}));
+    EXPECT_EQ(mostOpen, 1);
+}
+
+// Release notes are shown up to a few thousand characters, ending with the cut mark; a surrogate
+// pair at the cut stays whole.
+TEST_F(RelayPushTest, LongReleaseNotesAreCut) {
+    RelayProcess relay(data, RelayConfigJson());
+    StartWithHomePage(relay.relayPort(), relay.infoFileAddress());
+    world.defaultMessageBoxAnswer = box::IdNo;
+    const WideText heading = UpgradeOfferText + UpgradeNotesHeading;
+    const WideText notes(1'000'000, u'新');
+    push(7, VersionFrame(12, 1, u"A" + FieldSeparator + notes));
+    ASSERT_EQ(world.messageBoxes.size(), 1u);
+    EXPECT_EQ(world.messageBoxes[0].text, heading + notes.left(PushedTextShownChars) + u"……");
+
+    struct Case {
+        WideText notes;
+        WideText shown;
+    };
+    const WideText pair = u"\U0001F600";
+    const WideText exact(PushedTextShownChars, u'a');
+    const Case cases[] = {
+        {exact, exact},
+        {exact + u"b", exact + u"……"},
+        {WideText(PushedTextShownChars - 1, u'a') + pair, WideText(PushedTextShownChars - 1, u'a') + u"……"},
+        {WideText(PushedTextShownChars - 2, u'a') + pair + u"b",
+         WideText(PushedTextShownChars - 2, u'a') + pair + u"……"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ShownPushedText(c.notes), c.shown) << c.notes.length();
 }
 
 // A forced announcement finding the stored own version: the value is emptied in the file, the
@@ -383,6 +475,113 @@ TEST_F(RelayPushTest, ForcedAgainAfterAFailedUpgradeEndsOnTheHomePage) {
     EXPECT_GT(saved.indexOf(u"组合框主标题.内容=强制升级前输入的标题\r\n", topic), topic) << ToUtf8(saved);
     PumpFor(20);
     mainWindow.reset();
+}
+
+// The platform's own message boxes, shown (offscreen) and answered by a watcher that runs inside
+// their wait; the pushes come from a relay that sends nothing else.
+class RelayPushBoxTest : public ConnectionTest {
+protected:
+    void SetUp() override {
+        ConnectionTest::SetUp();
+        ::unsetenv(plat::DialogLogVariable);
+        GlobalSettings.Load(SettingsPath());
+        StoreAddress(u"127.0.0.1");
+    }
+    void TearDown() override {
+        ::setenv(plat::DialogLogVariable, "/dev/null", 0);
+        GlobalSettings = rg_KorvaneMFCZuJianPeiZhiLei();
+        ConnectionTest::TearDown();
+    }
+
+    static std::vector<QMessageBox*> shownBoxes() {
+        std::vector<QMessageBox*> boxes;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<QMessageBox*>(widget); shown && shown->isVisible())
+                boxes.push_back(shown);
+        return boxes;
+    }
+    static int64_t residentBytes() {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+        return 0;
+    }
+    // Watches the boxes every 10 ms: records how many are open at once, the resident memory and
+    // each box's text, and answers a box (No, by its Escape) once `ready` holds.
+    void watch(std::function<bool()> ready, std::function<void(QMessageBox&)> inspect = {}) {
+        watcher = std::make_unique<plat::WindowlessTimer>([this, ready, inspect] {
+            ++watcherTicks;
+            peakResident = std::max(peakResident, residentBytes());
+            const std::vector<QMessageBox*> boxes = shownBoxes();
+            mostShown = std::max(mostShown, static_cast<int>(boxes.size()));
+            if (boxes.empty() || !ready()) return;
+            QMessageBox& box = *boxes.back();
+            texts.push_back(WideText(box.text().toStdU16String()));
+            if (inspect) inspect(box);
+            box.reject();
+        });
+        watcher->setInterval(10);
+    }
+
+    std::unique_ptr<plat::WindowlessTimer> watcher;
+    int watcherTicks = 0;
+    int mostShown = 0;
+    int64_t peakResident = 0;
+    std::vector<WideText> texts;
+};
+
+// 5,000 version pushes while the first offer is open: one box at a time, the newest offered after
+// the first is answered; the window keeps pumping and the memory stays small.
+TEST_F(RelayPushBoxTest, FloodOfVersionPushesShowsOneBoxAtATime) {
+    std::vector<ByteBuffer> frames;
+    for (int number = 0; number < 5000; ++number)
+        frames.push_back(EncodeVersionPush(12 + number, true, u"http://127.0.0.1:9/a.rar",
+                                           u"说明" + WideText::number(number)));
+    frames.push_back(NoticeFrame(u"全部发出"));
+    PushingRelay relay(std::move(frames));
+    const int64_t before = residentBytes();
+    peakResident = before;
+    watch([this] { return connection().LogLineText() == u"全部发出"; });
+    StartHolder(relay.port(), "http://127.0.0.1:9/qxr.txt");
+    ASSERT_TRUE(PumpUntil([&] { return texts.size() >= 2 && shownBoxes().empty(); }, 120'000))
+        << watcherTicks << " " << texts.size() << " " << relay.allSent() << " " << connection().IsConnected()
+        << " " << ToUtf8(connection().LogLineText()) << " " << mostShown;
+    PumpFor(100);
+    const WideText offer = UpgradeOfferText + UpgradeNotesHeading;
+    EXPECT_EQ(texts, (std::vector<WideText>{offer + u"说明0", offer + u"说明4999"}));
+    EXPECT_EQ(mostShown, 1);
+    EXPECT_GT(watcherTicks, 0);
+    EXPECT_LT(peakResident - before, int64_t{256} << 20) << before << " " << peakResident;
+    EXPECT_LT(peakResident, int64_t{1} << 30);
+    holder.reset();
+}
+
+// A million characters of release notes, then fifty thousand: each box shows a cut text ending
+// with the mark, fits the work area with its buttons inside it, and is answered at once.
+TEST_F(RelayPushBoxTest, LongReleaseNotesGiveABoxThatFitsTheScreen) {
+    PushingRelay relay({EncodeVersionPush(12, true, u"http://127.0.0.1:9/a.rar", WideText(1'000'000, u'长')),
+                        EncodeVersionPush(13, true, u"http://127.0.0.1:9/a.rar", WideText(50'000, u'宽'))});
+    std::vector<std::string> misfits;
+    watch([] { return true; },
+          [&](QMessageBox& box) {
+              const QRect area = box.screen()->availableGeometry();
+              if (!area.contains(box.frameGeometry())) misfits.push_back("box");
+              for (QAbstractButton* button : box.buttons())
+                  if (!area.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())))
+                      misfits.push_back(button->text().toStdString());
+          });
+    StartHolder(relay.port(), "http://127.0.0.1:9/qxr.txt");
+    ASSERT_TRUE(PumpUntil([&] { return texts.size() >= 2 && shownBoxes().empty(); }, 120'000));
+    ASSERT_EQ(texts.size(), 2u);
+    const WideText offer = UpgradeOfferText + UpgradeNotesHeading;
+    for (const WideText& text : texts) {
+        EXPECT_TRUE(text.startsWith(offer + u"长") || text.startsWith(offer + u"宽")) << text.length();
+        EXPECT_TRUE(text.endsWith(u"……")) << text.length();
+        EXPECT_LE(text.length(), offer.length() + PushedTextShownChars + 2);
+    }
+    EXPECT_TRUE(misfits.empty()) << misfits.size() << " " << (misfits.empty() ? "" : misfits[0]);
+    holder.reset();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -53,6 +54,41 @@ TEST(RealDesktop, MessageBoxReturnsTheWindowsIds) {
         answerNextBox(QString::fromLatin1(c.press), &seen);
         EXPECT_EQ(ShowMessageBox(u"正文", c.flags, u"信息:"), c.expected) << c.press;
         EXPECT_EQ(seen, QStringLiteral("信息:|正文"));
+    }
+}
+
+// A text that would make a box taller than the work area, or slow to lay out, is cut so that the
+// box fits with its buttons inside the work area; the cut text ends with the mark and the box
+// still answers.
+TEST(RealDesktop, LongTextsGiveABoxThatFitsTheWorkArea) {
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"one long paragraph", QString(50'000, QChar(0x5BBD))},
+        {"many short lines", QStringLiteral("行\n").repeated(20'000)},
+        {"a million characters", QStringLiteral("说明文字 ").repeated(200'000)},
+    };
+    for (const Case& c : cases) {
+        QString shown;
+        QStringList misfits;
+        QTimer::singleShot(20, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            shown = box->text();
+            const QRect area = box->screen()->availableGeometry();
+            if (!area.contains(box->frameGeometry())) misfits << QStringLiteral("box");
+            for (QAbstractButton* button : box->buttons())
+                if (!area.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())))
+                    misfits << button->text();
+            box->buttons().front()->click();
+        });
+        EXPECT_EQ(ShowMessageBox(WideText(c.text.toStdU16String()), 0x40, u"信息:"), 1) << c.name;
+        EXPECT_TRUE(misfits.isEmpty()) << c.name << ": " << misfits.join(',').toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("……"))) << c.name;
+        EXPECT_LT(shown.size(), 4100) << c.name;
+        EXPECT_TRUE(c.text.startsWith(shown.chopped(2))) << c.name;
     }
 }
 

@@ -305,14 +305,34 @@ void LoopbackHttpServer::serve(int fd) {
     if (reply.kind == Kind::InvalidChunked)
         head += "Transfer-Encoding: chunked\r\n";
     else if (!reply.withoutLength)
-        head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+        head += "Content-Length: " +
+                std::to_string(reply.generatedBytes > 0 ? static_cast<size_t>(reply.generatedBytes)
+                                                        : reply.body.size()) +
+                "\r\n";
     head += "Connection: close\r\n\r\n";
 
     const std::string_view body = reply.body;
     const std::string_view half = body.substr(0, body.size() / 2);
     switch (reply.kind) {
         case Kind::Complete:
-            if (connection.write(head)) connection.write(body);
+            if (!connection.write(head)) break;
+            if (reply.generatedBytes <= 0) {
+                connection.write(body);
+                break;
+            }
+            for (int64_t sent = 0; sent < reply.generatedBytes && !stopping();) {
+                static const std::string piece = [] {
+                    std::string bytes(1 << 16, '\0');
+                    uint32_t seed = 2463534242u;
+                    for (char& c : bytes) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+                    return bytes;
+                }();
+                const auto size =
+                    static_cast<size_t>(std::min<int64_t>(reply.generatedBytes - sent, piece.size()));
+                if (!connection.write(std::string_view(piece).substr(0, size))) break;
+                sent += static_cast<int64_t>(size);
+                if (reply.generatedSent) reply.generatedSent->store(sent);
+            }
             break;
         case Kind::StallAfterHalf:
             if (connection.write(head) && connection.write(half)) connection.holdUntilClientCloses();

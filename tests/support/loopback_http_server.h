@@ -43,6 +43,19 @@ struct ServerReply {
     int byteIntervalMs = 10;
     bool withoutLength = false;    // no Content-Length: the body ends when the connection closes
     std::function<bool()> resume;  // PauseAfterHalf: polled about every millisecond
+    // Complete only: above 0, a body of that many bytes made piece by piece while it is sent, never
+    // held whole (`body` is not used); `generatedSent` counts the bytes of it that went out.
+    int64_t generatedBytes = 0;
+    std::shared_ptr<std::atomic<int64_t>> generatedSent;
+
+    // A generated body of `bytes` bytes, with or without its length announced.
+    static ServerReply generated(int64_t bytes, bool announced = true) {
+        ServerReply r;
+        r.generatedBytes = bytes;
+        r.withoutLength = !announced;
+        r.generatedSent = std::make_shared<std::atomic<int64_t>>(0);
+        return r;
+    }
 
     static ServerReply text(std::string body, int status = 200) {
         ServerReply r;

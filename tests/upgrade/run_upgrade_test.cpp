@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 
 #include "platform/fake_outside_world.h"
 #include "platform/timer.h"
@@ -18,6 +19,7 @@
 #include "upgrade_test_support.h"
 #include "util/globals.h"
 #include "util/safe_file_write.h"
+#include "util/system_hooks.h"
 #include "util/text_codec.h"
 #include "web/http_client.h"
 
@@ -48,6 +50,24 @@ std::string standardArchive() {
     fs::remove(file);
     return bytes;
 }
+
+// Scripted boxes and pages; time is virtual unless a test needs real processes to keep pace with it.
+class TestWorld : public plat::FakeOutsideWorld {
+public:
+    void useRealTime() {
+        realTime_ = true;
+        hooks::SetSleep(nullptr);
+    }
+    int64_t tickCount() override {
+        if (!realTime_) return FakeOutsideWorld::tickCount();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+private:
+    bool realTime_ = false;
+};
 
 // A program folder "app/" inside a temporary folder, the upgrade context pointing at it, a fake
 // outside world and a server for the archive and its signature.
@@ -116,7 +136,7 @@ protected:
     fs::path folder;
     upgrade_test::SigningKey key;
     rg_KorvaneNeiCunPeiZhiJiLei settings;
-    plat::FakeOutsideWorld world;
+    TestWorld world;
     std::unique_ptr<LoopbackHttpServer> server;
     std::vector<std::string> events;
 };
@@ -283,19 +303,47 @@ TEST_F(RunUpgradeTest, UnpackFailureWithAnEditionNameDeletesTheArchiveAndOpensTh
     EXPECT_EQ(upgrade_test::listTree(folder), std::vector<std::string>{"quorella"});
 }
 
+// The archive arrives in the upgrade folder and, once verified, moves to its place in the program
+// folder; where either cannot be written, the box names the place and nothing is left behind.
 TEST_F(RunUpgradeTest, ArchiveThatCannotBeSavedIsReportedWithItsPath) {
+    struct Case {
+        const char* name;
+        const char* occupied;  // a path taken by something else
+        bool asFolder;
+        const char* reported;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {"upgrade folder is a file",
+         "升级目录",
+         false,
+         "升级目录/Quorella.rar.download",
+         {"app", "app/quorella", "app/升级目录"}},
+        {"archive place is a folder",
+         "Quorella.rar/inside",
+         true,
+         "Quorella.rar",
+         {"app", "app/Quorella.rar", "app/Quorella.rar/inside", "app/quorella"}},
+    };
     serveSigned(standardArchive());
-    hooks::SetFileWriteFault([](hooks::FileWriteStage stage, const WideText& path) {
-        return stage == hooks::FileWriteStage::Open && path.endsWith(u"Quorella.rar");
-    });
-    run();
-    hooks::SetFileWriteFault(nullptr);
-    const WideText archivePath = FromUtf8((folder / "Quorella.rar").string());
-    EXPECT_EQ(boxTexts(), (std::vector<WideText>{
-                              u"已经下载成功，但是无法保存下载文件，请检查该位置是否可用：" + archivePath,
-                              UpgradeFailed}));
-    EXPECT_EQ(world.openedUrls, std::vector<WideText>{HomePage});
-    EXPECT_EQ(upgrade_test::listTree(folder), std::vector<std::string>{"quorella"});
+    for (const Case& c : cases) {
+        world.messageBoxes.clear();
+        world.openedUrls.clear();
+        if (c.asFolder)
+            fs::create_directories(folder / c.occupied);
+        else
+            writeFile(folder / c.occupied, "taken");
+        EXPECT_EQ(run(), 0) << c.name;
+        const WideText path = FromUtf8((folder / c.reported).string());
+        EXPECT_EQ(boxTexts(),
+                  (std::vector<WideText>{u"已经下载成功，但是无法保存下载文件，请检查该位置是否可用：" + path,
+                                         UpgradeFailed}))
+            << c.name;
+        EXPECT_EQ(world.openedUrls, std::vector<WideText>{HomePage}) << c.name;
+        EXPECT_TRUE(world.startedPrograms.empty()) << c.name;
+        EXPECT_EQ(upgrade_test::listTree(temp.path()), c.left) << c.name;
+        fs::remove_all(folder / fs::path(c.occupied).begin()->string());
+    }
 }
 
 TEST_F(RunUpgradeTest, EmptyAddressIsReportedWithoutDownloading) {
@@ -308,9 +356,11 @@ TEST_F(RunUpgradeTest, EmptyAddressIsReportedWithoutDownloading) {
 
 namespace {
 
-pid_t startCopyOf(const fs::path& program) {
+// A copy of `program` sleeping for a minute; with `ignoringTerm` it does not end on SIGTERM.
+pid_t startCopyOf(const fs::path& program, bool ignoringTerm = false) {
     const pid_t child = fork();
     if (child == 0) {
+        if (ignoringTerm) signal(SIGTERM, SIG_IGN);
         execl(program.c_str(), "quorella", "60", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -323,27 +373,59 @@ pid_t startCopyOf(const fs::path& program) {
     return child;
 }
 
-TEST_F(RunUpgradeTest, OtherCopiesFromTheOwnPathAreEndedAfterTheBox) {
+// The signal that ended the process, waiting for it; 0 when it ended without one.
+int endingSignal(pid_t process) {
+    int status = 0;
+    if (waitpid(process, &status, 0) != process) return -1;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+const WideText OtherCopiesBox =
+    u"准备升级的时候发现本程序存在多开！点击确定按钮后，将自动结束所有多开的本程序，请检查多开程序中的内容已"
+    u"经保"
+    u"存好再确定";
+
+// Every upgrade that fails leaves other copies of the program running: one without an address, one
+// without a key, one whose signature does not match. A verified upgrade, once its copy is made,
+// asks them to close the normal way (SIGTERM, on which the workbench closes and saves like its
+// close box) and kills only what still runs after the grace time; then it saves and hands over.
+// A copy started from another folder is another program and is left alone.
+TEST_F(RunUpgradeTest, OnlyAVerifiedUpgradeEndsOtherCopiesAndAsksThemFirst) {
+    world.useRealTime();
+    CurrentUpgradeContext().otherCopiesGraceMs = 2000;
     fs::remove(folder / "quorella");
     fs::copy_file("/bin/sleep", folder / "quorella");
     fs::create_directories(temp.path() / "elsewhere");
     fs::copy_file("/bin/sleep", temp.path() / "elsewhere" / "quorella");
-    const pid_t same = startCopyOf(folder / "quorella");
+    const pid_t closing = startCopyOf(folder / "quorella");
+    const pid_t stubborn = startCopyOf(folder / "quorella", true);
     const pid_t elsewhere = startCopyOf(temp.path() / "elsewhere" / "quorella");
-    const int64_t tickBefore = world.tick;
+    const auto running = [](pid_t process) { return waitpid(process, nullptr, WNOHANG) == 0; };
 
+    const std::string archive = standardArchive();
     EXPECT_EQ(RunUpgrade(u"", {}, HomePage, u"Quorella"), 0);
-    ASSERT_FALSE(world.messageBoxes.empty());
-    EXPECT_EQ(world.messageBoxes[0].text,
-              u"准备升级的时候发现本程序存在多开！点击确定按钮后，将自动结束所有多开的本程序，请检查多开程序"
-              u"中的内容已经保存好再确定");
-    EXPECT_EQ(world.messageBoxes[0].caption, u"Quorella");
-    EXPECT_GE(world.tick - tickBefore, 1000);
+    settings.SetValue(u"升级控制", u"签名公钥", u"");
+    serveSigned(archive);
+    EXPECT_EQ(run(), 0);
+    settings.SetValue(u"升级控制", u"签名公钥", FromUtf8(key.publicHex()));
+    serve(archive, upgrade_test::SigningKey().sign(archive));
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(boxTexts(), (std::vector<WideText>{u"异常：没有下载地址！", UpgradeFailed, SignatureRefused,
+                                                 UpgradeFailed, SignatureRefused, UpgradeFailed}));
+    EXPECT_TRUE(running(closing));
+    EXPECT_TRUE(running(stubborn));
+    EXPECT_TRUE(events.size() == 6 && std::count(events.begin(), events.end(), "saved") == 0);
 
-    int status = 0;
-    EXPECT_EQ(waitpid(same, &status, WNOHANG), same);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    EXPECT_EQ(waitpid(elsewhere, &status, WNOHANG), 0);
+    events.clear();
+    world.messageBoxes.clear();
+    serveSigned(archive);
+    run();
+    EXPECT_EQ(boxTexts(), std::vector<WideText>{OtherCopiesBox});
+    EXPECT_EQ(world.messageBoxes[0].caption, u"Quorella");
+    EXPECT_EQ(events, (std::vector<std::string>{"box " + ToUtf8(OtherCopiesBox), "saved", "exit 0"}));
+    EXPECT_EQ(endingSignal(closing), SIGTERM);
+    EXPECT_EQ(endingSignal(stubborn), SIGKILL);
+    EXPECT_TRUE(running(elsewhere));
     kill(elsewhere, SIGKILL);
     waitpid(elsewhere, nullptr, 0);
 }

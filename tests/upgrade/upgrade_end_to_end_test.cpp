@@ -76,7 +76,13 @@ TEST_P(UpgradeEndToEnd, OldDriverIsReplacedByTheNewOneThroughTheUpgradeCopy) {
 
     // The upgrade copy and then the new program run on their own; the new one ends with a normal start.
     const std::string copy = (app / "升级自身_quorella").string();
-    EXPECT_TRUE(WaitFor([&] { return fs::exists(app / "started.txt") && !fs::exists(copy); }, 60'000));
+    // The new program creates its record before it writes the line: wait for the whole line.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::string started = readFile(app / "started.txt");
+            return !started.empty() && started.back() == '\n' && !fs::exists(copy);
+        },
+        60'000));
     EXPECT_EQ(readFile(app / "started.txt"), "2|" + copy + "\n");
     EXPECT_EQ(readFile(app / "quorella"), newDriver);
     EXPECT_EQ(upgrade_test::modeOf(app / "quorella"), 0755u);

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QWidget>
 #include <atomic>
+#include <fstream>
 
 #include "platform/fake_outside_world.h"
 #include "platform/timer.h"
@@ -30,6 +31,17 @@ using upgrade_test::ZipEntry;
 const WideText UpgradeFailed = u"升级失败！请在接下来弹出的浏览器页面自己下载新版本，直接解压覆盖！";
 const WideText DownloadFailed = u"下载失败，请检查网络是否畅通，再重试下载！";
 const WideText ClosingQuestion = u"当前正在升级中，确定退出升级吗？";
+const WideText SignatureRefused = u"升级包签名验证失败，已停止升级！";
+const WideText ArchiveTooLarge = u"升级包过大（超过1 GB），已停止升级！";
+
+// The process's resident memory (VmRSS) in bytes.
+int64_t residentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+    return 0;
+}
 
 // Records every title the modal upgrade window gets, with the (virtual) tick it got it at.
 class TitleRecorder : public QObject {
@@ -201,5 +213,61 @@ TEST_F(UpgradeTransportTest, ProgressTitleChangesAtMostOnceASecond) {
     for (const auto& title : progress)
         EXPECT_NE(title.second.find("(每秒"), std::string::npos) << title.second;
 }
+
+struct OversizedCase {
+    const char* name;
+    bool signature;  // the signature is the oversized download, else the archive
+    bool announced;  // its length is announced
+};
+
+class OversizedDownload : public UpgradeTransportTest, public ::testing::WithParamInterface<OversizedCase> {};
+
+// A 2 GiB archive or a 1 GiB signature, made while it is sent: neither is ever held in memory.
+// The signature is refused past a few hundred bytes and the archive at its cap, both as soon as an
+// announced length shows it; nothing of the archive stays on disk, nothing is started, and the
+// window answers throughout.
+TEST_P(OversizedDownload, IsRefusedWithoutBeingHeld) {
+    const OversizedCase& c = GetParam();
+    const ServerReply huge =
+        ServerReply::generated(c.signature ? int64_t{1} << 30 : int64_t{2} << 30, c.announced);
+    server = std::make_unique<LoopbackHttpServer>([&](const ReceivedRequest& request, int) {
+        if (request.target == "/Quorella.rar.sig")
+            return c.signature ? huge : ServerReply::text(key.sign(archive));
+        return c.signature ? ServerReply::text(archive) : huge;
+    });
+    const int64_t before = residentBytes();
+    std::atomic<int64_t> peak{before};
+    int samples = 0;
+    int samplesWhileArriving = 0;
+    plat::WindowlessTimer sampler([&] {
+        ++samples;
+        const int64_t sent = huge.generatedSent->load();
+        if (sent > 0 && sent < huge.generatedBytes) ++samplesWhileArriving;
+        peak = std::max(peak.load(), residentBytes());
+    });
+    sampler.setInterval(20);
+
+    EXPECT_EQ(run(), 0);
+    peak = std::max(peak.load(), residentBytes());
+    EXPECT_EQ(boxTexts(),
+              (std::vector<WideText>{c.signature ? SignatureRefused : ArchiveTooLarge, UpgradeFailed}));
+    EXPECT_LT(peak - before, int64_t{256} << 20) << "resident before " << before << ", at most " << peak;
+    EXPECT_LT(peak.load(), int64_t{1} << 30);
+    EXPECT_GT(samples, 0);
+    if (c.signature || c.announced) {
+        EXPECT_LT(huge.generatedSent->load(), int64_t{64} << 20);
+    } else {
+        EXPECT_GT(samplesWhileArriving, 0);
+    }
+    EXPECT_TRUE(world.startedPrograms.empty());
+    EXPECT_EQ(upgrade_test::listTree(folder), std::vector<std::string>{"quorella"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloads, OversizedDownload,
+                         ::testing::Values(OversizedCase{"AnnouncedArchive", false, true},
+                                           OversizedCase{"StreamedArchive", false, false},
+                                           OversizedCase{"AnnouncedSignature", true, true},
+                                           OversizedCase{"StreamedSignature", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

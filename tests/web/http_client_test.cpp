@@ -557,6 +557,72 @@ TEST_F(HttpClientTest, CallerOptionsOnTheEasyHandleApply) {
     }
 }
 
+// A streamed body reaches the sink piece by piece instead of memory. One beyond the limit ends the
+// transfer as soon as that shows: before any byte when its length is announced, at the limit when
+// not; it is not asked for again. A sink that refuses a piece ends the transfer as failed.
+TEST_F(HttpClientTest, StreamedBodiesStopAtTheirLimit) {
+    constexpr int64_t MiB = int64_t{1} << 20;
+    struct Case {
+        const char* name;
+        int64_t bytes;
+        bool announced;
+        int64_t limit;
+        int64_t sinkRefusesAfter;  // bytes; 0: never
+        HttpStreamOutcome expected;
+        int requests;
+    };
+    const Case cases[] = {
+        {"within the limit", 3 * MiB, true, 4 * MiB, 0, HttpStreamOutcome::Complete, 1},
+        {"exactly the limit, no length", 4 * MiB, false, 4 * MiB, 0, HttpStreamOutcome::Complete, 1},
+        {"no limit", 5 * MiB, false, 0, 0, HttpStreamOutcome::Complete, 1},
+        {"announced beyond", 1024 * MiB, true, 4 * MiB, 0, HttpStreamOutcome::TooLarge, 1},
+        {"growing beyond", 1024 * MiB, false, 4 * MiB, 0, HttpStreamOutcome::TooLarge, 1},
+        {"sink refuses", 3 * MiB, true, 0, MiB, HttpStreamOutcome::Failed, 1},
+        {"empty body", 0, true, 4 * MiB, 0, HttpStreamOutcome::Complete, 1},
+    };
+    for (const Case& c : cases) {
+        const ServerReply reply =
+            c.bytes > 0 ? ServerReply::generated(c.bytes, c.announced) : ServerReply::text("");
+        LoopbackHttpServer server([&reply](const ReceivedRequest&, int) { return reply; });
+        int64_t received = 0;
+        int pieces = 0;
+        rg_KorvaneWangYeFangWenLei client;
+        const HttpStreamOutcome outcome = client.RequestStreamed(
+            W(server.url("/big")), c.limit,
+            [&](std::string_view piece) {
+                received += static_cast<int64_t>(piece.size());
+                ++pieces;
+                return c.sinkRefusesAfter == 0 || received < c.sinkRefusesAfter;
+            },
+            60'000, u"-1");
+        EXPECT_EQ(outcome, c.expected) << c.name;
+        EXPECT_EQ(server.requestCount(), c.requests) << c.name;
+        if (c.expected == HttpStreamOutcome::Complete) {
+            EXPECT_EQ(received, c.bytes) << c.name;
+            if (c.bytes > MiB) {
+                EXPECT_GT(pieces, 1) << c.name;
+            }
+        } else if (c.expected == HttpStreamOutcome::TooLarge) {
+            EXPECT_LE(received, c.limit) << c.name;
+            if (c.announced) {
+                EXPECT_EQ(received, 0) << c.name;
+            }
+            EXPECT_LT(reply.generatedSent->load(), 256 * MiB) << c.name;
+        }
+    }
+    // Nothing arrived at all: asked once more, as a plain request is.
+    LoopbackHttpServer refusing([](const ReceivedRequest&, int) {
+        ServerReply reply = ServerReply::text("x");
+        reply.kind = ServerReply::Kind::CloseAfterHalf;
+        return reply;
+    });
+    rg_KorvaneWangYeFangWenLei client;
+    EXPECT_EQ(client.RequestStreamed(
+                  W(refusing.url("/x")), 0, [](std::string_view) { return true; }, 5000),
+              HttpStreamOutcome::Failed);
+    EXPECT_EQ(refusing.requestCount(), 2);
+}
+
 // The redirect holder keeps nothing and behaves as a plain value.
 TEST(UrlRedirectHolder, HoldsNothing) {
     const rg_KorvaneWangZhiChongDingXiangLei holder;
