@@ -239,11 +239,18 @@ bool NativeWidget::event(QEvent* event) {
 
 void NativeWidget::paintEvent(QPaintEvent*) {
     PaintScope scope;
+    if (ref_->surface && ref_->surface->deferredPaint) {
+        // Keep this surface's State alive: the drawing may destroy windows.
+        const std::shared_ptr<DrawingSurface::State> surface = ref_->surface;
+        surface->paintingDeferred = true;
+        surface->runDeferredPaint();
+        surface->paintingDeferred = false;
+    }
     QPainter painter(this);
     const int inset = ref_->clientOffset();
     if (ref_->surface) {
         painter.fillRect(rect(), ToQColor(ref_->surface->background));
-        painter.drawImage(inset, inset, ref_->surface->image);
+        if (!ref_->surface->image.isNull()) painter.drawImage(inset, inset, ref_->surface->image);
     } else if (ref_->paintsBackground) {
         painter.fillRect(rect(), ToQColor(ref_->background));
     }
