@@ -19,6 +19,7 @@
 #include "app/main_window.h"
 #include "creation/outline.h"
 #include "platform/application.h"
+#include "platform/deferred_paint.h"
 #include "util/system_hooks.h"
 
 namespace {
@@ -112,6 +113,7 @@ void BM_BuildOutlineRows(benchmark::State& state) {
     paintNow();
     double longestBlockMs = 0;
     double kibPerRow = 0;
+    int paintedRows = 0;
     bool first = true;
     for (auto _ : state) {
         const double before = residentKiB();
@@ -124,12 +126,16 @@ void BM_BuildOutlineRows(benchmark::State& state) {
         if (first) kibPerRow = (residentKiB() - before) / rows;
         first = false;
         if (window->OutlineValueBoxes.count() != rows) state.SkipWithError("rows missing");
+        paintedRows = 0;
+        for (int i = 0; i < rows; ++i)
+            paintedRows += plat::HasBuffer(window->OutlineValueBoxes.get(i)->face()) ? 1 : 0;
         window->BuildOutlineRows({});
         paintNow();
         state.ResumeTiming();
     }
     state.counters["longest_block_ms"] = longestBlockMs;
     state.counters["KiB_per_row"] = kibPerRow;
+    state.counters["painted_rows"] = paintedRows;
     window->Destroy();
     paintNow();
 }

@@ -209,6 +209,14 @@ void NativeWidget::noticeSizeChange() {
 }
 
 bool NativeWidget::event(QEvent* event) {
+    if (event->type() == QEvent::Polish && ref_->kind != WindowKind::Form) {
+        // Child windows draw themselves and take nothing from a style (an edit box's own editor
+        // is a widget of its own, polished as usual); polishing them under the application's
+        // style sheet (the tooltips' look) would give each its own rule caches, kilobytes per
+        // control in long lists of rows.
+        setAttribute(Qt::WA_WState_Polished);
+        return true;
+    }
     if (event->type() == QEvent::Leave)
         if (RestingPointer* resting = RestingPointer::instance()) resting->left(ref_);
     if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
