@@ -1,5 +1,8 @@
 // Outline generation and editing, and article generation over the outline.
 #include <algorithm>
+#include <initializer_list>
+#include <unordered_set>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/outline_rows.h"
@@ -10,6 +13,7 @@
 #include "platform/outside_world.h"
 #include "platform/system_helpers.h"
 #include "util/escapes.h"
+#include "util/paced_message_pump.h"
 #include "util/pattern_list.h"
 
 namespace {
@@ -22,6 +26,47 @@ const WideText InfoCaption = u"信息:";
 void ShowInformation(const WideText& text, const WideText& caption) {
     ShowMessageBox(text, plat::message_box::IconInformation, caption);
 }
+
+// Keeps windows out of reach of the mouse and keys while it lives, then gives each back the state
+// it had.
+class DisabledWhile {
+public:
+    explicit DisabledWhile(std::initializer_list<plat::Window> windows) {
+        for (const plat::Window& window : windows) {
+            if (!window.exists() || (window.styleBits() & plat::style::Disabled) != 0) continue;
+            windows_.push_back(window);
+            windows_.back().enable(false);
+        }
+    }
+    ~DisabledWhile() {
+        for (plat::Window& window : windows_) window.enable(true);
+    }
+    DisabledWhile(const DisabledWhile&) = delete;
+    DisabledWhile& operator=(const DisabledWhile&) = delete;
+
+private:
+    std::vector<plat::Window> windows_;
+};
+
+// The windows whose outline step is building rows; it pumps messages meanwhile, and a row button
+// then does nothing, so that the arrays stay as the loop builds them.
+std::unordered_set<const rg_ZhuChuangKouLei*>& windowsBuildingRows() {
+    static std::unordered_set<const rg_ZhuChuangKouLei*> windows;
+    return windows;
+}
+
+class BuildingRows {
+public:
+    explicit BuildingRows(const rg_ZhuChuangKouLei* window) : window_(window) {
+        windowsBuildingRows().insert(window_);
+    }
+    ~BuildingRows() { windowsBuildingRows().erase(window_); }
+    BuildingRows(const BuildingRows&) = delete;
+    BuildingRows& operator=(const BuildingRows&) = delete;
+
+private:
+    const rg_ZhuChuangKouLei* window_;
+};
 
 }  // namespace
 
@@ -72,6 +117,7 @@ int32_t rg_ZhuChuangKouLei::GenerateOutline(ObjectBase* sender, int32_t /*mode*/
     } else {
         CreationPanel.SetText(u"开始创作");
         BuildOutlineRows(ParseOutlineAnswer(answer, title, AllowDescriptionsCheck.checked != 0));
+        if (hadForm && !window().exists()) return 0;
         PlayResourceSound(SoundFinished);
     }
     button.SetText(OutlineButtonText);
@@ -95,7 +141,14 @@ void rg_ZhuChuangKouLei::BuildOutlineRows(const TextArray& markedLines) {
 
     const plat::Window container = OutlineContainer.window();
     constexpr int RowId = 65535;
+    // A long outline takes a while: the window keeps answering between rows, but the row buttons
+    // and the add-row button do nothing until the arrays are complete.
+    PacedMessagePump pump;
+    const DisabledWhile addRowDisabled{AddOutlineRowButton.window()};
+    const BuildingRows building(this);
     for (int i = 0; i < n; ++i) {
+        pump.step();
+        if (!container.exists()) return;
         const OutlineRowFields fields = ReadMarkedLine(markedLines[i]);
         rg_KorvaneZuGeKuang1& box = *OutlineValueBoxes.get(i);
         rg_KorvaneAnNiu1& add = *OutlineAddButtons.get(i);
@@ -136,6 +189,8 @@ void rg_ZhuChuangKouLei::BuildOutlineRows(const TextArray& markedLines) {
     // Moves the reused rows and sizes the container; the new ones are already in place.
     LayoutOutlineRows();
     for (int i = 0; i < n; ++i) {
+        pump.step();
+        if (!container.exists()) return;
         OutlineValueBoxes.get(i)->window().show(true);
         OutlineAddButtons.get(i)->window().show(true);
         OutlineDeleteButtons.get(i)->window().show(true);
@@ -156,6 +211,7 @@ void rg_ZhuChuangKouLei::DestroyOutlineRow(int32_t row) {
 }
 
 int32_t rg_ZhuChuangKouLei::EditOutline(ObjectBase* sender, int32_t mode) {
+    if (windowsBuildingRows().count(this) != 0) return 0;
     const int n = OutlineValueBoxes.count();
     for (int i = 0; i < n; ++i) {
         if (sender == OutlineAddButtons.get(i)) {

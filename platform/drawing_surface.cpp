@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/deferred_paint.h"
 #include "platform/drawing_surface_state.h"
 #include "platform/native_widget.h"
 
@@ -15,15 +16,38 @@ namespace plat {
 using detail::ToQColor;
 using detail::ToQString;
 
-void DrawingSurface::State::resize(int width, int height) {
-    if (image.width() == width && image.height() == height) return;
-    QImage next(std::max(0, width), std::max(0, height), QImage::Format_ARGB32);
-    next.fill(ToQColor(background));
-    if (mode == Mode::Persistent && !image.isNull()) {
-        QPainter p(&next);
-        p.drawImage(0, 0, image);
+void DrawingSurface::State::resize(int newWidth, int newHeight) {
+    newWidth = std::max(0, newWidth);
+    newHeight = std::max(0, newHeight);
+    if (width == newWidth && height == newHeight) return;
+    width = newWidth;
+    height = newHeight;
+    if (image.isNull()) return;
+    if (mode == Mode::BackBuffered) {
+        // Cleared anyway: the next drawing makes the buffer again, at the new size.
+        image = QImage();
+        return;
     }
-    image = std::move(next);
+    const QImage kept = std::move(image);
+    image = QImage();
+    if (!ensureImage()) return;
+    QPainter p(&image);
+    p.drawImage(0, 0, kept);
+}
+
+bool DrawingSurface::State::ensureImage() {
+    if (!image.isNull()) return true;
+    if (width <= 0 || height <= 0) return false;
+    image = QImage(width, height, QImage::Format_ARGB32);
+    image.fill(ToQColor(background));
+    return true;
+}
+
+void DrawingSurface::State::runDeferredPaint() {
+    if (!deferredPaint) return;
+    // The owner's drawing takes the request back from every surface it left it on.
+    const std::function<void()> paint = deferredPaint;
+    paint();
 }
 
 namespace {
@@ -103,7 +127,7 @@ bool DrawingSurface::create(const Window& parent, int x, int y, int width, int h
                             uint32_t styleBits, WindowListener* listener, Mode mode) {
     window_.destroy();
     state_->mode = mode;
-    // The buffer is in place before the window can report its first size.
+    // The size is known before the window can report it; the buffer waits for the first drawing.
     const int inset = (styleBits & style::ThinBorder) ? 2 : 0;
     state_->resize(std::max(0, width - inset), std::max(0, height - inset));
     window_ = Window::createChild(WindowKind::Surface, parent, x, y, width, height, id,
@@ -115,7 +139,7 @@ bool DrawingSurface::create(const Window& parent, int x, int y, int width, int h
 }
 
 Size DrawingSurface::size() const {
-    return Size{state_->image.width(), state_->image.height()};
+    return Size{state_->width, state_->height};
 }
 
 void DrawingSurface::setBackground(ColourRef colour) {
@@ -151,6 +175,8 @@ void DrawingSurface::setNullBrush() {
 }
 
 void DrawingSurface::present() {
+    // A deferred drawing runs while the window paints, which shows the buffer next.
+    if (state_->paintingDeferred) return;
     window_.invalidate();
 }
 
@@ -160,11 +186,13 @@ void DrawingSurface::setRecording(bool on) {
 }
 
 const std::vector<std::string>& DrawingSurface::recording() const {
+    state_->runDeferredPaint();
     return state_->recorded;
 }
 
 void DrawingSurface::clear() {
     const PrimitiveScope scope(*state_, "clear", [&] { return "bg=" + hexColour(state_->background); });
+    if (!state_->ensureImage()) return;
     state_->image.fill(ToQColor(state_->background));
     present();
 }
@@ -173,7 +201,7 @@ void DrawingSurface::fillRect(int left, int top, int right, int bottom, ColourRe
     const PrimitiveScope scope(*state_, "fillRect", [&] {
         return numbers({left, top, right, bottom}) + " " + hexColour(colour);
     });
-    if (right <= left || bottom <= top || state_->image.isNull()) return;
+    if (right <= left || bottom <= top || !state_->ensureImage()) return;
     QPainter p(&state_->image);
     p.fillRect(spanRect(left, top, right, bottom), ToQColor(colour));
     present();
@@ -182,7 +210,7 @@ void DrawingSurface::fillRect(int left, int top, int right, int bottom, ColourRe
 void DrawingSurface::line(int x1, int y1, int x2, int y2) {
     State& s = *state_;
     const PrimitiveScope scope(s, "line", [&] { return numbers({x1, y1, x2, y2}); });
-    if (s.penStyle == PenStyle::None || s.image.isNull()) return;
+    if (s.penStyle == PenStyle::None || !s.ensureImage()) return;
     const QColor colour = ToQColor(s.penColour);
     if (s.penWidth > 1) {
         QPainter p(&s.image);
@@ -222,7 +250,7 @@ void DrawingSurface::rectangle(int left, int top, int right, int bottom) {
     const PrimitiveScope scope(s, "rectangle", [&] { return numbers({left, top, right, bottom}); });
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
-    if (s.image.isNull()) return;
+    if (!s.ensureImage()) return;
     QPainter p(&s.image);
     if (s.penStyle == PenStyle::None) {
         // GDI: without a pen the filled area is one pixel smaller on the right and bottom.
@@ -258,7 +286,7 @@ void DrawingSurface::roundRect(int left, int top, int right, int bottom, int ell
     const PrimitiveScope scope(s, "roundRect", [&] {
         return numbers({left, top, right, bottom, ellipseWidth, ellipseHeight});
     });
-    if (s.image.isNull() || right - left < 1 || bottom - top < 1) return;
+    if (right - left < 1 || bottom - top < 1 || !s.ensureImage()) return;
     QPainter p(&s.image);
     p.setRenderHint(QPainter::Antialiasing, false);
     QPainterPath path;
@@ -278,7 +306,7 @@ void DrawingSurface::textOut(int x, int y, const WideText& text) {
     const PrimitiveScope scope(s, "textOut", [&] {
         return numbers({x, y}) + " \"" + ToQString(text).toStdString() + "\"";
     });
-    if (s.image.isNull() || text.empty()) return;
+    if (text.empty() || !s.ensureImage()) return;
     QPainter p(&s.image);
     p.setFont(s.qfont);
     p.setPen(ToQColor(s.textColour));
@@ -304,7 +332,7 @@ void DrawingSurface::drawBitmap(const Bitmap& bitmap, int x, int y, int width, i
     const PrimitiveScope scope(s, "drawBitmap", [&] {
         return numbers({x, y, width, height}) + " key=" + hexColour(colourKey);
     });
-    if (bitmap.empty() || s.image.isNull() || width <= 0 || height <= 0) return;
+    if (bitmap.empty() || width <= 0 || height <= 0 || !s.ensureImage()) return;
     const QImage source = colourKey != 0 ? keyedOut(imageOf(bitmap), colourKey) : imageOf(bitmap);
     QPainter p(&s.image);
     p.setRenderHint(QPainter::SmoothPixmapTransform, width != bitmap.width() || height != bitmap.height());
@@ -316,31 +344,68 @@ void DrawingSurface::stretchBitmap(const Bitmap& bitmap, ColourRef colourKey) {
     const PrimitiveScope scope(*state_, "stretchBitmap", [&] {
         return numbers({bitmap.width(), bitmap.height()}) + " key=" + hexColour(colourKey);
     });
-    drawBitmap(bitmap, 0, 0, state_->image.width(), state_->image.height(), colourKey);
+    drawBitmap(bitmap, 0, 0, state_->width, state_->height, colourKey);
 }
 
 void DrawingSurface::copyTo(DrawingSurface& other) const {
-    if (&other == this || other.state_->image.isNull()) return;
-    QPainter p(&other.state_->image);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(0, 0, state_->image);
-    p.end();
+    State& target = *other.state_;
+    if (&other == this || target.width <= 0 || target.height <= 0 || !state_->ensureImage()) return;
+    if (state_->image.size() == QSize(target.width, target.height)) {
+        // Both show the same pixels until either draws again: one buffer, not two.
+        target.image = state_->image;
+    } else {
+        if (!target.ensureImage()) return;
+        QPainter p(&target.image);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, state_->image);
+    }
     other.present();
 }
 
 Bitmap DrawingSurface::capture() const {
+    state_->runDeferredPaint();
+    state_->ensureImage();
     Bitmap result;
     *static_cast<QImage*>(result.nativeImage()) = state_->image.copy();
     return result;
 }
 
 void DrawingSurface::drawCaptured(const Bitmap& bitmap) {
-    if (bitmap.empty() || state_->image.isNull()) return;
+    if (bitmap.empty() || !state_->ensureImage()) return;
     QPainter p(&state_->image);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(0, 0, imageOf(bitmap));
     p.end();
     present();
+}
+
+namespace {
+
+DrawingSurface::State* stateOf(const DrawingSurface& surface) {
+    const detail::NativeWidget* widget = detail::NativeOf(surface.window());
+    return widget ? widget->ref()->surface.get() : nullptr;
+}
+
+}  // namespace
+
+bool IsClippedAway(const Window& window) {
+    QWidget* w = static_cast<QWidget*>(window.nativeWidget());
+    if (!w) return true;
+    QRect visible = w->rect();
+    for (; !w->isWindow() && !visible.isEmpty(); w = w->parentWidget()) {
+        visible.translate(w->pos());
+        visible &= w->parentWidget()->rect();
+    }
+    return visible.isEmpty();
+}
+
+void DeferPaint(DrawingSurface& surface, std::function<void()> paint) {
+    if (DrawingSurface::State* state = stateOf(surface)) state->deferredPaint = std::move(paint);
+}
+
+bool HasBuffer(const DrawingSurface& surface) {
+    const DrawingSurface::State* state = stateOf(surface);
+    return state && !state->image.isNull();
 }
 
 }  // namespace plat

@@ -2,6 +2,7 @@
 // The buffer and drawing state of a DrawingSurface, shared with its window. Internal.
 #include <QFont>
 #include <QImage>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,14 @@
 namespace plat {
 
 struct DrawingSurface::State {
-    QImage image;  // the client area, ARGB32
+    // The client area, ARGB32; null until something is drawn (or after a resize of a back buffer),
+    // which shows as the background colour.
+    QImage image;
+    int width = 0;
+    int height = 0;
+    // Set while the owner put off drawing; runs before the buffer is shown, captured or read.
+    std::function<void()> deferredPaint;
+    bool paintingDeferred = false;  // inside deferredPaint: the window shows the buffer right after
     Mode mode = Mode::BackBuffered;
     ColourRef background = 0xFFFFFF;
     FontSpec font;
@@ -26,6 +34,9 @@ struct DrawingSurface::State {
     std::vector<std::string> recorded;
 
     void resize(int width, int height);
+    // The buffer, made at the current size on first use; false when the size is empty.
+    bool ensureImage();
+    void runDeferredPaint();
 };
 
 }  // namespace plat

@@ -209,6 +209,14 @@ void NativeWidget::noticeSizeChange() {
 }
 
 bool NativeWidget::event(QEvent* event) {
+    if (event->type() == QEvent::Polish && ref_->kind != WindowKind::Form) {
+        // Child windows draw themselves and take nothing from a style (an edit box's own editor
+        // is a widget of its own, polished as usual); polishing them under the application's
+        // style sheet (the tooltips' look) would give each its own rule caches, kilobytes per
+        // control in long lists of rows.
+        setAttribute(Qt::WA_WState_Polished);
+        return true;
+    }
     if (event->type() == QEvent::Leave)
         if (RestingPointer* resting = RestingPointer::instance()) resting->left(ref_);
     if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
@@ -239,11 +247,18 @@ bool NativeWidget::event(QEvent* event) {
 
 void NativeWidget::paintEvent(QPaintEvent*) {
     PaintScope scope;
+    if (ref_->surface && ref_->surface->deferredPaint) {
+        // Keep this surface's State alive: the drawing may destroy windows.
+        const std::shared_ptr<DrawingSurface::State> surface = ref_->surface;
+        surface->paintingDeferred = true;
+        surface->runDeferredPaint();
+        surface->paintingDeferred = false;
+    }
     QPainter painter(this);
     const int inset = ref_->clientOffset();
     if (ref_->surface) {
         painter.fillRect(rect(), ToQColor(ref_->surface->background));
-        painter.drawImage(inset, inset, ref_->surface->image);
+        if (!ref_->surface->image.isNull()) painter.drawImage(inset, inset, ref_->surface->image);
     } else if (ref_->paintsBackground) {
         painter.fillRect(rect(), ToQColor(ref_->background));
     }

@@ -371,10 +371,8 @@ void rg_KorvaneAnNiu1::RenderSvgIcon(const ByteBuffer& svg, plat::Bitmap& stateB
         ByteBuffer source = svg;
         const bool sized = iconWidth != 0 && iconHeight != 0;
         // A set icon size is in design pixels; the line height is in pixels already.
-        const ByteBuffer image =
-            sized ? RenderIconImage(source, 0, iconWidth, iconHeight, IconFormatPng, iconBackground, 0)
-                  : RenderIconImage(source, 0, lineHeight, lineHeight, IconFormatPng, iconBackground, 1);
-        stateBitmap = plat::Bitmap::decode(image);
+        stateBitmap = sized ? RenderIconBitmap(source, iconWidth, iconHeight, iconBackground, 0)
+                            : RenderIconBitmap(source, lineHeight, lineHeight, iconBackground, 1);
     }
     if (!noRedraw) Redraw();
 }

@@ -1,9 +1,12 @@
 #include "widgets/control_frame.h"
 
 #include "platform/application.h"
+#include "platform/deferred_paint.h"
 #include "util/file_basics.h"
 
-int32_t StateColours::pick(int32_t state) const { return PickByIndex(state, {normal, hover, pressed, disabled}); }
+int32_t StateColours::pick(int32_t state) const {
+    return PickByIndex(state, {normal, hover, pressed, disabled});
+}
 
 namespace {
 
@@ -61,15 +64,20 @@ ControlFrame::~ControlFrame() {
     Destroy();
 }
 
-int ControlFrame::DefaultWidth() const { return plat::DesignToPixels(designWidth_); }
-int ControlFrame::DefaultHeight() const { return plat::DesignToPixels(designHeight_); }
+int ControlFrame::DefaultWidth() const {
+    return plat::DesignToPixels(designWidth_);
+}
+int ControlFrame::DefaultHeight() const {
+    return plat::DesignToPixels(designHeight_);
+}
 
 bool ControlFrame::Create(const plat::Window& parent, int x, int y, int width, int height, int id) {
     Destroy();
     if (width < 0) width = DefaultWidth();
     if (height < 0) height = DefaultHeight();
     // Hidden until the children exist, so that the first shown notice finds a complete control.
-    window_ = plat::Window::createChild(plat::WindowKind::Container, parent, x, y, width, height, id, 0, this);
+    window_ =
+        plat::Window::createChild(plat::WindowKind::Container, parent, x, y, width, height, id, 0, this);
     if (!window_.exists()) return false;
     plat::InitToolTips(0x008000, plat::DesignToPixels(3));
     const plat::Rect client = window_.clientRect();
@@ -92,15 +100,30 @@ void ControlFrame::Destroy() {
         plat::Window timerWindow = timer_.window();
         timerWindow.setListener(nullptr);
     }
+    plat::DeferPaint(face_, {});
+    plat::DeferPaint(surface_, {});
     if (window_.exists()) window_.destroy();
     window_ = {};
     shownOnce_ = false;
 }
 
 void ControlFrame::Redraw() {
+    const auto paintNow = [this] {
+        plat::DeferPaint(face_, {});
+        plat::DeferPaint(surface_, {});
+        if (!shownOnce_ || !window_.exists()) return;
+        Paint(face_);
+        face_.copyTo(surface_);
+    };
     if (!shownOnce_ || !window_.exists()) return;
-    Paint(face_);
-    face_.copyTo(surface_);
+    // Out of sight (a row scrolled away) the painting waits until the surface is painted on screen,
+    // captured or read: long lists then cost neither drawing nor buffers for the hidden rows.
+    if (plat::IsClippedAway(surface_.window())) {
+        plat::DeferPaint(face_, paintNow);
+        plat::DeferPaint(surface_, paintNow);
+        return;
+    }
+    paintNow();
 }
 
 void ControlFrame::layoutSurfaces(int width, int height) {

@@ -23,6 +23,12 @@ IconPack& pack() {
     return p;
 }
 
+// Decoded icons by record key; emptied with the cache.
+std::unordered_map<std::string, plat::Bitmap>& decodedIcons() {
+    static std::unordered_map<std::string, plat::Bitmap> icons;
+    return icons;
+}
+
 int32_t readInt32(const ByteBuffer& b, size_t at) {
     int32_t v;
     std::memcpy(&v, b.data() + at, 4);
@@ -58,7 +64,8 @@ bool recordFitsAt(const ByteBuffer& b, size_t at) {
 }
 
 void addRecord(IconPack& p, size_t at, size_t keyLength, size_t imageLength) {
-    p.index.emplace(p.bytes.view().substr(at + 4, keyLength), std::make_pair(at + 4 + keyLength, imageLength));
+    p.index.emplace(p.bytes.view().substr(at + 4, keyLength),
+                    std::make_pair(at + 4 + keyLength, imageLength));
     ++p.records;
 }
 
@@ -89,6 +96,7 @@ void indexPack(IconPack& p) {
 }
 
 void loadPack(IconPack& p, const WideText& path) {
+    decodedIcons().clear();
     p = IconPack{};
     p.loaded = true;
     p.bytes = ReadFileBytes(path);
@@ -103,9 +111,15 @@ IconPack& loadedPack() {
 
 }  // namespace
 
-const ByteBuffer& IconPackBuffer() { return loadedPack().bytes; }
-int IconPackRecordCount() { return loadedPack().records; }
-void ReloadIconPackForTesting(const WideText& packPath) { loadPack(pack(), packPath); }
+const ByteBuffer& IconPackBuffer() {
+    return loadedPack().bytes;
+}
+int IconPackRecordCount() {
+    return loadedPack().records;
+}
+void ReloadIconPackForTesting(const WideText& packPath) {
+    loadPack(pack(), packPath);
+}
 
 ByteBuffer IconCacheRecord::toBytes() const {
     ByteBuffer out;
@@ -139,6 +153,18 @@ ByteBuffer RenderIconImage(ByteBuffer& svgSource, int32_t resourceId, int32_t wi
     p.bytes.append(image);
     addRecord(p, at, key.size(), image.size());
     return image;
+}
+
+plat::Bitmap RenderIconBitmap(ByteBuffer& svgSource, int32_t width, int32_t height, int32_t background,
+                              int32_t noScale) {
+    const int32_t hash = svgSource.empty() ? 0 : svgSource.hash31();
+    const int32_t w = noScale ? width : ScaleByDpi(width);
+    const int32_t h = noScale ? height : ScaleByDpi(height);
+    const std::string key = keyBytes(hash, w, h, IconFormatPng, background);
+    auto& icons = decodedIcons();
+    if (const auto it = icons.find(key); it != icons.end()) return it->second;
+    const ByteBuffer image = RenderIconImage(svgSource, 0, width, height, IconFormatPng, background, noScale);
+    return icons.emplace(key, plat::Bitmap::decode(image)).first->second;
 }
 
 ByteBuffer RenderResourceIcon(int32_t resourceId, int32_t width, int32_t height) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/bitmap.h"
 #include "util/byte_buffer.h"
 #include "util/wide_text.h"
 #include "widgets/svg_component.h"
@@ -33,7 +34,11 @@ struct IconCacheRecord {
 // The encoded image of an SVG at a size (scaled by ScaleByDpi unless noScale), from the cache or
 // rendered and cached. An empty source is first filled with the RCDATA resource `resourceId` (the
 // caller keeps the bytes). Empty when the SVG cannot be rendered; a failed render is cached too.
-[[nodiscard]] ByteBuffer RenderIconImage(ByteBuffer& svgSource, int32_t resourceId, int32_t width, int32_t height,
-                                         int32_t format, int32_t background, int32_t noScale);
+[[nodiscard]] ByteBuffer RenderIconImage(ByteBuffer& svgSource, int32_t resourceId, int32_t width,
+                                         int32_t height, int32_t format, int32_t background, int32_t noScale);
+// RenderIconImage's PNG decoded, shared by every request with the same key: rows of buttons with
+// one icon hold one picture (a Bitmap's copies share pixels until one of them changes).
+[[nodiscard]] plat::Bitmap RenderIconBitmap(ByteBuffer& svgSource, int32_t width, int32_t height,
+                                            int32_t background, int32_t noScale);
 // A resource's SVG at exactly the given size as PNG on a transparent background.
 [[nodiscard]] ByteBuffer RenderResourceIcon(int32_t resourceId, int32_t width, int32_t height);

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/main_window.h"
 #include "platform/application.h"
+#include "platform/deferred_paint.h"
 #include "platform/fake_outside_world.h"
 #include "util/globals.h"
 #include "widgets/window_helpers.h"
@@ -171,6 +174,47 @@ TEST_F(OutlineRows, DeepLevelInNarrowBoxGivesZeroWidth) {
     EXPECT_EQ(inParent(box(0).window()).width(), 0);
     EXPECT_EQ(inParent(box(0).window()).left, 99 * 30);
     EXPECT_EQ(inParent(add(0).window()).left, 99 * 30 - 1);
+}
+
+// Building a long outline pumps messages between rows, so the window keeps answering; a click on a
+// row button meanwhile does nothing (the arrays stay as the loop builds them), the same click
+// afterwards acts. Rows far below the view are not painted and hold no drawing buffers.
+TEST_F(OutlineRows, ClicksDuringTheBuildLeaveTheRowsAlone) {
+    rg_ZhuChuangKouLei& w = build(1.0);
+    const auto marked = [](int count) {
+        TextArray lines;
+        for (int i = 0; i < count; ++i) lines.push_back(u"{#1#}标题" + WideText::number(i));
+        return lines;
+    };
+    // The button acts on the press, which may delete it: the release goes only to a live widget.
+    const auto click = [this](int row) {
+        QPointer<QWidget> target = static_cast<QWidget*>(remove(row).surface().window().nativeWidget());
+        QTest::mousePress(target, Qt::LeftButton, {}, QPoint(3, 3));
+        if (target) QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(3, 3));
+    };
+    w.BuildOutlineRows(marked(3));
+    ASSERT_EQ(w.OutlineValueBoxes.count(), 3);
+    bool clickedDuringBuild = false;
+    QTimer::singleShot(0, [&] {
+        click(0);
+        clickedDuringBuild = true;
+    });
+    w.BuildOutlineRows(marked(300));
+    EXPECT_TRUE(clickedDuringBuild);
+    ASSERT_EQ(w.OutlineValueBoxes.count(), 300);
+    ASSERT_EQ(w.OutlineAddButtons.count(), 300);
+    ASSERT_EQ(w.OutlineDeleteButtons.count(), 300);
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(box(i).GetText(), u"标题" + WideText::number(i));
+        ASSERT_TRUE(remove(i).window().isVisible());
+    }
+    EXPECT_FALSE(plat::HasBuffer(box(299).face()));
+    EXPECT_FALSE(plat::HasBuffer(box(299).surface()));
+    EXPECT_FALSE(plat::HasBuffer(add(299).surface()));
+
+    click(0);
+    ASSERT_EQ(w.OutlineValueBoxes.count(), 299);
+    EXPECT_EQ(box(0).GetText(), WideText(u"标题1"));
 }
 
 }  // namespace

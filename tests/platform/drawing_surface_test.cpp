@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImage>
 
+#include "platform/deferred_paint.h"
 #include "platform/window.h"
 
 using plat::Bitmap;
@@ -162,6 +163,30 @@ TEST_F(SurfaceFixture, CopyToShowsTheSameFrame) {
 TEST_F(SurfaceFixture, BufferFollowsTheWindowSize) {
     surface.window().moveSize(plat::KeepPosition, plat::KeepPosition, 30, 12);
     EXPECT_EQ(surface.size(), (plat::Size{30, 12}));
+}
+
+// No buffer until something is drawn; it has the client size, a back buffer drops it on a resize,
+// a persistent one keeps its pixels.
+TEST(SurfaceBuffer, MadeByTheFirstDrawingAtTheClientSize) {
+    plat::Window form = plat::Window::createForm(100, 100, nullptr);
+    for (const auto mode : {DrawingSurface::Mode::BackBuffered, DrawingSurface::Mode::Persistent}) {
+        DrawingSurface s;
+        ASSERT_TRUE(s.create(form, 0, 0, 20, 10, 101, plat::style::Visible, nullptr, mode));
+        EXPECT_FALSE(plat::HasBuffer(s));
+        EXPECT_EQ(s.size(), (plat::Size{20, 10}));
+        s.setBackground(Blue);
+        s.fillRect(0, 0, 2, 2, Red);
+        EXPECT_TRUE(plat::HasBuffer(s));
+        s.window().moveSize(plat::KeepPosition, plat::KeepPosition, 30, 4);
+        const bool persistent = mode == DrawingSurface::Mode::Persistent;
+        EXPECT_EQ(plat::HasBuffer(s), persistent);
+        const Bitmap pixels = s.capture();
+        EXPECT_EQ(pixels.width(), 30);
+        EXPECT_EQ(pixels.height(), 4);
+        EXPECT_EQ(pixels.colourAt(0, 0), persistent ? Red : Blue);
+        EXPECT_EQ(pixels.colourAt(29, 3), Blue);
+    }
+    form.destroy();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "platform/application.h"
+#include "platform/deferred_paint.h"
 #include "platform/timer.h"
 #include "support/native_input.h"
 
@@ -127,6 +128,57 @@ TEST(ControlFrame, CreatesChildrenAndDrawsAfterFirstShow) {
     form.destroy();
     EXPECT_FALSE(control.WindowExists());
     control.Redraw();
+}
+
+// A control that lies outside its parent (a list row scrolled out of sight) has no buffers and is
+// not painted until it comes into view, is captured or its recording read; in view it paints at
+// once again. Its buffers follow its size and a resize out of sight drops them.
+TEST(ControlFrame, OutOfSightPaintsWhenSeen) {
+    plat::Window form = plat::Window::createForm(300, 200, nullptr);
+    plat::Window list = plat::Window::createChild(plat::WindowKind::Container, form, 0, 0, 300, 100, 9,
+                                                  plat::style::Visible, nullptr);
+    form.show(true);
+    SwatchControl below, recorded;
+    ASSERT_TRUE(below.Create(list, 10, 150, 100, 30, 5));
+    ASSERT_TRUE(recorded.Create(list, 10, -40, 100, 30, 6));
+    ASSERT_TRUE(below.ShownOnce());
+    EXPECT_EQ(below.paints, 0);
+    EXPECT_FALSE(plat::HasBuffer(below.face()));
+    EXPECT_FALSE(plat::HasBuffer(below.surface()));
+    below.visualState = StateHover;
+    below.Redraw();
+    EXPECT_EQ(below.paints, 0);
+
+    // Scrolled into view: Qt paints the surface, which paints the control first.
+    below.window().moveSize(10, 50, plat::KeepSize, plat::KeepSize);
+    const plat::Bitmap shown = form.capture();
+    EXPECT_EQ(below.paints, 1);
+    EXPECT_EQ(shown.colourAt(20, 60), 0x30A050u);
+    EXPECT_EQ(below.surface().size(), (plat::Size{100, 30}));
+    EXPECT_EQ(below.surface().capture().width(), 100);
+    below.visualState = StatePressed;
+    below.Redraw();
+    EXPECT_EQ(below.paints, 2);
+    EXPECT_EQ(below.surface().capture().colourAt(5, 5), 0xA05030u);
+
+    // Resized out of sight: the buffers go, and come back at the new size when seen.
+    below.window().moveSize(10, 300, 60, 20);
+    EXPECT_EQ(below.paints, 2);
+    EXPECT_FALSE(plat::HasBuffer(below.face()));
+    EXPECT_FALSE(plat::HasBuffer(below.surface()));
+    const plat::Bitmap captured = below.surface().capture();
+    EXPECT_EQ(below.paints, 3);
+    EXPECT_EQ(captured.width(), 60);
+    EXPECT_EQ(captured.height(), 20);
+    EXPECT_EQ(captured.colourAt(55, 15), 0xA05030u);
+
+    // Reading what was drawn paints a control that waits.
+    recorded.face().setRecording(true);
+    recorded.Redraw();
+    EXPECT_EQ(recorded.paints, 0);
+    ASSERT_EQ(recorded.face().recording().size(), 1u);
+    EXPECT_EQ(recorded.paints, 1);
+    form.destroy();
 }
 
 // Mouse input on the visible surface (unless the control is disabled) and the timer child's ticks

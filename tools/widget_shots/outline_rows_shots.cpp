@@ -48,4 +48,32 @@ const bool outlineRows = RegisterShot({"outline_rows", 320, 200, [](plat::Window
                                            CaptureInstead(window->window());
                                        }});
 
+// Many rows built as the outline step builds them, scrolled to the middle: the rows that come into
+// view there were never painted before and must look like the first ones.
+const bool manyOutlineRows =
+    RegisterShot({"outline_rows_many", 320, 200, [](plat::Window&, auto& keep) {
+                      SetRelayTestOverride(9, u"http://127.0.0.1:9/qxr.txt");
+                      auto window = std::make_shared<rg_ZhuChuangKouLei>();
+                      keep.push_back(window);
+                      const bool created = window->CreateForm();
+                      SetRelayTestOverride(0, {});
+                      if (!created) return;
+                      window->OutlineScrollBox.window().show(true);
+                      window->OutlineScrollBox.window().raiseNoActivate();
+                      TextArray lines;
+                      for (int i = 0; i < 400; ++i) {
+                          const WideText n = WideText::number(i);
+                          if (i % 4 == 3)
+                              lines.push_back(u"{-" + WideText::number(i % 3 + 2) + u"-}说明第" + n + u"行");
+                          else
+                              lines.push_back(u"{#" + WideText::number(i % 4 + 1) + u"#}标题" + n);
+                      }
+                      window->BuildOutlineRows(lines);
+                      rg_KorvaneGunDongKuang& box = window->OutlineScrollBox;
+                      box.UpdateScrollBars();
+                      box.verticalBar.SetPosition(box.verticalBar.Maximum / 2);
+                      box.OnBarPositionChanged(&box.verticalBar, 0, box.verticalBar.Maximum / 2);
+                      CaptureInstead(window->window());
+                  }});
+
 }  // namespace
