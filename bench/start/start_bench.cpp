@@ -157,9 +157,11 @@ std::string ReadFile(const fs::path& path) {
     return text.str();
 }
 
-// The workbench on a fresh data folder: its first idle from the dump written then, its editor
-// readiness from its log line; then closed as by its close box, which must end it with 0.
-void BM_WorkbenchStart(benchmark::State& state) {
+// The workbench on a fresh data folder, closed afterwards as by its close box, which must end it
+// with 0. With `dump` its first idle is read from the dump taken then (the dump's own cost, a
+// capture and a PNG, is not counted but delays what follows); without, its editor's readiness from
+// its log line.
+void RunWorkbench(benchmark::State& state, bool dump) {
     for (auto _ : state) {
         char pattern[] = "/tmp/quorella_start_XXXXXX";
         if (!::mkdtemp(pattern)) {
@@ -167,33 +169,43 @@ void BM_WorkbenchStart(benchmark::State& state) {
             return;
         }
         const fs::path folder = pattern;
-        double firstIdle = -1;
-        double editorReady = -1;
+        std::vector<std::pair<std::string, std::string>> environment = {
+            {"QUORELLA_DATA_DIR", folder.string()},
+            {"QUORELLA_DIALOG_LOG", (folder / "dialogs.jsonl").string()}};
+        if (dump) environment.emplace_back("QUORELLA_UI_DUMP", (folder / "dump").string());
+        double ms = -1;
         int status = -1;
         {
-            Child child(QUORELLA_WORKBENCH, {{"QUORELLA_DATA_DIR", folder.string()},
-                                             {"QUORELLA_UI_DUMP", (folder / "dump").string()},
-                                             {"QUORELLA_DIALOG_LOG", (folder / "dialogs.jsonl").string()}});
-            const std::string readyPrefix = "quorella: editor ready, ";
-            const auto ready = child.lineStartingWith(readyPrefix, 60000);
-            if (ready) editorReady = std::atof(ready->c_str() + readyPrefix.size());
-            if (child.waitUntil([&] { return !ReadFile(folder / "dump.json").empty(); }, 60000)) {
-                const std::string dump = ReadFile(folder / "dump.json");
-                const size_t at = dump.find("\"msSinceStart\": ");
-                if (at != std::string::npos) firstIdle = std::atof(dump.c_str() + at + 16);
+            Child child(QUORELLA_WORKBENCH, environment);
+            if (dump) {
+                if (child.waitUntil([&] { return !ReadFile(folder / "dump.json").empty(); }, 60000)) {
+                    const std::string json = ReadFile(folder / "dump.json");
+                    const size_t at = json.find("\"msSinceStart\": ");
+                    if (at != std::string::npos) ms = std::atof(json.c_str() + at + 16);
+                }
+            } else {
+                const std::string readyPrefix = "quorella: editor ready, ";
+                if (const auto ready = child.lineStartingWith(readyPrefix, 60000))
+                    ms = std::atof(ready->c_str() + readyPrefix.size());
             }
             child.terminate();
             status = child.exitStatus(60000);
         }
         fs::remove_all(folder);
-        if (editorReady < 0 || firstIdle < 0 || status != 0) {
-            state.SkipWithError("no readiness, no dump or a bad exit");
+        if (ms < 0 || status != 0) {
+            state.SkipWithError("no dump or readiness, or a bad exit");
             return;
         }
-        state.SetIterationTime(editorReady / 1000.0);
-        Samples()["workbench first idle"].push_back(firstIdle);
-        Samples()["workbench editor ready"].push_back(editorReady);
+        Record(state, dump ? "workbench first idle" : "workbench editor ready", ms);
     }
+}
+
+void BM_WorkbenchFirstIdle(benchmark::State& state) {
+    RunWorkbench(state, true);
+}
+
+void BM_WorkbenchEditorReady(benchmark::State& state) {
+    RunWorkbench(state, false);
 }
 
 constexpr int Rounds = 7;
@@ -207,8 +219,12 @@ BENCHMARK(BM_BareWebEngineViewBlankPage)
     ->Repetitions(Rounds)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-// Timed to the editor's readiness; the first idle is in the table below.
-BENCHMARK(BM_WorkbenchStart)
+BENCHMARK(BM_WorkbenchFirstIdle)
+    ->Iterations(1)
+    ->Repetitions(Rounds)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkbenchEditorReady)
     ->Iterations(1)
     ->Repetitions(Rounds)
     ->UseManualTime()
