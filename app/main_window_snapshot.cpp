@@ -1,5 +1,6 @@
 #include "app/main_window_snapshot.h"
 
+#include "editor/web_page_editor.h"
 #include "platform/dialog_log.h"
 #include "platform/ui_dump.h"
 #include "widgets/button.h"
@@ -94,6 +95,10 @@ Fields DescribeControlForDump(const ObjectBase& control) {
         DescribeCombo(fields, *combo);
     } else if (const auto* heading = dynamic_cast<const rg_KorvaneBiaoQian3*>(&control)) {
         DescribeHeading(fields, *heading);
+    } else if (const auto* editor = dynamic_cast<const rg_KorvaneWangYeBianJiQiLei*>(&control)) {
+        fields.emplace_back("ready", Flag(editor->ReadyFlag != 0));
+        fields.emplace_back("readyMsSinceStart",
+                            editor->ReadyAtMs() >= 0 ? Number(editor->ReadyAtMs()) : std::string("null"));
     } else if (const auto* plain = dynamic_cast<const PlainControl*>(&control)) {
         fields.emplace_back("tip", JsonString(plain->GetTip()));
         fields.emplace_back("backColour", Number(plain->GetBackColour()));

@@ -1,11 +1,15 @@
 #include "article/answer_to_html.h"
 
+#include <cstring>
+#include <string>
+
 #include "article/markdown_html.h"
 #include "util/code_unit_scan.h"
 #include "util/escapes.h"
 #include "util/html_tag_filter.h"
 #include "util/line_filter.h"
 #include "util/perl_regex.h"
+#include "util/text_codec.h"
 #include "util/text_helpers.h"
 #include "web/html_page_parser.h"
 
@@ -49,7 +53,7 @@ bool IsTagNameChar(char16_t c) {
 }
 
 // Whether the text before `end` ends with a tag without attributes such as "</p>" or "<ul>".
-bool EndsWithSimpleTag(const WideText& text, int end) {
+bool EndsWithSimpleTag(std::u16string_view text, int end) {
     if (end < 3 || text[end - 1] != u'>') return false;
     int i = end - 2;
     while (i >= 0 && IsTagNameChar(text[i])) --i;
@@ -108,6 +112,135 @@ void NormalizeAndMarkLineEnds(WideText& text, bool mayHoldMarker) {
     text = std::move(out);
 }
 
+// Whether UTF-8 text after a "<p>" starts with what the bare paragraph pattern wants: neither ASCII
+// white space, a tag, an em space (E2 80 83) nor an ideographic space (E3 80 80).
+bool StartsBareText(const unsigned char* s, size_t n) {
+    if (n == 0) return false;
+    switch (s[0]) {
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\v':
+        case '\f':
+        case '\r':
+        case '<':
+            return false;
+        default:
+            break;
+    }
+    if (n >= 3 && s[1] == 0x80 && ((s[0] == 0xE2 && s[2] == 0x83) || (s[0] == 0xE3 && s[2] == 0x80)))
+        return false;
+    return true;
+}
+
+// Whether any byte of an eight-byte chunk of ASCII equals `byte`.
+constexpr bool ChunkHasByte(uint64_t chunk, unsigned char byte) {
+    const uint64_t x = chunk ^ (0x0101010101010101ull * byte);
+    return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
+// Makes room in `out` for `need` more code units after `o`; returns where `o` now points.
+[[gnu::noinline]] char16_t* GrowOutput(WideText& out, char16_t* o, size_t need) {
+    const size_t used = static_cast<size_t>(o - out.data());
+    out.resize(std::max(out.size() * 2, used + need));
+    return out.data() + used;
+}
+
+// md4c's UTF-8 HTML (line feeds only, no "<hh>") straight into the article text, decoded as FromUtf8
+// decodes: the indent after a bare "<p>" and the line ends of NormalizeAndMarkLineEnds in the same pass.
+WideText DecodeMarkedHtml(std::string_view html) {
+    const auto* s = reinterpret_cast<const unsigned char*>(html.data());
+    const size_t n = html.size();
+    WideText out;
+    // Every byte decodes to at most one code unit; only the markers add more.
+    out.resize(n + n / 4 + 16);
+    char16_t* o = out.data();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char b = s[i];
+        if (b >= 0x80) {
+            if ((b & 0xF0) == 0xE0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
+                // Three bytes, the shape of CJK text: decoded directly when valid.
+                const uint32_t c = ((b & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+                if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
+                    *o++ = static_cast<char16_t>(c);
+                    i += 3;
+                    continue;
+                }
+            }
+            uint32_t c;
+            size_t extra;
+            uint32_t minimum;
+            if ((b & 0xE0) == 0xC0) {
+                c = b & 0x1F, extra = 1, minimum = 0x80;
+            } else if ((b & 0xF0) == 0xE0) {
+                c = b & 0x0F, extra = 2, minimum = 0x800;
+            } else if ((b & 0xF8) == 0xF0) {
+                c = b & 0x07, extra = 3, minimum = 0x10000;
+            } else {
+                *o++ = u'\xFFFD';
+                ++i;
+                continue;
+            }
+            size_t j = 1;
+            for (; j <= extra && i + j < n && (s[i + j] & 0xC0) == 0x80; ++j)
+                c = (c << 6) | (s[i + j] & 0x3F);
+            i += j;
+            if (j != extra + 1 || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+                *o++ = u'\xFFFD';
+            } else if (c >= 0x10000) {
+                c -= 0x10000;
+                *o++ = static_cast<char16_t>(0xD800 + (c >> 10));
+                *o++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+            } else {
+                *o++ = static_cast<char16_t>(c);
+            }
+            continue;
+        }
+        if (b == '\n') {
+            if (static_cast<size_t>(out.data() + out.size() - o) < n - i + 5)
+                o = GrowOutput(out, o, n - i + 5);
+            const size_t written = static_cast<size_t>(o - out.data());
+            if (!EndsWithSimpleTag(std::u16string_view(out.data(), written), static_cast<int>(written))) {
+                *o++ = u'<';
+                *o++ = u'b';
+                *o++ = u'r';
+                *o++ = u'>';
+            }
+            *o++ = u'\r';
+            *o++ = u'\n';
+            ++i;
+            continue;
+        }
+        if (b == '<' && i + 2 < n && s[i + 1] == 'p' && s[i + 2] == '>' &&
+            StartsBareText(s + i + 3, n - i - 3)) {
+            if (static_cast<size_t>(out.data() + out.size() - o) < n - i + 2)
+                o = GrowOutput(out, o, n - i + 2);
+            *o++ = u'<';
+            *o++ = u'p';
+            *o++ = u'>';
+            *o++ = u'\u3000';
+            *o++ = u'\u3000';
+            i += 3;
+            continue;
+        }
+        *o++ = static_cast<char16_t>(b);
+        ++i;
+        // Runs of ASCII without a line end or a tag, eight bytes at a time.
+        while (i + 8 <= n) {
+            uint64_t chunk;
+            std::memcpy(&chunk, s + i, sizeof chunk);
+            if ((chunk & 0x8080808080808080ull) != 0 || ChunkHasByte(chunk, '\n') || ChunkHasByte(chunk, '<'))
+                break;
+            for (int k = 0; k < 8; ++k) o[k] = static_cast<char16_t>(s[i + k]);
+            o += 8;
+            i += 8;
+        }
+    }
+    out.resize(static_cast<size_t>(o - out.data()));
+    return out;
+}
+
 }  // namespace
 
 void ConvertAnswerToHtml(WideText& text, int32_t mode, int32_t wrapFlag) {
@@ -116,7 +249,21 @@ void ConvertAnswerToHtml(WideText& text, int32_t mode, int32_t wrapFlag) {
 
     const AnswerTags answerTags = ScanAnswerTags(text);
     const bool hasClosingTag = answerTags.closingTag;
-    if (!hasClosingTag) {
+    if (!hasClosingTag && mode == kTypesetHtml && !answerTags.reasoning) {
+        // The usual Markdown answer: md4c's output becomes the article in one pass, unless it holds
+        // what only the general line-end handling below takes (a CR, the answer's own marker).
+        std::string html;
+        if (!RenderMarkdownUtf8(text, markdownFlags, html)) {
+            text.clear();
+            return;
+        }
+        if (html.find('\r') == std::string::npos &&
+            !(answerTags.lineMarker && html.find("<hh>") != std::string::npos)) {
+            text = DecodeMarkedHtml(html);
+            return;
+        }
+        text = FromUtf8(html);
+    } else if (!hasClosingTag) {
         text = ConvertMarkdownToHtml(text, markdownFlags);
     } else if (Contains(text, kOpeningFence)) {
         TakeFencedPage(text);

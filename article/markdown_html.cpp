@@ -2,6 +2,7 @@
 
 #include <md4c-html.h>
 
+#include "util/code_unit_scan.h"
 #include "util/text_codec.h"
 
 namespace {
@@ -25,20 +26,26 @@ bool IsOneHeadingElement(std::u16string_view content) {
 
 }  // namespace
 
-WideText ConvertMarkdownToHtml(std::u16string_view markdown, unsigned parserFlags) {
+bool RenderMarkdownUtf8(std::u16string_view markdown, unsigned parserFlags, std::string& html) {
     const Utf8Text input = ToUtf8(markdown);
-    Utf8Text output;
-    output.reserve(input.size() + input.size() / 4 + 64);
+    html.clear();
+    html.reserve(input.size() + input.size() / 4 + 64);
     const auto collect = [](const MD_CHAR* text, MD_SIZE size, void* userData) {
-        static_cast<Utf8Text*>(userData)->append(text, size);
+        static_cast<std::string*>(userData)->append(text, size);
     };
-    const int rc = md_html(input.data(), static_cast<MD_SIZE>(input.size()), collect, &output, parserFlags,
+    const int rc = md_html(input.data(), static_cast<MD_SIZE>(input.size()), collect, &html, parserFlags,
                            MD_HTML_FLAG_SKIP_UTF8_BOM);
-    if (rc != 0) return {};
+    if (rc != 0) html.clear();
+    return rc == 0;
+}
+
+WideText ConvertMarkdownToHtml(std::u16string_view markdown, unsigned parserFlags) {
+    Utf8Text output;
+    if (!RenderMarkdownUtf8(markdown, parserFlags, output)) return {};
     WideText html = FromUtf8(output);
 #if QUORELLA_MD4C_WRAPS_HTML_HEADINGS
     // Only an input with a closing tag can hold an HTML heading element.
-    if (input.find("</") != Utf8Text::npos) UnwrapHeadingParagraphs(html);
+    if (FindText(markdown, u"</") != std::u16string_view::npos) UnwrapHeadingParagraphs(html);
 #endif
     return html;
 }

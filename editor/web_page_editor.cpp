@@ -6,6 +6,7 @@
 #include "platform/system_helpers.h"
 #include "platform/window_order.h"
 #include "util/file_basics.h"
+#include "util/process_clock.h"
 #include "util/system_hooks.h"
 #include "util/text_codec.h"
 #include "util/text_helpers.h"
@@ -61,6 +62,9 @@ bool rg_KorvaneWangYeBianJiQiLei::Create(const plat::Window& parent, int x, int 
     SourceView.Create(window_, 0, 0, px(365), px(357), SourceViewId);
     if (SourceView.WindowExists()) SourceView.Send(sci::SetWrapMode, sci::WrapChar);
     Browser.create(window_, 0, 0, px(774), px(371), BrowserId, plat::style::Visible, nullptr);
+    // Tested outside the browser's notice: the test waits for a script answer.
+    Browser.setLoadFinishedHandler(
+        [this](bool) { plat::PostWindowMessage(window_, PageLoadedMessage, 0, 0); });
     SourceSwitchBox.SetText(u"源代码");
     if (SourceSwitchBox.checked) {
         SourceSwitchBox.checked = 0;
@@ -75,8 +79,9 @@ bool rg_KorvaneWangYeBianJiQiLei::Create(const plat::Window& parent, int x, int 
 
     OnCreated();
     OnResized();
-    // The browser exists already; its "created" notice still comes later, as a message.
-    plat::PostWindowMessage(window_, BrowserCreatedMessage, 0, 0);
+    // The browser exists as soon as it was created: the page starts loading at once, so that its
+    // renderer starts while the rest of the window is being built.
+    OnBrowserReady(Browser.window());
     return true;
 }
 
@@ -118,10 +123,8 @@ void rg_KorvaneWangYeBianJiQiLei::OnResized() {
 
 void rg_KorvaneWangYeBianJiQiLei::OnBrowserReady(const plat::Window& sender) {
     if (!(sender == Browser.window())) return;
-    if (PathExists(PagePath)) {
-        Browser.navigateToFile(PagePath);
-        PollTimer.setInterval(PollIntervalMs);
-    }
+    // The readiness test starts when the page reports itself loaded (PageLoadedMessage).
+    if (PathExists(PagePath)) Browser.navigateToFile(PagePath);
     BrowserCreatedFlag = 1;
 }
 
@@ -134,10 +137,15 @@ void rg_KorvaneWangYeBianJiQiLei::PollReady(const plat::Window& sender) {
         PollTimer.setInterval(PollIntervalMs);
         return;
     }
+    const bool firstTime = ReadyFlag == 0;
     ReadyFlag = 1;
     if (!HeldBackHtml.isEmpty() && !sourceMode()) {
         SetHtmlByScript(HeldBackHtml);
         HeldBackHtml.clear();
+    }
+    if (firstTime) {
+        readyAtMs_ = MsSinceProcessStart();
+        if (readyObserver_) readyObserver_();
     }
 }
 
@@ -328,7 +336,9 @@ void rg_KorvaneWangYeBianJiQiLei::onTimer(const plat::Window& window, int) {
 
 intptr_t rg_KorvaneWangYeBianJiQiLei::onMessage(const plat::Window& window, uint32_t message, uintptr_t,
                                                 intptr_t) {
-    if (window == window_ && message == BrowserCreatedMessage) OnBrowserReady(Browser.window());
+    if (!(window == window_)) return 0;
+    // Once ready the page stays ready: a later load (the renderer restarted) needs no test.
+    if (message == PageLoadedMessage && ReadyFlag == 0) PollReady(PollTimer.window());
     return 0;
 }
 

@@ -13,7 +13,8 @@
 
 // The article editor: KindEditor's page in a browser, with a source view (the code editor) over the
 // same rectangle and a check box switching between the two. HTML given before the page is usable
-// is held back and handed on once a readiness poll finds the page ready. UI thread only.
+// is held back and handed on once the page is ready: tested when the browser reports the page
+// loaded, then every 100 ms until the test passes. UI thread only.
 //
 // Reads tell a failure (no browser, a script error, no answer) from an empty article: see ReadFailed.
 class rg_KorvaneWangYeBianJiQiLei : public ObjectBase, public plat::WindowListener {
@@ -25,8 +26,8 @@ public:
     static constexpr int SourceSwitchId = 103;
     static constexpr int PollTimerId = 104;
     static constexpr int PollIntervalMs = 100;
-    // Posted to the component's own window once the browser exists.
-    static constexpr uint32_t BrowserCreatedMessage = 0x0400 + 102;
+    // Posted to the component's own window whenever the browser finished loading the page.
+    static constexpr uint32_t PageLoadedMessage = 0x0400 + 103;
     static inline const WideText InitialHtml = u"<p>\r\nKindEditor\r\n</p>";
     static inline const WideText PageRelativePath = u"kindeditor/Korvane.html";
 
@@ -73,6 +74,11 @@ public:
     void PollReady(const plat::Window& sender);
     void SwitchView(ObjectBase* sender);
 
+    // Called once, when the page has become ready.
+    void SetReadyObserver(std::function<void()> observer) { readyObserver_ = std::move(observer); }
+    // When the page became ready, in ms since the process started; -1 before.
+    [[nodiscard]] int64_t ReadyAtMs() const { return readyAtMs_; }
+
     // For tests: the page file looked for (default: the program folder's kindeditor/Korvane.html).
     static void SetPagePathForTesting(std::function<WideText()> pagePath);
 
@@ -94,4 +100,6 @@ private:
 
     plat::Window window_;
     bool readFailed_ = false;
+    std::function<void()> readyObserver_;
+    int64_t readyAtMs_ = -1;
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dialog_log.h"
+#include "util/process_clock.h"
 #include "util/text_codec.h"
 
 namespace plat {
@@ -24,7 +25,8 @@ std::string number(int value) {
 bool WriteUiDump(const WideText& prefix, const Window& form, const std::vector<UiDumpEntry>& controls) {
     auto* top = static_cast<QWidget*>(form.nativeWidget());
     if (!top) return false;
-    std::string json = "{\"form\": {\"title\": " + JsonString(form.text());
+    std::string json = "{\"msSinceStart\": " + std::to_string(MsSinceProcessStart());
+    json += ", \"form\": {\"title\": " + JsonString(form.text());
     const Rect client = form.clientRect();
     json += ", \"client\": [" + number(client.right) + ", " + number(client.bottom) + "]";
     json += ", \"position\": [" + number(top->geometry().x()) + ", " + number(top->geometry().y()) + "]}";

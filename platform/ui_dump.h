@@ -23,7 +23,7 @@ struct UiDumpEntry {
 };
 
 // Writes prefix.png and prefix.json:
-// {"form": {"title", "client": [w, h], "position": [x, y]}, "controls": [{"name", "class", "id",
+// {"msSinceStart" (when the dump was taken), "form": {"title", "client": [w, h], "position": [x, y]}, "controls": [{"name", "class", "id",
 //  "parent" (the parent's name, "" for the form or an unnamed window), "rect" ([x, y, w, h] in
 //  the parent), "visible" (own), "shown" (effective), "enabled", "text", then the entry's fields}]}.
 // Controls without a window are listed with id 0, an empty rectangle and false flags.

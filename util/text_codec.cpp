@@ -13,22 +13,29 @@ Utf8Text ToUtf8(std::u16string_view text) {
     Utf8Text out;
     out.resize(text.size() * 3);
     char* o = out.data();
-    for (size_t i = 0; i < text.size(); ++i) {
-        // Runs of ASCII (the tags of HTML) four code units at a time.
-        while (i + 4 <= text.size()) {
-            uint64_t chunk;
-            std::memcpy(&chunk, text.data() + i, sizeof chunk);
-            if ((chunk & 0xFF80FF80FF80FF80ull) != 0) break;
-            for (int k = 0; k < 4; ++k) *o++ = static_cast<char>(text[i + k]);
-            i += 4;
-        }
-        if (i >= text.size()) break;
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
         uint32_t c = text[i];
         if (c < 0x80) {
             *o++ = static_cast<char>(c);
+            // Runs of ASCII (the tags of HTML) four code units at a time.
+            while (i + 5 <= n) {
+                uint64_t chunk;
+                std::memcpy(&chunk, text.data() + i + 1, sizeof chunk);
+                if ((chunk & 0xFF80FF80FF80FF80ull) != 0) break;
+                for (int k = 1; k <= 4; ++k) *o++ = static_cast<char>(text[i + k]);
+                i += 4;
+            }
             continue;
         }
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
+            // Three bytes: CJK text, checked first.
+            *o++ = static_cast<char>(0xE0 | (c >> 12));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -78,7 +85,8 @@ WideText FromUtf8(std::string_view bytes) {
             *o++ = static_cast<char16_t>(b);
             ++i;
             continue;
-        } else if ((b & 0xF0) == 0xE0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
+        } else if ((b & 0xF0) == 0xE0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 &&
+                   (s[i + 2] & 0xC0) == 0x80) {
             // Three bytes, the shape of CJK text: decoded directly when valid.
             c = ((b & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
             if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
@@ -101,7 +109,8 @@ WideText FromUtf8(std::string_view bytes) {
         size_t j = 1;
         for (; j <= static_cast<size_t>(extra) && i + j < n && (s[i + j] & 0xC0) == 0x80; ++j)
             c = (c << 6) | (s[i + j] & 0x3F);
-        if (j != static_cast<size_t>(extra) + 1 || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        if (j != static_cast<size_t>(extra) + 1 || c < minimum || c > 0x10FFFF ||
+            (c >= 0xD800 && c <= 0xDFFF)) {
             *o++ = u'\xFFFD';
             i += j;
             continue;
@@ -122,11 +131,17 @@ WideText FromUtf8(std::string_view bytes) {
 namespace {
 std::atomic<int> g_ansiCodePage{936};
 
-std::string ansiCharsetName() { return "CP" + std::to_string(g_ansiCodePage.load()); }
+std::string ansiCharsetName() {
+    return "CP" + std::to_string(g_ansiCodePage.load());
+}
 }  // namespace
 
-void SetAnsiCodePage(int codePage) { g_ansiCodePage = codePage; }
-int AnsiCodePage() { return g_ansiCodePage; }
+void SetAnsiCodePage(int codePage) {
+    g_ansiCodePage = codePage;
+}
+int AnsiCodePage() {
+    return g_ansiCodePage;
+}
 
 std::string IconvConvert(std::string_view bytes, const char* fromCharset, const char* toCharset,
                          std::string_view replacement, bool* ok) {
@@ -142,9 +157,8 @@ std::string IconvConvert(std::string_view bytes, const char* fromCharset, const 
     bool success = true;
     // The replacement is given in the source charset's terms for decoding errors and in the
     // target's for unmappable characters; callers pass a plain ASCII "?" which fits both.
-    const std::string replacementOut = replacement.empty()
-        ? std::string()
-        : IconvConvert(replacement, "UTF-8", toCharset, {}, nullptr);
+    const std::string replacementOut =
+        replacement.empty() ? std::string() : IconvConvert(replacement, "UTF-8", toCharset, {}, nullptr);
     while (inLeft > 0) {
         char* outPtr = buffer;
         size_t outLeft = sizeof buffer;
@@ -159,8 +173,10 @@ std::string IconvConvert(std::string_view bytes, const char* fromCharset, const 
         // EILSEQ or EINVAL: skip one source unit and write the replacement.
         size_t skip = 1;
         const std::string_view from(fromCharset);
-        if (from.starts_with("UTF-16") || from.starts_with("UCS-2")) skip = 2;
-        else if (from.starts_with("UTF-32") || from.starts_with("UCS-4")) skip = 4;
+        if (from.starts_with("UTF-16") || from.starts_with("UCS-2"))
+            skip = 2;
+        else if (from.starts_with("UTF-32") || from.starts_with("UCS-4"))
+            skip = 4;
         skip = std::min(skip, inLeft);
         // A UTF-16 surrogate pair that the target cannot hold is one character.
         if (skip == 2 && inLeft >= 4 && from == "UTF-16LE") {

@@ -1,4 +1,5 @@
 // quorella: the workbench.
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -8,10 +9,10 @@
 #include "platform/application.h"
 #include "upgrade/run_upgrade.h"
 #include "upgrade/upgrade_context.h"
-#include "util/globals.h"
-#include "widgets/control_states.h"
 #include "util/file_basics.h"
+#include "util/globals.h"
 #include "web/http_client.h"
+#include "widgets/control_states.h"
 
 int main(int argc, char** argv) {
     InstallOutOfMemoryHandler();
@@ -28,6 +29,11 @@ int main(int argc, char** argv) {
     startup->hooks().handleUpgradeCommandLine = [argc, argv] {
         return HandleUpgradeCommandLine(argc, argv) ? 1 : 0;
     };
+    // One line for whoever watches the start: when the article editor could first be used.
+    startup->MainWindow.ArticleEditor.SetReadyObserver([&editor = startup->MainWindow.ArticleEditor] {
+        std::fprintf(stderr, "quorella: editor ready, %lld ms after start\n",
+                     static_cast<long long>(editor.ReadyAtMs()));
+    });
     // A finished upgrade saves what a normal close saves before the new program starts.
     SetUpgradeSaveHook([&window = startup->MainWindow] {
         if (window.WindowExists()) window.OnDestroy(&window, 0);
@@ -35,10 +41,13 @@ int main(int argc, char** argv) {
     // Signals can come while the first connect or the disclaimer waits inside the start.
     InstallWorkbenchSignals(startup->MainWindow, [&startup = *startup] { startup.RequestEnd(); });
     const int32_t result = startup->RunGuarded();
-    if (result == 0 || !plat::Application::mainWindow().exists()) return 0;
-    InstallWorkbenchSeams(startup->MainWindow);
-    const int exitCode = application.exec();
-    // The windows go before the framework that owns them.
+    int exitCode = 0;
+    if (result != 0 && plat::Application::mainWindow().exists()) {
+        InstallWorkbenchSeams(startup->MainWindow);
+        exitCode = application.exec();
+    }
+    // The windows, the editor's browser among them, go before the framework that owns them, and
+    // the framework before main() returns: WebEngine cannot end inside exit().
     startup.reset();
     return exitCode;
 }

@@ -14,14 +14,17 @@
 
 namespace {
 
+// Torn down by main(), in the order WebEngine needs: the editors with their browsers, then the
+// application.
+std::unique_ptr<plat::Application> app;
+
 void ensureApplication() {
-    static std::unique_ptr<plat::Application> app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "quorella_editor_bench";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<plat::Application>(argc, argv);
-    }();
+    if (app) return;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "quorella_editor_bench";
+    static char* argv[] = {name, nullptr};
+    app = std::make_unique<plat::Application>(argc, argv);
 }
 
 bool pumpUntil(const std::function<bool()>& condition, int timeoutMs) {
@@ -78,16 +81,18 @@ WideText megabyteArticle() {
     return html;
 }
 
+std::unique_ptr<ReadyEditor> editorHoldingArticle;
+
 ReadyEditor& editorWithArticle() {
-    static std::unique_ptr<ReadyEditor> e = [] {
+    if (!editorHoldingArticle) {
         ensureApplication();
         auto made = std::make_unique<ReadyEditor>();
         made->editor.SetHtml(megabyteArticle());
         // A large replacement outlives the script wait; the page finishes it in the background.
         pumpUntil([&made] { return made->editor.GetHtml().length() > 1024 * 1024; }, 30000);
-        return made;
-    }();
-    return *e;
+        editorHoldingArticle = std::move(made);
+    }
+    return *editorHoldingArticle;
 }
 
 void BM_GetHtml1MB(benchmark::State& state) {
@@ -124,3 +129,14 @@ void BM_SetHtml1MB(benchmark::State& state) {
 BENCHMARK(BM_SetHtml1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // Before the program's static objects go: WebEngine cannot end inside exit().
+    editorHoldingArticle.reset();
+    app.reset();
+    return 0;
+}

@@ -13,9 +13,11 @@ namespace {
 
 // The whole window, offscreen; its boxes are answered by the dialog seam and the relay is not
 // reached (port 9 on loopback refuses at once).
+// Torn down by main(), in the order WebEngine needs: the window with its browser, then the application.
+std::unique_ptr<plat::Application> app;
+std::unique_ptr<rg_ZhuChuangKouLei> window;
+
 rg_ZhuChuangKouLei& Window() {
-    static std::unique_ptr<plat::Application> app;
-    static std::unique_ptr<rg_ZhuChuangKouLei> window;
     if (!window) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         setenv("QUORELLA_DIALOG_LOG", "/dev/null", 0);
@@ -61,3 +63,14 @@ BENCHMARK(BM_LayoutOnResize1600x900)
     ->ReportAggregatesOnly(true);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // Before the program's static objects go: WebEngine cannot end inside exit().
+    window.reset();
+    app.reset();
+    return 0;
+}

@@ -35,6 +35,7 @@ struct BrowserCore {
     QPointer<QWebEnginePage> page;
     std::function<void(const WideText&)> scriptObserver;
     std::function<void(const WideText&)> consoleObserver;
+    std::function<void(bool)> loadFinishedHandler;
     QUrl expectedAddress;  // the one page the main frame may show
     uint64_t uncaughtErrors = 0;
     bool rendererGone = false;
@@ -141,8 +142,10 @@ bool BrowserWindow::create(const Window& parent, int x, int y, int width, int he
     });
     // Pages follow the display factor, as the desktop's own browser does; Qt's scaling is off.
     page->setZoomFactor(DpiScale());
-    QObject::connect(page, &QWebEnginePage::loadFinished, page,
-                     [page](bool) { page->setZoomFactor(DpiScale()); });
+    QObject::connect(page, &QWebEnginePage::loadFinished, page, [page, weak](bool ok) {
+        page->setZoomFactor(DpiScale());
+        if (const auto core = weak.lock(); core && core->loadFinishedHandler) core->loadFinishedHandler(ok);
+    });
     core_->view = view;
     core_->page = page;
     const int offset = host->ref()->clientOffset();
@@ -187,6 +190,10 @@ WideText BrowserWindow::runScript(const WideText& script) {
     if (!answer->done || core->rendererGone) return {};
     if (answer->value.isValid()) return JsonText(answer->value);
     return core->uncaughtErrors != errorsBefore ? WideText{} : WideText(u"null");
+}
+
+void BrowserWindow::setLoadFinishedHandler(std::function<void(bool ok)> handler) {
+    core_->loadFinishedHandler = std::move(handler);
 }
 
 void BrowserWindow::focus() {

@@ -37,6 +37,10 @@ public:
     [[nodiscard]] WideText runScript(const WideText& script);
     static constexpr int ScriptWaitMs = 500;
 
+    // Called (on the UI thread, from the browser's own notice) whenever a load of the main frame
+    // ended: true when it succeeded.
+    void setLoadFinishedHandler(std::function<void(bool ok)> handler);
+
     // Keyboard focus to the page; the browser's own paste from the system clipboard.
     void focus();
     void paste();

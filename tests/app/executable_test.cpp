@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
@@ -21,11 +23,15 @@ namespace {
 class Workbench : public TempFolderTest {
 protected:
     // Starts quorella with the data folder and the given extra variables; returns its pid.
-    pid_t start(std::vector<std::pair<std::string, std::string>> environment) {
+    // With `errorLog`, the process's stderr goes to that file of the data folder.
+    pid_t start(std::vector<std::pair<std::string, std::string>> environment,
+                const std::string& errorLog = {}) {
         environment.emplace_back("QUORELLA_DATA_DIR", at("").string());
         environment.emplace_back("QT_QPA_PLATFORM", "offscreen");
+        const std::string errorPath = errorLog.empty() ? std::string() : at(errorLog).string();
         const pid_t pid = ::fork();
         if (pid == 0) {
+            if (!errorPath.empty() && !std::freopen(errorPath.c_str(), "w", stderr)) ::_exit(126);
             for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
             ::execl(QUORELLA_EXE, QUORELLA_EXE, static_cast<char*>(nullptr));
             ::_exit(127);
@@ -160,6 +166,46 @@ TEST_F(Workbench, DumpsAndEndsOnSigterm) {
     const size_t found = dialogs.find(caption);
     EXPECT_NE(found, std::string::npos) << dialogs;
     EXPECT_EQ(dialogs.find(caption, found + 1), std::string::npos) << dialogs;
+}
+
+// The dump tells when it was taken and whether the editor's page is ready; the workbench writes one
+// line when the page becomes ready, and a dump taken later shows the same moment.
+TEST_F(Workbench, TellsWhenTheEditorBecameReady) {
+    const pid_t pid = start(
+        {{"QUORELLA_UI_DUMP", at("dump").string()}, {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()}},
+        "stderr.txt");
+    ASSERT_TRUE(waitForFile("dump.json", 60));
+    const auto readyLine = [this] {
+        const std::string log = read("stderr.txt");
+        const size_t at = log.find("quorella: editor ready, ");
+        return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (readyLine().empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string line = readyLine();
+    ASSERT_FALSE(line.empty()) << read("stderr.txt");
+    const long long readyMs = std::atoll(line.c_str() + std::strlen("quorella: editor ready, "));
+    EXPECT_GT(readyMs, 0) << line;
+    EXPECT_NE(line.find(" ms after start"), std::string::npos) << line;
+
+    std::filesystem::remove(at("dump.json"));
+    ::kill(pid, SIGUSR1);
+    ASSERT_TRUE(waitForFile("dump.json", 60));
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(waitFor(pid, 60), 0);
+    const auto dump = nlohmann::json::parse(read("dump.json"));
+    EXPECT_GE(dump.at("msSinceStart").get<long long>(), readyMs);
+    bool found = false;
+    for (const auto& control : dump.at("controls")) {
+        if (control.at("name") != "ArticleEditor") continue;
+        found = true;
+        EXPECT_EQ(control.at("ready"), true);
+        EXPECT_EQ(control.at("readyMsSinceStart").get<long long>(), readyMs);
+    }
+    EXPECT_TRUE(found);
+    const std::string log = read("stderr.txt");
+    EXPECT_EQ(log.find("editor ready", log.find("editor ready") + 1), std::string::npos) << "one line only";
 }
 
 // A start within a second of the last one ends at once with 0: no window, no dump, same stamp.

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
+#include "article/markdown_html.h"
+#include "util/escapes.h"
+#include "util/perl_regex.h"
 #include "util/text_codec.h"
 
 namespace {
@@ -221,4 +226,122 @@ TEST(ConvertAnswerToHtml, SurvivesBadAnswers) {
     text = invalid;
     ConvertAnswerToHtml(text, 2, 0);
     EXPECT_EQ(text, Raw(u"\xD800<p>\u3000\u3000\xDC00坏</p>\xDBFF"));
+}
+
+namespace {
+
+// The Markdown path as separate passes over UTF-16 text: md4c's HTML decoded, bare paragraphs
+// indented, then every line end marked and taken back after a tag without attributes.
+WideText ConvertBySeparatePasses(const WideText& answer) {
+    WideText html = ConvertMarkdownToHtml(answer, MarkdownGithubMathFlags);
+    const PerlRegex bare(u"(<p>)([^\\s\u2003\\t\u3000<]+)");
+    html = bare.replaceAll(html, [](const PerlRegex::Match& m, std::u16string_view source, WideText& out) {
+        out.append(m.group(source, 1));
+        out.append(u"\u3000\u3000");
+        out.append(m.group(source, 2));
+    });
+    NormalizeLineBreaks(html, u"\r\n");
+    html.replaceText(u"\r\n", u"<hh>\r\n");
+    const PerlRegex tagBeforeMarker(u"(<[/\\w]+>)<hh>");
+    html = tagBeforeMarker.replaceAll(html, [](const PerlRegex::Match& m, std::u16string_view source,
+                                               WideText& out) { out.append(m.group(source, 1)); });
+    html.replaceText(u"<hh>", u"<br>");
+    return html;
+}
+
+// Pieces that Markdown answers are made of, and what stresses the decoding: entities that become
+// the spaces a paragraph may start with, surrogate pairs and unpaired halves, control characters.
+const WideText kPieces[] = {
+    u"# 标题\n",
+    u"## 第二部分：发展\n\n",
+    u"春天来了，万物复苏。",
+    u"Plain ASCII words that run on for a while without any tag at all ",
+    u"\n",
+    u"\n\n",
+    u"  \n",
+    u"\\\n",
+    u"\r\n",
+    u"\t缩进",
+    u"    代码块 <p>x\n",
+    u"```\n<p>原样 & 引号\"\n```\n",
+    u"- 要点一\n- 要点二\n",
+    u"1. 第一步\n2. 第二步\n",
+    u"3. 从三开始\n",
+    u"> 引用的一段\n",
+    u"| 年份 | 产量 |\n|---|---|\n| 2023 | 150 |\n\n",
+    u"**粗体** 和 *斜体* 与 ~~删除~~",
+    u"$a^2$ 与 $$b$$",
+    u"访问 www.example.com 或 https://example.org/a?b=1&c=2",
+    u"![图](pic.png \"说明\")",
+    u"&nbsp;",
+    u"&#x2003;",
+    u"&#12288;",
+    u"&emsp;",
+    u"&#x85;",
+    u"&#0;",
+    u"&lt;p&gt;",
+    u"<p>",
+    u"<br>",
+    u"<hh>",
+    u"<img src=\"a.png\" />",
+    u"\u3000\u3000",
+    u"\u2003",
+    u"\u00A0",
+    u"\u0085",
+    u"\v\f",
+    u"😀🀄",
+    u"\xD800",
+    u"\xDC00",
+    u"<",
+    u">",
+    u"p>",
+    u"---\n",
+    u"* * *\n",
+};
+
+// A deterministic mix of pieces, about `pieces` long.
+WideText MixedAnswer(uint32_t seed, int pieces) {
+    WideText text;
+    uint32_t state = seed * 2654435761u + 1;
+    for (int i = 0; i < pieces; ++i) {
+        state = state * 1664525u + 1013904223u;
+        text += kPieces[(state >> 8) % std::size(kPieces)];
+    }
+    return text;
+}
+
+}  // namespace
+
+// The one-pass decoding of md4c's output gives what the separate passes give, code unit for code unit.
+TEST(ConvertAnswerToHtml, MarkdownInOnePassMatchesSeparatePasses) {
+    const WideText fixed[] = {
+        u"&#12288;全角空格开头",
+        u"&emsp;全角空格开头",
+        u"&#x2003;",
+        u"<p>",
+        u"<p>\n",
+        u"<p>x",
+        u"甲\n<p>乙\n",
+        u"段落 <p>&#12288;乙",
+        u"😀 开头\n\n\xD800 坏的开头",
+        u"ab\r\ncd\r\n\r\n<hh>ef",
+        u"",
+    };
+    for (const WideText& answer : fixed) {
+        WideText text = answer;
+        ConvertAnswerToHtml(text, kTypesetHtml, 0);
+        EXPECT_EQ(text, ConvertBySeparatePasses(answer)) << ToUtf8(answer);
+    }
+    int fused = 0;
+    for (uint32_t seed = 0; seed < 400; ++seed) {
+        const WideText answer = MixedAnswer(seed, 5 + static_cast<int>(seed % 60));
+        for (int32_t wrap = 0; wrap <= 1; ++wrap) {
+            WideText text = answer;
+            ConvertAnswerToHtml(text, kTypesetHtml, wrap);
+            ASSERT_EQ(text, ConvertBySeparatePasses(answer)) << "seed " << seed << ": " << ToUtf8(answer);
+        }
+        if (!answer.contains(u"\r") && !answer.contains(u"<hh>")) ++fused;
+    }
+    // Most answers take the one pass, not the general path beside it.
+    EXPECT_GT(fused, 100);
 }

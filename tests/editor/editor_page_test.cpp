@@ -32,6 +32,24 @@ TEST_F(EditorFixture, UntouchedPageShowsTheInitialText) {
     EXPECT_EQ(editor->Browser.address(), editor->PagePath);
 }
 
+// The page's load starts with the editor and its end is what starts the readiness test: a page
+// that is ready when it has loaded is tested once, and the moment it became ready is kept and told.
+TEST_F(EditorFixture, ReadinessComesFromThePageLoad) {
+    int told = 0;
+    editor->SetReadyObserver([&told] { ++told; });
+    EXPECT_EQ(editor->ReadyAtMs(), -1);
+    createEditor();
+    ASSERT_TRUE(PumpUntil([this] { return editor->ReadyFlag == 1; }, ReadyTimeoutMs)) << "page never ready";
+    EXPECT_EQ(countScripts(EditorPageScript::ReadinessTest), 1);
+    EXPECT_EQ(told, 1);
+    EXPECT_GT(editor->ReadyAtMs(), 0);
+    // Another load of the same page (the renderer restarted) neither tests nor tells again.
+    editor->Browser.navigateToFile(editor->PagePath);
+    PumpFor(1500);
+    EXPECT_EQ(countScripts(EditorPageScript::ReadinessTest), 1);
+    EXPECT_EQ(told, 1);
+}
+
 // Article text never breaks out of its script string, and article HTML never runs script.
 TEST_F(EditorFixture, ArticleTextNeverRunsAsScript) {
     createReadyEditor();

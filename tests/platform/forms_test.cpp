@@ -107,7 +107,14 @@ TEST(UiDump, WritesTreeAndPicture) {
     const WideText prefix = FromUtf8((folder.path / "dump").string());
     ASSERT_TRUE(plat::WriteUiDump(
         prefix, form, {{u"Popup", u"ShapeBox", popup, {}}, {u"Boxes[1]", u"TextLabel", inside, u"字"}}));
-    const std::string json = readFile(folder.path / "dump.json");
+    std::string json = readFile(folder.path / "dump.json");
+    // When the dump was taken, in ms since the process started: a test process started a while ago.
+    const std::string taken = "{\"msSinceStart\": ";
+    ASSERT_EQ(json.compare(0, taken.size(), taken), 0) << json;
+    const size_t end = json.find(", ", taken.size());
+    ASSERT_NE(end, std::string::npos) << json;
+    EXPECT_GE(std::stoll(json.substr(taken.size(), end - taken.size())), 0) << json;
+    json.replace(0, end + 2, "{");
     EXPECT_EQ(json,
               "{\"form\": {\"title\": \"窗口 \\\"一\\\"\", \"client\": [200, 100], \"position\": [10, 20]}, "
               "\"controls\": [\n"
