@@ -142,7 +142,8 @@ TEST_F(RealPointer, KeywordFromTheKeywordButton) {
 
     // Open the list with a click on the box's face, then click the keyword's row.
     rg_KorvaneZuGeKuang1& box = w->KeywordBox;
-    clickAt(box.window(), box.window().windowRect().width() / 2, box.FaceHeight / 2);
+    const plat::Window surface = box.visibleSurface().window();
+    clickAt(surface, ScaleByDpi(20), box.FaceHeight / 2);
     ASSERT_EQ(box.ListOpen, 1);
     int index = -1;
     for (int i = 0; i < box.items.count(); ++i)
@@ -152,11 +153,12 @@ TEST_F(RealPointer, KeywordFromTheKeywordButton) {
     ASSERT_GE(row, 0);
     ASSERT_LT(row, box.VisibleRowCount());
     const int top = (box.opensUpward ? 0 : box.FaceHeight) + box.PaddingPixels() / 2;
-    clickAt(box.window(), box.window().windowRect().width() / 2,
-            top + row * box.RowHeight() + box.RowHeight() / 2);
+    // Onto the row, a step within it so that the list marks it, then the click.
+    const int rowY = top + row * box.RowHeight() + box.RowHeight() / 2;
+    moveTo(surface, ScaleByDpi(20), rowY);
+    clickAt(surface, ScaleByDpi(24), rowY);
     EXPECT_EQ(w->RequirementsBox.GetText(), u"甲，请检索最新信息，乙")
-        << "list " << box.ListOpen << " text " << ToUtf8(box.GetText()) << " row " << row << " first "
-        << box.FirstVisibleRow << " up " << box.opensUpward;
+        << "list " << box.ListOpen << " chosen " << ToUtf8(box.GetText()) << " hot row " << box.HotRow;
 }
 
 // The reference option through the topic popup: "改变标题" then sends the reference document.
