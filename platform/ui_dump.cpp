@@ -39,7 +39,8 @@ std::map<WideText, WideText> CoveredControls(const Window& form, const std::vect
     if (!top) return covered;
     for (const UiDumpEntry& entry : controls) {
         auto* widget = static_cast<QWidget*>(entry.window.nativeWidget());
-        if (!widget || !widget->isVisible()) continue;
+        // Without area there is no point to reach (an outline container without rows).
+        if (!widget || !widget->isVisible() || widget->width() <= 0 || widget->height() <= 0) continue;
         QWidget* hit = WidgetAt(top, widget->mapToGlobal(QPoint(widget->width() / 2, widget->height() / 2)));
         if (hit == widget || (hit && widget->isAncestorOf(hit))) continue;
         WideText name;

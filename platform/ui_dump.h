@@ -27,7 +27,7 @@ struct UiDumpEntry {
 // centre) does not find, by name, each with the name of what it finds instead: the nearest of
 // `controls` that is the found window or holds it, "(form)" for another part of the form, "" where
 // none of the form's windows is. A control whose centre finds it or one of its descendants is
-// reachable and not listed.
+// reachable and not listed, nor is one without area.
 [[nodiscard]] std::map<WideText, WideText> CoveredControls(const Window& form,
                                                            const std::vector<UiDumpEntry>& controls);
 

@@ -48,7 +48,7 @@ const plat::UiDumpEntry* Find(const Entries& entries, const WideText& name) {
 }
 
 // The state of the window a row of the table sets up.
-enum class View { Editor, Outline, LeftPaneShown, Enlarged, RelayCard };
+enum class View { Editor, EmptyOutline, Outline, LeftPaneShown, Enlarged, RelayCard };
 
 struct State {
     const char* name;
@@ -72,6 +72,10 @@ protected:
     void enter(View view) {
         switch (view) {
             case View::Editor:
+                break;
+            case View::EmptyOutline:
+                Click(w->OutlineViewButton);
+                ASSERT_TRUE(w->AddOutlineRowButton.window().isVisible());
                 break;
             case View::Outline:
                 Click(w->OutlineButton);
@@ -144,11 +148,10 @@ protected:
 // Each view, at 1x and 1.5x, with nothing open and with each popup and hover box opened the way
 // its control opens it.
 TEST_F(Stacking, EveryShownControlIsReachable) {
-    const State states[] = {{"editor view", View::Editor},
-                            {"outline view", View::Outline},
-                            {"left pane shown", View::LeftPaneShown},
-                            {"editor enlarged", View::Enlarged},
-                            {"relay card", View::RelayCard}};
+    const State states[] = {
+        {"editor view", View::Editor},       {"outline view without rows", View::EmptyOutline},
+        {"outline view", View::Outline},     {"left pane shown", View::LeftPaneShown},
+        {"editor enlarged", View::Enlarged}, {"relay card", View::RelayCard}};
     for (const double factor : {1.0, 1.5}) {
         for (const State& state : states) {
             SCOPED_TRACE(std::string(state.name) + (factor == 1.0 ? " at 1x" : " at 1.5x"));
