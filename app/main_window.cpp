@@ -246,6 +246,16 @@ std::vector<plat::UiDumpEntry> rg_ZhuChuangKouLei::UiDumpEntries() const {
     add(u"WordCountBox", WordCountBox, WordCountBox.window(), WordCountBox.GetText());
     add(u"ParagraphsBox", ParagraphsBox, ParagraphsBox.window(), ParagraphsBox.GetText());
     add(u"SubParagraphsBox", SubParagraphsBox, SubParagraphsBox.window(), SubParagraphsBox.GetText());
+    const auto addArray = [&](const char16_t* name, const auto& array) {
+        for (int i = 0; i < array.count(); ++i) {
+            const auto& control = *array.get(i);
+            const WideText indexed = name + (u"[" + FromUtf8(std::to_string(i)) + u"]");
+            add(indexed.c_str(), control, control.window(), control.GetText());
+        }
+    };
+    addArray(u"OutlineValueBoxes", OutlineValueBoxes);
+    addArray(u"OutlineAddButtons", OutlineAddButtons);
+    addArray(u"OutlineDeleteButtons", OutlineDeleteButtons);
     add(u"TipBox", TipBox, const_cast<rg_KorvaneDiShiKuang&>(TipBox).window());
     add(u"RelayHolder", RelayHolder, RelayHolder.window());
     return entries;

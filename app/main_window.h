@@ -305,7 +305,7 @@ public:
     // as it was when its task was queued: workers never read a control.
     WideText RequestPicture(const WideText& text, const PicturePanelSnapshot& panel, WideText& message);
 
-    // The named controls that have a window, for the UI dump.
+    // The named controls that have a window, for the UI dump; the arrays as "Name[i]".
     [[nodiscard]] std::vector<plat::UiDumpEntry> UiDumpEntries() const;
 
     // How often each form event reached its handler (start-up checks).

@@ -134,6 +134,8 @@ void rg_ZhuChuangKouLei::BuildCreationArea() {
     RequirementsBox.SetText(SampleRequirement);
     RequirementsBox.ComposeTip(u"有什么创作想法可以跟AI交代");
     RequirementsBox.Create(panel, Px(12), Px(37), Px(728), Px(92), 150);
+    // The keyword button sits inside the box's rectangle and was made first: it goes back on top.
+    KeywordButton.window().raiseNoActivate();
 
     ArticleViewButton.SetIconResource(508);
     ArticleViewButton.ApplyTheme(0x808000);

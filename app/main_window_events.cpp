@@ -277,8 +277,16 @@ int32_t rg_ZhuChuangKouLei::OnPopupFocusLost(ObjectBase* sender, int32_t) {
                                     : popup == &PicturePopup             ? &PictureMenuButton
                                     : popup == &OutlineOptionsPopup      ? &OutlineMenuButton
                                                                          : &TopicMenuButton;
-    for (plat::Window w = focus; w.exists(); w = w.parent())
+    for (plat::Window w = focus; w.exists(); w = w.parent()) {
         if (w == owner->window()) return 0;
+        // A click on one of its own options takes the focus: the popup stays open for the next
+        // choice and takes the focus back, so that leaving it later still closes it.
+        if (w == popup->window()) {
+            plat::Window handle = popup->window();
+            handle.setFocus();
+            return 0;
+        }
+    }
     popup->Show(false);
     return 0;
 }
@@ -329,7 +337,8 @@ void rg_ZhuChuangKouLei::togglePopup(ShapeBox& popup, const rg_KorvaneAnNiu1& bu
                                        : popup.window().posInParent().y;
     popup.Move(left, top, plat::KeepSize, plat::KeepSize);
     plat::Window handle = popup.window();
-    handle.bringToFront();
+    // Above everything else in its panel, the editor included, while it shows.
+    handle.raiseNoActivate();
     popup.Show(true);
     handle.setFocus();
 }

@@ -209,6 +209,8 @@ void rg_ZhuChuangKouLei::ApplyEditorSize() {
         editor.setParent(enlarged ? window() : CreationPanel.window());
         editor.raiseNoActivate();
     }
+    // The relay card stays above the panes, the enlarged editor included.
+    if (RelayHolder.window().exists()) RelayHolder.window().raiseNoActivate();
     BrandBanner.SetCustomButton2Icon(enlarged ? 529 : 521);
     BrandBanner.SetCustomButton2Text(enlarged ? u"恢复编辑区" : u"扩大编辑区");
     rg_KorvaneAnNiu1& button = BrandBanner.CustomButton(1);

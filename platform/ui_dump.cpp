@@ -1,5 +1,6 @@
 #include "platform/ui_dump.h"
 
+#include <QApplication>
 #include <QWidget>
 #include <cstdio>
 #include <string>
@@ -20,7 +21,39 @@ std::string number(int value) {
     return std::to_string(value);
 }
 
+// The widget the pointer would reach at a screen point: a window of ours in front of the form (a
+// topmost box), else the deepest visible child of the form there; the form's own area gives the
+// form. Parts of the form beyond the screen's edge are hit-tested inside the form.
+QWidget* WidgetAt(QWidget* top, QPoint global) {
+    QWidget* hit = QApplication::widgetAt(global);
+    if (hit && hit->window() != top) return hit;
+    const QPoint local = top->mapFromGlobal(global);
+    if (QWidget* child = top->childAt(local)) return child;
+    return top->rect().contains(local) ? top : nullptr;
+}
+
 }  // namespace
+
+std::map<WideText, WideText> CoveredControls(const Window& form, const std::vector<UiDumpEntry>& controls) {
+    std::map<WideText, WideText> covered;
+    auto* top = static_cast<QWidget*>(form.nativeWidget());
+    if (!top) return covered;
+    for (const UiDumpEntry& entry : controls) {
+        auto* widget = static_cast<QWidget*>(entry.window.nativeWidget());
+        // Without area there is no point to reach (an outline container without rows).
+        if (!widget || !widget->isVisible() || widget->width() <= 0 || widget->height() <= 0) continue;
+        QWidget* hit = WidgetAt(top, widget->mapToGlobal(QPoint(widget->width() / 2, widget->height() / 2)));
+        if (hit == widget || (hit && widget->isAncestorOf(hit))) continue;
+        WideText name;
+        for (QWidget* w = hit; w && name.empty(); w = w->parentWidget()) {
+            for (const UiDumpEntry& other : controls)
+                if (other.window.nativeWidget() == w) name = other.name;
+            if (name.empty() && w == top) name = u"(form)";
+        }
+        covered[entry.name] = name;
+    }
+    return covered;
+}
 
 bool WriteUiDump(const WideText& prefix, const Window& form, const std::vector<UiDumpEntry>& controls) {
     auto* top = static_cast<QWidget*>(form.nativeWidget());
@@ -32,6 +65,7 @@ bool WriteUiDump(const WideText& prefix, const Window& form, const std::vector<U
     json += ", \"position\": [" + number(top->geometry().x()) + ", " + number(top->geometry().y()) + "]}";
     json += ", \"controls\": [";
     bool first = true;
+    const std::map<WideText, WideText> covered = CoveredControls(form, controls);
     for (const UiDumpEntry& entry : controls) {
         const auto* widget = static_cast<QWidget*>(entry.window.nativeWidget());
         WideText parentName;
@@ -52,6 +86,8 @@ bool WriteUiDump(const WideText& prefix, const Window& form, const std::vector<U
         json += std::string(", \"shown\": ") + flag(widget && widget->isVisible());
         json += std::string(", \"enabled\": ") + flag(widget && widget->isEnabled());
         json += ", \"text\": " + JsonString(entry.text);
+        if (const auto found = covered.find(entry.name); found != covered.end())
+            json += ", \"coveredBy\": " + JsonString(found->second);
         for (const auto& [key, value] : entry.fields) json += ", \"" + key + "\": " + value;
         json += "}";
     }

@@ -126,6 +126,10 @@ public:
     // The direct children, in the order they were created.
     [[nodiscard]] std::vector<Window> children() const;
 
+    // Stacking: a child created later covers an earlier sibling where they overlap (the reverse of
+    // dialog order, where earlier children stay on top). raiseNoActivate puts this window above its
+    // siblings without activating anything; it is how a control is put on top. bringToFront raises
+    // and activates the top-level window this one belongs to, never a child among its siblings.
     void raiseNoActivate();
     void bringToFront();
     // Border width and caption height of the window's frame (0 for our frameless forms).

@@ -1,0 +1,186 @@
+// The main window used as a user uses it: the pointer and the keys go through a real X server
+// (xdotool under Xvfb), so a click lands on whatever the screen shows at that point. Skipped on
+// other platforms; the app_pointer_under_xvfb test runs these.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QTest>
+#include <QWidget>
+#include <cstdlib>
+#include <string>
+
+#include "app/main_window.h"
+#include "platform/timer.h"
+#include "tests/app/relay_window_fixture.h"
+#include "util/text_codec.h"
+
+namespace {
+
+WideText Json(const nlohmann::json& value) {
+    return FromUtf8(value.get<std::string>());
+}
+
+QWidget* Native(const plat::Window& window) {
+    return static_cast<QWidget*>(window.nativeWidget());
+}
+
+class RealPointer : public RelayWindowTest {
+protected:
+    void SetUp() override {
+        RelayWindowTest::SetUp();
+        if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X server";
+        if (std::system("command -v xdotool > /dev/null") != 0) GTEST_SKIP() << "needs xdotool";
+    }
+
+    void OpenShown() {
+        Open();
+        if (HasFatalFailure()) return;
+        // The banner's news would be fetched from the maker's web host in the middle of a test.
+        if (plat::Timer* news = w->BrandBanner.NewsTimer()) news->setInterval(0);
+        // Wholly on the screen, in front and active, as a user has it.
+        QWidget* form = Native(w->window());
+        form->move(0, 0);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        settle();
+    }
+
+    // Lets the X server's events arrive and be handled.
+    static void settle() {
+        for (int i = 0; i < 20; ++i) {
+            QTest::qWait(10);
+            ProcessPendingMessages();
+        }
+    }
+
+    void xdotool(const std::string& arguments) {
+        ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
+        settle();
+    }
+
+    // The pointer to a point of a window (client coordinates), as the real cursor.
+    void moveTo(const plat::Window& target, int x, int y) {
+        const QPoint at = Native(target)->mapToGlobal(QPoint(x, y));
+        xdotool("mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y()));
+        fake->cursor = {at.x(), at.y()};
+        settle();
+    }
+    void clickAt(const plat::Window& target, int x, int y) {
+        moveTo(target, x, y);
+        xdotool("click 1");
+    }
+    void clickCentre(const plat::Window& target) {
+        const plat::Rect r = target.windowRect();
+        clickAt(target, r.width() / 2, r.height() / 2);
+    }
+    // A check box's mark: at its left padding, half way down.
+    void clickMark(rg_KorvaneXuanZhongKuang9& check) {
+        const plat::Rect r = check.window().windowRect();
+        clickAt(check.window(), ScaleByDpi(check.leftPadding) + ScaleByDpi(6), r.height() / 2);
+    }
+};
+
+// The article options through the popup in the outline view: both marks tick, and "生成文章"
+// expands the outline with the requirements.
+TEST_F(RealPointer, ArticleOptionsFromTheOutlineView) {
+    OpenShown();
+    w->RequirementsBox.SetText(u"写得生动");
+    clickCentre(w->OutlineButton.window());
+    ASSERT_EQ(w->OutlineValueBoxes.count(), 11);
+    ASSERT_TRUE(w->OutlineScrollBox.window().isVisible());
+
+    clickCentre(w->ArticleMenuButton.window());
+    ASSERT_TRUE(w->ArticleOptionsPopup.IsVisible());
+    clickMark(w->UseOutlineCheck);
+    EXPECT_EQ(w->UseOutlineCheck.checked, 1);
+    // The popup stays open for the next choice.
+    ASSERT_TRUE(w->ArticleOptionsPopup.IsVisible());
+    clickMark(w->RefineExpansionCheck);
+    EXPECT_EQ(w->RefineExpansionCheck.checked, 1);
+
+    // The popup goes when the pointer clicks elsewhere; the article step then uses both options.
+    w->ArticleOptionsPopup.Show(false);
+    fake->sounds.clear();
+    clickCentre(w->ArticleButton.window());
+    ASSERT_TRUE(WaitFor(
+        [this] {
+            ProcessPendingMessages();
+            return w->ArticleButton.GetText() == u"生成文章" && w->ExpansionRunning == 0;
+        },
+        60000));
+    const auto frames = textFrames();
+    // The outline, the first expansion and its continuations.
+    ASSERT_EQ(frames.size(), 10u);
+    const WideText first = Json(frames[1].fields["prompt"]);
+    EXPECT_TRUE(first.contains(u"和创作要求以及大纲列表")) << ToUtf8(first);
+    for (size_t k = 2; k < frames.size(); ++k) EXPECT_EQ(Json(frames[k].fields["prompt"]), u"继续");
+    EXPECT_TRUE(w->ArticleEditor.GetHtml().contains(u"3.2 未来趋势"));
+}
+
+// Resting on the keyword button opens the keyword box over the requirements; choosing a keyword
+// puts it at the caret with a comma on each side.
+TEST_F(RealPointer, KeywordFromTheKeywordButton) {
+    OpenShown();
+    w->RequirementsBox.SetText(u"甲乙");
+    QWidget* edit = Native(w->RequirementsBox.editPart().window());
+    clickCentre(w->RequirementsBox.editPart().window());
+    ASSERT_TRUE(edit->hasFocus() || edit->isAncestorOf(QApplication::focusWidget()));
+    xdotool("key ctrl+End Left");
+
+    const plat::Rect button = w->KeywordButton.window().windowRect();
+    moveTo(w->KeywordButton.window(), button.width() / 2, button.height() / 2);
+    // The pointer rests: the button's hover fires without a further move.
+    ASSERT_TRUE(WaitFor(
+        [this] {
+            ProcessPendingMessages();
+            return w->KeywordBox.window().isVisible();
+        },
+        5000));
+
+    // Open the list with a click on the box's face, then click the keyword's row.
+    rg_KorvaneZuGeKuang1& box = w->KeywordBox;
+    const plat::Window surface = box.visibleSurface().window();
+    clickAt(surface, ScaleByDpi(20), box.FaceHeight / 2);
+    ASSERT_EQ(box.ListOpen, 1);
+    int index = -1;
+    for (int i = 0; i < box.items.count(); ++i)
+        if (box.GetItemText(i) == u"请检索最新信息") index = i;
+    ASSERT_GE(index, 0);
+    const int row = index - box.FirstVisibleRow;
+    ASSERT_GE(row, 0);
+    ASSERT_LT(row, box.VisibleRowCount());
+    const int top = (box.opensUpward ? 0 : box.FaceHeight) + box.PaddingPixels() / 2;
+    // Onto the row, a step within it so that the list marks it, then the click.
+    const int rowY = top + row * box.RowHeight() + box.RowHeight() / 2;
+    moveTo(surface, ScaleByDpi(20), rowY);
+    clickAt(surface, ScaleByDpi(24), rowY);
+    EXPECT_EQ(w->RequirementsBox.GetText(), u"甲，请检索最新信息，乙")
+        << "list " << box.ListOpen << " chosen " << ToUtf8(box.GetText()) << " hot row " << box.HotRow;
+}
+
+// The reference option through the topic popup: "改变标题" then sends the reference document.
+TEST_F(RealPointer, TitleWithTheReferenceDocument) {
+    OpenShown();
+    w->ReferenceDocument = u"春天的参考资料";
+    clickCentre(w->TopicMenuButton.window());
+    ASSERT_TRUE(w->TopicOptionsPopup.IsVisible());
+    clickMark(w->TopicUseReferenceCheck);
+    EXPECT_EQ(w->TopicUseReferenceCheck.checked, 1);
+    w->TopicOptionsPopup.Show(false);
+
+    clickCentre(w->ChangeTitleButton.window());
+    ASSERT_TRUE(WaitFor(
+        [this] {
+            ProcessPendingMessages();
+            return textFrames().size() == 1 && w->ChangeTitleButton.GetText() == u"改变标题";
+        },
+        30000));
+    const WideText prompt = Json(textFrames()[0].fields["prompt"]);
+    EXPECT_TRUE(prompt.contains(u"和参考文档")) << ToUtf8(prompt);
+    EXPECT_TRUE(prompt.endsWith(u"春天的参考资料")) << ToUtf8(prompt);
+}
+
+}  // namespace
