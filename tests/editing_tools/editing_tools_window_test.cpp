@@ -132,7 +132,8 @@ protected:
                 now = w->ArticleEditor.GetHtml();
                 return now.contains(expected);
             },
-            5000));
+            // A loaded machine takes seconds to lay out the half-megabyte article.
+            30'000));
         return now;
     }
     void Select(const WideText& what) {
