@@ -316,7 +316,7 @@ void rg_ZhuChuangKouLei::closeResultPopup() {
     ArticleEditor.SourceView.window().enable(true);
     ArticleEditor.Browser.window().enable(true);
     ArticleEditor.SourceSwitchBox.visualState = StateNormal;
-    ArticleEditor.SourceSwitchBox.window().invalidate();
+    ArticleEditor.SourceSwitchBox.Redraw();
 }
 
 void rg_ZhuChuangKouLei::togglePopup(ShapeBox& popup, const rg_KorvaneAnNiu1& button,

@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/native_widget.h"
+
 namespace plat {
 
 Window CreateCaptionedForm(int width, int height, WindowListener* listener) {
@@ -13,6 +15,7 @@ Window CreateCaptionedForm(int width, int height, WindowListener* listener) {
                                Qt::WindowSystemMenuHint);
         widget->resize(std::max(1, width), std::max(1, height));
     }
+    if (auto* native = detail::NativeOf(form)) native->ref()->centreOnOwner = true;
     return form;
 }
 

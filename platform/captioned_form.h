@@ -5,6 +5,7 @@ namespace plat {
 
 // A top-level form with the desktop's caption and close box (its title is the window text),
 // hidden, of the given client size. Closing it by the close box asks the listener's onClosing.
+// Unless placed before, it opens centred on the main window (or the active one, or the work area).
 [[nodiscard]] Window CreateCaptionedForm(int width, int height, WindowListener* listener);
 
 }  // namespace plat

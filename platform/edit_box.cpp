@@ -23,6 +23,37 @@ QWidget* innerOf(const Window& window) {
     return host ? host->focusProxy() : nullptr;
 }
 
+// The parts of the box's own style sheet, kept on the box.
+constexpr const char* FontRuleName = "quorellaFontRule";
+constexpr const char* ColourRuleName = "quorellaColourRule";
+
+QString fontRule(const QFont& font) {
+    QString family = font.family();
+    family.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    QStringList decoration;
+    if (font.underline()) decoration << QStringLiteral("underline");
+    if (font.strikeOut()) decoration << QStringLiteral("line-through");
+    return QStringLiteral(
+               "font-family: \"%1\"; font-size: %2px; font-weight: %3; font-style: %4; "
+               "text-decoration: %5;")
+        .arg(family, QString::number(font.pixelSize()), QString::number(static_cast<int>(font.weight())),
+             font.italic() ? QStringLiteral("italic") : QStringLiteral("normal"),
+             decoration.isEmpty() ? QStringLiteral("none") : decoration.join(QLatin1Char(' ')));
+}
+
+// Once the application has a style sheet (the tooltips' look), every styling of a widget (a new
+// parent, a new application sheet) gives it back the font it had when it was first styled, and
+// palettes are not honoured: the box's font and colours live in a style sheet of its own, which
+// every styling applies.
+void applyOwnSheet(QWidget* inner) {
+    const QString rules =
+        inner->property(ColourRuleName).toString() + inner->property(FontRuleName).toString();
+    inner->setStyleSheet(
+        rules.isEmpty()
+            ? QString()
+            : QStringLiteral("%1 { %2 }").arg(QString::fromLatin1(inner->metaObject()->className()), rules));
+}
+
 }  // namespace
 
 EditBox::EditBox() = default;
@@ -119,7 +150,13 @@ void EditBox::scrollCaret() {
 }
 
 void EditBox::setFont(const FontSpec& font) {
-    if (QWidget* inner = innerOf(window_)) inner->setFont(detail::ToQFont(font));
+    QWidget* inner = innerOf(window_);
+    if (!inner) return;
+    const QFont qfont = detail::ToQFont(font);
+    inner->setProperty(FontRuleName, fontRule(qfont));
+    applyOwnSheet(inner);
+    // Styling may wait for the box's first show; the font holds from now on.
+    inner->setFont(qfont);
 }
 
 void EditBox::setReadOnly(bool readOnly) {
@@ -142,12 +179,11 @@ void EditBox::setColours(ColourRef text, ColourRef background) {
     palette.setColor(QPalette::Text, detail::ToQColor(text));
     palette.setColor(QPalette::Base, detail::ToQColor(background));
     inner->setPalette(palette);
-    // Once the application has a style sheet (the tooltips' look) palettes are not honoured: the box
-    // gets a sheet of its own, and its font back, which a new sheet resets.
+    inner->setProperty(ColourRuleName,
+                       QStringLiteral("color: %1; background-color: %2; ")
+                           .arg(detail::ToQColor(text).name(), detail::ToQColor(background).name()));
     const QFont font = inner->font();
-    inner->setStyleSheet(QStringLiteral("%1 { color: %2; background-color: %3; }")
-                             .arg(QString::fromLatin1(inner->metaObject()->className()),
-                                  detail::ToQColor(text).name(), detail::ToQColor(background).name()));
+    applyOwnSheet(inner);
     inner->setFont(font);
 }
 

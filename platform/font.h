@@ -17,6 +17,8 @@ struct FontSpec {
 
 // Width and height of one line of text in the font.
 [[nodiscard]] Size TextExtent(const FontSpec& font, const WideText& text);
+// The text as far as it fits into maxWidth pixels in the font; a text cut short ends with "…".
+[[nodiscard]] WideText ElideText(const FontSpec& font, const WideText& text, int maxWidth);
 // The application's default GUI font.
 [[nodiscard]] FontSpec DefaultGuiFont();
 

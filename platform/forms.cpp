@@ -9,8 +9,10 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 
+#include "platform/application.h"
 #include "platform/native_widget.h"
 
 namespace plat {
@@ -24,6 +26,28 @@ Rect WorkArea() {
     const QRect g = screen->availableGeometry();
     return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
+
+namespace detail {
+
+void CentreOnOwner(QWidget* form) {
+    const auto usable = [form](QWidget* w) {
+        return w && w != form && w->isWindow() && w->isVisible() && !w->isMinimized();
+    };
+    QWidget* owner = static_cast<QWidget*>(Application::mainWindow().nativeWidget());
+    if (!usable(owner)) owner = QApplication::activeWindow();
+    const Rect area = WorkArea();
+    QRect around(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    if (usable(owner)) around = owner->geometry();
+    int left = around.left() + (around.width() - form->width()) / 2;
+    int top = around.top() + (around.height() - form->height()) / 2;
+    // An owner near the screen's edge must not push the form off it.
+    if (area.right > area.left) left = std::max(area.left, std::min(left, area.right - form->width()));
+    if (area.bottom > area.top) top = std::max(area.top, std::min(top, area.bottom - form->height()));
+    // The client area, as MoveFormClientTo places it.
+    form->setGeometry(left, top, form->width(), form->height());
+}
+
+}  // namespace detail
 
 Window CreateCaptionedForm(int clientWidth, int clientHeight, WindowListener* listener,
                            const FormOptions& options) {

@@ -287,6 +287,8 @@ void NativeWidget::showEvent(QShowEvent* event) {
     if (event->spontaneous() || ref_->suppressNotices) return;
     const bool first = !ref_->shownOnce;
     ref_->shownOnce = true;
+    // Without a window manager a form nobody placed would open at the screen's top-left corner.
+    if (first && isWindow() && ref_->centreOnOwner && !testAttribute(Qt::WA_Moved)) CentreOnOwner(this);
     if (ref_->listener) {
         DispatchScope scope;
         ref_->listener->onShown(handle(), first);

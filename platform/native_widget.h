@@ -29,6 +29,8 @@ struct WindowRef {
     QSize lastNotifiedSize{-1, -1};
     int wheelRemainder = 0;
     bool shownOnce = false;
+    // A secondary form: centred on its owner when first shown, unless it was placed before.
+    bool centreOnOwner = false;
     bool activatedOnce = false;
     bool destroyedNotified = false;
     int suppressNotices = 0;
@@ -132,6 +134,9 @@ struct WheelNotches {
 };
 [[nodiscard]] WheelNotches TakeWheelNotches(int& remainder, const QWheelEvent& event);
 [[nodiscard]] NativeWidget* NativeOf(const Window& window);
+// Centres a top-level form on the program's main window, else on the active window, else on the
+// work area, and keeps it inside the work area.
+void CentreOnOwner(QWidget* form);
 [[nodiscard]] bool InsidePaint();
 [[nodiscard]] QColor ToQColor(ColourRef colour);
 [[nodiscard]] QFont ToQFont(const FontSpec& font);

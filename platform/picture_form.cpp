@@ -65,6 +65,7 @@ Window CreatePictureForm(int width, int height, WindowListener* listener) {
                                Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
         widget->resize(std::max(1, width), std::max(1, height));
     }
+    if (auto* native = detail::NativeOf(form)) native->ref()->centreOnOwner = true;
     return form;
 }
 

@@ -7,6 +7,7 @@ namespace plat {
 
 // A top-level form with the desktop's resizable frame, caption, system menu and minimise and maximise
 // boxes, hidden, of the given client size. Closing it by the close box asks the listener's onClosing.
+// Unless placed before, it opens centred on the main window (or the active one, or the work area).
 [[nodiscard]] Window CreatePictureForm(int width, int height, WindowListener* listener);
 
 // Where a picture of pw x ph goes in a client area of cw x ch: at its own size, centred, when it

@@ -53,6 +53,9 @@ public:
     virtual ~WindowListener() = default;
 
     virtual void onResized(const Window& /*window*/, int /*width*/, int /*height*/) {}
+    // A child of a window watched with WatchChildPlacement (child_placement.h) was moved, resized,
+    // shown or hidden.
+    virtual void onChildPlaced(const Window& /*window*/, const Window& /*child*/) {}
     virtual void onShown(const Window& /*window*/, bool /*first*/) {}
     virtual void onFirstActivation(const Window& /*window*/) {}
     virtual void onActivated(const Window& /*window*/) {}

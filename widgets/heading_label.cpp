@@ -1,5 +1,8 @@
 #include "widgets/heading_label.h"
 
+#include <algorithm>
+
+#include "platform/child_placement.h"
 #include "util/line_filter.h"
 #include "widgets/font_description.h"
 #include "widgets/text_measure.h"
@@ -72,6 +75,24 @@ void rg_KorvaneBiaoQian3::OnCreated() {
     if (!fontDescription.empty()) face().setFont(FontSpecFromDescription(fontDescription));
     measureTextHeight();
     if (!tooltipText.empty()) surface().window().setToolTip(tooltipText);
+    // Owners place buttons on the label, and move them after it was drawn.
+    plat::WatchChildPlacement(window());
+}
+
+void rg_KorvaneBiaoQian3::onChildPlaced(const plat::Window& w, const plat::Window& child) {
+    if (w == window() && child != face().window() && child != surface().window()) Redraw();
+}
+
+int32_t rg_KorvaneBiaoQian3::textRoomRight(int32_t textLeft, int32_t rowHeight) {
+    int32_t right = face().size().width;
+    for (const plat::Window& child : window().children()) {
+        if (child == face().window() || child == surface().window() || !child.isVisible()) continue;
+        const plat::Point at = child.posInParent();
+        const plat::Rect r = child.windowRect();
+        if (at.y >= rowHeight || at.y + r.height() <= 0 || at.x + r.width() <= textLeft) continue;
+        right = std::min(right, at.x);
+    }
+    return right;
 }
 
 void rg_KorvaneBiaoQian3::OnShown(bool /*first*/) {
@@ -99,7 +120,9 @@ void rg_KorvaneBiaoQian3::Paint(rg_painter& face) {
     }
 
     face.setTextColour(textColour == ColourDefault ? theme : static_cast<plat::ColourRef>(textColour));
-    face.textOut(bar + fifth, static_cast<int32_t>((rowHeight - h) * 0.5), text);
+    const int32_t textLeft = bar + fifth;
+    const WideText shown = plat::ElideText(face.font(), text, textRoomRight(textLeft, rowHeight) - textLeft);
+    face.textOut(textLeft, static_cast<int32_t>((rowHeight - h) * 0.5), shown);
 
     if (guideMode >= 0) {
         const auto guide =

@@ -72,7 +72,11 @@ protected:
     void OnCreated() override;
     void OnShown(bool first) override;
     bool OnSurfaceMouse(const plat::MouseEvent& event) override;
+    void onChildPlaced(const plat::Window& window, const plat::Window& child) override;
 
 private:
     void measureTextHeight();
+    // Where the text's room ends: the face's right edge, or the left edge of the nearest control
+    // placed on the label over the text's row.
+    int32_t textRoomRight(int32_t textLeft, int32_t rowHeight);
 };

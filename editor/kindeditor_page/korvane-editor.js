@@ -9,6 +9,10 @@ KindEditor.ready(function (K) {
         // Only the tags and attributes KindEditor knows survive, so no event handler reaches the page.
         filterMode: true,
         resizeType: 0,
+        // KindEditor's own font list names no family installed here and no generic one, so headings
+        // fell back to a serif face; the sample article indents its paragraphs by two characters.
+        cssData: 'body, td { font-family: "sans serif", tahoma, verdana, helvetica, "Noto Sans CJK SC", ' +
+            'sans-serif; } .indent1 { text-indent: 2em; }',
         // Nothing is uploaded or browsed on disk.
         allowFileManager: false,
         allowImageUpload: false,

@@ -132,7 +132,8 @@ protected:
                 now = w->ArticleEditor.GetHtml();
                 return now.contains(expected);
             },
-            5000));
+            // A loaded machine takes seconds to lay out the half-megabyte article.
+            30'000));
         return now;
     }
     void Select(const WideText& what) {
@@ -177,6 +178,10 @@ protected:
         QTest::mouseClick(face, Qt::LeftButton, {}, QPoint(5, 5));
     }
     [[nodiscard]] bool TipShown() { return w->TipBox.window().exists() && w->TipBox.window().isVisible(); }
+    // The pixels the "源代码" switch shows now.
+    [[nodiscard]] ByteBuffer SwitchPixels() {
+        return w->ArticleEditor.SourceSwitchBox.surface().capture().encode(plat::Bitmap::Format::Bmp);
+    }
 
     TestFolder data;
     plat::FakeOutsideWorld world;
@@ -448,4 +453,25 @@ TEST_F(EditingToolsWindow, BadInput) {
     EXPECT_EQ(TextFrames(), 4u);
     w->DispatchClick(&w->ResultDiscardButton, 0);
     EXPECT_TRUE(EditorUsable());
+}
+
+// Each of the four result buttons gives the "源代码" switch its normal look back at once, through
+// its own drawing: the pixels shown equal those it showed before the tool ran.
+TEST_F(EditingToolsWindow, ResultButtonsRedrawTheSourceSwitch) {
+    Connect();
+    SetArticle(u"<p>春天来了</p>", u"春天来了");
+    ASSERT_EQ(w->ArticleEditor.SourceSwitchBox.visualState, StateNormal);
+    const ByteBuffer normal = SwitchPixels();
+    for (rg_KorvaneAnNiu1* result :
+         {&w->ResultInsertButton, &w->ResultOverwriteButton, &w->ResultCopyButton, &w->ResultDiscardButton}) {
+        SCOPED_TRACE(Utf8(result->GetText()));
+        Select(u"春天来了");
+        Click(w->PolishButton);
+        ASSERT_TRUE(ResultButtonsShown());
+        EXPECT_TRUE(SwitchPixels() != normal) << "the switch shows its disabled look while the result waits";
+        Click(*result);
+        EXPECT_FALSE(ResultButtonsShown());
+        EXPECT_EQ(w->ArticleEditor.SourceSwitchBox.visualState, StateNormal);
+        EXPECT_TRUE(SwitchPixels() == normal) << "the switch still shows its disabled look";
+    }
 }

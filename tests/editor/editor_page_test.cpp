@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QWidget>
 #include <chrono>
+#include <string>
 
 #include "editor/editor_page_script.h"
 #include "editor_fixture.h"
@@ -11,6 +12,7 @@
 #include "platform/browser/browser_window.h"
 #include "support/loopback_http_server.h"
 #include "support/platform_test_application.h"
+#include "util/text_helpers.h"
 #include "widgets/window_helpers.h"
 
 // Text given before the window exists is held back as it is and reaches the page at readiness.
@@ -358,4 +360,33 @@ TEST_F(EditorFixture, WebPicturesShowAndThePolicyRefusesTheRest) {
             [&] { return run(u"window.refusedBy;") == u"\"" + FromUtf8(c.directive) + u"\""; }, 5000))
             << c.directive << ": " << Utf8(run(u"window.refusedBy;"));
     }
+}
+
+// Headings and text fall back to the installed CJK sans face and the generic sans-serif (never the
+// browser's serif default), and the sample article's "indent1" paragraphs start two characters in.
+TEST_F(EditorFixture, PageFontsAndIndentedParagraphs) {
+    createReadyEditor();
+    editor->SetHtml(u"<h2>小标题</h2><p class=\"indent1\">段落文字</p><p>普通段落</p>");
+    ASSERT_TRUE(PumpUntil([this] { return editor->GetHtml().contains(u"普通段落"); }, 5000));
+    const WideText probe =
+        u"(function () {\n"
+        u"    var d = document.querySelector('.ke-edit-iframe').contentDocument;\n"
+        u"    var style = function (selector) { return "
+        u"d.defaultView.getComputedStyle(d.querySelector(selector)); };\n"
+        u"    var h = style('h2'), p = style('p.indent1'), plain = style('p:not(.indent1)');\n"
+        u"    return [h.fontFamily, p.fontFamily, p.textIndent, p.fontSize, plain.textIndent].join('|');\n"
+        u"})();";
+    bool failed = true;
+    const WideText answer = RunScriptForText(editor->Browser, probe, &failed);
+    ASSERT_FALSE(failed);
+    TextArray parts;
+    SplitText(answer, parts, u"|");
+    ASSERT_EQ(parts.size(), 5u) << Utf8(answer);
+    for (int i : {0, 1})
+        EXPECT_TRUE(parts[i].endsWith(u"\"Noto Sans CJK SC\", sans-serif")) << Utf8(parts[i]);
+    const double indent = std::stod(Utf8(parts[2]));
+    const double size = std::stod(Utf8(parts[3]));
+    EXPECT_GT(size, 0);
+    EXPECT_DOUBLE_EQ(indent, 2 * size) << Utf8(answer);
+    EXPECT_EQ(parts[4], u"0px");
 }

@@ -8,13 +8,17 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/application.h"
+#include "platform/captioned_form.h"
 #include "platform/dialog_log.h"
 #include "platform/outside_world.h"
+#include "platform/picture_form.h"
 #include "platform/system_helpers.h"
 #include "platform/ui_dump.h"
 #include "recording_listener.h"
+#include "support/native_input.h"
 #include "util/text_codec.h"
 
 namespace fs = std::filesystem;
@@ -66,6 +70,58 @@ TEST(CaptionedForm, WorkAreaLiesOnTheScreen) {
     EXPECT_GT(area.width(), 0);
     EXPECT_GE(area.left, screen.left);
     EXPECT_LE(area.right, screen.right);
+}
+
+// A secondary form (input box, picture window) that nobody placed opens centred on the work area
+// when no window is active, else on the active window, kept inside the work area; one placed before
+// it is shown stays where it was put.
+TEST(SecondaryForm, OpensCentredOnItsOwner) {
+    const std::pair<const char*, std::function<plat::Window()>> makers[] = {
+        {"captioned", [] { return plat::CreateCaptionedForm(200, 100, nullptr); }},
+        {"picture", [] { return plat::CreatePictureForm(200, 100, nullptr); }},
+    };
+    const plat::Rect area = plat::WorkArea();
+    ASSERT_GT(area.width(), 400);
+    ASSERT_GT(area.height(), 300);
+    for (const auto& [name, make] : makers) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(QApplication::activeWindow(), nullptr);
+        plat::Window lone = make();
+        lone.show(true);
+        EXPECT_EQ(lone.windowRect().left, area.left + (area.width() - 200) / 2);
+        EXPECT_EQ(lone.windowRect().top, area.top + (area.height() - 100) / 2);
+        lone.destroy();
+
+        plat::Window owner = plat::Window::createForm(400, 300, nullptr);
+        plat::MoveFormClientTo(owner, area.left + 100, area.top + 80);
+        ASSERT_TRUE(test_support::ShowActive(owner));
+        plat::Window centred = make();
+        centred.show(true);
+        EXPECT_EQ(centred.windowRect().left, area.left + 200);
+        EXPECT_EQ(centred.windowRect().top, area.top + 180);
+        centred.destroy();
+
+        // An owner hanging over the work area's corner: the form stays on the work area.
+        plat::MoveFormClientTo(owner, area.left - 300, area.top - 250);
+        ASSERT_TRUE(test_support::ShowActive(owner));
+        plat::Window inside = make();
+        inside.show(true);
+        // (The desktop's frame, if any, may push it in a little further.)
+        EXPECT_GE(inside.windowRect().left, area.left);
+        EXPECT_GE(inside.windowRect().top, area.top);
+        EXPECT_LT(inside.windowRect().left, area.left + 20);
+        EXPECT_LT(inside.windowRect().top, area.top + 40);
+        inside.destroy();
+
+        plat::Window placed = make();
+        plat::MoveFormClientTo(placed, area.left + 7, area.top + 9);
+        placed.show(true);
+        EXPECT_EQ(placed.windowRect().left, area.left + 7);
+        EXPECT_EQ(placed.windowRect().top, area.top + 9);
+        placed.destroy();
+        owner.destroy();
+        QApplication::processEvents();
+    }
 }
 
 // With the log variable, a box is written as a JSON line and answered from the scripted list, then

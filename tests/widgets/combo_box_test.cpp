@@ -17,6 +17,8 @@
 #include "support/native_input.h"
 #include "util/object_stream.h"
 #include "util/text_codec.h"
+#include "widgets/font_description.h"
+#include "widgets/text_measure.h"
 #include "widgets/window_helpers.h"
 
 namespace {
@@ -414,6 +416,62 @@ TEST_F(ComboFixture, FocusStaysWhileTheListLeavesItsPanel) {
     EXPECT_TRUE(combo.editPart().window().hasFocus());
     EXPECT_EQ(log.count("focus lost"), 0);
     EXPECT_EQ(log.count("edit focus lost"), 0);
+}
+
+// The edit part keeps its font while the list moves the box into the form and back, single- and
+// multi-line, at factors 1 and 1.5: the same pixel height, and the box looks the same afterwards.
+TEST_F(ComboFixture, EditFontSurvivesTheListLeavingItsPanel) {
+    struct Case {
+        double factor;
+        bool multiLine;
+    };
+    for (const Case c : {Case{1, false}, Case{1, true}, Case{1.5, false}, Case{1.5, true}}) {
+        SCOPED_TRACE("factor " + std::to_string(c.factor) + (c.multiLine ? " multi-line" : " single-line"));
+        plat::SetDpiScaleForTesting(c.factor);
+        ResetScaleByDpiForTesting();
+        GlobalTextMeasureCache() = {};
+        const WideText font = u"微软雅黑, 13, 0, 0, 0, 0, 0";
+        const int pixels = FontSpecFromDescription(font).pixelHeight;
+        plat::Window panel = plat::Window::createChild(plat::WindowKind::Container, form, 20, 40, 360, 200,
+                                                       50, plat::style::Visible, nullptr);
+        rg_KorvaneZuGeKuang1 box;
+        if (c.multiLine) box.SetMultiLine();
+        box.SetMode(1);
+        box.SetFont(font);
+        box.SetItemsText(u"春天来了\r\n夏天来了\r\n秋天来了");
+        ASSERT_TRUE(box.Create(panel, 10, 20, 300, plat::DesignToPixels(40), 8));
+        box.SetText(u"春天来了");
+        QApplication::processEvents();
+        QWidget* edit = widgetOf(box.editPart().window())->focusProxy();
+        ASSERT_NE(edit, nullptr);
+        ASSERT_EQ(edit->font().pixelSize(), pixels);
+        const plat::Bitmap before = box.window().capture();
+
+        for (int round = 0; round < 2; ++round) {
+            box.ToggleDropDown();
+            ASSERT_EQ(box.ListOpen, 1);
+            ASSERT_TRUE(box.window().parent() == form);
+            EXPECT_EQ(edit->font().pixelSize(), pixels) << "while the list is open";
+            box.ToggleDropDown();
+            ASSERT_TRUE(box.window().parent() == panel);
+            QApplication::processEvents();
+            EXPECT_EQ(edit->font().pixelSize(), pixels) << "after closing, round " << round;
+        }
+        // An application style sheet applied again (the tooltips' look at another factor) polishes
+        // every widget once more.
+        plat::InitToolTips(0x008000, plat::DesignToPixels(3) + 1);
+        plat::InitToolTips(0x008000, plat::DesignToPixels(3));
+        QApplication::processEvents();
+        EXPECT_EQ(edit->font().pixelSize(), pixels) << "after the style sheet changed";
+        const plat::Bitmap after = box.window().capture();
+        EXPECT_TRUE(before.encode(plat::Bitmap::Format::Bmp) == after.encode(plat::Bitmap::Format::Bmp))
+            << "the box looks different after its list was opened";
+        box.Destroy();
+        panel.destroy();
+    }
+    plat::SetDpiScaleForTesting(0);
+    ResetScaleByDpiForTesting();
+    GlobalTextMeasureCache() = {};
 }
 
 // Choosing rows: separators and greyed rows keep the selection; ItemChoosing 1 keeps it; a plain

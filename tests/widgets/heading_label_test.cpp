@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/application.h"
 #include "platform/bitmap.h"
+#include "platform/font.h"
+#include "util/text_codec.h"
 #include "widgets/text_measure.h"
+#include "widgets/window_helpers.h"
 
 namespace {
 
@@ -193,4 +197,99 @@ TEST_F(LabelFixture, MouseEventsAndZeroResize) {
                       nullptr);
     QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(22, 15));
     EXPECT_EQ(owner.log.back(), "moved 12,5 0");
+}
+
+// A text longer than its room stops short of a button placed on the label's row and ends with "…",
+// at factors 1 and 1.5; when the button moves or hides, the label draws again around it; a short
+// text and a megabyte of title are drawn whole and cut.
+TEST(HeadingLabelRoom, LongTextEndsBeforeTheButtonsOnIt) {
+    for (const double factor : {1.0, 1.5}) {
+        SCOPED_TRACE("factor " + std::to_string(factor));
+        plat::SetDpiScaleForTesting(factor);
+        ResetScaleByDpiForTesting();
+        GlobalTextMeasureCache() = {};
+        const int width = plat::DesignToPixels(400);
+        const int height = plat::DesignToPixels(60);
+        plat::Window form = plat::Window::createForm(width + 20, height + 20, nullptr);
+        form.show(true);
+        rg_KorvaneBiaoQian3 label;
+        label.SetFont(u"微软雅黑, 11, 0, 0, 0, 0, 0");
+        label.SetBackColour(static_cast<int32_t>(White));
+        ASSERT_TRUE(label.Create(form, 10, 10, width, height, 50));
+        QApplication::processEvents();
+        const int fifth = static_cast<int>(0.2 * label.textHeight);
+        const int row = label.textHeight + fifth;
+        const int textLeft = 2 * fifth;
+        plat::Window button = plat::Window::createChild(
+            plat::WindowKind::Container, label.window(), plat::DesignToPixels(300), plat::DesignToPixels(8),
+            plat::DesignToPixels(16), plat::DesignToPixels(19), 165, plat::style::Visible, nullptr);
+        button.setBackgroundColour(0x00C000);
+
+        // What the face shows in the text's row, left of x and from x on.
+        const auto inkLeftOf = [&](int x) {
+            const plat::Bitmap p = label.surface().capture();
+            for (int y = 0; y < row; ++y)
+                for (int i = textLeft; i < x; ++i)
+                    if (p.colourAt(i, y) != White) return true;
+            return false;
+        };
+        const auto inkFrom = [&](int x) {
+            const plat::Bitmap p = label.surface().capture();
+            for (int y = 0; y < row; ++y)
+                for (int i = x; i < width; ++i)
+                    if (p.colourAt(i, y) != White) return true;
+            return false;
+        };
+        const auto drawnText = [&] {
+            label.face().setRecording(true);
+            label.Redraw();
+            std::string text;
+            for (const std::string& line : label.face().recording())
+                if (line.rfind("textOut", 0) == 0) text = line.substr(line.find('"') + 1);
+            label.face().setRecording(false);
+            return FromUtf8(text.substr(0, text.rfind('"')));
+        };
+
+        WideText title = u"改变的标题：";
+        for (int i = 0; i < 40; ++i) title += u"春天";
+        title += u"(点击使用该标题)";
+        label.SetText(title);
+        int buttonLeft = plat::DesignToPixels(300);
+        WideText shown = drawnText();
+        EXPECT_TRUE(shown.endsWith(u"…")) << ToUtf8(shown);
+        EXPECT_TRUE(shown.startsWith(u"改变的标题：春天"));
+        EXPECT_LE(plat::TextExtent(label.face().font(), shown).width, buttonLeft - textLeft);
+        EXPECT_FALSE(inkFrom(buttonLeft)) << "text under the button";
+        EXPECT_TRUE(inkLeftOf(buttonLeft));
+
+        // The owner moves the button after the label was drawn, then hides it.
+        buttonLeft = plat::DesignToPixels(200);
+        button.moveSize(buttonLeft, plat::KeepPosition, plat::KeepSize, plat::KeepSize);
+        EXPECT_FALSE(inkFrom(buttonLeft)) << "text under the moved button";
+        button.show(false);
+        shown = drawnText();
+        EXPECT_TRUE(shown.endsWith(u"…"));
+        EXPECT_LE(plat::TextExtent(label.face().font(), shown).width, width - textLeft);
+        EXPECT_TRUE(inkFrom(buttonLeft)) << "the room of the hidden button is used";
+
+        // A button below the text's row leaves it alone; a short text is drawn whole.
+        button.moveSize(plat::DesignToPixels(100), row + 2, plat::KeepSize, plat::KeepSize);
+        button.show(true);
+        label.SetText(u"创作主题");
+        EXPECT_EQ(drawnText(), u"创作主题");
+
+        WideText huge;
+        huge.reserve(1 << 20);
+        for (int i = 0; i < (1 << 19); ++i) huge += u"长题";
+        label.SetText(huge);
+        shown = drawnText();
+        EXPECT_TRUE(shown.endsWith(u"…"));
+        EXPECT_LT(shown.length(), 1000);
+
+        label.Destroy();
+        form.destroy();
+    }
+    plat::SetDpiScaleForTesting(0);
+    ResetScaleByDpiForTesting();
+    GlobalTextMeasureCache() = {};
 }

@@ -120,6 +120,26 @@ const bool headingLabels = RegisterShot(
          }
      }});
 
+// A long heading text stops before the menu button placed on the heading's row.
+const bool headingLongText =
+    RegisterShot({"heading_label_long_text", 480, 70, [](plat::Window& form, auto& keep) {
+                      ResetScaleByDpiForTesting();
+                      form.setBackgroundColour(0xFFFFFF);
+                      form.show(true);
+                      auto label = std::make_shared<rg_KorvaneBiaoQian3>();
+                      WideText text = u"改变的标题：";
+                      for (int i = 0; i < 30; ++i) text += u"春天的故事";
+                      label->text = text + u"(点击使用该标题)";
+                      label->SetFont(u"微软雅黑, 11, 0, 0, 0, 0, 0");
+                      label->SetBackColour(0xFFFFFF);
+                      label->Create(form, px(10), px(10), px(460), px(50), 10);
+                      keep.push_back(label);
+                      plat::Window menu =
+                          plat::Window::createChild(plat::WindowKind::Label, label->window(), px(440), px(4),
+                                                    px(16), px(19), 11, plat::style::Visible, nullptr);
+                      menu.setBackgroundColour(0xBC1D41);
+                  }});
+
 const bool tipBoxes = RegisterShot(
     {"tip_box", 560, 330, [](plat::Window& form, auto& keep) {
          ResetScaleByDpiForTesting();

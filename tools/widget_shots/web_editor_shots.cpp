@@ -10,6 +10,7 @@ namespace {
 
 const WideText SampleArticle =
     u"<h2>春日手记</h2><p>　　清晨的风带着花香，<strong>城市</strong>慢慢醒来。</p>"
+    u"<p class=\"indent1\">示例文章的段落缩进两个字。</p>"
     u"<table border=\"1\"><tr><td>项目</td><td>说明</td></tr><tr><td>配图</td><td>三张</td></tr></table>";
 
 // The page takes a moment to load; the picture shows it ready.
