@@ -50,6 +50,7 @@ struct TransferInput {
     std::string proxyUser;
     std::string proxyPassword;
     int32_t timeoutMs = 0;
+    uint64_t maxBodyBytes = 0;  // 0: no limit
 };
 
 // One attempt handed to a transfer thread; the thread holds it (and through it the handle) until it ends.
@@ -57,6 +58,7 @@ struct TransferJob {
     std::shared_ptr<EasyHandle> handle;
     TransferInput input;
     ByteBuffer result;
+    bool overLimit = false;
     std::atomic<int32_t> done{0};
 };
 
@@ -71,9 +73,22 @@ const char* nullWhenEmpty(const std::string& text) {
     return text.empty() ? nullptr : text.c_str();
 }
 
-size_t appendToBody(char* data, size_t size, size_t count, void* body) {
-    static_cast<ByteBuffer*>(body)->append(data, size * count);
-    return size * count;
+struct BodySink {
+    ByteBuffer body;
+    uint64_t maxBytes = 0;
+    bool overLimit = false;
+};
+
+size_t appendToBody(char* data, size_t size, size_t count, void* sinkPointer) {
+    auto* sink = static_cast<BodySink*>(sinkPointer);
+    const size_t bytes = size * count;
+    if (sink->maxBytes != 0 && sink->body.size() + bytes > sink->maxBytes) {
+        // Anything but the count handed in ends the transfer.
+        sink->overLimit = true;
+        return bytes == 0 ? 1 : 0;
+    }
+    sink->body.append(data, bytes);
+    return bytes;
 }
 
 // Nothing listens to the default progress reports; the callback only has to let the transfer go on.
@@ -97,7 +112,8 @@ std::shared_ptr<EasyHandle> makeHandle() {
     return handle;
 }
 
-ByteBuffer runTransfer(EasyHandle& handle, const TransferInput& in) {
+ByteBuffer runTransfer(EasyHandle& handle, const TransferInput& in, bool& overLimit) {
+    overLimit = false;
     std::lock_guard guard(handle.performLock);
     CURL* curl = handle.curl;
     if (!curl) return {};
@@ -144,18 +160,22 @@ ByteBuffer runTransfer(EasyHandle& handle, const TransferInput& in) {
     curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
 
-    ByteBuffer body;
+    // A declared length over the limit is refused before the body comes; the sink stops the rest.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(in.maxBodyBytes));
+    BodySink sink;
+    sink.maxBytes = in.maxBodyBytes;
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendToBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, nullptr);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, nullptr);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
 
+    overLimit = sink.overLimit || code == CURLE_FILESIZE_EXCEEDED;
     // Bytes of a transfer that failed or timed out are not a response; the caller may try again.
-    if (code != CURLE_OK) body.clear();
-    return body;
+    if (code != CURLE_OK) return {};
+    return std::move(sink.body);
 }
 
 WideText environmentText(const char* name) {
@@ -242,7 +262,10 @@ rg_KorvaneWangYeFangWenLei::rg_KorvaneWangYeFangWenLei() {
 }
 
 rg_KorvaneWangYeFangWenLei::rg_KorvaneWangYeFangWenLei(const rg_KorvaneWangYeFangWenLei& other)
-    : Generated(other), handle_(other.handle_), transferLock_(other.transferLock_) {
+    : Generated(other),
+      maxBodyBytes_(other.maxBodyBytes_),
+      handle_(other.handle_),
+      transferLock_(other.transferLock_) {
     allMembers() = other.allMembers();
 }
 
@@ -260,6 +283,7 @@ bool rg_KorvaneWangYeFangWenLei::assignFrom(const ObjectBase& other) {
     const auto& source = static_cast<const rg_KorvaneWangYeFangWenLei&>(other);
     handle_ = source.handle_;
     transferLock_ = source.transferLock_;
+    maxBodyBytes_ = source.maxBodyBytes_;
     return true;
 }
 
@@ -308,6 +332,7 @@ ByteBuffer rg_KorvaneWangYeFangWenLei::Request(const WideText& url, const std::o
     attempt.input.proxyUser = ToAnsi(proxySetting.user);
     attempt.input.proxyPassword = ToAnsi(proxySetting.password);
     attempt.input.timeoutMs = timeoutMs;
+    attempt.input.maxBodyBytes = maxBodyBytes_;
 
     url_ = requestUrl;
     body_ = body.value_or(ByteBuffer());
@@ -322,18 +347,21 @@ ByteBuffer rg_KorvaneWangYeFangWenLei::Request(const WideText& url, const std::o
     ByteBuffer result;
     for (int attemptNumber = 0; attemptNumber < 2; ++attemptNumber) {
         bool clientDestroyed = false;
-        result = runAttempt(attempt, &clientDestroyed);
+        bool overLimit = false;
+        result = runAttempt(attempt, &clientDestroyed, &overLimit);
         if (clientDestroyed) break;  // no member may be touched any more
-        if (!result.empty()) break;
+        // A body too large would be too large again.
+        if (!result.empty() || overLimit) break;
     }
     if (bodyCopy) *bodyCopy = result;
     return result;
 }
 
-ByteBuffer rg_KorvaneWangYeFangWenLei::runAttempt(const Attempt& attempt, bool* clientDestroyed) {
+ByteBuffer rg_KorvaneWangYeFangWenLei::runAttempt(const Attempt& attempt, bool* clientDestroyed,
+                                                  bool* overLimit) {
     if (!handle_) handle_ = makeHandle();
     std::shared_ptr<EasyHandle> handle = handle_;
-    if (!IsUserInterfaceThread()) return runTransfer(*handle, attempt.input);
+    if (!IsUserInterfaceThread()) return runTransfer(*handle, attempt.input, *overLimit);
 
     // Locals keep the lock and the liveness flag valid even if a handler run during the wait
     // destroys this client.
@@ -349,7 +377,7 @@ ByteBuffer rg_KorvaneWangYeFangWenLei::runAttempt(const Attempt& attempt, bool* 
     runningTransferThreads.fetch_add(1);
     try {
         std::thread([job]() mutable {
-            job->result = runTransfer(*job->handle, job->input);
+            job->result = runTransfer(*job->handle, job->input, job->overLimit);
             job->done.store(1, std::memory_order_release);
             job.reset();  // the last holder may clean up the handle here
             runningTransferThreads.fetch_sub(1);
@@ -357,7 +385,7 @@ ByteBuffer rg_KorvaneWangYeFangWenLei::runAttempt(const Attempt& attempt, bool* 
     } catch (const std::exception&) {
         // No thread to wait for: transfer in place rather than wait forever.
         runningTransferThreads.fetch_sub(1);
-        ByteBuffer result = runTransfer(*handle, attempt.input);
+        ByteBuffer result = runTransfer(*handle, attempt.input, *overLimit);
         doneFlag_ = 1;
         threadResult_ = result;
         return result;
@@ -368,6 +396,7 @@ ByteBuffer rg_KorvaneWangYeFangWenLei::runAttempt(const Attempt& attempt, bool* 
         SleepMs(1);
     }
     ByteBuffer result = std::move(job->result);
+    *overLimit = job->overLimit;
     if (!alive->load()) {
         *clientDestroyed = true;
         return result;

@@ -84,13 +84,17 @@ public:
                      const WideText& extraHeaders = {}, const WideText& ignored = {},
                      ByteBuffer* bodyCopy = nullptr);
 
+    // The largest body a request takes; a bigger one (declared or received) ends the transfer and
+    // gives an empty body, without the second attempt. 0, the default, sets no limit.
+    void SetMaxBodyBytes(uint64_t bytes) { maxBodyBytes_ = bytes; }
+
     // The client's easy handle (created when missing). Options a caller sets on it, such as its own
     // progress callback, stay in force for the next request; a null result means libcurl failed.
     [[nodiscard]] CURL* GetEasyHandle();
 
 private:
     struct Attempt;
-    ByteBuffer runAttempt(const Attempt& attempt, bool* clientDestroyed);
+    ByteBuffer runAttempt(const Attempt& attempt, bool* clientDestroyed, bool* overLimit);
 
     // The hand-over fields of the last attempt and its result.
     WideText url_;
@@ -102,6 +106,7 @@ private:
     WideText proxyUser_;
     WideText proxyPassword_;
     int32_t timeoutMs_ = 0;
+    uint64_t maxBodyBytes_ = 0;
     int32_t doneFlag_ = 0;
     ByteBuffer threadResult_;
 

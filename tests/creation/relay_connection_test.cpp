@@ -187,6 +187,10 @@ TEST_F(ConnectionTest, OrderlyCloseFailsTheRequestAndReconnects) {
     RelayProcess relay(data, ScriptConfigJson(R"([{"match": "关闭", "action": "close"}])"));
     StartHolder(relay.relayPort(), relay.infoFileAddress());
     ASSERT_TRUE(connection().IsConnected());
+    // The opened handler sends its version check only after the UI thread has hidden the card, so
+    // on a busy machine it can leave after the request below; the relay, closing on that request,
+    // would never read it. The close waits until the relay has it.
+    ASSERT_TRUE(PumpUntil([&] { return relay.framesWithCommand(RelayVersionCheckCommand).size() == 1; }));
     WideText answer;
     WideText message;
     const auto started = std::chrono::steady_clock::now();
