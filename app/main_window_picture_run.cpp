@@ -4,13 +4,12 @@
 #include "app/main_window.h"
 #include "article/article_lines.h"
 #include "pictures/picture_run_rules.h"
+#include "pictures/picture_saving.h"
 #include "platform/outside_world.h"
 #include "platform/system_helpers.h"
 #include "relay/relay_frame.h"
-#include "util/file_basics.h"
 #include "util/non_repeating_random.h"
 #include "util/system_hooks.h"
-#include "web/http_client.h"
 #include "widgets/window_helpers.h"
 
 namespace {
@@ -27,6 +26,14 @@ constexpr int32_t SelectionPictureFetchTimeoutMs = 60'000;
 const WideText PictureButtonIdleText = u"配图";
 const WideText AllParagraphsHavePictures = u"所有适合配图的段落已经全部有图片了，确定还要继续配图吗？";
 const WideText SelectionPictureTip = u"点击放大，右击复制（可以在QQ等地方粘贴）";
+const WideText UnusableAddressMessage = u"调用配图接口失败！图片地址既不是网址，也不在配图文件夹里。";
+
+// The selection's picture, fetched and decoded by the task so that the UI thread never waits on
+// the network or a file.
+struct SelectionPictureFetch {
+    ByteBuffer bytes;
+    plat::Bitmap bitmap;
+};
 
 int32_t queuedAndRunning(const rg_KorvaneXianChengChiLei& pool) {
     return pool.QueueLength() + pool.TasksInProgress();
@@ -161,7 +168,9 @@ void rg_ZhuChuangKouLei::matchPictureToSelection() {
     const bool hadForm = window().exists();
     if (SelectionPool.TargetThreads() != 1) SelectionPool.Start(1);
     PictureButton.SetText(u"选文配图中");
-    SelectionPool.AddTask(reinterpret_cast<intptr_t>(&SelectionPictureText), 0, 0,
+    SelectionPictureFetch fetched;
+    SelectionPool.AddTask(reinterpret_cast<intptr_t>(&SelectionPictureText),
+                          reinterpret_cast<intptr_t>(&fetched), 0,
                           EncodePanelSnapshot(PicturePanel.TakeSnapshot()));
     waitForPool(SelectionPool);
 
@@ -184,13 +193,8 @@ void rg_ZhuChuangKouLei::matchPictureToSelection() {
                                     std::max(insertLeft + ScaleByDpi(3) - pictureLeft, 0), plat::KeepSize);
     ToolbarLayout.Rescan();
 
-    if (address.contains(u"://")) {
-        const auto client = rg_KorvaneWangYeFangWenLei::NewInstance();
-        SelectionPictureBytes = client->Fetch(address, std::nullopt, -1, SelectionPictureFetchTimeoutMs);
-    } else {
-        SelectionPictureBytes = ReadFileBytes(address);
-    }
-    SelectionPictureBitmap = plat::Bitmap::decode(SelectionPictureBytes);
+    SelectionPictureBytes = std::move(fetched.bytes);
+    SelectionPictureBitmap = std::move(fetched.bitmap);
     PictureBox.SetPicture(SelectionPictureBitmap);
 
     const plat::Point menuAt = PictureMenuButton.window().posInParent();
@@ -215,7 +219,7 @@ void rg_ZhuChuangKouLei::matchPictureToSelection() {
     endPictureRunLook();
 }
 
-int32_t rg_ZhuChuangKouLei::OnPictureTask(ObjectBase* sender, int32_t, intptr_t int1, intptr_t, intptr_t,
+int32_t rg_ZhuChuangKouLei::OnPictureTask(ObjectBase* sender, int32_t, intptr_t int1, intptr_t int2, intptr_t,
                                           const WideText& text1, const WideText&, const WideText&) {
     const PicturePanelSnapshot panel = DecodePanelSnapshot(text1);
     if (sender == &SelectionPool) {
@@ -223,7 +227,13 @@ int32_t rg_ZhuChuangKouLei::OnPictureTask(ObjectBase* sender, int32_t, intptr_t 
         LastPictureError.clear();
         const WideText text = SelectionPromptText(*reinterpret_cast<const WideText*>(int1));
         WideText message;
-        PictureButton.textTag = RequestPicture(text, panel, message);
+        const WideText address = RequestPicture(text, panel, message);
+        if (!address.isEmpty()) {
+            auto& fetched = *reinterpret_cast<SelectionPictureFetch*>(int2);
+            fetched.bytes = LoadPictureBytes(address, SelectionPictureFetchTimeoutMs);
+            fetched.bitmap = plat::Bitmap::decode(fetched.bytes);
+        }
+        PictureButton.textTag = address;
         LastPictureError = message;
         return 0;
     }
@@ -254,6 +264,11 @@ WideText rg_ZhuChuangKouLei::RequestPicture(const WideText& text, const PictureP
     WideText answer;
     RelayHolder.Connection.SendRequest(RelayPictureCommand, InstallationClientId(), &payload, RelayReplyText,
                                        {}, answer, message);
+    // A device or a file elsewhere must never be read as a picture, by this program or the editor.
+    if (!answer.isEmpty() && !IsUsablePictureAddress(answer)) {
+        answer.clear();
+        message = UnusableAddressMessage;
+    }
     if (!answer.isEmpty() && panel.saveLocally)
         AiRecord.SavePicture(answer, ByteBuffer(), {}, {}, PictureEngineName(panel.engineIndex));
     return answer;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <fstream>
 #include <sstream>
@@ -91,28 +92,38 @@ void DecodeRelayReply(int32_t command, int32_t kind, const ByteBuffer& frame, co
     }
 }
 
-void PendingReplyTable::Insert(int64_t requestId, ByteBuffer frame) {
+void PendingReplyTable::Expect(int64_t requestId) {
     std::lock_guard lock(PendingReplyLock);
-    entries_[requestId] = std::move(frame);
+    entries_.try_emplace(requestId);
+}
+
+bool PendingReplyTable::Insert(int64_t requestId, ByteBuffer frame) {
+    std::lock_guard lock(PendingReplyLock);
+    const auto it = entries_.find(requestId);
+    if (it == entries_.end()) return false;
+    it->second = std::move(frame);
+    return true;
 }
 
 bool PendingReplyTable::Contains(int64_t requestId) const {
     std::lock_guard lock(PendingReplyLock);
-    return entries_.count(requestId) != 0;
+    const auto it = entries_.find(requestId);
+    return it != entries_.end() && it->second.has_value();
 }
 
 std::optional<ByteBuffer> PendingReplyTable::Take(int64_t requestId) {
     std::lock_guard lock(PendingReplyLock);
     const auto it = entries_.find(requestId);
     if (it == entries_.end()) return std::nullopt;
-    ByteBuffer frame = std::move(it->second);
+    std::optional<ByteBuffer> frame = std::move(it->second);
     entries_.erase(it);
     return frame;
 }
 
 size_t PendingReplyTable::Size() const {
     std::lock_guard lock(PendingReplyLock);
-    return entries_.size();
+    return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(),
+                                             [](const auto& entry) { return entry.second.has_value(); }));
 }
 
 void SetRelayTestOverride(int port, const WideText& infoFileAddress) {
@@ -275,7 +286,7 @@ void RelayConnection::Start() {
     CloseLog();
     logPath_.clear();
     // Appending: every line lands at the end in one write, whichever thread writes it.
-    const int fd = ::open(ToFsPath(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = ::open(ToFsPath(path).c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd >= 0) {
         if (::lseek(fd, 0, SEEK_END) == 0) {
             const ByteBuffer mark = ByteOrderMarkFor(u"UTF-16");
@@ -283,6 +294,16 @@ void RelayConnection::Start() {
                 // An unwritable log only loses its lines.
             }
         }
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        logBytes_ = size > 0 ? static_cast<int64_t>(size) : 0;
+        // Full since an earlier start this month: the file ends with the line saying so.
+        const std::string fullLine = ToUtf16LeBytes(RelayLogFullLine + u"\r\n");
+        std::string tail(fullLine.size(), '\0');
+        const bool endsFull = size >= static_cast<off_t>(tail.size()) &&
+                              ::pread(fd, tail.data(), tail.size(), size - static_cast<off_t>(tail.size())) ==
+                                  static_cast<ssize_t>(tail.size()) &&
+                              tail == fullLine;
+        logFull_ = endsFull;
         logPath_ = path;
         logFile_ = fd;
     }
@@ -388,12 +409,16 @@ bool RelayConnection::SendRequest(int32_t command, int64_t clientId, const ByteB
     if (payload) frame.payload = *payload;
     const int64_t requestId = frame.requestId;
     ByteBuffer bytes = EncodeRequestFrame(frame);
+    const bool awaitsReply = command != RelayStopPictureRetriesCommand && command != RelayVersionCheckCommand;
+    // Waiting before the send: the reply may come before the send returns.
+    if (awaitsReply) replies_.Expect(requestId);
     const int64_t start = GetTickCountMs();
     if (!client_.send(std::move(bytes))) {
+        if (awaitsReply) (void)replies_.Take(requestId);
         message = RelayCommandName(command) + u"失败！发送没有成功，请检查是否被杀毒拦截。";
         return false;
     }
-    if (command == RelayStopPictureRetriesCommand || command == RelayVersionCheckCommand) return true;
+    if (!awaitsReply) return true;
     const int64_t limitMs = RelayReplyLimitMs(kind);
     for (;;) {
         if (replies_.Contains(requestId)) break;
@@ -422,7 +447,8 @@ void RelayConnection::OnMessage(ByteBuffer data) {
                                 [](intptr_t lParam) { delete reinterpret_cast<ByteBuffer*>(lParam); });
         return;
     }
-    replies_.Insert(word, std::move(data));
+    // Dropped unless its caller still waits.
+    (void)replies_.Insert(word, std::move(data));
 }
 
 void RelayConnection::OnOpened() {
@@ -444,16 +470,18 @@ void RelayConnection::OnClosed(int32_t operation) {
         SetButtonText(u"已断开");
         ShowButton(true);
     });
-    if (operation != OrderlyClose) {
-        openTick_ = 0;
-        connectFinished_ = 1;
-        return;
-    }
+    // An open connection that ends for any reason (a close, a reset, a read or write error) is
+    // reconnected, and the status stops saying connected at once.
     if (openTick_ != 0) {
         refused_ = 0;
         openTick_ = 0;
+        RaiseStatus(u"未连接", u"没有连接到服务器，请点击连接按钮重试");
         WaitPumpingMessages(stopping_, RetryGapMs);
         if (!stopping_) plat::PostWindowMessage(window_, RelayRetryMessage, 1, 0);
+        return;
+    }
+    if (operation != OrderlyClose) {
+        connectFinished_ = 1;
         return;
     }
     WriteLog(u"服务器拒绝连接，可能你的IP存在频繁操作被暂时拉入黑名单，请稍后再试");
@@ -502,8 +530,14 @@ void RelayConnection::WriteLog(const WideText& text) {
         if (logLine_.exists()) logLine_.setText(text);
     });
     const int fd = logFile_.load();
-    if (fd < 0) return;
-    const std::string bytes = ToUtf16LeBytes(text + u"\r\n");
+    if (fd < 0 || logFull_.load()) return;
+    std::string bytes = ToUtf16LeBytes(text + u"\r\n");
+    const int64_t size = static_cast<int64_t>(bytes.size());
+    if (logBytes_.fetch_add(size) + size > RelayLogMaxBytes) {
+        // A relay that pushes without end must not fill the disk: one line says the rest is dropped.
+        if (logFull_.exchange(true)) return;
+        bytes = ToUtf16LeBytes(RelayLogFullLine + u"\r\n");
+    }
     if (::write(fd, bytes.data(), bytes.size()) < 0) {
         // A full disk only loses the line.
     }

@@ -49,18 +49,25 @@ void DecodeRelayReply(int32_t command, int32_t kind, const ByteBuffer& frame, co
                       WideText& answer, WideText& message);
 
 // Replies waiting for their callers, by request id. One lock, held for one table operation only.
+// A reply is kept only while its caller waits: one that nobody waits for (it came after its caller
+// gave up, answers a command that awaits nothing, or carries an unknown id) is dropped at once, so a
+// relay cannot fill the table.
 class PendingReplyTable {
 public:
-    // Adds or replaces the entry.
-    void Insert(int64_t requestId, ByteBuffer frame);
+    // The caller of `requestId` begins to wait; call before sending the request.
+    void Expect(int64_t requestId);
+    // Files the reply when its caller waits, replacing an earlier one; false when it was dropped.
+    bool Insert(int64_t requestId, ByteBuffer frame);
     [[nodiscard]] bool Contains(int64_t requestId) const;
-    // Takes the entry out; empty when there is none.
+    // Takes the entry out and ends the wait for that id; empty when no reply came.
     [[nodiscard]] std::optional<ByteBuffer> Take(int64_t requestId);
+    // Replies filed and not yet taken.
     [[nodiscard]] size_t Size() const;
 
 private:
     mutable std::mutex PendingReplyLock;
-    std::map<int64_t, ByteBuffer> entries_;
+    // Every waiting id; the reply once it came.
+    std::map<int64_t, std::optional<ByteBuffer>> entries_;
 };
 
 // The relay's port and the info file's address, for tests; set before the connection starts.
@@ -76,6 +83,9 @@ void SetRelayTestOverride(int port, const WideText& infoFileAddress);
 // "日志/RelayLog/" in the data folder, and the month's file name in it ("20261.txt" for January 2026).
 [[nodiscard]] WideText RelayLogFolder();
 [[nodiscard]] WideText RelayLogFileName(int year, int month);
+// The most a month's log file grows to; later lines are dropped after one line that says so.
+constexpr int64_t RelayLogMaxBytes = 10ll * 1024 * 1024;
+inline const WideText RelayLogFullLine = u"本月日志已满 10 MB，之后的日志不再写入";
 
 // The program's one connection to the relay service. Requests may be sent from any thread; the
 // connection's own work (connecting, reconnecting, its controls) runs on the user-interface thread,
@@ -160,6 +170,9 @@ private:
     int32_t lookupCounter_ = 0;
     int64_t lookupTime_ = 0;
     std::atomic<int> logFile_{-1};
+    // Bytes in the log file, counted before each line is written.
+    std::atomic<int64_t> logBytes_{0};
+    std::atomic<bool> logFull_{false};
     WideText logPath_;
     plat::Window window_;
     rg_KorvaneAnNiu1 button_;

@@ -1,5 +1,12 @@
 #include "pictures/picture_saving.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -29,10 +36,73 @@ WideText TodayFolderName(DateTimeValue now) {
     return date.Format();
 }
 
+bool IsWebAddress(const WideText& address) {
+    const WideText head = address.left(8).toLowerAscii();
+    return head.startsWith(u"http://") || head == u"https://";
+}
+
+std::optional<std::string> CanonicalPath(const WideText& path) {
+    char resolved[PATH_MAX];
+    if (!::realpath(ToFsPath(path).c_str(), resolved)) return std::nullopt;
+    return std::string(resolved);
+}
+
+// The resolved path of a file inside the picture folder, or nothing.
+std::optional<std::string> PathInPictureFolder(const WideText& address) {
+    if (address.isEmpty() || address.contains(u"://")) return std::nullopt;
+    const auto folder = CanonicalPath(PictureFolder());
+    const auto path = CanonicalPath(address);
+    if (!folder || !path) return std::nullopt;
+    const std::string prefix = *folder + "/";
+    if (path->size() <= prefix.size() || path->compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    struct stat info {};
+    if (::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return path;
+}
+
+ByteBuffer ReadPictureFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return {};
+    ByteBuffer bytes;
+    struct stat info {};
+    // The file may have been swapped since it was checked: only a regular file of allowed size.
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<uint64_t>(info.st_size) <= PictureMaxBytes) {
+        std::string data(static_cast<size_t>(info.st_size), '\0');
+        size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t got = ::read(fd, data.data() + done, data.size() - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += static_cast<size_t>(got);
+        }
+        data.resize(done);
+        bytes = ByteBuffer(data.data(), data.size());
+    }
+    ::close(fd);
+    return bytes;
+}
+
 }  // namespace
 
 WideText PictureFolder() {
     return GetDataFolder() + u"配图/";
+}
+
+bool IsUsablePictureAddress(const WideText& address) {
+    return IsWebAddress(address) || PathInPictureFolder(address).has_value();
+}
+
+ByteBuffer LoadPictureBytes(const WideText& address, int32_t timeoutMs) {
+    if (IsWebAddress(address)) {
+        const auto client = rg_KorvaneWangYeFangWenLei::NewInstance();
+        client->SetMaxBodyBytes(PictureMaxBytes);
+        ByteBuffer bytes = client->Fetch(address, std::nullopt, -1, timeoutMs);
+        if (IsErrorPageBody(bytes)) return {};
+        return bytes;
+    }
+    const auto path = PathInPictureFolder(address);
+    return path ? ReadPictureFile(*path) : ByteBuffer();
 }
 
 bool IsErrorPageBody(const ByteBuffer& bytes) {
@@ -49,6 +119,7 @@ bool SavePictureToPictureFolder(WideText& address, const ByteBuffer& bytes, cons
     if (bytes.empty()) {
         {
             const auto client = rg_KorvaneWangYeFangWenLei::NewInstance();
+            client->SetMaxBodyBytes(PictureMaxBytes);
             // A plain GET: picture addresses are served to GET requests.
             downloaded = client->Fetch(address, std::nullopt, -1, DownloadTimeoutMs);
         }

@@ -5,10 +5,12 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTransform>
 #include <cstring>
+#include <limits>
 
 #include "platform/native_widget.h"
 #include "util/file_basics.h"
@@ -43,11 +45,17 @@ Bitmap::~Bitmap() = default;
 
 Bitmap Bitmap::decode(const ByteBuffer& bytes) {
     Bitmap result;
-    if (bytes.empty()) return result;
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return result;
     QImage image = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
     if (image.isNull()) {
         // Qt 6.4 on Debian ships no TGA reader.
         int width = 0, height = 0, channels = 0;
+        // Qt's own reader refuses images over its allocation limit; so does the fallback, so that a
+        // small file cannot unpack into gigabytes.
+        if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                                   &channels) ||
+            static_cast<int64_t>(width) * height * 4 > int64_t{QImageReader::allocationLimit()} * 1024 * 1024)
+            return result;
         stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
                                                 &channels, 4);
         if (!pixels) return result;

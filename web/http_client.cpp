@@ -277,7 +277,10 @@ rg_KorvaneWangYeFangWenLei::rg_KorvaneWangYeFangWenLei() {
 }
 
 rg_KorvaneWangYeFangWenLei::rg_KorvaneWangYeFangWenLei(const rg_KorvaneWangYeFangWenLei& other)
-    : Generated(other), handle_(other.handle_), transferLock_(other.transferLock_) {
+    : Generated(other),
+      maxBodyBytes_(other.maxBodyBytes_),
+      handle_(other.handle_),
+      transferLock_(other.transferLock_) {
     allMembers() = other.allMembers();
 }
 
@@ -295,6 +298,7 @@ bool rg_KorvaneWangYeFangWenLei::assignFrom(const ObjectBase& other) {
     const auto& source = static_cast<const rg_KorvaneWangYeFangWenLei&>(other);
     handle_ = source.handle_;
     transferLock_ = source.transferLock_;
+    maxBodyBytes_ = source.maxBodyBytes_;
     return true;
 }
 
@@ -341,6 +345,7 @@ rg_KorvaneWangYeFangWenLei::Attempt rg_KorvaneWangYeFangWenLei::makeAttempt(
     attempt.input.proxyUser = ToAnsi(proxySetting.user);
     attempt.input.proxyPassword = ToAnsi(proxySetting.password);
     attempt.input.timeoutMs = timeoutMs;
+    attempt.input.maxBodyBytes = static_cast<int64_t>(maxBodyBytes_);
 
     url_ = requestUrl;
     body_ = body.value_or(ByteBuffer());
@@ -365,9 +370,11 @@ ByteBuffer rg_KorvaneWangYeFangWenLei::Request(const WideText& url, const std::o
     ByteBuffer result;
     for (int attemptNumber = 0; attemptNumber < 2; ++attemptNumber) {
         bool clientDestroyed = false;
-        result = std::move(runAttempt(attempt, &clientDestroyed).body);
+        TransferResult transfer = runAttempt(attempt, &clientDestroyed);
+        result = std::move(transfer.body);
         if (clientDestroyed) break;  // no member may be touched any more
-        if (!result.empty()) break;
+        // A body too large would be too large again.
+        if (!result.empty() || transfer.outcome == HttpStreamOutcome::TooLarge) break;
     }
     if (bodyCopy) *bodyCopy = result;
     return result;

@@ -103,6 +103,10 @@ public:
                                       int32_t timeoutMs = 0, const WideText& referer = {},
                                       const WideText& userAgent = {});
 
+    // The largest body a request takes; a bigger one (declared or received) ends the transfer and
+    // gives an empty body, without the second attempt. 0, the default, sets no limit.
+    void SetMaxBodyBytes(uint64_t bytes) { maxBodyBytes_ = bytes; }
+
     // The client's easy handle (created when missing). Options a caller sets on it, such as its own
     // progress callback, stay in force for the next request; a null result means libcurl failed.
     [[nodiscard]] CURL* GetEasyHandle();
@@ -125,6 +129,7 @@ private:
     WideText proxyUser_;
     WideText proxyPassword_;
     int32_t timeoutMs_ = 0;
+    uint64_t maxBodyBytes_ = 0;
     int32_t doneFlag_ = 0;
     ByteBuffer threadResult_;
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -20,12 +21,16 @@
 #include "article/article_lines.h"
 #include "creation/relay_connection.h"
 #include "pictures/picture_run_rules.h"
+#include "pictures/picture_saving.h"
 #include "platform/application.h"
 #include "platform/bitmap.h"
 #include "platform/fake_outside_world.h"
 #include "platform/forms.h"
 #include "relay/relay_frame.h"
+#include "support/fake_relay.h"
 #include "support/loopback_http_server.h"
+#include "support/memory_watch.h"
+#include "support/streaming_http_server.h"
 #include "tests/creation/relay_process.h"
 #include "util/escapes.h"
 #include "util/file_basics.h"
@@ -115,10 +120,12 @@ protected:
         unsetenv("QUORELLA_DATA_DIR");
     }
 
-    // The main window with its editor ready; connected to a relay of that configuration unless
-    // `configJson` is empty.
-    void Open(const std::string& configJson = RelayConfigJson()) {
-        if (!configJson.empty()) {
+    // The main window with its editor ready; connected to the fake relay on `fakeRelayPort`, else to
+    // a relay of that configuration unless `configJson` is empty.
+    void Open(const std::string& configJson = RelayConfigJson(), int fakeRelayPort = 0) {
+        if (fakeRelayPort != 0) {
+            SetRelayTestOverride(fakeRelayPort, u"http://127.0.0.1:1/qxr.txt");
+        } else if (!configJson.empty()) {
             relay = std::make_unique<RelayProcess>(data, configJson);
             ASSERT_TRUE(relay->running());
             SetRelayTestOverride(relay->relayPort(), FromUtf8(relay->infoFileAddress()));
@@ -139,7 +146,7 @@ protected:
         });
         w = std::make_unique<rg_ZhuChuangKouLei>();
         ASSERT_TRUE(w->CreateForm());
-        if (!configJson.empty()) {
+        if (!configJson.empty() || fakeRelayPort != 0) {
             if (!w->RelayHolder.window().exists()) {
                 ASSERT_TRUE(w->RelayHolder.Create(w->window(), 398, 242, 523, 236, 65535));
             }
@@ -744,4 +751,74 @@ TEST_F(PictureRunWindow, OldPicturesTakenOutFirst) {
     ASSERT_EQ(lines.count(), 2);
     EXPECT_TRUE(lines[0].contains(Cjk(60, 1)));
     EXPECT_TRUE(lines[1].contains(Cjk(60, 2)));
+}
+
+// A hostile relay's picture addresses. A device, a file outside the picture folder and another
+// scheme are never read: the selection run fails with a box saying why, and the article run inserts
+// nothing. A 1,500 MiB picture is cut off at the limit (on a worker). The process never grows by
+// gigabytes.
+TEST_F(PictureRunWindow, HostilePictureAddresses) {
+    std::mutex addressLock;
+    std::string address;
+    FakeRelay fake([&](const ByteBuffer& frame, const FakeRelay::Send& send) {
+        const auto header = DecodeRequestHeader(frame.data(), frame.size());
+        if (!header || header->command != RelayPictureCommand) return;
+        std::lock_guard guard(addressLock);
+        send(EncodeAnswerReply(header->requestId, FromUtf8(address), {}));
+    });
+    testsupport::StreamingHttpServer huge(1500ull * 1024 * 1024, false);
+    const std::filesystem::path outside = data.path() / "外面.png";
+    std::ofstream(outside, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    Open({}, fake.port());
+    testsupport::MemoryWatch memory(testsupport::ResidentBytes() + (1ll << 30));
+    SetArticle(u"<p>春天来了，万物复苏。</p>");
+    const struct {
+        std::string address;
+        bool usable;
+    } rows[] = {
+        {outside.string(), false},
+        {"file://" + outside.string(), false},
+        {huge.url(), true},
+        {"/dev/zero", false},
+    };
+    for (const auto& row : rows) {
+        {
+            std::lock_guard guard(addressLock);
+            address = row.address;
+        }
+        const size_t boxes = runBoxes().size();
+        ASSERT_TRUE(SelectInPage(u"春天"));
+        ClickPictureButton();
+        EXPECT_EQ(w->PictureButton.GetText(), u"配图");
+        EXPECT_TRUE(w->SelectionPictureBytes.empty()) << row.address;
+        EXPECT_TRUE(w->SelectionPictureBitmap.empty()) << row.address;
+        EXPECT_FALSE(w->PictureBox.IsVisible()) << row.address;
+        if (row.usable) {
+            EXPECT_EQ(Utf8(w->PictureButton.textTag), row.address);
+            EXPECT_EQ(huge.requests(), 1);
+        } else {
+            EXPECT_TRUE(w->PictureButton.textTag.isEmpty()) << row.address;
+            const auto now = runBoxes();
+            ASSERT_EQ(now.size(), boxes + 1) << row.address;
+            EXPECT_EQ(now.back().caption, u"对选择文字配图失败：");
+            EXPECT_EQ(now.back().text, u"调用配图接口失败！图片地址既不是网址，也不在配图文件夹里。");
+        }
+    }
+    EXPECT_LT(huge.bytesSent(), PictureMaxBytes + (64ull << 20));
+
+    // The article run puts no such address into the article.
+    {
+        std::lock_guard guard(addressLock);
+        address = "/dev/zero";
+    }
+    const WideText article = SetArticle(TenParagraphs());
+    w->PicturePanel.RateRadioGroup.SetSelectedIndex(0);
+    const size_t boxes = runBoxes().size();
+    ClickPictureButton();
+    EXPECT_EQ(Inserted(), 0);
+    EXPECT_FALSE(w->RunArticleText.contains(u"<img"));
+    const auto now = runBoxes();
+    ASSERT_EQ(now.size(), boxes + 1);
+    EXPECT_EQ(now.back().text, u"调用配图接口失败！图片地址既不是网址，也不在配图文件夹里。");
+    EXPECT_LT(memory.growth(), 600ll << 20) << (memory.growth() >> 20) << " MB";
 }

@@ -6,7 +6,9 @@
 
 #include "platform/fake_outside_world.h"
 #include "server/offline_backend.h"
+#include "support/fake_relay.h"
 #include "support/loopback_http_server.h"
+#include "support/memory_watch.h"
 #include "support/platform_test_application.h"
 #include "tests/creation/connection_fixture.h"
 
@@ -185,11 +187,16 @@ TEST_F(ConnectionTest, OrderlyCloseFailsTheRequestAndReconnects) {
     RelayProcess relay(data, ScriptConfigJson(R"([{"match": "关闭", "action": "close"}])"));
     StartHolder(relay.relayPort(), relay.infoFileAddress());
     ASSERT_TRUE(connection().IsConnected());
+    // The opened handler sends its version check only after the UI thread has hidden the card, so
+    // on a busy machine it can leave after the request below; the relay, closing on that request,
+    // would never read it. The close waits until the relay has it.
+    ASSERT_TRUE(PumpUntil([&] { return relay.framesWithCommand(RelayVersionCheckCommand).size() == 1; }));
     WideText answer;
     WideText message;
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(RequestText(u"请关闭", answer, message));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));  // far below the 420 s wait
+    EXPECT_LT(std::chrono::steady_clock::now() - started,
+              std::chrono::seconds(60));  // far below the 420 s wait
     EXPECT_EQ(message, u"调用生文接口失败！服务器没有回复，请稍后重试。");
     ASSERT_TRUE(PumpUntil([&] { return logHas(u"第1次重试连接成功"); }));
     EXPECT_EQ(logLines(), (std::vector<WideText>{u"主动连接", u"被断开..重试", u"第1次重试连接成功"}));
@@ -206,28 +213,78 @@ TEST_F(ConnectionTest, OrderlyCloseFailsTheRequestAndReconnects) {
     EXPECT_EQ(answer, OfflineAnswer(u"再来"));
 }
 
-// A reset is a failure, not a close: the button offers a manual connect and nothing retries.
-TEST_F(ConnectionTest, ResetIsNotRetried) {
+// A reset ends the connection as an orderly close does: the request fails at once, the status
+// stops saying connected, the card shows, and the retry chain reconnects to the relay, which
+// answers again.
+TEST_F(ConnectionTest, ResetEndsLikeAnOrderlyClose) {
     RelayProcess relay(data, ScriptConfigJson(R"([{"match": "重置", "action": "reset"}])"));
     StartHolder(relay.relayPort(), relay.infoFileAddress());
     ASSERT_TRUE(connection().IsConnected());
+    ASSERT_TRUE(statuses.entries.back().startsWith(u"已连接|"));
+    const size_t statusesBefore = statuses.entries.size();
     WideText answer;
     WideText message;
     EXPECT_FALSE(RequestText(u"重置", answer, message));
     EXPECT_EQ(message, u"调用生文接口失败！服务器没有回复，请稍后重试。");
-    ASSERT_TRUE(PumpUntil([&] { return buttonText() == u"已断开"; }));
-    EXPECT_TRUE(cardShown());
-    const size_t frames = relay.frames().size();
-    PumpFor(3000);
-    EXPECT_EQ(relay.frames().size(), frames);
-    EXPECT_EQ(countLog(u"被断开..重试"), 0);
-    EXPECT_FALSE(connection().IsConnected());
-    // A click on the button connects again.
-    QWidget* face = static_cast<QWidget*>(connection().ConnectButton().surface().window().nativeWidget());
-    ASSERT_NE(face, nullptr);
-    QTest::mouseClick(face, Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(PumpUntil([&] { return statuses.entries.size() > statusesBefore; }));
+    EXPECT_EQ(statuses.entries[statusesBefore], u"未连接|没有连接到服务器，请点击连接按钮重试");
+    ASSERT_TRUE(PumpUntil([&] { return logHas(u"第1次重试连接成功"); }));
+    EXPECT_EQ(logLines(), (std::vector<WideText>{u"主动连接", u"被断开..重试", u"第1次重试连接成功"}));
     EXPECT_TRUE(connection().IsConnected());
-    EXPECT_EQ(countLog(u"主动连接"), 2);
+    EXPECT_TRUE(PumpUntil([&] { return !cardShown(); }));
+    EXPECT_TRUE(statuses.entries.back().startsWith(u"已连接|"));
+    EXPECT_TRUE(RequestText(u"再来", answer, message));
+    EXPECT_EQ(answer, OfflineAnswer(u"再来"));
+}
+
+// Replies nobody waits for are dropped as they come: 500 of 1 MiB with unknown ids, and one that
+// comes after its caller gave up, leave nothing in the table and do not grow the process.
+TEST_F(ConnectionTest, UnclaimedRepliesAreDropped) {
+    std::atomic<int> unclaimedSent{0};
+    std::atomic<int64_t> lateId{0};
+    FakeRelay relay([&](const ByteBuffer& frame, const FakeRelay::Send& send) {
+        const auto header = DecodeRequestHeader(frame.data(), frame.size());
+        if (!header) return;
+        if (header->command == RelayVersionCheckCommand) {
+            ByteBuffer reply(1024 * 1024, 0x41);
+            for (int i = 0; i < 500; ++i) {
+                const ByteBuffer id = EncodeAnswerReply(1'000'000 + i, {}, {});
+                std::copy(id.begin(), id.begin() + 8, reply.begin());
+                send(reply);
+                ++unclaimedSent;
+            }
+            return;
+        }
+        const auto fields = TextRequestFields::parse(
+            DecodeFrameText(frame.data() + RelayRequestHeaderBytes, frame.size() - RelayRequestHeaderBytes));
+        if (!fields) return;
+        if (fields->prompt == u"迟") {
+            lateId = header->requestId;  // answered only once its caller has given up
+            return;
+        }
+        if (lateId != 0) send(EncodeAnswerReply(lateId, u"晚了", {}));
+        send(EncodeAnswerReply(header->requestId, u"好", {}));
+    });
+    testsupport::MemoryWatch memory(4ll << 30);
+    StartHolder(relay.port(), "http://127.0.0.1:1/qxr.txt");
+    ASSERT_TRUE(connection().IsConnected());
+    ASSERT_TRUE(PumpUntil([&] { return unclaimedSent == 500; }));
+    WideText answer;
+    WideText message;
+    // Frames come in order: this answer comes after all 500.
+    ASSERT_TRUE(RequestText(u"问", answer, message));
+    EXPECT_EQ(answer, u"好");
+    EXPECT_EQ(connection().Replies().Size(), 0u);
+    {
+        // The caller of "迟" gives up after the 20 s of virtual time; its reply comes afterwards.
+        plat::FakeOutsideWorld fake;
+        EXPECT_FALSE(RequestText(u"迟", answer, message, RelayReplyReal));
+    }
+    ASSERT_NE(lateId, 0);
+    ASSERT_TRUE(RequestText(u"问", answer, message));
+    EXPECT_EQ(answer, u"好");
+    EXPECT_EQ(connection().Replies().Size(), 0u);
+    EXPECT_LT(memory.growth(), 200ll << 20) << (memory.growth() >> 20) << " MB";
 }
 
 // A denied address: refused before the open, told on the button, in the log and through both
@@ -329,7 +386,7 @@ TEST_F(ConnectionTest, StopOnDestroyRetriesNothing) {
 }
 
 // Pushes go to the connection window as posted messages; short frames and replies nobody waits
-// for are kept out of the way.
+// for are dropped.
 TEST_F(ConnectionTest, BadFramesAndPushes) {
     RelayConnection connection;
     struct PushCatcher : plat::WindowListener {
@@ -355,7 +412,7 @@ TEST_F(ConnectionTest, BadFramesAndPushes) {
         connection.OnMessage(unclaimed);
     });
     network.join();
-    EXPECT_EQ(connection.Replies().Size(), 1u);
+    EXPECT_EQ(connection.Replies().Size(), 0u);
     ASSERT_TRUE(PumpUntil([&] { return catcher.pushes.size() == 2; }));
     EXPECT_EQ(catcher.pushes[0].first, 2u);
     EXPECT_EQ(catcher.pushes[0].second, EncodeNoticePush(u"通知"));
@@ -397,7 +454,8 @@ TEST_F(ConnectionTest, LogFolderProblemsAndSecondStart) {
 }
 
 // The relay vanishes while a request waits, or answers with more than a message may hold: the
-// request fails with the no-reply text, nothing crashes or hangs.
+// request fails with the no-reply text, nothing crashes or hangs, and after the oversized answer the
+// retry chain reconnects.
 TEST_F(ConnectionTest, RelayVanishesOrOverflowsMidRequest) {
     {
         RelayProcess relay(data, ScriptConfigJson(R"([{"match": "等", "action": "none"}])"));
@@ -426,8 +484,41 @@ TEST_F(ConnectionTest, RelayVanishesOrOverflowsMidRequest) {
     WideText message;
     EXPECT_FALSE(RequestText(u"大", answer, message));
     EXPECT_EQ(message, u"调用生文接口失败！服务器没有回复，请稍后重试。");
-    ASSERT_TRUE(PumpUntil([&] { return buttonText() == u"已断开"; }));
-    EXPECT_EQ(countLog(u"被断开..重试"), 0);
+    ASSERT_TRUE(PumpUntil([&] { return logHas(u"第1次重试连接成功"); }));
+    EXPECT_TRUE(connection().IsConnected());
+}
+
+// A month's log stops at its cap: one line says so, later lines (and later starts in the month)
+// add nothing, while the log line still shows each text.
+TEST_F(ConnectionTest, LogStopsAtItsMonthlyCap) {
+    RelayProcess relay(data, RelayConfigJson());
+    StartHolder(relay.relayPort(), relay.infoFileAddress());
+    ASSERT_TRUE(connection().IsConnected());
+    const WideText line(50'000, u'告');  // 100,002 bytes with its line break
+    // Lines from the network thread too; their log-line change waits for this thread's pump.
+    std::atomic<bool> written{false};
+    std::thread network([&] {
+        for (int i = 0; i < 60; ++i) connection().WriteLog(line);
+        written = true;
+    });
+    for (int i = 0; i < 60; ++i) connection().WriteLog(line);
+    ASSERT_TRUE(PumpUntil([&] { return written.load(); }));
+    network.join();
+    connection().WriteLog(u"最后");
+    EXPECT_EQ(connection().LogLineText(), u"最后");
+    const int64_t size = static_cast<int64_t>(logBytes().size());
+    EXPECT_LE(size, RelayLogMaxBytes + 2 * (RelayLogFullLine.length() + 2));
+    EXPECT_GT(size, RelayLogMaxBytes - 100'002);
+    const auto lines = logLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), RelayLogFullLine);
+    EXPECT_EQ(countLog(RelayLogFullLine), 1);
+    holder.reset();
+    RelayServerAddress.clear();
+    StartHolder(relay.relayPort(), relay.infoFileAddress());
+    ASSERT_TRUE(connection().IsConnected());
+    connection().WriteLog(u"又一行");
+    EXPECT_EQ(static_cast<int64_t>(logBytes().size()), size);
 }
 
 // The hundredth attempt that fails ends the chain; a retry notice with another wParam is ignored.

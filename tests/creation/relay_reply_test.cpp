@@ -105,18 +105,24 @@ TEST(RelayReply, LimitsByKind) {
     for (const int32_t kind : {3, 4, 100}) EXPECT_EQ(RelayReplyLimitMs(kind), 420'000) << kind;
 }
 
-// Threads file and take replies at once; each id comes out exactly once, a second reply replaces
-// the first.
+// Threads file and take replies at once; each awaited id comes out exactly once, a second reply
+// replaces the first, and replies nobody waits for (unknown ids, or after the wait ended) are
+// dropped.
 TEST(RelayReply, PendingReplyTableUnderThreads) {
     PendingReplyTable table;
+    for (int t = 0; t < 8; ++t)
+        for (int i = 0; i < 500; i += 2) table.Expect(t * 1000 + i);
     std::vector<std::thread> threads;
+    std::atomic<int> filed{0};
     for (int t = 0; t < 8; ++t) {
-        threads.emplace_back([&table, t] {
-            for (int i = 0; i < 500; ++i) table.Insert(t * 1000 + i, ReplyFrame(t * 1000 + i));
+        threads.emplace_back([&table, &filed, t] {
+            for (int i = 0; i < 500; ++i)
+                if (table.Insert(t * 1000 + i, ReplyFrame(t * 1000 + i))) ++filed;
         });
     }
     for (auto& thread : threads) thread.join();
-    EXPECT_EQ(table.Size(), 4000u);
+    EXPECT_EQ(filed.load(), 2000);
+    EXPECT_EQ(table.Size(), 2000u);
     std::atomic<int> taken{0};
     threads.clear();
     for (int t = 0; t < 8; ++t) {
@@ -126,12 +132,23 @@ TEST(RelayReply, PendingReplyTableUnderThreads) {
         });
     }
     for (auto& thread : threads) thread.join();
-    EXPECT_EQ(taken.load(), 4000);
-    table.Insert(5, ReplyFrame(1));
-    table.Insert(5, ReplyFrame(2));
+    EXPECT_EQ(taken.load(), 2000);
+    EXPECT_EQ(table.Size(), 0u);
+    table.Expect(5);
+    EXPECT_FALSE(table.Contains(5));
+    EXPECT_TRUE(table.Insert(5, ReplyFrame(1)));
+    EXPECT_TRUE(table.Insert(5, ReplyFrame(2)));
     ASSERT_TRUE(table.Contains(5));
     EXPECT_EQ(table.Take(5), ReplyFrame(2));
     EXPECT_FALSE(table.Take(5));
+    // The wait is over: a late reply is not kept.
+    EXPECT_FALSE(table.Insert(5, ReplyFrame(3)));
+    EXPECT_EQ(table.Size(), 0u);
+    // A wait that ends without a reply leaves nothing behind either.
+    table.Expect(6);
+    EXPECT_FALSE(table.Take(6));
+    EXPECT_FALSE(table.Insert(6, ReplyFrame(4)));
+    EXPECT_EQ(table.Size(), 0u);
 }
 
 TEST(RelayReply, LogFileNamesAndClientId) {

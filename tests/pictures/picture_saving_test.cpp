@@ -12,6 +12,8 @@
 #include "server/backend.h"
 #include "server/relay_test_support.h"
 #include "support/loopback_http_server.h"
+#include "support/memory_watch.h"
+#include "support/streaming_http_server.h"
 #include "util/file_basics.h"
 #include "util/text_codec.h"
 
@@ -157,6 +159,72 @@ TEST_F(SavingFixture, FailedWriteKeepsTheAddress) {
     WideText address = u"http://example.invalid/a.png";
     EXPECT_FALSE(SavePictureToPictureFolder(address, ByteBuffer(std::string_view("x")), {}, u"通义1"));
     EXPECT_EQ(address, WideText(u"http://example.invalid/a.png"));
+}
+
+// A picture address is read only when it is an http(s) address or a regular file inside the picture
+// folder once links are resolved: never a device, another folder, another scheme or a picture over
+// the size limit.
+TEST_F(SavingFixture, OnlyWebAddressesAndThePictureFolderAreRead) {
+    const std::string png = PngWithCloseTagAfterZero();
+    testsupport::LoopbackHttpServer server(
+        [&](const testsupport::ReceivedRequest&, int) { return testsupport::ServerReply::text(png); });
+    const std::filesystem::path pictures = data.path() / "配图";
+    std::filesystem::create_directories(pictures / "引擎");
+    std::ofstream(pictures / "引擎" / "图.png", std::ios::binary) << png;
+    std::ofstream(data.path() / "外面.png", std::ios::binary) << png;
+    std::filesystem::create_symlink(data.path() / "外面.png", pictures / "链到外面.png");
+    std::filesystem::create_symlink("/dev/zero", pictures / "链到零.png");
+    std::filesystem::create_directory_symlink(pictures / "引擎", pictures / "链到引擎");
+    // Sparse: over the limit without taking the disk.
+    std::ofstream(pictures / "大.png").close();
+    std::filesystem::resize_file(pictures / "大.png", PictureMaxBytes + 1);
+    const std::string inside = (pictures / "引擎" / "图.png").string();
+    const std::string web = server.url("/p.png");
+    const struct {
+        std::string address;
+        bool usable;
+        bool read;
+    } cases[] = {
+        {web, true, true},
+        {"HTTPS://127.0.0.1:1/p.png", true, false},  // usable; nothing listens there
+        {"hTTp" + web.substr(4), true, true},
+        {inside, true, true},
+        {(pictures / "链到引擎" / "图.png").string(), true, true},
+        {(pictures / "引擎" / ".." / ".." / "外面.png").string(), false, false},
+        {(data.path() / "外面.png").string(), false, false},
+        {(pictures / "链到外面.png").string(), false, false},
+        {(pictures / "链到零.png").string(), false, false},
+        {(pictures / "大.png").string(), true, false},
+        {pictures.string(), false, false},
+        {(pictures / "没有.png").string(), false, false},
+        {"/dev/zero", false, false},
+        {"/proc/self/mem", false, false},
+        {"file://" + inside, false, false},
+        {"ftp://127.0.0.1/p.png", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        const WideText address = FromUtf8(c.address);
+        EXPECT_EQ(IsUsablePictureAddress(address), c.usable) << c.address;
+        const ByteBuffer bytes = LoadPictureBytes(address, 10'000);
+        EXPECT_EQ(bytes.toString(), c.read ? png : std::string()) << c.address;
+    }
+}
+
+// A huge picture, declared or not, is cut off at the limit: the download stops early, is not tried
+// twice, gives nothing and leaves the process small; saving it fails with the address kept.
+TEST_F(SavingFixture, HugePicturesStopAtTheLimit) {
+    for (const bool declared : {true, false}) {
+        testsupport::StreamingHttpServer server(1500ull * 1024 * 1024, declared);
+        testsupport::MemoryWatch memory(3ll << 30);
+        EXPECT_TRUE(LoadPictureBytes(FromUtf8(server.url()), 60'000).empty()) << declared;
+        WideText address = FromUtf8(server.url());
+        EXPECT_FALSE(SavePictureToPictureFolder(address, {}, u"巨", u"引擎")) << declared;
+        EXPECT_EQ(address, FromUtf8(server.url()));
+        EXPECT_EQ(server.requests(), 2) << declared;
+        EXPECT_LT(server.bytesSent(), 2 * PictureMaxBytes + (64ull << 20)) << declared;
+        EXPECT_LT(memory.growth(), 300ll << 20) << declared << ": " << (memory.growth() >> 20) << " MB";
+    }
 }
 
 TEST(ErrorPageTest, OnlyTheTextBeforeTheFirstZeroCounts) {
