@@ -101,6 +101,7 @@ int32_t rg_ZhuChuangKouLei::OnDestroy(ObjectBase*, int32_t) {
     PictureStopRequested = 1;
     RelayHolder.Connection.Stop();
     SaveRestoreState(1);
+    closingArticle_.reset();
     return 0;
 }
 

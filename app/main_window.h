@@ -184,8 +184,14 @@ public:
     int32_t LayoutOnResize(ObjectBase* sender, int32_t extra, int32_t width, int32_t height);
     int32_t OnFirstActivated(ObjectBase* sender, int32_t extra);
     int32_t OnDestroy(ObjectBase* sender, int32_t extra);
-    // Mode 1 saves the control states and options, 0 restores them.
-    void SaveRestoreState(int32_t mode);
+    // Mode 1 saves the control states and options, 0 restores them. False when a save could not
+    // write a file that needed writing (a file the user made read-only is left alone, no failure).
+    bool SaveRestoreState(int32_t mode);
+    // The questions of a close that would lose the session's changes.
+    static inline const WideText ArticleReadFailedAtCloseText =
+        u"文章内容读取失败，关闭将丢失本次修改，是否仍然关闭？";
+    static inline const WideText SaveFailedAtCloseText =
+        u"文章和设置保存失败（磁盘已满或文件夹不可写），关闭将丢失本次修改，是否仍然关闭？";
     // The audience check and the 25 definition boxes with their custom entries, in section "AI定义".
     void SaveRestoreDefinitions(int32_t mode);
 
@@ -319,6 +325,9 @@ public:
 
 protected:
     void BindEvents() override;
+    // The close box (and every close that asks first): the state is saved before the window
+    // goes; when the article cannot be read or the files cannot be written the user decides.
+    bool onClosing(const plat::Window& window) override;
     // Creates every child control, parents first, in the building order.
     void BuildControls() override;
 
@@ -349,5 +358,13 @@ private:
     // Editing tools (main_window_tools.cpp): set from a run's first read of the selection until
     // its answer is shown; a tool click meanwhile only plays the busy sound.
     bool toolRunning_ = false;
+    // The article as the close read it, so that the destroy handler's save does not wait for the
+    // page again; one that could not be read leaves the stored article as it is.
+    struct ClosingArticle {
+        bool readFailed = false;
+        WideText html;
+    };
+    std::optional<ClosingArticle> closingArticle_;
+    bool closing_ = false;
     EventCounts counts_;
 };

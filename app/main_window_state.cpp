@@ -4,6 +4,8 @@
 #include <array>
 
 #include "app/main_window.h"
+#include "platform/outside_world.h"
+#include "platform/system_helpers.h"
 #include "util/file_basics.h"
 #include "widgets/control_states.h"
 
@@ -17,6 +19,12 @@ constexpr std::array<const char16_t*, 20> AudienceCaptions = {
 
 const WideText ArticleKey = u"文章内容";
 const WideText ReferenceKey = u"参考文档";
+
+// False only for a write that failed; a file the user made read-only is kept by choice.
+bool storeLongText(const WideText& key, const WideText& value) {
+    const WideText path = GlobalSettings.LongValuePath(key);
+    return path.isEmpty() || GlobalSettings.SetLongText(key, value) || IsWriteProtected(path);
+}
 
 void syncCombo(rg_KorvaneZuGeKuang1& box, int32_t way, const WideText& name = {}) {
     WideText key = name;
@@ -71,8 +79,9 @@ void rg_ZhuChuangKouLei::SaveRestoreDefinitions(int32_t mode) {
     }
 }
 
-void rg_ZhuChuangKouLei::SaveRestoreState(int32_t mode) {
+bool rg_ZhuChuangKouLei::SaveRestoreState(int32_t mode) {
     rg_KorvaneMFCZuJianPeiZhiLei& settings = GlobalSettings;
+    bool written = true;
     // 1. The picture panel keeps its own section (and, saving, writes the file when it changed).
     PicturePanel.SaveRestoreSettings(mode);
 
@@ -108,10 +117,16 @@ void rg_ZhuChuangKouLei::SaveRestoreState(int32_t mode) {
     if (mode != 0) {
         settings.SetInt(u"排版", TypesetRadioGroup.GetSelectedIndex());
         settings.SetBool(u"源代码", sourceMode != 0);
+        ClosingArticle article;
+        if (closingArticle_) {
+            article = *closingArticle_;
+        } else {
+            article.html = ArticleEditor.GetHtmlForSave();
+            article.readFailed = ArticleEditor.ReadFailed();
+        }
         // A failed read is no empty article: the stored one stays.
-        const WideText html = ArticleEditor.GetHtml();
-        if (!ArticleEditor.ReadFailed()) settings.SetLongText(ArticleKey, html);
-        settings.SetLongText(ReferenceKey, ReferenceDocument);
+        if (!article.readFailed) written &= storeLongText(ArticleKey, article.html);
+        written &= storeLongText(ReferenceKey, ReferenceDocument);
     } else {
         TypesetRadioGroup.SetSelectedIndex(settings.GetInt(u"排版", TypesetRadioGroup.GetSelectedIndex()));
         ArticleEditor.SetSourceMode(settings.GetBool(u"源代码", sourceMode != 0) ? 1 : 0);
@@ -132,11 +147,39 @@ void rg_ZhuChuangKouLei::SaveRestoreState(int32_t mode) {
         settings.SetInt(u"隐藏左侧", LeftPaneHidden);
         settings.SetInt(u"扩大编辑区", EditorEnlarged);
         // Written only when its content changed; a failed write leaves the old file in place.
-        settings.Save({});
+        if (!settings.Save({}) && !settings.Path.isEmpty() && !IsWriteProtected(settings.Path))
+            written = false;
     } else {
         LeftPaneHidden = readFlag(u"隐藏左侧", LeftPaneHidden);
         EditorEnlarged = readFlag(u"扩大编辑区", EditorEnlarged);
         ApplyLeftPaneState();
         ApplyEditorSize();
     }
+    return written;
+}
+
+bool rg_ZhuChuangKouLei::onClosing(const plat::Window& window) {
+    if (!(window == this->window())) return true;
+    // The read and the questions pump messages: a second close meanwhile is this one.
+    if (closing_) return false;
+    closing_ = true;
+    closingArticle_.reset();
+    WideText html = ArticleEditor.GetHtmlForSave();
+    const bool readFailed = ArticleEditor.ReadFailed();
+    bool close = true;
+    constexpr uint32_t question = plat::message_box::YesNo | plat::message_box::IconQuestion;
+    if (readFailed && WindowExists())
+        close = ShowMessageBox(ArticleReadFailedAtCloseText, question, u"信息:", this->window()) ==
+                plat::message_box::IdYes;
+    if (close) {
+        closingArticle_ = ClosingArticle{readFailed, std::move(html)};
+        // Saved now, while the user can still keep the window; the destroy handler saves again,
+        // which writes only what changed since.
+        if (!SaveRestoreState(1) && WindowExists())
+            close = ShowMessageBox(SaveFailedAtCloseText, question, u"信息:", this->window()) ==
+                    plat::message_box::IdYes;
+    }
+    if (!close) closingArticle_.reset();
+    closing_ = false;
+    return close;
 }

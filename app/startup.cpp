@@ -11,6 +11,7 @@
 #include "platform/system_helpers.h"
 #include "util/file_basics.h"
 #include "util/globals.h"
+#include "util/safe_file_write.h"
 #include "util/text_codec.h"
 #include "widgets/control_states.h"
 
@@ -50,7 +51,10 @@ int32_t rg_startup_class::RunStartSequence() {
     if (!CheckAndRenewStartStamp(dataFolder + LastStartStampName, hooks_.nowSeconds())) return 1;
     // 5.
     AboutText = BuildAboutText(MakerWebHostAddress);
-    // 6. A missing or unreadable file gives empty settings.
+    // 6. A missing or unreadable file gives empty settings. What a killed save left half
+    // written is removed first; the files it was meant to replace are whole.
+    RemoveStaleTemporaryFiles(dataFolder);
+    RemoveStaleTemporaryFiles(dataFolder + u"ini");
     GlobalSettings.Load(dataFolder + SettingsFileName);
     if (endRequested_) return 1;
     // 7. Binding, builder, created handler, shown, first activation.

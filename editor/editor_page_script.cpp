@@ -57,11 +57,11 @@ const WideText LocatePasteArea =
     u"rect.left+'x'+rect.top;";
 
 WideText ReplaceArticle(const WideText& html) {
-    return u"editor.html('" + EscapeForReplaceScript(html) + u"');";
+    return u"editor.html('" + EscapeForReplaceScript(html) + u"');true;";
 }
 
 WideText InsertAtCaret(const WideText& html) {
-    return u"editor.insertHtml(\"" + EscapeForInsertScript(html) + u"\");";
+    return u"editor.insertHtml(\"" + EscapeForInsertScript(html) + u"\");true;";
 }
 
 }  // namespace EditorPageScript
@@ -106,10 +106,10 @@ WideText EscapeForInsertScript(const WideText& html) {
     return text;
 }
 
-WideText RunScriptForText(plat::BrowserWindow& browser, const WideText& script, bool* failed) {
+WideText RunScriptForText(plat::BrowserWindow& browser, const WideText& script, bool* failed, int waitMs) {
     if (failed) *failed = true;
     if (!browser.window().exists()) return {};
-    WideText text = browser.runScript(script);
+    WideText text = browser.runScript(script, waitMs);
     if (text.isEmpty() || text == u"null") return {};
     if (failed) *failed = false;
     // A "%" written as an escape decodes to itself, so "%uXXXX" in the article stays text.

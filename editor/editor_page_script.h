@@ -1,16 +1,14 @@
 #pragma once
+#include "platform/browser/browser_window.h"
 #include "util/wide_text.h"
-
-namespace plat {
-class BrowserWindow;
-}
 
 // The scripts the web page editor runs in its KindEditor page, and the text rules around them.
 namespace EditorPageScript {
 
 // The toolbar's table button exists once KindEditor has built the editor.
 inline const WideText ReadinessTest = u"document.querySelector('[data-name=\"table\"]').outerHTML;";
-inline const WideText ReadArticle = u"editor.html();";
+// The article as KindEditor gives it, without its depth indents for a deeply nested one.
+inline const WideText ReadArticle = u"korvaneArticleHtml();";
 inline const WideText ReadSelection = u"editor.selectedHtml();";
 inline const WideText FocusEditor = u"editor.focus();";
 extern const WideText CopyAsRichText;
@@ -20,9 +18,10 @@ inline const WideText FocusPasteArea = u"document.querySelector('.ke-textarea').
 inline const WideText ConfirmWordPasteDialog =
     u"document.querySelector('.ke-button-common.ke-button').click();";
 
-// "editor.html('...');" with the HTML escaped by rule A.
+// "editor.html('...');true;" with the HTML escaped by rule A. The value is a plain true: the
+// editor object the call returns would be converted whole, its undo copies of the article included.
 [[nodiscard]] WideText ReplaceArticle(const WideText& html);
-// "editor.insertHtml(\"...\");" with the HTML escaped by rule B.
+// "editor.insertHtml(\"...\");true;" with the HTML escaped by rule B.
 [[nodiscard]] WideText InsertAtCaret(const WideText& html);
 
 }  // namespace EditorPageScript
@@ -37,9 +36,10 @@ inline const WideText ConfirmWordPasteDialog =
 // Runs a script and gives its string value: the JSON answer with its backslash escapes decoded
 // ("\n" gives CR LF; "%u" stays text) and, when longer than one code unit, its first and last
 // code unit (the quotes) removed. Empty without a browser window, after an error or without an
-// answer; `failed` (when given) tells those, and a "null" answer, from an empty text.
+// answer within `waitMs`; `failed` (when given) tells those, and a "null" answer, from an empty text.
 [[nodiscard]] WideText RunScriptForText(plat::BrowserWindow& browser, const WideText& script,
-                                        bool* failed = nullptr);
+                                        bool* failed = nullptr,
+                                        int waitMs = plat::BrowserWindow::ScriptWaitMs);
 
 // The article prepared for a copy at the display factor: every "font-size:<n>...;" with n >= 1
 // becomes "font-size: <n x f>px;", every td without a font size gets one of 15 x f pixels, and the

@@ -1,5 +1,8 @@
 #include "editor/web_page_editor.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "editor/editor_page_script.h"
 #include "platform/application.h"
 #include "platform/outside_world.h"
@@ -170,10 +173,24 @@ WideText rg_KorvaneWangYeBianJiQiLei::GetHtml() {
     return GetHtmlByScript(&readFailed_);
 }
 
+WideText rg_KorvaneWangYeBianJiQiLei::GetHtmlForSave() {
+    readFailed_ = false;
+    if (!HeldBackHtml.isEmpty()) return HeldBackHtml;
+    if (sourceMode()) return SourceView.GetText();
+    return GetHtmlByScript(&readFailed_, readWaitMs(SaveReadBaseMs));
+}
+
 WideText rg_KorvaneWangYeBianJiQiLei::GetSelectedHtml() {
     readFailed_ = false;
     if (sourceMode()) return SourceView.GetSelectedText();
-    return RunScriptForText(Browser, EditorPageScript::ReadSelection, &readFailed_);
+    return readPage(EditorPageScript::ReadSelection, &readFailed_,
+                    readWaitMs(plat::BrowserWindow::ScriptWaitMs));
+}
+
+// KindEditor formats the whole article on every read: a long one takes the page seconds.
+int rg_KorvaneWangYeBianJiQiLei::readWaitMs(int64_t baseMs) const {
+    const int64_t waitMs = baseMs + static_cast<int64_t>(knownLength_ / 1000) * WaitMsPerThousandUnits;
+    return static_cast<int>(std::min<int64_t>(waitMs, INT32_MAX));
 }
 
 void rg_KorvaneWangYeBianJiQiLei::InsertHtml(const WideText& html) {
@@ -304,14 +321,41 @@ void rg_KorvaneWangYeBianJiQiLei::PasteWord() {
 
 void rg_KorvaneWangYeBianJiQiLei::SetHtmlByScript(const WideText& html) {
     (void)Browser.runScript(EditorPageScript::ReplaceArticle(html));
+    knownLength_ = html.size();
+    // A large article takes the page longer than the script wait; reads wait for it.
+    if (Browser.scriptsPending()) {
+        pendingWriteLength_ = (writePending_ ? pendingWriteLength_ : 0) + html.size();
+        writePending_ = true;
+    }
 }
 
 void rg_KorvaneWangYeBianJiQiLei::InsertHtmlByScript(const WideText& html) {
     (void)Browser.runScript(EditorPageScript::InsertAtCaret(html));
+    knownLength_ += html.size();
 }
 
-WideText rg_KorvaneWangYeBianJiQiLei::GetHtmlByScript(bool* failed) {
-    return RunScriptForText(Browser, EditorPageScript::ReadArticle, failed);
+WideText rg_KorvaneWangYeBianJiQiLei::GetHtmlByScript(bool* failed, int waitMs) {
+    if (waitMs < 0) waitMs = readWaitMs(plat::BrowserWindow::ScriptWaitMs);
+    bool readFailed = false;
+    WideText html = readPage(EditorPageScript::ReadArticle, &readFailed, waitMs);
+    if (!readFailed) knownLength_ = html.size();
+    if (failed) *failed = readFailed;
+    return html;
+}
+
+WideText rg_KorvaneWangYeBianJiQiLei::readPage(const WideText& script, bool* failed, int waitMs) {
+    awaitPendingWrite();
+    return RunScriptForText(Browser, script, failed, waitMs);
+}
+
+void rg_KorvaneWangYeBianJiQiLei::awaitPendingWrite() {
+    if (!writePending_) return;
+    const int64_t limitMs =
+        PendingWriteBaseMs + static_cast<int64_t>(pendingWriteLength_ / 1000) * WaitMsPerThousandUnits;
+    writePending_ = false;
+    pendingWriteLength_ = 0;
+    // Past the limit the read runs all the same and fails as any late read does.
+    (void)Browser.waitForPendingScripts(limitMs);
 }
 
 void rg_KorvaneWangYeBianJiQiLei::focusPage() {

@@ -28,6 +28,11 @@ public:
     static constexpr int PollIntervalMs = 100;
     // Posted to the component's own window whenever the browser finished loading the page.
     static constexpr uint32_t PageLoadedMessage = 0x0400 + 103;
+    // Waits of the page's work: a base plus a time per 1,000 code units of the article, generous
+    // enough for a loaded machine.
+    static constexpr int64_t PendingWriteBaseMs = 20'000;
+    static constexpr int64_t SaveReadBaseMs = 20'000;
+    static constexpr int64_t WaitMsPerThousandUnits = 20;
     static inline const WideText InitialHtml = u"<p>\r\nKindEditor\r\n</p>";
     static inline const WideText PageRelativePath = u"kindeditor/Korvane.html";
 
@@ -43,9 +48,15 @@ public:
     [[nodiscard]] const plat::Window& window() const { return window_; }
 
     void SetHtml(const WideText& html);
+    // Reads made while the page still applies an earlier SetHtml wait for it first; a read waits
+    // for the page's answer the script wait plus a time that grows with the article's size.
     [[nodiscard]] WideText GetHtml();
+    // GetHtml for the save at close: waits for the page's answer as long as it needs, within a
+    // limit that grows with the article's size.
+    [[nodiscard]] WideText GetHtmlForSave();
     [[nodiscard]] WideText GetSelectedHtml();
-    // Whether the last GetHtml or GetSelectedHtml could not read the page (its result is then empty).
+    // Whether the last GetHtml, GetHtmlForSave or GetSelectedHtml could not read the page (its
+    // result is then empty).
     [[nodiscard]] bool ReadFailed() const { return readFailed_; }
     void InsertHtml(const WideText& html);
     void SetSourceMode(int32_t on);
@@ -89,7 +100,11 @@ private:
     void placeSourceView();
     void SetHtmlByScript(const WideText& html);
     void InsertHtmlByScript(const WideText& html);
-    [[nodiscard]] WideText GetHtmlByScript(bool* failed = nullptr);
+    // A wait below 0 is the wait of an ordinary read.
+    [[nodiscard]] WideText GetHtmlByScript(bool* failed = nullptr, int waitMs = -1);
+    [[nodiscard]] int readWaitMs(int64_t baseMs) const;
+    [[nodiscard]] WideText readPage(const WideText& script, bool* failed, int waitMs);
+    void awaitPendingWrite();
     void focusPage();
 
     int32_t onSwitchClicked(ObjectBase* sender, int32_t extra);
@@ -102,4 +117,9 @@ private:
     bool readFailed_ = false;
     std::function<void()> readyObserver_;
     int64_t readyAtMs_ = -1;
+    // The page's article as far as we know its size, and the HTML given to the page whose
+    // answer had not come when SetHtml returned.
+    size_t knownLength_ = 0;
+    bool writePending_ = false;
+    size_t pendingWriteLength_ = 0;
 };

@@ -20,7 +20,8 @@ public:
     TextToIntMap SectionIndex;
 
     // Replaces the whole content by the file's (a missing or unreadable file gives an empty set).
-    // Always returns 1.
+    // A file without our mark that is UTF-8 and cannot be our UTF-16 is read as UTF-8 (also after
+    // the UTF-8 mark); zero code units are skipped. Always returns 1.
     int32_t Load(const WideText& path);
     // Writes the file when the content changed; an empty path means the path of the last Load.
     // True when nothing needed writing or the new file is in place. A failed write keeps the old

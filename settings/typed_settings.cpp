@@ -1,5 +1,6 @@
 #include "settings/typed_settings.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "util/file_basics.h"
@@ -94,14 +95,19 @@ WideText rg_KorvanePeiZhiLei::GetLongText(const WideText& key, const WideText& d
         return defaultValue;
     }
     LongValueContents[LongValueName(key)] = bytes;
-    return Utf16LeBytesToText(bytes);
+    // A zero code unit (a damaged file) is dropped, not the end: writing back a text cut there
+    // would lose the rest of the file.
+    return Utf16LeBytesToTextWhole(bytes);
 }
 
 bool rg_KorvanePeiZhiLei::SetLongText(const WideText& key, const WideText& value) {
     const WideText path = LongValuePath(key);
     if (path.isEmpty()) return false;
     const WideText name = LongValueName(key);
-    const ByteBuffer bytes(value);
+    // A stored zero code unit would end the value for any reader that stops there.
+    WideText stored = value;
+    stored.erase(std::remove(stored.begin(), stored.end(), u'\0'), stored.end());
+    const ByteBuffer bytes(stored);
     const auto known = LongValueContents.find(name);
     if (!bytes.empty() && known != LongValueContents.end() && known->second == bytes) return true;
     if (IsWriteProtected(path) || !WriteFileCreatingFolders(path, bytes)) return false;

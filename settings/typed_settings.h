@@ -23,10 +23,12 @@ public:
     [[nodiscard]] bool GetBool(const WideText& key, bool defaultValue);
     bool SetBool(const WideText& key, bool value);
 
-    // A missing file gives the default; an existing empty file the empty text.
+    // A missing file gives the default; an existing empty file the empty text. The whole file is
+    // read; zero code units in it are skipped.
     [[nodiscard]] WideText GetLongText(const WideText& key, const WideText& defaultValue);
     // Written at once, and only when the content differs from what the file is known to hold
-    // (an empty value is always written). False when the file could not be written.
+    // (an empty value is always written). Zero code units are left out. False when the file could
+    // not be written.
     bool SetLongText(const WideText& key, const WideText& value);
 
     // The settings file's title (none for "软件配置") + "[" + CurrentSection + "]" + key.

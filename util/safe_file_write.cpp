@@ -1,9 +1,11 @@
 #include "util/safe_file_write.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -58,10 +60,34 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+constexpr std::string_view TemporaryMarker = ".tmp-";
+
 std::string temporaryNameFor(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
-    return "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-           std::to_string(counter.fetch_add(1));
+    return "." + target.filename().string() + std::string(TemporaryMarker) + std::to_string(::getpid()) +
+           "-" + std::to_string(counter.fetch_add(1));
+}
+
+bool allDigits(std::string_view text) {
+    return !text.empty() && text.size() <= 12 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The process id in a name temporaryNameFor made, 0 for any other name.
+pid_t writerOfTemporaryName(std::string_view name) {
+    if (name.size() < 2 || name.front() != '.') return 0;
+    const size_t marker = name.rfind(TemporaryMarker);
+    if (marker == std::string_view::npos || marker < 2) return 0;
+    const std::string_view rest = name.substr(marker + TemporaryMarker.size());
+    const size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || !allDigits(rest.substr(0, dash)) ||
+        !allDigits(rest.substr(dash + 1)))
+        return 0;
+    return static_cast<pid_t>(std::stoll(std::string(rest.substr(0, dash))));
+}
+
+bool processRuns(pid_t pid) {
+    return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
 void syncFolder(const fs::path& folder) {
@@ -109,4 +135,16 @@ bool WriteFileSafely(const WideText& path, std::string_view bytes) {
     }
     syncFolder(folder);
     return true;
+}
+
+void RemoveStaleTemporaryFiles(const WideText& folder) {
+    std::error_code ec;
+    fs::directory_iterator it(fs::path(ToUtf8(folder)), ec);
+    if (ec) return;
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const pid_t writer = writerOfTemporaryName(it->path().filename().string());
+        std::error_code fileError;
+        if (writer <= 0 || !it->is_regular_file(fileError) || processRuns(writer)) continue;
+        fs::remove(it->path(), fileError);
+    }
 }

@@ -10,6 +10,10 @@
 // True when the new content is in place; on false the previous content is untouched.
 bool WriteFileSafely(const WideText& path, std::string_view bytes);
 
+// Removes from the folder (not its sub-folders) the temporary files of safe writes whose process
+// no longer runs: what a killed save left behind. Files of running processes are left alone.
+void RemoveStaleTemporaryFiles(const WideText& folder);
+
 namespace hooks {
 
 // Where a safe write can be made to fail, so tests can check that nothing is lost.

@@ -298,3 +298,14 @@ WideText Utf16LeBytesToText(const ByteBuffer& bytes) {
     }
     return text;
 }
+
+WideText Utf16LeBytesToTextWhole(const ByteBuffer& bytes) {
+    WideText text;
+    text.reserve((bytes.size() + 1) / 2);
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        const char16_t unit =
+            static_cast<char16_t>(bytes[i] | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0));
+        if (unit != 0) text += unit;
+    }
+    return text;
+}

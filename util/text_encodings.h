@@ -59,3 +59,5 @@ void SwapByteOrder16(ByteBuffer& bytes);
 
 // UTF-16LE bytes decoded up to the first zero code unit; an odd last byte is a unit of its own.
 [[nodiscard]] WideText Utf16LeBytesToText(const ByteBuffer& bytes);
+// The same over all the bytes: a zero code unit is read as nothing, so what follows it is kept.
+[[nodiscard]] WideText Utf16LeBytesToTextWhole(const ByteBuffer& bytes);

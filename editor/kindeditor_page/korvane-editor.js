@@ -34,3 +34,45 @@ KindEditor.ready(function (K) {
         editor.resize('100%', window.innerHeight + 'px');
     });
 });
+
+// KindEditor indents every block by its depth when it gives the article back, so a deeply nested
+// answer (the page nests up to 512 levels) would come back as megabytes of tabs, taking seconds.
+// Such an article is given back without the indents; ordinary articles keep KindEditor's form.
+var korvaneIndentDepthLimit = 64;
+
+function korvaneDepthExceeds(root, limit) {
+    var node = root.firstElementChild, depth = 1;
+    while (node) {
+        if (depth > limit) {
+            return true;
+        }
+        if (node.firstElementChild) {
+            node = node.firstElementChild;
+            depth++;
+            continue;
+        }
+        while (node && !node.nextElementSibling) {
+            node = node.parentElement;
+            depth--;
+            if (node === root) {
+                return false;
+            }
+        }
+        node = node && node.nextElementSibling;
+    }
+    return false;
+}
+
+function korvaneArticleHtml() {
+    if (!korvaneDepthExceeds(editor.edit.doc.body, korvaneIndentDepthLimit)) {
+        return editor.html();
+    }
+    var wellFormat = editor.wellFormatMode;
+    editor.wellFormatMode = false;
+    try {
+        return editor.html();
+    } finally {
+        editor.wellFormatMode = wellFormat;
+    }
+}
+

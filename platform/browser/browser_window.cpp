@@ -39,6 +39,9 @@ struct BrowserCore {
     QUrl expectedAddress;  // the one page the main frame may show
     uint64_t uncaughtErrors = 0;
     bool rendererGone = false;
+    // Scripts run and not yet answered; a renderer that ends answers none of them.
+    int unanswered = 0;
+    uint64_t rendererGeneration = 0;
 };
 
 }  // namespace detail
@@ -135,7 +138,11 @@ bool BrowserWindow::create(const Window& parent, int x, int y, int width, int he
     const std::weak_ptr<detail::BrowserCore> weak = core_;
     QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page,
                      [weak](QWebEnginePage::RenderProcessTerminationStatus, int) {
-                         if (const auto core = weak.lock()) core->rendererGone = true;
+                         if (const auto core = weak.lock()) {
+                             core->rendererGone = true;
+                             core->unanswered = 0;
+                             ++core->rendererGeneration;
+                         }
                      });
     QObject::connect(page, &QWebEnginePage::loadStarted, page, [weak] {
         if (const auto core = weak.lock()) core->rendererGone = false;
@@ -169,22 +176,29 @@ WideText BrowserWindow::address() const {
     return FromQString(url.isLocalFile() ? url.toLocalFile() : url.toString());
 }
 
-WideText BrowserWindow::runScript(const WideText& script) {
+WideText BrowserWindow::runScript(const WideText& script, int waitMs) {
     if (core_->scriptObserver) core_->scriptObserver(script);
     QPointer<QWebEnginePage> page = core_->page;
     if (!page || !window_.exists()) return {};
     const std::shared_ptr<detail::BrowserCore> core = core_;  // survives a destroy inside the wait
     const uint64_t errorsBefore = core->uncaughtErrors;
     auto answer = std::make_shared<ScriptAnswer>();
-    page->runJavaScript(ToQString(script), QWebEngineScript::MainWorld, [answer](const QVariant& value) {
-        answer->value = value;
-        answer->done = true;
-    });
+    const std::weak_ptr<detail::BrowserCore> weak = core;
+    const uint64_t generation = core->rendererGeneration;
+    ++core->unanswered;
+    page->runJavaScript(ToQString(script), QWebEngineScript::MainWorld,
+                        [answer, weak, generation](const QVariant& value) {
+                            answer->value = value;
+                            answer->done = true;
+                            const auto owner = weak.lock();
+                            if (owner && owner->rendererGeneration == generation && owner->unanswered > 0)
+                                --owner->unanswered;
+                        });
     // The answer arrives as an event: wait for events, woken every 10 ms to look at the clock.
     // Real time, also while a test's virtual clock runs.
     QTimer slice;
     slice.start(10);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScriptWaitMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, waitMs));
     while (!answer->done && page && !core->rendererGone && std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (!answer->done || core->rendererGone) return {};
@@ -194,6 +208,22 @@ WideText BrowserWindow::runScript(const WideText& script) {
 
 void BrowserWindow::setLoadFinishedHandler(std::function<void(bool ok)> handler) {
     core_->loadFinishedHandler = std::move(handler);
+}
+
+bool BrowserWindow::scriptsPending() const {
+    return core_->page && window_.exists() && !core_->rendererGone && core_->unanswered > 0;
+}
+
+bool BrowserWindow::waitForPendingScripts(int64_t limitMs) {
+    const std::shared_ptr<detail::BrowserCore> core = core_;
+    QTimer slice;
+    slice.start(10);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(0, limitMs));
+    while (core->page && !core->rendererGone && core->unanswered > 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return !(core->page && !core->rendererGone && core->unanswered > 0);
 }
 
 void BrowserWindow::focus() {

@@ -31,11 +31,17 @@ public:
     void navigateToFile(const WideText& path);
     [[nodiscard]] WideText address() const;
 
-    // Runs a script in the page's own world and waits at most ScriptWaitMs of real time for its
+    // Runs a script in the page's own world and waits at most `waitMs` of real time for its
     // value, dispatching window messages meanwhile. The value comes back as JSON text: "null" for
     // undefined or null, empty after an error, without an answer in time, or without a browser.
-    [[nodiscard]] WideText runScript(const WideText& script);
+    [[nodiscard]] WideText runScript(const WideText& script, int waitMs = ScriptWaitMs);
     static constexpr int ScriptWaitMs = 500;
+    // Whether the page still works on a script whose caller stopped waiting for it. Scripts run
+    // one after the other, so a script run now starts only after those.
+    [[nodiscard]] bool scriptsPending() const;
+    // Dispatches window messages until no script is pending, the renderer is gone or `limitMs` of
+    // real time passed; true when none is pending.
+    bool waitForPendingScripts(int64_t limitMs);
 
     // Called (on the UI thread, from the browser's own notice) whenever a load of the main frame
     // ended: true when it succeeded.

@@ -147,6 +147,19 @@ TEST_F(StartSequence, CreatesTheMainWindowCentred) {
     }
 }
 
+// What a save killed in the last run left half written (its process is gone) is removed at the
+// start, beside the settings file and among the long values; the files themselves stay whole.
+TEST_F(StartSequence, StartRemovesTheTemporaryFilesOfKilledSaves) {
+    std::filesystem::create_directories(at("ini"));
+    put("软件配置.ini", "\xFF\xFE" + ToUtf16LeBytes(u"[主界面]\r\n隐藏左侧=0\r\n"));
+    put(".软件配置.ini.tmp-99999999-0", "\xFF\xFE[");
+    put("ini/.[开始创作]文章内容.tmp-99999999-4", "<p>half");
+    ASSERT_EQ(startup.RunGuarded(), 1);
+    EXPECT_FALSE(exists(".软件配置.ini.tmp-99999999-0"));
+    EXPECT_FALSE(exists("ini/.[开始创作]文章内容.tmp-99999999-4"));
+    EXPECT_EQ(startup.MainWindow.LeftPaneHidden, 0);
+}
+
 // Esc does not close the main window; the close box does, and the destroy handler stops the relay
 // client before saving.
 TEST_F(StartSequence, EscKeepsTheWindowOpenAndClosingRunsTheDestroyHandler) {

@@ -454,4 +454,68 @@ TEST_F(WindowState, UnwritableFilesLoseNothing) {
     EXPECT_TRUE(settingsText().contains(u"组合框主标题.内容=第三次"));
 }
 
+// A long-value file holding a zero code unit (a damaged file): the close writes the whole
+// article back, not the text before the zero.
+TEST_F(WindowState, ArticleWithAZeroCodeUnitKeepsItsLength) {
+    std::filesystem::create_directories(at("ini"));
+    const WideText tail(10'500, u'文');
+    const std::string bytes = ToUtf16LeBytes(u"<p>前言</p>") + std::string(2, '\0') + ToUtf16LeBytes(tail);
+    put("ini/[开始创作]文章内容", bytes);
+    open();
+    close();
+    EXPECT_EQ(read("ini/[开始创作]文章内容").size(), bytes.size() - 2);
+    EXPECT_EQ(longText("文章内容"), u"<p>前言</p>" + tail);
+}
+
+// A settings file saved as UTF-8 by hand is taken in, not replaced by the defaults, and written
+// back in the program's own form.
+TEST_F(WindowState, SettingsFileInUtf8IsReadAndWrittenBackInOurForm) {
+    put("软件配置.ini", ToUtf8(u"[创作主题]\r\n组合框主标题.内容=手写的标题\r\n[主界面]\r\n隐藏左侧=0\r\n"));
+    W& w = open();
+    EXPECT_EQ(w.MainTitleBox.GetText(), u"手写的标题");
+    EXPECT_EQ(w.LeftPaneHidden, 0);
+    close();
+    EXPECT_EQ(read("软件配置.ini").substr(0, 2), "\xFF\xFE");
+    EXPECT_TRUE(section(u"创作主题").contains(u"组合框主标题.内容=手写的标题"));
+    EXPECT_TRUE(section(u"主界面").contains(u"隐藏左侧=0"));
+}
+
+// Files that cannot be written at close (a full disk, a folder that takes no new file): the close
+// box says so and asks; "no" keeps the window with the session's changes, and a later close
+// that can write saves them.
+TEST_F(WindowState, FailedSaveAtCloseAsksBeforeTheWindowCloses) {
+    struct Case {
+        const char* what;
+        hooks::FileWriteStage stage;
+    };
+    for (const Case c : {Case{"disk full", hooks::FileWriteStage::Write},
+                         Case{"folder takes no file", hooks::FileWriteStage::Open}}) {
+        W& first = open();
+        first.ArticleEditor.SetHtml(u"<p>第一次</p>");
+        close();
+        const std::string article = read("ini/[开始创作]文章内容");
+
+        W& w = open();
+        w.MainTitleBox.SetText(u"改过的标题");
+        w.ArticleEditor.SetHtml(u"<p>第二次</p>");
+        hooks::SetFileWriteFault(
+            [&c](hooks::FileWriteStage stage, const WideText&) { return stage == c.stage; });
+        world.messageBoxes.clear();
+        world.messageBoxAnswers = {plat::message_box::IdNo};
+        plat::CloseForm(w.window());
+        ASSERT_TRUE(w.WindowExists()) << c.what;
+        ASSERT_EQ(world.messageBoxes.size(), 1u) << c.what;
+        EXPECT_EQ(world.messageBoxes[0].text, W::SaveFailedAtCloseText) << c.what;
+        EXPECT_EQ(read("ini/[开始创作]文章内容"), article) << c.what;
+
+        hooks::SetFileWriteFault({});
+        plat::CloseForm(w.window());
+        EXPECT_FALSE(w.WindowExists()) << c.what;
+        EXPECT_EQ(world.messageBoxes.size(), 1u) << c.what;
+        EXPECT_EQ(longText("文章内容"), u"<p>第二次</p>") << c.what;
+        EXPECT_TRUE(section(u"创作主题").contains(u"组合框主标题.内容=改过的标题")) << c.what;
+        window.reset();
+    }
+}
+
 }  // namespace

@@ -118,6 +118,64 @@ TEST_F(EditorFixture, LateAnswerIsAFailedRead) {
     EXPECT_FALSE(editor->ReadFailed());
 }
 
+// The page applies a large SetHtml for seconds after the call returned; a read issued meanwhile
+// waits for it and gives the new article, the article and the selection alike. A renderer that
+// goes away meanwhile still gives a failed read, at once.
+TEST_F(EditorFixture, ReadsAfterALargeSetHtmlGiveTheNewArticle) {
+    createReadyEditor();
+    const auto article = [](const WideText& marker) {
+        WideText html;
+        for (int i = 0; html.size() < 1'000'000; ++i)
+            html += u"<p>第" + WideText::number(i) + u"段 text 文字</p>";
+        return html + u"<p>" + marker + u"</p>";
+    };
+    editor->SetHtml(article(u"第一篇结尾"));
+    const WideText html = editor->GetHtml();
+    EXPECT_FALSE(editor->ReadFailed());
+    EXPECT_TRUE(html.contains(u"第一篇结尾"));
+
+    editor->SetHtml(article(u"第二篇结尾"));
+    (void)editor->GetSelectedHtml();
+    EXPECT_FALSE(editor->ReadFailed());
+    EXPECT_TRUE(editor->GetHtml().contains(u"第二篇结尾"));
+    EXPECT_FALSE(editor->ReadFailed());
+
+    editor->SetHtml(article(u"第三篇结尾"));
+    const int64_t pid = editor->Browser.renderProcessId();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(editor->GetHtml(), WideText());
+    EXPECT_TRUE(editor->ReadFailed());
+    // Well inside the wait for the page, which is some twenty seconds for a million code units.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+// An answer nested thousands of levels deep: reading it costs no more than its size (KindEditor's
+// indents would make megabytes of it), the source view shows it, and a later answer shows.
+TEST_F(EditorFixture, DeeplyNestedAnswerLeavesTheEditorWorking) {
+    createReadyEditor();
+    for (const int levels : {600, 3000}) {
+        WideText nested;
+        for (int i = 0; i < levels; ++i) nested += u"<div>";
+        nested += u"最深处";
+        for (int i = 0; i < levels; ++i) nested += u"</div>";
+        editor->SetHtml(nested);
+        const WideText html = editor->GetHtml();
+        EXPECT_FALSE(editor->ReadFailed()) << levels;
+        EXPECT_TRUE(html.contains(u"最深处")) << levels;
+        EXPECT_LT(html.size(), 2 * nested.size()) << levels;
+        editor->SetSourceMode(1);
+        EXPECT_TRUE(editor->SourceView.GetText().contains(u"最深处")) << levels;
+        editor->SetSourceMode(0);
+        EXPECT_TRUE(editor->GetHtml().contains(u"最深处")) << levels;
+
+        editor->SetHtml(u"<p>正常的回答</p>");
+        EXPECT_EQ(editor->GetHtml(), WideText(u"<p>\r\n\t正常的回答\r\n</p>")) << levels;
+        EXPECT_FALSE(editor->ReadFailed()) << levels;
+    }
+}
+
 // The views share one rectangle; the switch only restacks them and hands the text over.
 TEST_F(EditorFixture, SwitchingWithoutAnEditRewritesNothing) {
     struct Counter : public Generated<Counter> {

@@ -162,11 +162,10 @@ TEST_F(SettingsFile, LoadsWhatItCanFromBadFiles) {
         {"no mark", good, "[s]j=w,k=v;"},
         {"truncated inside a code unit", "\xFF\xFE" + good.substr(0, 15), "[s]k=v;"},
         {"odd byte count", "\xFF\xFE" + ToUtf16LeBytes(u"[s]\r\nk=") + "A", "[s]k=A;"},
-        {"a zero unit ends the text", "\xFF\xFE" + ToUtf16LeBytes(u"[s]\r\nk=1") + std::string(2, '\0') + "j",
-         "[s]k=1;"},
+        {"a zero unit is skipped", "\xFF\xFE" + ToUtf16LeBytes(u"[s]\r\nk=1") + std::string(2, '\0') + "j",
+         "[s]k=1j;"},
         {"only the mark", "\xFF\xFE", ""},
         {"one byte", "[", ""},
-        {"UTF-8 with its mark", "\xEF\xBB\xBF[s]\r\nk=v\r\n", ""},
         {"garbage", std::string("\x01\xD8\x41\xDC\xFF\xFF\x3D\x00\x0D\x00", 10), ""},
     };
     int n = 0;
@@ -177,6 +176,35 @@ TEST_F(SettingsFile, LoadsWhatItCanFromBadFiles) {
         EXPECT_EQ(set.Load(wide(name)), 1) << c.label;
         EXPECT_EQ(dump(set), c.expected) << c.label;
         EXPECT_TRUE(set.Save()) << c.label;
+    }
+}
+
+// A file saved by hand in another form keeps every value and is written back in ours by the
+// next Save; a zero code unit loses nothing after it.
+TEST_F(SettingsFile, OtherEncodingsAndZeroUnitsKeepTheirValues) {
+    struct Case {
+        const char* label;
+        std::string bytes;
+    };
+    const std::u16string text = u"[界面]\r\n标题=春天 ✓\r\n[s]\r\nk=v\r\n";
+    const std::string zero(2, '\0');
+    const Case cases[] = {
+        {"UTF-8 without a mark", ToUtf8(text)},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + ToUtf8(text)},
+        {"UTF-8 with a line break only", ToUtf8(u"[界面]\n标题=春天 ✓\n[s]\nk=v\n")},
+        {"UTF-16 without a mark", ToUtf16LeBytes(text)},
+        {"UTF-16 with a zero unit", "\xFF\xFE" + ToUtf16LeBytes(u"[界面]\r\n标题=春天 ") + zero +
+                                        ToUtf16LeBytes(u"✓\r\n[s]\r\nk=v\r\n")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "form" + std::to_string(n++) + ".ini";
+        put(name, c.bytes);
+        rg_KorvaneNeiCunPeiZhiJiLei set;
+        set.Load(wide(name));
+        EXPECT_EQ(dump(set), "[s]k=v;[界面]标题=春天 ✓;") << c.label;
+        EXPECT_TRUE(set.Save()) << c.label;
+        EXPECT_EQ(read(name), fileBytes(u"[s]\r\nk=v\r\n[界面]\r\n标题=春天 ✓\r\n")) << c.label;
     }
 }
 

@@ -145,6 +145,23 @@ TEST_F(TypedSettings, ReadingALongValueRemembersWhatTheFileHolds) {
     EXPECT_EQ(settings.GetLongText(u"missing", u"dflt"), WideText(u"now"));
 }
 
+// A zero code unit in a long-value file (a damaged file) does not end the value: everything after
+// it is read, and writing the value back keeps it whole. The program never writes one.
+TEST_F(TypedSettings, ZeroCodeUnitsNeitherEndNorEnterALongValue) {
+    const WideText tail(21'000, u'文');
+    put("ini/[s]article", ToUtf16LeBytes(u"<p>前</p>") + std::string(2, '\0') + ToUtf16LeBytes(tail));
+    rg_KorvanePeiZhiLei settings;
+    settings.Load(wide("软件配置.ini"));
+    settings.CurrentSection = u"s";
+    const WideText value = settings.GetLongText(u"article", {});
+    EXPECT_EQ(value, u"<p>前</p>" + tail);
+    EXPECT_TRUE(settings.SetLongText(u"article", value));
+    EXPECT_EQ(read("ini/[s]article"), ToUtf16LeBytes(u"<p>前</p>" + tail));
+
+    EXPECT_TRUE(settings.SetLongText(u"other", WideText(u"a") + u'\0' + u"b"));
+    EXPECT_EQ(read("ini/[s]other"), ToUtf16LeBytes(u"ab"));
+}
+
 // A long value that could not be written is written by the next call with the same value.
 TEST_F(TypedSettings, FailedLongValueWriteIsRetried) {
     rg_KorvanePeiZhiLei settings;

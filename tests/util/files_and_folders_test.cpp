@@ -1,7 +1,9 @@
 #include "util/files_and_folders.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -185,6 +187,59 @@ TEST_F(FilesTest, WriteRetriesOnceAndNeverLosesTheOldContent) {
         EXPECT_EQ(read("f"), c.content);
         EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1);
     }
+}
+
+// A save killed before its rename leaves its temporary file; the next start removes such files
+// of processes that are gone, and nothing else.
+TEST_F(FilesTest, StaleTemporaryFilesOfKilledSavesAreRemoved) {
+    put("settings.ini", "old");
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+        hooks::SetFileWriteFault([](hooks::FileWriteStage stage, const WideText&) {
+            while (stage == hooks::FileWriteStage::Rename) ::pause();
+            return false;
+        });
+        (void)WriteFileSafely(wide("settings.ini"), "new content");
+        ::_exit(0);
+    }
+    ASSERT_GT(saver, 0);
+    const auto temporaries = [this] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(root_))
+            if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    for (int i = 0; i < 3000 && temporaries().empty(); ++i) ::usleep(10'000);
+    ::kill(saver, SIGKILL);
+    ::waitpid(saver, nullptr, 0);
+    ASSERT_EQ(temporaries().size(), 1u);
+    const std::string killed = temporaries().front();
+
+    // A process that still runs may be in the middle of its save.
+    const pid_t running = ::fork();
+    if (running == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const std::string live = ".settings.ini.tmp-" + std::to_string(running) + "-0";
+    const std::string own = ".settings.ini.tmp-" + std::to_string(::getpid()) + "-7";
+    const std::vector<std::string> others = {"settings.ini.tmp-99999999-0", ".settings.ini.tmp-x-0",
+                                             ".tmp-99999999-0", "notes.txt"};
+    for (const std::string& name : others) put(name, "keep");
+    put(live, "partial");
+    put(own, "partial");
+    put("sub/.settings.ini.tmp-99999999-0", "partial");
+
+    RemoveStaleTemporaryFiles(FromUtf8(root_.string()));
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+    EXPECT_FALSE(fs::exists(at(killed)));
+    EXPECT_TRUE(fs::exists(at(live)));
+    EXPECT_TRUE(fs::exists(at(own)));
+    for (const std::string& name : others) EXPECT_TRUE(fs::exists(at(name))) << name;
+    EXPECT_TRUE(fs::exists(at("sub/.settings.ini.tmp-99999999-0")));
+    EXPECT_EQ(read("settings.ini"), "old");
 }
 
 TEST_F(FilesTest, MoveRenamesOrReplacesAFile) {

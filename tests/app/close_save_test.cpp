@@ -1,0 +1,203 @@
+// The save at close with the real editor page: large articles on a loaded machine, a renderer that
+// does not answer, files that cannot be written. The window is closed by its close box.
+#include <signal.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/main_window.h"
+#include "app_test_support.h"
+#include "platform/application.h"
+#include "platform/fake_outside_world.h"
+#include "platform/forms.h"
+#include "support/cpu_load.h"
+#include "util/safe_file_write.h"
+#include "util/system_hooks.h"
+#include "widgets/control_states.h"
+#include "widgets/window_helpers.h"
+
+namespace {
+
+using W = rg_ZhuChuangKouLei;
+namespace box = plat::message_box;
+
+// The workbench's own page, assembled beside the program.
+WideText WorkbenchEditorPage() {
+    return FromUtf8(
+        (std::filesystem::path(QUORELLA_EXE).parent_path() / "kindeditor" / "Korvane.html").string());
+}
+
+bool PumpUntil(const std::function<bool()>& condition, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        ProcessPendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Paragraphs of CJK text up to about `length` code units; the last one holds `marker`.
+WideText Article(size_t length, const WideText& marker) {
+    WideText html;
+    html.reserve(length + 256);
+    int paragraph = 0;
+    while (html.size() < length) {
+        html += u"<p>第" + WideText::number(paragraph++) + u"段";
+        html.append(180, u'文');
+        html += u"</p>";
+    }
+    return html + u"<p>" + marker + u"</p>";
+}
+
+class CloseSave : public TempFolderTest {
+protected:
+    // WebEngine's first start on a busy machine takes a few seconds.
+    static constexpr int ReadyTimeoutMs = 60000;
+
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        plat::SetDpiScaleForTesting(1.0);
+        ResetScaleByDpiForTesting();
+        rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting(WorkbenchEditorPage);
+    }
+    void TearDown() override {
+        hooks::SetFileWriteFault({});
+        resumeRenderer();
+        if (window) window->Destroy();
+        window.reset();
+        rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting({});
+        plat::SetDpiScaleForTesting(0);
+        ResetScaleByDpiForTesting();
+        GlobalSettings = rg_KorvaneMFCZuJianPeiZhiLei();
+        TempFolderTest::TearDown();
+    }
+
+    // A start on the data folder, with the editor page ready.
+    W& open() {
+        window.reset();
+        GlobalSettings = rg_KorvaneMFCZuJianPeiZhiLei();
+        GlobalSettings.Load(wide("软件配置.ini"));
+        window = std::make_unique<W>();
+        EXPECT_TRUE(window->CreateForm());
+        EXPECT_TRUE(PumpUntil([this] { return window->ArticleEditor.ReadyFlag == 1; }, ReadyTimeoutMs))
+            << "editor page never ready";
+        return *window;
+    }
+    // The close box; true when the window is gone.
+    bool closeByTheBox() {
+        plat::CloseForm(window->window());
+        ProcessPendingMessages();
+        return !window->WindowExists();
+    }
+    WideText storedArticle() const { return FromUtf16LeBytes(read("ini/[开始创作]文章内容")); }
+    void stopRenderer(int signal) {
+        renderer_ = static_cast<pid_t>(window->ArticleEditor.Browser.renderProcessId());
+        ASSERT_GT(renderer_, 0);
+        ASSERT_EQ(::kill(renderer_, signal), 0);
+    }
+    void resumeRenderer() {
+        if (renderer_ > 0) ::kill(renderer_, SIGCONT);
+        renderer_ = 0;
+    }
+
+    plat::FakeOutsideWorld world;
+    std::unique_ptr<W> window;
+    pid_t renderer_ = 0;
+};
+
+// The page takes seconds to give back a large article on a loaded machine; the close waits for
+// it, so the article a session produced is saved every time, and nobody is asked.
+TEST_F(CloseSave, LargeArticlesAreSavedAtEveryCloseOnALoadedMachine) {
+    struct Case {
+        size_t length;
+        int closes;
+    };
+    for (const Case c : {Case{2'600'000, 1}, Case{740'000, 2}}) {
+        for (int round = 0; round < c.closes; ++round) {
+            const WideText marker =
+                u"结尾" + WideText::number(static_cast<int64_t>(c.length)) + u"-" + WideText::number(round);
+            W& w = open();
+            // As an answer puts it in: the page is still busy with it when the close comes.
+            w.ArticleEditor.SetHtml(Article(c.length, marker));
+            {
+                CpuLoad load;
+                EXPECT_TRUE(closeByTheBox()) << c.length;
+            }
+            const WideText stored = storedArticle();
+            // Read back from the page (KindEditor indents every paragraph), whole.
+            EXPECT_TRUE(stored.contains(u"<p>\r\n\t第0段")) << c.length << " round " << round;
+            EXPECT_TRUE(stored.contains(marker)) << c.length << " round " << round;
+            EXPECT_GT(stored.size(), c.length) << c.length << " round " << round;
+            EXPECT_TRUE(world.messageBoxes.empty()) << c.length << " round " << round;
+        }
+    }
+}
+
+// One answer nested 3,000 levels deep, looked at in the source view, then a normal answer: the
+// normal answer shows and the close saves it.
+TEST_F(CloseSave, NormalAnswerAfterADeeplyNestedOneIsShownAndSaved) {
+    W& w = open();
+    WideText nested;
+    for (int i = 0; i < 3000; ++i) nested += u"<div>";
+    nested += u"最深处";
+    for (int i = 0; i < 3000; ++i) nested += u"</div>";
+    w.ArticleEditor.SetHtml(nested);
+    w.ArticleEditor.SetSourceMode(1);
+    EXPECT_TRUE(w.ArticleEditor.SourceView.GetText().contains(u"最深处"));
+    w.ArticleEditor.SetSourceMode(0);
+    w.ArticleEditor.SetHtml(u"<p>正常的回答</p>");
+    EXPECT_EQ(w.ArticleEditor.GetHtml(), u"<p>\r\n\t正常的回答\r\n</p>");
+    EXPECT_TRUE(closeByTheBox());
+    EXPECT_EQ(storedArticle(), u"<p>\r\n\t正常的回答\r\n</p>");
+    EXPECT_TRUE(world.messageBoxes.empty());
+}
+
+// A renderer that is gone: the close asks before the window goes; "no" keeps the window and the
+// session's article, "yes" closes and keeps the stored article as it was.
+TEST_F(CloseSave, DeadRendererAsksBeforeTheWindowCloses) {
+    W& first = open();
+    first.ArticleEditor.SetHtml(u"<p>保存过的文章</p>");
+    ASSERT_TRUE(closeByTheBox());
+    const WideText stored = storedArticle();
+    ASSERT_TRUE(stored.contains(u"保存过的文章"));
+
+    W& w = open();
+    w.ArticleEditor.SetHtml(u"<p>本次修改</p>" + WideText(20'000, u'字'));
+    stopRenderer(SIGKILL);
+    world.messageBoxAnswers = {box::IdNo};
+    EXPECT_FALSE(closeByTheBox());
+    ASSERT_EQ(world.messageBoxes.size(), 1u);
+    EXPECT_EQ(world.messageBoxes[0].text, W::ArticleReadFailedAtCloseText);
+    EXPECT_EQ(world.messageBoxes[0].flags, box::YesNo | box::IconQuestion);
+    EXPECT_EQ(storedArticle(), stored);
+
+    world.messageBoxAnswers = {box::IdYes};
+    EXPECT_TRUE(closeByTheBox());
+    EXPECT_EQ(world.messageBoxes.size(), 2u);
+    EXPECT_EQ(storedArticle(), stored);
+}
+
+// A renderer that does not answer (stopped): the close waits its limit, then asks; after a "no"
+// the renderer answers again and the next close saves the session's article without a question.
+TEST_F(CloseSave, StoppedRendererAsksAndTheNextCloseSaves) {
+    W& first = open();
+    first.ArticleEditor.SetHtml(u"<p>保存过的文章</p>");
+    ASSERT_TRUE(closeByTheBox());
+    const WideText stored = storedArticle();
+
+    W& w = open();
+    w.ArticleEditor.SetHtml(u"<p>恢复后的文章</p>" + WideText(20'000, u'字'));
+    stopRenderer(SIGSTOP);
+    world.messageBoxAnswers = {box::IdNo};
+    EXPECT_FALSE(closeByTheBox());
+    ASSERT_EQ(world.messageBoxes.size(), 1u);
+    EXPECT_EQ(world.messageBoxes[0].text, W::ArticleReadFailedAtCloseText);
+    EXPECT_EQ(storedArticle(), stored);
+    resumeRenderer();
+    EXPECT_TRUE(closeByTheBox());
+    EXPECT_EQ(world.messageBoxes.size(), 1u);
+    EXPECT_TRUE(storedArticle().contains(u"恢复后的文章"));
+}
+
+}  // namespace
