@@ -85,7 +85,12 @@ void RelayConnection::HandleVersionPush(const ByteBuffer& frame) {
         // The program ends as a close ends it: the main window's destroy handler stops this
         // connection and saves the window state and the settings first.
         const plat::Window mainWindow = window_.topLevel();
-        if (mainWindow.exists() && !(mainWindow == window_)) plat::CloseForm(mainWindow);
+        if (mainWindow.exists() && !(mainWindow == window_)) {
+            plat::CloseForm(mainWindow);
+            // The user kept the window because its article could not be read or saved: ending
+            // now would lose it.
+            if (mainWindow.exists() && mainWindow.isVisible()) return;
+        }
         EndProcessForUpgrade(0);
         return;
     } else {

@@ -22,6 +22,7 @@
 #include "tests/creation/connection_fixture.h"
 #include "tests/creation/pushing_relay.h"
 #include "upgrade/upgrade_context.h"
+#include "util/safe_file_write.h"
 #include "widgets/control_states.h"
 
 namespace {
@@ -473,6 +474,48 @@ TEST_F(RelayPushTest, ForcedAgainAfterAFailedUpgradeEndsOnTheHomePage) {
     const int topic = saved.indexOf(u"[创作主题]\r\n");
     ASSERT_GE(topic, 0) << ToUtf8(saved);
     EXPECT_GT(saved.indexOf(u"组合框主标题.内容=强制升级前输入的标题\r\n", topic), topic) << ToUtf8(saved);
+    PumpFor(20);
+    mainWindow.reset();
+}
+
+// The same road when the close cannot save: the user is asked, and after "no" the window stays and
+// the program goes on instead of ending without the session's work.
+TEST_F(RelayPushTest, ForcedAgainKeepsTheWindowTheUserKeptAtAFailedSave) {
+    GlobalSettings.SetValue(UpgradeControlSection, ForcedUpgradeVersionKey, OwnVersionNumberText);
+    ASSERT_TRUE(GlobalSettings.Save());
+    RelayProcess relay(
+        data,
+        RelayConfigJson(
+            R"("version": {"number": 12, "ask": false, "address": "http://127.0.0.1:9/a.rar", "notes": "n"})"));
+    ASSERT_TRUE(relay.running());
+
+    auto mainWindow = std::make_unique<rg_ZhuChuangKouLei>();
+    RelayHolder& card = mainWindow->RelayHolder;
+    world.onMessageBox = [&](const plat::FakeOutsideWorld::MessageBoxCall& call) {
+        events.push_back("box " + ToUtf8(call.text));
+    };
+    SetRelayTestOverride(9, u"http://127.0.0.1:9/qxr.txt");
+    ASSERT_TRUE(mainWindow->CreateForm());
+    ASSERT_TRUE(card.window().exists());
+    mainWindow->MainTitleBox.SetText(u"强制升级前输入的标题");
+    mainWindow->BrandBanner.SetHomePageAddress(HomePage);
+    hooks::SetFileWriteFault([](hooks::FileWriteStage stage, const WideText&) {
+        return stage == hooks::FileWriteStage::Write;
+    });
+    world.messageBoxAnswers = {box::IdOk, box::IdNo};
+    SetRelayTestOverride(relay.relayPort(), FromUtf8(relay.infoFileAddress()));
+    card.Connection.ManualConnect();
+    const std::string saveQuestion = "box " + ToUtf8(rg_ZhuChuangKouLei::SaveFailedAtCloseText);
+    ASSERT_TRUE(PumpUntil([&] { return !events.empty() && events.back() == saveQuestion; }, 30'000));
+    // The push's handler goes on synchronously after the answer; an end would show at once.
+    PumpFor(500);
+    hooks::SetFileWriteFault({});
+
+    EXPECT_EQ(events, (std::vector<std::string>{"box " + ToUtf8(ForcedUpgradeFailedText), saveQuestion}));
+    EXPECT_TRUE(mainWindow->WindowExists());
+    EXPECT_EQ(mainWindow->MainTitleBox.GetText(), u"强制升级前输入的标题");
+    plat::CloseForm(mainWindow->window());
+    EXPECT_FALSE(mainWindow->WindowExists());
     PumpFor(20);
     mainWindow.reset();
 }
