@@ -32,7 +32,8 @@ struct UiDumpEntry {
                                                            const std::vector<UiDumpEntry>& controls);
 
 // Writes prefix.png and prefix.json:
-// {"msSinceStart" (when the dump was taken), "form": {"title", "client": [w, h], "position": [x, y]}, "controls": [{"name", "class", "id",
+// {"msSinceStart" (when the dump was taken), "form": {"title", "client": [w, h], "position": [x, y]},
+// "controls": [{"name", "class", "id",
 //  "parent" (the parent's name, "" for the form or an unnamed window), "rect" ([x, y, w, h] in
 //  the parent), "visible" (own), "shown" (effective), "enabled", "text", "coveredBy" (only for a
 //  shown control that CoveredControls lists), then the entry's fields}]}.

@@ -499,9 +499,8 @@ TEST_F(RelayPushTest, ForcedAgainKeepsTheWindowTheUserKeptAtAFailedSave) {
     ASSERT_TRUE(card.window().exists());
     mainWindow->MainTitleBox.SetText(u"强制升级前输入的标题");
     mainWindow->BrandBanner.SetHomePageAddress(HomePage);
-    hooks::SetFileWriteFault([](hooks::FileWriteStage stage, const WideText&) {
-        return stage == hooks::FileWriteStage::Write;
-    });
+    hooks::SetFileWriteFault(
+        [](hooks::FileWriteStage stage, const WideText&) { return stage == hooks::FileWriteStage::Write; });
     world.messageBoxAnswers = {box::IdOk, box::IdNo};
     SetRelayTestOverride(relay.relayPort(), FromUtf8(relay.infoFileAddress()));
     card.Connection.ManualConnect();
