@@ -201,7 +201,7 @@ void rg_KorvaneAILei::load(ObjectStream& stream) {
     Load(stream);
 }
 
-bool rg_KorvaneAILei::SavePicture(WideText& address, const ByteBuffer& bytes, const WideText&, const WideText& name,
-                                  const WideText& engineName) {
+bool rg_KorvaneAILei::SavePicture(WideText& address, const ByteBuffer& bytes, const WideText&,
+                                  const WideText& name, const WideText& engineName) {
     return SavePictureToPictureFolder(address, bytes, name, engineName);
 }

@@ -7,9 +7,9 @@
 namespace plat {
 
 // The process's window framework. Construct one on the main thread before any window; it
-// prepares the environment (Qt's own high-DPI scaling off, WebEngine's sandbox off as root, GL contexts shared),
-// substitutes fonts, sets the 500 ms double-click interval and installs the real message pump,
-// tick count and sleep into util/system_hooks.h.
+// prepares the environment (Qt's own high-DPI scaling off, WebEngine's sandbox off as root, GL contexts
+// shared), substitutes fonts, sets the 500 ms double-click interval and installs the real message pump, tick
+// count and sleep into util/system_hooks.h.
 class Application {
 public:
     Application(int& argc, char** argv);

@@ -12,7 +12,7 @@ fail() {
 
 # Every Debian package the project needs, in one list.
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-webengine-dev libqscintilla2-qt6-dev libgl-dev
   libboost-dev libpcre2-dev libssl-dev libarchive-dev libcurl4-openssl-dev libmd4c-dev libmd4c-html0-dev

@@ -19,7 +19,9 @@ ByteBuffer ByteBuffer::fromInt32(int32_t value) {
     return b;
 }
 
-ByteBuffer::ByteBuffer(const void* bytes, size_t count) { append(bytes, count); }
+ByteBuffer::ByteBuffer(const void* bytes, size_t count) {
+    append(bytes, count);
+}
 
 void ByteBuffer::append(const void* bytes, size_t count) {
     if (count == 0) return;

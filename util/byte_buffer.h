@@ -19,9 +19,7 @@ public:
     explicit ByteBuffer(std::string_view bytes) : ByteBuffer(bytes.data(), bytes.size()) {}
 
     [[nodiscard]] int length() const { return static_cast<int>(size()); }
-    [[nodiscard]] std::string_view view() const {
-        return {reinterpret_cast<const char*>(data()), size()};
-    }
+    [[nodiscard]] std::string_view view() const { return {reinterpret_cast<const char*>(data()), size()}; }
     [[nodiscard]] std::string toString() const { return std::string(view()); }
 
     void append(const void* bytes, size_t count);
@@ -43,7 +41,5 @@ public:
 };
 
 struct ByteBufferHash {
-    size_t operator()(const ByteBuffer& b) const noexcept {
-        return std::hash<std::string_view>{}(b.view());
-    }
+    size_t operator()(const ByteBuffer& b) const noexcept { return std::hash<std::string_view>{}(b.view()); }
 };

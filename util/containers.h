@@ -15,9 +15,7 @@ public:
     using std::vector<T>::vector;
     [[nodiscard]] int count() const { return static_cast<int>(this->size()); }
     // The element at `index`, or the empty value when out of range.
-    [[nodiscard]] T get(int index) const {
-        return (index >= 0 && index < count()) ? (*this)[index] : T{};
-    }
+    [[nodiscard]] T get(int index) const { return (index >= 0 && index < count()) ? (*this)[index] : T{}; }
     // Writes an element, growing the array with empty values when needed.
     void set(int index, const T& value) {
         if (index < 0) return;

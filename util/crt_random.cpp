@@ -6,7 +6,9 @@ namespace {
 thread_local uint32_t t_state = 1;
 }
 
-void CrtSeed(uint32_t seed) { t_state = seed; }
+void CrtSeed(uint32_t seed) {
+    t_state = seed;
+}
 
 int CrtRand() {
     t_state = t_state * 214013u + 2531011u;

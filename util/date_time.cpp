@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double kMinOleDate = -657434.0;   // 100-01-01
+constexpr double kMinOleDate = -657434.0;      // 100-01-01
 constexpr double kMaxOleDate = 2958465.99999;  // 9999-12-31 23:59:59
 // Days from 1970-01-01 to 1899-12-30.
 constexpr int64_t kOleEpochDays = -25569;
@@ -78,8 +78,10 @@ bool SplitDateTime(DateTimeValue value, DateTimeFields& f) {
 }
 
 DateTimeValue MakeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond) {
-    const int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kOleEpochDays;
-    const double fraction = (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + millisecond) / 86400000.0;
+    const int64_t days =
+        daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kOleEpochDays;
+    const double fraction =
+        (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + millisecond) / 86400000.0;
     return days >= 0 ? days + fraction : days - fraction;
 }
 
@@ -90,7 +92,8 @@ DateTimeValue NowAsDateTime() {
 }
 
 DateTimeValue UnixMillisToDateTime(int64_t unixMillis) {
-    const std::time_t t = static_cast<std::time_t>(unixMillis >= 0 ? unixMillis / 1000 : (unixMillis - 999) / 1000);
+    const std::time_t t =
+        static_cast<std::time_t>(unixMillis >= 0 ? unixMillis / 1000 : (unixMillis - 999) / 1000);
     std::tm tm{};
     localtime_r(&t, &tm);
     const int ms = static_cast<int>(unixMillis - static_cast<int64_t>(t) * 1000);
@@ -101,7 +104,8 @@ int64_t DateTimeToUnixMillis(DateTimeValue value) {
     DateTimeFields f;
     if (!SplitDateTime(value, f)) return 0;
     const int64_t days = daysFromCivil(f.year, static_cast<unsigned>(f.month), static_cast<unsigned>(f.day));
-    const int64_t wall = days * 86400000 + f.hour * 3600000LL + f.minute * 60000LL + f.second * 1000LL + f.millisecond;
+    const int64_t wall =
+        days * 86400000 + f.hour * 3600000LL + f.minute * 60000LL + f.second * 1000LL + f.millisecond;
     return localWallToUnixMillis(wall);
 }
 
@@ -114,14 +118,23 @@ int32_t GetDateTimePart(int32_t part, DateTimeValue value) {
     DateTimeFields f;
     if (!SplitDateTime(value, f)) return -1;
     switch (part) {
-        case kPartYear: return f.year;
-        case kPartQuarter: return (f.month - 1) / 3 + 1;
-        case kPartMonth: return f.month;
-        case kPartDay: return f.day;
-        case kPartHour: return f.hour;
-        case kPartMinute: return f.minute;
-        case kPartSecond: return f.second;
-        case kPartWeekday: return f.weekday;
-        default: return -1;
+        case kPartYear:
+            return f.year;
+        case kPartQuarter:
+            return (f.month - 1) / 3 + 1;
+        case kPartMonth:
+            return f.month;
+        case kPartDay:
+            return f.day;
+        case kPartHour:
+            return f.hour;
+        case kPartMinute:
+            return f.minute;
+        case kPartSecond:
+            return f.second;
+        case kPartWeekday:
+            return f.weekday;
+        default:
+            return -1;
     }
 }

@@ -84,7 +84,8 @@ public:
         Storage storage{};
         std::memcpy(storage.bytes, &method, sizeof(Method));
         bindRaw(
-            [](const Storage& s, ObjectBase* target, ObjectBase* sender, int32_t extra, Args... args) -> int32_t {
+            [](const Storage& s, ObjectBase* target, ObjectBase* sender, int32_t extra,
+               Args... args) -> int32_t {
                 Method m;
                 std::memcpy(&m, s.bytes, sizeof(Method));
                 T* object = static_cast<T*>(target);
@@ -104,7 +105,8 @@ public:
         Storage storage{};
         std::memcpy(storage.bytes, &function, sizeof(Function));
         bindRaw(
-            [](const Storage& s, ObjectBase* target, ObjectBase* sender, int32_t extra, Args... args) -> int32_t {
+            [](const Storage& s, ObjectBase* target, ObjectBase* sender, int32_t extra,
+               Args... args) -> int32_t {
                 Function f;
                 std::memcpy(&f, s.bytes, sizeof(Function));
                 return f(target, sender, extra, args...);

@@ -10,9 +10,13 @@
 
 namespace fs = std::filesystem;
 
-fs::path ToFsPath(const WideText& path) { return fs::path(ToUtf8(path)); }
+fs::path ToFsPath(const WideText& path) {
+    return fs::path(ToUtf8(path));
+}
 
-WideText FromFsPath(const fs::path& path) { return FromUtf8(path.string()); }
+WideText FromFsPath(const fs::path& path) {
+    return FromUtf8(path.string());
+}
 
 bool PathExists(const WideText& path) {
     if (path.isEmpty()) return false;
@@ -60,7 +64,9 @@ fs::path executablePath() {
 }
 }  // namespace
 
-WideText GetProgramFileName() { return FromFsPath(executablePath().filename()); }
+WideText GetProgramFileName() {
+    return FromFsPath(executablePath().filename());
+}
 
 WideText GetProgramFolder() {
     WideText folder = FromFsPath(executablePath().parent_path());
@@ -84,4 +90,6 @@ namespace {
 }
 }  // namespace
 
-void InstallOutOfMemoryHandler() { std::set_new_handler(&outOfMemory); }
+void InstallOutOfMemoryHandler() {
+    std::set_new_handler(&outOfMemory);
+}

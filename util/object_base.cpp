@@ -19,13 +19,16 @@ ClassDescriptor::ClassDescriptor(std::string className, std::function<std::uniqu
 
 int32_t ClassDescriptor::hashName(const std::string& name) {
     uint32_t h = 0;
-    for (const char c : name) h = h * 5 + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+    for (const char c : name)
+        h = h * 5 + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
     return static_cast<int32_t>((h | 1) & 0x7FFFFFFF);
 }
 
 namespace object_detail {
 
-std::string debugText(const WideText& v) { return '"' + ToUtf8(v) + '"'; }
+std::string debugText(const WideText& v) {
+    return '"' + ToUtf8(v) + '"';
+}
 
 std::vector<std::string> splitMemberNames(const char* names) {
     std::vector<std::string> out;

@@ -69,8 +69,8 @@ void storePiece(TextArray& out, std::u16string_view piece, bool trimPieces, bool
 }
 
 // The splitters' loop: at every occurrence of `separator`, or with `anyChar` of any of its code units.
-int splitAt(const WideText& text, TextArray& out, std::u16string_view separator, bool anyChar, bool trimPieces,
-            bool dropEmptyPieces) {
+int splitAt(const WideText& text, TextArray& out, std::u16string_view separator, bool anyChar,
+            bool trimPieces, bool dropEmptyPieces) {
     out.clear();
     if (separator.empty()) {
         out.push_back(text);

@@ -98,8 +98,10 @@ void workerLoop(std::shared_ptr<State> state) {
     while (s.targetThreads.load() >= s.runningThreads.load()) {
         if (s.int1.empty()) {
             q.unlock();
-            if (s.noIdleSleep.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            else std::this_thread::yield();
+            if (s.noIdleSleep.load() == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            else
+                std::this_thread::yield();
             q.lock();
             continue;
         }
@@ -183,7 +185,9 @@ void rg_KorvaneXianChengChiLei::Start(int32_t count) {
     }
 }
 
-rg_KorvaneXianChengChiLei::TaskSlot& rg_KorvaneXianChengChiLei::TaskEvent() { return state_->taskEvent; }
+rg_KorvaneXianChengChiLei::TaskSlot& rg_KorvaneXianChengChiLei::TaskEvent() {
+    return state_->taskEvent;
+}
 rg_KorvaneXianChengChiLei::TwoIntsSlot& rg_KorvaneXianChengChiLei::TaskEventTwoInts() {
     return state_->taskEventTwoInts;
 }
@@ -191,9 +195,15 @@ rg_KorvaneXianChengChiLei::ThreeIntsSlot& rg_KorvaneXianChengChiLei::TaskEventTh
     return state_->taskEventThreeInts;
 }
 
-int32_t rg_KorvaneXianChengChiLei::TargetThreads() const { return state_->targetThreads.load(); }
-int32_t rg_KorvaneXianChengChiLei::RunningThreads() const { return state_->runningThreads.load(); }
-int32_t rg_KorvaneXianChengChiLei::TasksInProgress() const { return state_->tasksInProgress.load(); }
+int32_t rg_KorvaneXianChengChiLei::TargetThreads() const {
+    return state_->targetThreads.load();
+}
+int32_t rg_KorvaneXianChengChiLei::RunningThreads() const {
+    return state_->runningThreads.load();
+}
+int32_t rg_KorvaneXianChengChiLei::TasksInProgress() const {
+    return state_->tasksInProgress.load();
+}
 int32_t rg_KorvaneXianChengChiLei::QueueLength() const {
     std::lock_guard g(state_->queueLock);
     return state_->int1.count();
@@ -201,23 +211,49 @@ int32_t rg_KorvaneXianChengChiLei::QueueLength() const {
 TaskRow rg_KorvaneXianChengChiLei::QueuedRow(int index) const {
     const State& s = *state_;
     std::lock_guard g(state_->queueLock);
-    return {s.int1.get(index), s.int2.get(index), s.int3.get(index),
+    return {s.int1.get(index),  s.int2.get(index),  s.int3.get(index),
             s.text1.get(index), s.text2.get(index), s.text3.get(index)};
 }
 
-void rg_KorvaneXianChengChiLei::SetSeedRandomPerThread(int32_t on) { state_->seedRandomPerThread = on; }
-int32_t rg_KorvaneXianChengChiLei::SeedRandomPerThread() const { return state_->seedRandomPerThread.load(); }
-void rg_KorvaneXianChengChiLei::SetStartInterval(int64_t intervalMs) { state_->startInterval = intervalMs; }
-int64_t rg_KorvaneXianChengChiLei::StartInterval() const { return state_->startInterval.load(); }
-int64_t rg_KorvaneXianChengChiLei::LastStartTick() const { return state_->lastStartTick.load(); }
-void rg_KorvaneXianChengChiLei::SetTakeLast(int32_t on) { state_->takeLast = on; }
-int32_t rg_KorvaneXianChengChiLei::TakeLast() const { return state_->takeLast.load(); }
-void rg_KorvaneXianChengChiLei::SetColumnCount(int32_t count) { state_->columnCount = count; }
-int32_t rg_KorvaneXianChengChiLei::ColumnCount() const { return state_->columnCount.load(); }
-void rg_KorvaneXianChengChiLei::SetNoIdleSleep(int32_t on) { state_->noIdleSleep = on; }
-int32_t rg_KorvaneXianChengChiLei::NoIdleSleep() const { return state_->noIdleSleep.load(); }
-void rg_KorvaneXianChengChiLei::SetStopFlag(const std::atomic<int32_t>* flag) { state_->stopFlag = flag; }
-const std::atomic<int32_t>* rg_KorvaneXianChengChiLei::StopFlag() const { return state_->stopFlag.load(); }
+void rg_KorvaneXianChengChiLei::SetSeedRandomPerThread(int32_t on) {
+    state_->seedRandomPerThread = on;
+}
+int32_t rg_KorvaneXianChengChiLei::SeedRandomPerThread() const {
+    return state_->seedRandomPerThread.load();
+}
+void rg_KorvaneXianChengChiLei::SetStartInterval(int64_t intervalMs) {
+    state_->startInterval = intervalMs;
+}
+int64_t rg_KorvaneXianChengChiLei::StartInterval() const {
+    return state_->startInterval.load();
+}
+int64_t rg_KorvaneXianChengChiLei::LastStartTick() const {
+    return state_->lastStartTick.load();
+}
+void rg_KorvaneXianChengChiLei::SetTakeLast(int32_t on) {
+    state_->takeLast = on;
+}
+int32_t rg_KorvaneXianChengChiLei::TakeLast() const {
+    return state_->takeLast.load();
+}
+void rg_KorvaneXianChengChiLei::SetColumnCount(int32_t count) {
+    state_->columnCount = count;
+}
+int32_t rg_KorvaneXianChengChiLei::ColumnCount() const {
+    return state_->columnCount.load();
+}
+void rg_KorvaneXianChengChiLei::SetNoIdleSleep(int32_t on) {
+    state_->noIdleSleep = on;
+}
+int32_t rg_KorvaneXianChengChiLei::NoIdleSleep() const {
+    return state_->noIdleSleep.load();
+}
+void rg_KorvaneXianChengChiLei::SetStopFlag(const std::atomic<int32_t>* flag) {
+    state_->stopFlag = flag;
+}
+const std::atomic<int32_t>* rg_KorvaneXianChengChiLei::StopFlag() const {
+    return state_->stopFlag.load();
+}
 
 // Generated members over the stream members of the pool, in their declared order.
 namespace {
@@ -234,9 +270,21 @@ struct PoolValues {
 
 PoolValues valuesOf(State& s) {
     std::lock_guard g(s.queueLock);
-    return {s.targetThreads.load(), s.runningThreads.load(), s.int1, s.int2, s.int3, s.text1, s.text2, s.text3,
-            s.tasksInProgress.load(), s.seedRandomPerThread.load(), s.startInterval.load(),
-            s.lastStartTick.load(), s.takeLast.load(), s.columnCount.load(), s.noIdleSleep.load()};
+    return {s.targetThreads.load(),
+            s.runningThreads.load(),
+            s.int1,
+            s.int2,
+            s.int3,
+            s.text1,
+            s.text2,
+            s.text3,
+            s.tasksInProgress.load(),
+            s.seedRandomPerThread.load(),
+            s.startInterval.load(),
+            s.lastStartTick.load(),
+            s.takeLast.load(),
+            s.columnCount.load(),
+            s.noIdleSleep.load()};
 }
 
 }  // namespace
@@ -259,13 +307,16 @@ bool rg_KorvaneXianChengChiLei::assignFrom(const ObjectBase& other) {
     return true;
 }
 
-void rg_KorvaneXianChengChiLei::resetToDefault() { *this = rg_KorvaneXianChengChiLei(); }
+void rg_KorvaneXianChengChiLei::resetToDefault() {
+    *this = rg_KorvaneXianChengChiLei();
+}
 
 std::string rg_KorvaneXianChengChiLei::debugText() const {
     const PoolValues v = valuesOf(*state_);
     return std::string(className()) + "{TargetThreads=" + std::to_string(v.target) +
            ", RunningThreads=" + std::to_string(v.running) + ", queued=" + std::to_string(v.int1.count()) +
-           ", TasksInProgress=" + std::to_string(v.inProgress) + ", ColumnCount=" + std::to_string(v.columns) + "}";
+           ", TasksInProgress=" + std::to_string(v.inProgress) +
+           ", ColumnCount=" + std::to_string(v.columns) + "}";
 }
 
 // The lock objects have no stream form; the stop flag is written as 4 bytes of 0.
@@ -350,7 +401,9 @@ bool rg_KorvaneDuiLieLei::equals(const ObjectBase& other) const {
     return elements == queue->elements && counter == queue->counter && lock == queue->lock;
 }
 
-std::unique_ptr<ObjectBase> rg_KorvaneDuiLieLei::clone() const { return std::make_unique<rg_KorvaneDuiLieLei>(*this); }
+std::unique_ptr<ObjectBase> rg_KorvaneDuiLieLei::clone() const {
+    return std::make_unique<rg_KorvaneDuiLieLei>(*this);
+}
 
 bool rg_KorvaneDuiLieLei::assignFrom(const ObjectBase& other) {
     const auto* queue = dynamic_cast<const rg_KorvaneDuiLieLei*>(&other);

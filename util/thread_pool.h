@@ -29,7 +29,8 @@ struct TaskRow {
 // on the worker (the row counts as done).
 class rg_KorvaneXianChengChiLei : public ObjectBase {
 public:
-    using TaskSlot = EventSlot<intptr_t, intptr_t, intptr_t, const WideText&, const WideText&, const WideText&>;
+    using TaskSlot =
+        EventSlot<intptr_t, intptr_t, intptr_t, const WideText&, const WideText&, const WideText&>;
     using TwoIntsSlot = EventSlot<intptr_t, intptr_t>;
     using ThreeIntsSlot = EventSlot<intptr_t, intptr_t, intptr_t>;
 

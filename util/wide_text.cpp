@@ -74,7 +74,9 @@ WideText WideText::mid(int start, int count) const {
     return WideText(substr(start, count));
 }
 
-WideText WideText::left(int count) const { return mid(0, std::max(count, 0)); }
+WideText WideText::left(int count) const {
+    return mid(0, std::max(count, 0));
+}
 
 WideText WideText::right(int count) const {
     const int n = length();
@@ -107,7 +109,9 @@ WideText WideText::trimmedRight() const {
     return WideText(substr(0, n));
 }
 
-WideText WideText::trimmed() const { return trimmedLeft().trimmedRight(); }
+WideText WideText::trimmed() const {
+    return trimmedLeft().trimmedRight();
+}
 
 int WideText::compare(std::u16string_view other, bool ignoreAsciiCase) const {
     const size_t n = std::min(size(), other.size());

@@ -22,7 +22,8 @@ public:
     // Forwards from `from`; -1 when absent. An empty needle is found at `from` when in range.
     [[nodiscard]] int indexOf(std::u16string_view needle, int from = 0, bool ignoreAsciiCase = false) const;
     // Backwards: the last occurrence starting at or before `from` (-1 = from the end).
-    [[nodiscard]] int lastIndexOf(std::u16string_view needle, int from = -1, bool ignoreAsciiCase = false) const;
+    [[nodiscard]] int lastIndexOf(std::u16string_view needle, int from = -1,
+                                  bool ignoreAsciiCase = false) const;
     [[nodiscard]] bool contains(std::u16string_view needle, bool ignoreAsciiCase = false) const {
         return indexOf(needle, 0, ignoreAsciiCase) >= 0;
     }
@@ -79,8 +80,12 @@ inline WideText operator+(const WideText& a, char16_t b) {
     return r;
 }
 
-inline char16_t toUpperAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
-inline char16_t toLowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+inline char16_t toUpperAscii(char16_t c) {
+    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+}
+inline char16_t toLowerAscii(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
 
 template <>
 struct std::hash<WideText> {

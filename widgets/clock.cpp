@@ -42,7 +42,8 @@ int32_t ClockTimerProc(int32_t timerId) {
     return 0;
 }
 
-rg_KorvaneShiZhongLei::rg_KorvaneShiZhongLei(const rg_KorvaneShiZhongLei& other) : ObjectBase(), name(other.name) {}
+rg_KorvaneShiZhongLei::rg_KorvaneShiZhongLei(const rg_KorvaneShiZhongLei& other)
+    : ObjectBase(), name(other.name) {}
 
 rg_KorvaneShiZhongLei& rg_KorvaneShiZhongLei::operator=(const rg_KorvaneShiZhongLei& other) {
     if (this != &other) name = other.name;
@@ -99,8 +100,8 @@ void rg_KorvaneShiZhongLei::resetToDefault() {
 }
 
 std::string rg_KorvaneShiZhongLei::debugText() const {
-    return std::string(className()) + "{timerId=" + std::to_string(timerId) + ", interval=" + std::to_string(interval) +
-           ", name=" + object_detail::debugText(name) + "}";
+    return std::string(className()) + "{timerId=" + std::to_string(timerId) +
+           ", interval=" + std::to_string(interval) + ", name=" + object_detail::debugText(name) + "}";
 }
 
 void rg_KorvaneShiZhongLei::save(ObjectStream& stream) const {
@@ -183,13 +184,17 @@ bool rg_KorvaneShiJianCeLiangLei::assignFrom(const ObjectBase& other) {
     return true;
 }
 
-void rg_KorvaneShiJianCeLiangLei::resetToDefault() { start = GetTickCountMs(); }
+void rg_KorvaneShiJianCeLiangLei::resetToDefault() {
+    start = GetTickCountMs();
+}
 
 std::string rg_KorvaneShiJianCeLiangLei::debugText() const {
     return std::string(className()) + "{start=" + std::to_string(start) + "}";
 }
 
-void rg_KorvaneShiJianCeLiangLei::save(ObjectStream& stream) const { stream.writeInt64(start); }
+void rg_KorvaneShiJianCeLiangLei::save(ObjectStream& stream) const {
+    stream.writeInt64(start);
+}
 
 void rg_KorvaneShiJianCeLiangLei::load(ObjectStream& stream) {
     const int64_t value = stream.readInt64();

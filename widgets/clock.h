@@ -56,8 +56,7 @@ class rg_KorvaneShiZhongJingTaiLei : public Generated<rg_KorvaneShiZhongJingTaiL
 public:
     using Procedure = void (*)(int32_t timerId);
     rg_KorvaneShiZhongJingTaiLei() = default;
-    rg_KorvaneShiZhongJingTaiLei(const rg_KorvaneShiZhongJingTaiLei& other)
-        : Generated(), name(other.name) {}
+    rg_KorvaneShiZhongJingTaiLei(const rg_KorvaneShiZhongJingTaiLei& other) : Generated(), name(other.name) {}
     rg_KorvaneShiZhongJingTaiLei& operator=(const rg_KorvaneShiZhongJingTaiLei& other) {
         name = other.name;
         return *this;

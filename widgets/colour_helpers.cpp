@@ -18,9 +18,12 @@ IntArray ColourToHsl(int32_t colour) {
         const double dR = (max - r) / d;
         const double dG = (max - g) / d;
         const double dB = (max - b) / d;
-        if (r == max) h = dB - dG;
-        else if (g == max) h = (dR + 2) - dB;
-        else h = (dG + 4) - dR;
+        if (r == max)
+            h = dB - dG;
+        else if (g == max)
+            h = (dR + 2) - dB;
+        else
+            h = (dG + 4) - dR;
         if (h < 0) h += 6;
     }
     IntArray result;
@@ -44,13 +47,26 @@ int32_t HslToColour(double hue, double saturation, double luminance) {
         const double mid1 = v + m1;
         const double mid2 = m2 - v;
         switch (k) {
-            case 0: red = m2, green = mid1, blue = m1; break;
-            case 1: red = mid2, green = m2, blue = m1; break;
-            case 2: red = m1, green = m2, blue = mid1; break;
-            case 3: red = m1, green = mid2, blue = m2; break;
-            case 4: red = mid1, green = m1, blue = m2; break;
-            case 5: red = m2, green = m1, blue = mid2; break;
-            default: break;
+            case 0:
+                red = m2, green = mid1, blue = m1;
+                break;
+            case 1:
+                red = mid2, green = m2, blue = m1;
+                break;
+            case 2:
+                red = m1, green = m2, blue = mid1;
+                break;
+            case 3:
+                red = m1, green = mid2, blue = m2;
+                break;
+            case 4:
+                red = mid1, green = m1, blue = m2;
+                break;
+            case 5:
+                red = m2, green = m1, blue = mid2;
+                break;
+            default:
+                break;
         }
     }
     const auto channel = [](double c) { return static_cast<int32_t>(c * 255) & 0xFF; };
@@ -95,9 +111,11 @@ int32_t ParseHtmlColour(const WideText& text) {
     const int pairs = digits.length() / 2;
     for (int i = 0; i < pairs && i < 4; ++i)
         bytes[i] = static_cast<uint8_t>((hexValue(digits[2 * i]) << 4 | hexValue(digits[2 * i + 1])) & 0xFF);
-    return static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+    return static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
+                                static_cast<uint32_t>(bytes[3]) << 24);
 }
 
 int32_t MakeLong(int32_t low, int32_t high) {
-    return static_cast<int32_t>((static_cast<uint32_t>(low) & 0xFFFF) | ((static_cast<uint32_t>(high) & 0xFFFF) << 16));
+    return static_cast<int32_t>((static_cast<uint32_t>(low) & 0xFFFF) |
+                                ((static_cast<uint32_t>(high) & 0xFFFF) << 16));
 }

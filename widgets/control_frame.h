@@ -127,7 +127,9 @@ protected:
     void onTimer(const plat::Window& window, int timerId) override;
 
 private:
-    bool isSurface(const plat::Window& window) const { return window == surface_.window() || window == face_.window(); }
+    bool isSurface(const plat::Window& window) const {
+        return window == surface_.window() || window == face_.window();
+    }
     void layoutSurfaces(int width, int height);
 
     int designWidth_;

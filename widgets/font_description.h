@@ -15,7 +15,7 @@ public:
     int32_t italic = 0;
     int32_t underline = 0;
     int32_t strikeOut = 0;
-    int32_t angle = 0;  // tenths of a degree
+    int32_t angle = 0;     // tenths of a degree
     int32_t reserved = 0;  // kept with the object, never part of the text
     QUORELLA_OBJECT(rg_KorvaneZiTiLei1, face, size, bold, italic, underline, strikeOut, angle, reserved)
 

@@ -5,8 +5,8 @@
 #include "platform/resources.h"
 #include "widgets/icon_pack.h"
 
-int32_t rg_KorvaneTuPianZu::SetPicture(int32_t index, int32_t resourceId, ByteBuffer& svgSource, int32_t width,
-                                       int32_t height, int32_t noScale, int32_t noUpdate) {
+int32_t rg_KorvaneTuPianZu::SetPicture(int32_t index, int32_t resourceId, ByteBuffer& svgSource,
+                                       int32_t width, int32_t height, int32_t noScale, int32_t noUpdate) {
     if (width == 0 && height == 0) return -1;
     if (index < 0) return -1;
     if (width == 0) width = height;
@@ -62,7 +62,9 @@ int32_t rg_KorvaneTuPianZu::GetPictureHeight(int32_t index) const {
 
 namespace {
 
-ByteBuffer encoded(const plat::Bitmap& b) { return b.empty() ? ByteBuffer() : b.encode(plat::Bitmap::Format::Png); }
+ByteBuffer encoded(const plat::Bitmap& b) {
+    return b.empty() ? ByteBuffer() : b.encode(plat::Bitmap::Format::Png);
+}
 
 }  // namespace
 
@@ -78,7 +80,9 @@ bool rg_KorvaneTuPianZu::equals(const ObjectBase& other) const {
     return true;
 }
 
-std::unique_ptr<ObjectBase> rg_KorvaneTuPianZu::clone() const { return std::make_unique<rg_KorvaneTuPianZu>(*this); }
+std::unique_ptr<ObjectBase> rg_KorvaneTuPianZu::clone() const {
+    return std::make_unique<rg_KorvaneTuPianZu>(*this);
+}
 
 bool rg_KorvaneTuPianZu::assignFrom(const ObjectBase& other) {
     const auto* group = dynamic_cast<const rg_KorvaneTuPianZu*>(&other);
@@ -87,12 +91,15 @@ bool rg_KorvaneTuPianZu::assignFrom(const ObjectBase& other) {
     return true;
 }
 
-void rg_KorvaneTuPianZu::resetToDefault() { *this = rg_KorvaneTuPianZu(); }
+void rg_KorvaneTuPianZu::resetToDefault() {
+    *this = rg_KorvaneTuPianZu();
+}
 
 std::string rg_KorvaneTuPianZu::debugText() const {
-    return std::string(className()) + "{maxWidth=" + std::to_string(maxWidth) + ", maxHeight=" +
-           std::to_string(maxHeight) + ", slots=" + std::to_string(count()) + ", fixedWidth=" +
-           std::to_string(fixedWidth) + ", fixedHeight=" + std::to_string(fixedHeight) + "}";
+    return std::string(className()) + "{maxWidth=" + std::to_string(maxWidth) +
+           ", maxHeight=" + std::to_string(maxHeight) + ", slots=" + std::to_string(count()) +
+           ", fixedWidth=" + std::to_string(fixedWidth) + ", fixedHeight=" + std::to_string(fixedHeight) +
+           "}";
 }
 
 void rg_KorvaneTuPianZu::save(ObjectStream& stream) const {

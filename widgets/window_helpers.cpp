@@ -21,9 +21,13 @@ int32_t ScaleByDpi(double length) {
     return static_cast<int32_t>(length * g_cachedScale);
 }
 
-void ResetScaleByDpiForTesting() { g_cachedScale = 0; }
+void ResetScaleByDpiForTesting() {
+    g_cachedScale = 0;
+}
 
-WideText GetWindowTextOf(const plat::Window& window) { return window.text(); }
+WideText GetWindowTextOf(const plat::Window& window) {
+    return window.text();
+}
 
 void SetWindowTitleVersion(const plat::Window& window) {
     WideText title = window.text();
@@ -79,7 +83,8 @@ void BringWindowToFront(const plat::Window& window) {
 
 void SetTitleNote(const WideText& note, const WideText& secondsText) {
     if (!TitleNoteForm.exists()) {
-        ShowMessageBox(u"还没有设置主窗口指针，无法设置标题提示", plat::message_box::IconInformation, u"信息:");
+        ShowMessageBox(u"还没有设置主窗口指针，无法设置标题提示", plat::message_box::IconInformation,
+                       u"信息:");
         return;
     }
     if (SavedWindowTitle.isEmpty()) SavedWindowTitle = TitleNoteForm.text();

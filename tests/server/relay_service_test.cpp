@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
-
-#include <algorithm>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -163,7 +162,9 @@ TEST_F(RelayServiceTest, ConcurrentRequestsReturnInCompletionOrder) {
     // slowest, sent first (with a margin that a loaded machine's send gaps do not eat up).
     const auto order = client.arrivalOrder();
     ASSERT_EQ(order.size(), static_cast<size_t>(Count));
-    const auto positionOf = [&](int64_t id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
+    const auto positionOf = [&](int64_t id) {
+        return std::find(order.begin(), order.end(), id) - order.begin();
+    };
     EXPECT_LT(positionOf(5000000 + Count - 1), positionOf(5000000));
     EXPECT_NE(order.front(), 5000000);
 }

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cmath>
-
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -24,7 +23,9 @@
 
 namespace {
 
-int sign(int v) { return (v > 0) - (v < 0); }
+int sign(int v) {
+    return (v > 0) - (v < 0);
+}
 
 // Texts order by code unit, a proper prefix first; case folding touches ASCII letters only.
 TEST(WideText, OrdinalComparison) {
@@ -35,12 +36,13 @@ TEST(WideText, OrdinalComparison) {
         int expected;
     };
     const Case cases[] = {
-        {u"ab", u"abc", false, -1},  {u"b", u"abc", false, 1},    {u"Z", u"a", false, -1},
-        {u"abc", u"ABC", true, 0},   {u"é", u"É", true, 1},       {u"中", u"中文", false, -1},
-        {u"", u"", false, 0},        {u"a\u3000", u"a", false, 1},
+        {u"ab", u"abc", false, -1}, {u"b", u"abc", false, 1},     {u"Z", u"a", false, -1},
+        {u"abc", u"ABC", true, 0},  {u"é", u"É", true, 1},        {u"中", u"中文", false, -1},
+        {u"", u"", false, 0},       {u"a\u3000", u"a", false, 1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(sign(WideText(c.a).compare(c.b, c.ignoreCase)), c.expected) << ToUtf8(c.a) << " vs " << ToUtf8(c.b);
+        EXPECT_EQ(sign(WideText(c.a).compare(c.b, c.ignoreCase)), c.expected)
+            << ToUtf8(c.a) << " vs " << ToUtf8(c.b);
     TextSet set{u"b", u"ab", u"a", u"B"};
     EXPECT_EQ(WideText(u"B"), *set.begin());
     EXPECT_EQ(WideText(u"b"), *set.rbegin());
@@ -121,7 +123,9 @@ TEST(TextCodec, Utf8RoundTripAndInvalidInput) {
     const WideText text(u"A中\U0001F600\u3000");
     EXPECT_EQ(FromUtf8(ToUtf8(text)), text);
     EXPECT_EQ(ToUtf8(u"中"), "\xE4\xB8\xAD");
-    EXPECT_EQ(FromUtf8("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(FromUtf8("a\xFF"
+                       "b"),
+              u"a\uFFFDb");
     EXPECT_EQ(FromUtf8("\xE4\xB8"), u"\uFFFD");
     EXPECT_EQ(FromUtf8("\xC0\x80"), u"\uFFFD");  // overlong
     EXPECT_EQ(ToUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");
@@ -177,7 +181,7 @@ TEST(ObjectStream, ByteFormats) {
     out.writeInt32(0x01020304);
     out.writeText(u"A");
     out.writeBytes(ByteBuffer{9, 8});
-    const ByteBuffer expected{4, 3, 2, 1,  4, 0, 0, 0, 0x41, 0, 0, 0,  2, 0, 0, 0, 9, 8};
+    const ByteBuffer expected{4, 3, 2, 1, 4, 0, 0, 0, 0x41, 0, 0, 0, 2, 0, 0, 0, 9, 8};
     EXPECT_EQ(out.bytes(), expected);
 
     ObjectStream in(out.bytes());
@@ -366,8 +370,10 @@ protected:
         hadTz_ = tz != nullptr;
     }
     void TearDown() override {
-        if (hadTz_) setenv("TZ", savedTz_.c_str(), 1);
-        else unsetenv("TZ");
+        if (hadTz_)
+            setenv("TZ", savedTz_.c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
     static void useZone(const char* zone) {
@@ -394,9 +400,9 @@ TEST_F(DateTimeTest, Parts) {
         int32_t part;
         int32_t expected;
     };
-    const Case cases[] = {{kPartYear, 2026}, {kPartQuarter, 4}, {kPartMonth, 12}, {kPartDay, 12},
-                          {kPartHour, 19},   {kPartMinute, 30}, {kPartSecond, 5}, {kPartWeekday, 7},
-                          {3, -1}};
+    const Case cases[] = {{kPartYear, 2026}, {kPartQuarter, 4}, {kPartMonth, 12},
+                          {kPartDay, 12},    {kPartHour, 19},   {kPartMinute, 30},
+                          {kPartSecond, 5},  {kPartWeekday, 7}, {3, -1}};
     for (const auto& c : cases) EXPECT_EQ(GetDateTimePart(c.part, v), c.expected) << c.part;
     EXPECT_EQ(GetDateTimePart(kPartYear, 0.0), 1899);
     EXPECT_EQ(GetDateTimePart(kPartYear, std::nan("")), -1);
@@ -499,8 +505,9 @@ TEST(Globals, NumberedHeadingPatternCompilesAndMatches) {
     ASSERT_EQ(NumberedHeadingPattern.length(), 276);
     int error = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code_16* code = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(NumberedHeadingPattern.data()),
-                                           NumberedHeadingPattern.size(), PCRE2_UTF, &error, &offset, nullptr);
+    pcre2_code_16* code =
+        pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(NumberedHeadingPattern.data()),
+                         NumberedHeadingPattern.size(), PCRE2_UTF, &error, &offset, nullptr);
     ASSERT_NE(code, nullptr) << "error " << error << " at " << offset;
     pcre2_match_data_16* match = pcre2_match_data_create_from_pattern_16(code, nullptr);
     struct Case {

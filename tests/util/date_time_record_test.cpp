@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "util/date_time_record.h"
+
+#include <gtest/gtest.h>
 
 // OLE dates become six fields (clamped to the representable years, rounded to the second) and the
 // default pattern writes year, month and day with two digits at least and "x" when unset.

@@ -1,11 +1,11 @@
+#include "util/event_slot.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
-
-#include "util/event_slot.h"
 
 namespace {
 

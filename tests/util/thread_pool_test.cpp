@@ -1,3 +1,5 @@
+#include "util/thread_pool.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "util/system_hooks.h"
-#include "util/thread_pool.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ public:
     std::atomic<int> throwOn{-1};
     OwnEventReceiver events;
 
-    int32_t onTask(ObjectBase*, int32_t, intptr_t a, intptr_t b, intptr_t c, const WideText& t1, const WideText& t2,
-                   const WideText& t3) {
+    int32_t onTask(ObjectBase*, int32_t, intptr_t a, intptr_t b, intptr_t c, const WideText& t1,
+                   const WideText& t2, const WideText& t3) {
         record({a, b, c, t1, t2, t3}, 6);
         return 0;
     }
@@ -70,7 +71,9 @@ private:
     }
 };
 
-bool idle(const rg_KorvaneXianChengChiLei& pool) { return pool.QueueLength() == 0 && pool.TasksInProgress() == 0; }
+bool idle(const rg_KorvaneXianChengChiLei& pool) {
+    return pool.QueueLength() == 0 && pool.TasksInProgress() == 0;
+}
 
 }  // namespace
 
@@ -87,7 +90,8 @@ TEST(ThreadPool, OneWorkerRunsRowsInAddOrderOrReversed) {
         pool.Start(1);
         ASSERT_TRUE(waitUntil([&] { return recorder.count() == 3 && idle(pool); }));
         pool.Start(0);
-        const std::vector<intptr_t> expected = takeLast ? std::vector<intptr_t>{3, 2, 1} : std::vector<intptr_t>{1, 2, 3};
+        const std::vector<intptr_t> expected =
+            takeLast ? std::vector<intptr_t>{3, 2, 1} : std::vector<intptr_t>{1, 2, 3};
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(recorder.rows[i].int1, expected[i]) << takeLast;
             EXPECT_EQ(recorder.rows[i].int3, expected[i] * 100);
@@ -106,11 +110,8 @@ TEST(ThreadPool, ColumnCountChoosesEventAndKeptValues) {
         TaskRow expected;
     };
     const Case cases[] = {
-        {1, 6, {7, 0, 0, {}, {}, {}}},
-        {2, 2, {7, 8, 0, {}, {}, {}}},
-        {3, 3, {7, 8, 9, {}, {}, {}}},
-        {4, 6, {7, 8, 9, u"x", {}, {}}},
-        {6, 6, {7, 8, 9, u"x", u"y", u"z"}},
+        {1, 6, {7, 0, 0, {}, {}, {}}},   {2, 2, {7, 8, 0, {}, {}, {}}},       {3, 3, {7, 8, 9, {}, {}, {}}},
+        {4, 6, {7, 8, 9, u"x", {}, {}}}, {6, 6, {7, 8, 9, u"x", u"y", u"z"}},
     };
     for (const auto& c : cases) {
         Recorder recorder;

@@ -1,10 +1,11 @@
+#include "widgets/clock.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "platform/application.h"
 #include "platform/timer.h"
-#include "widgets/clock.h"
 
 namespace {
 

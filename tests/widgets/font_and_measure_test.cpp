@@ -14,7 +14,8 @@ TEST(FontDescription, ParsesAndFormats) {
     const Case cases[] = {
         {u"微软雅黑, 11, 0, 0, 0, 0, 0", u"微软雅黑", 11, 0, 0, 0, 0, 0, u"微软雅黑, 11, 0, 0, 0, 0, 0"},
         {u"微软雅黑,12", u"微软雅黑", 12, 0, 0, 0, 0, 0, u"微软雅黑, 12, 0, 0, 0, 0, 0"},
-        {u"Arial, -9,  TRUE , 真, true, yes, 450, 7", u"Arial", -9, 1, 1, 1, 0, 450, u"Arial, -9, 1, 1, 1, 0, 450"},
+        {u"Arial, -9,  TRUE , 真, true, yes, 450, 7", u"Arial", -9, 1, 1, 1, 0, 450,
+         u"Arial, -9, 1, 1, 1, 0, 450"},
         {u"", u"", 0, 0, 0, 0, 0, 0, u", 0, 0, 0, 0, 0, 0"},
         {u" , x12, 1", u"", 0, 1, 0, 0, 0, 0, u", 0, 1, 0, 0, 0, 0"},
     };
@@ -36,8 +37,10 @@ TEST(FontDescription, ParsesAndFormats) {
 }
 
 TEST(FontDescription, FlagTextsAndDrawingFont) {
-    for (const char16_t* on : {u"1", u"真", u"true", u" TRUE ", u"\u3000True"}) EXPECT_EQ(ParseFlagText(on), 1);
-    for (const char16_t* off : {u"0", u"假", u"false", u"", u"yes", u"2", u"11"}) EXPECT_EQ(ParseFlagText(off), 0);
+    for (const char16_t* on : {u"1", u"真", u"true", u" TRUE ", u"\u3000True"})
+        EXPECT_EQ(ParseFlagText(on), 1);
+    for (const char16_t* off : {u"0", u"假", u"false", u"", u"yes", u"2", u"11"})
+        EXPECT_EQ(ParseFlagText(off), 0);
 
     // At display factor 1: 11 points are 15 pixels; only "1" sets a flag; no size keeps the default.
     const plat::FontSpec font = FontSpecFromDescription(u"Noto Sans, 11, 1, true, 0, 1");
@@ -54,7 +57,8 @@ TEST(FontDescription, FlagTextsAndDrawingFont) {
 TEST(TextMeasure, HashBytes64) {
     EXPECT_EQ(HashBytes64(ByteBuffer(std::u16string_view(u"abc"))), 16875376146LL);
     EXPECT_EQ(HashBytes64(ByteBuffer()), 0);
-    EXPECT_NE(HashBytes64(ByteBuffer(std::u16string_view(u"ab"))), HashBytes64(ByteBuffer(std::u16string_view(u"ba"))));
+    EXPECT_NE(HashBytes64(ByteBuffer(std::u16string_view(u"ab"))),
+              HashBytes64(ByteBuffer(std::u16string_view(u"ba"))));
 }
 
 namespace {
@@ -98,7 +102,8 @@ TEST(TextMeasure, MeasuresLinesWithGaps) {
     TextArray lines;
     IntArray widths, heights;
     int32_t total = -1;
-    EXPECT_EQ(MeasureTextLines(extent.query(), font, lines, widths, heights, total, 3, u"ab\r\n\r\nabcd"), 40);
+    EXPECT_EQ(MeasureTextLines(extent.query(), font, lines, widths, heights, total, 3, u"ab\r\n\r\nabcd"),
+              40);
     ASSERT_EQ(lines.count(), 3);
     EXPECT_EQ(widths, (IntArray{20, 10, 40}));
     EXPECT_EQ(heights, (IntArray{20, 20, 20}));

@@ -1,3 +1,5 @@
+#include "widgets/icon_pack.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include "platform/bitmap.h"
 #include "platform/resources.h"
 #include "util/text_codec.h"
-#include "widgets/icon_pack.h"
 #include "widgets/window_helpers.h"
 
 namespace {
@@ -17,7 +18,9 @@ const char kSquare[] =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">)"
     R"(<rect x="3" y="3" width="4" height="4" fill="#FF0000"/></svg>)";
 
-ByteBuffer svg(const char* text) { return ByteBuffer(std::string_view(text)); }
+ByteBuffer svg(const char* text) {
+    return ByteBuffer(std::string_view(text));
+}
 
 // Each test starts from an empty cache (no pack file) at display factor 1.
 class IconPack : public ::testing::Test {
@@ -32,9 +35,10 @@ protected:
         ResetScaleByDpiForTesting();
     }
     std::filesystem::path tempPack(const ByteBuffer& bytes) {
-        const auto path = std::filesystem::temp_directory_path() /
-                          ("icon_pack_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".svgs");
+        const auto path =
+            std::filesystem::temp_directory_path() /
+            ("icon_pack_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".svgs");
         EXPECT_TRUE(bytes.writeToFile(path.string()));
         paths_.push_back(path);
         return path;
@@ -109,8 +113,10 @@ TEST_F(IconPack, BackgroundsAndFormats) {
         const plat::Bitmap bitmap = plat::Bitmap::decode(image);
         ASSERT_FALSE(bitmap.empty()) << c.format;
         const uint32_t corner = bitmap.pixel(0, 0);
-        if ((c.corner >> 24) == 0) EXPECT_EQ(corner >> 24, 0u) << c.format;
-        else EXPECT_EQ(corner, c.corner) << c.format << " " << std::hex << corner;
+        if ((c.corner >> 24) == 0)
+            EXPECT_EQ(corner >> 24, 0u) << c.format;
+        else
+            EXPECT_EQ(corner, c.corner) << c.format << " " << std::hex << corner;
         EXPECT_EQ(bitmap.pixel(5, 5), 0xFFFF0000u) << c.format;
     }
 }

@@ -1,8 +1,9 @@
+#include "widgets/picture_group.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/application.h"
 #include "widgets/icon_pack.h"
-#include "widgets/picture_group.h"
 #include "widgets/window_helpers.h"
 
 namespace {

@@ -1,8 +1,9 @@
+#include "widgets/window_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/application.h"
 #include "platform/fake_outside_world.h"
-#include "widgets/window_helpers.h"
 
 TEST(WindowHelpers, ScaleByDpiTruncatesAndKeepsFirstFactor) {
     struct Case {
@@ -35,8 +36,8 @@ TEST(WindowHelpers, TitleVersionAndRectangles) {
 
     EXPECT_EQ(GetWindowRectangle(form, 1, 1), GetWindowRectangle(form, 1, 0));
     EXPECT_EQ(GetWindowRectangle(form, 0, 1), GetWindowRectangle(form, 0, 0));
-    const plat::Window child =
-        plat::Window::createChild(plat::WindowKind::Container, form, 15, 25, 40, 30, 9, plat::style::Visible, nullptr);
+    const plat::Window child = plat::Window::createChild(plat::WindowKind::Container, form, 15, 25, 40, 30, 9,
+                                                         plat::style::Visible, nullptr);
     const plat::Rect r = GetWindowRectangle(child, 0, 1);
     EXPECT_EQ(r, (plat::Rect{15, 25, 55, 55}));
     EXPECT_EQ(GetBorderWidth(form), 0);

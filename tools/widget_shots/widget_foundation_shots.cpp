@@ -12,7 +12,9 @@
 
 namespace {
 
-int px(double design) { return plat::DesignToPixels(design); }
+int px(double design) {
+    return plat::DesignToPixels(design);
+}
 
 // A frame that paints its resolved colours and its state's name.
 class StateSwatch : public Generated<StateSwatch, ControlFrame> {
@@ -29,7 +31,8 @@ protected:
         const plat::Size size = face.size();
         face.setBackground(static_cast<plat::ColourRef>(ResolveBackColour(back, visualState, parentColour)));
         face.clear();
-        face.setPen(static_cast<plat::ColourRef>(ResolveBorderColour(border, text, visualState, parentColour)));
+        face.setPen(
+            static_cast<plat::ColourRef>(ResolveBorderColour(border, text, visualState, parentColour)));
         face.setNullBrush();
         face.rectangle(0, 0, size.width, size.height);
         face.setFont(FontSpecFromDescription(DefaultFontDescription));
@@ -39,30 +42,32 @@ protected:
     }
 };
 
-const bool registered = RegisterShot({"widget_foundation", 460, 230, [](plat::Window& form, auto& keep) {
-    ResetScaleByDpiForTesting();
-    form.setBackgroundColour(0xFFFFFF);
-    // Controls draw from their first shown notice on.
-    form.show(true);
-    auto surface = std::make_shared<plat::DrawingSurface>();
-    surface->create(form, px(10), px(10), px(440), px(150), 101, plat::style::Visible, nullptr);
-    surface->setBackground(0xFFFFFF);
-    surface->clear();
-    int slot = 0;
-    for (int id = 500; id <= 549; ++id) {
-        if (id >= 524 && id <= 527) continue;
-        ByteBuffer source;
-        const plat::Bitmap icon = plat::Bitmap::decode(RenderIconImage(source, id, 24, 24, IconFormatPng, 0, 0));
-        surface->drawBitmap(icon, px(4 + (slot % 14) * 31), px(4 + (slot / 14) * 36));
-        ++slot;
-    }
-    keep.push_back(surface);
-    for (int state = 0; state < 4; ++state) {
-        auto swatch = std::make_shared<StateSwatch>();
-        swatch->visualState = state;
-        swatch->Create(form, px(10 + state * 80), px(175), -1, -1, 200 + state);
-        keep.push_back(swatch);
-    }
-}});
+const bool registered = RegisterShot(
+    {"widget_foundation", 460, 230, [](plat::Window& form, auto& keep) {
+         ResetScaleByDpiForTesting();
+         form.setBackgroundColour(0xFFFFFF);
+         // Controls draw from their first shown notice on.
+         form.show(true);
+         auto surface = std::make_shared<plat::DrawingSurface>();
+         surface->create(form, px(10), px(10), px(440), px(150), 101, plat::style::Visible, nullptr);
+         surface->setBackground(0xFFFFFF);
+         surface->clear();
+         int slot = 0;
+         for (int id = 500; id <= 549; ++id) {
+             if (id >= 524 && id <= 527) continue;
+             ByteBuffer source;
+             const plat::Bitmap icon =
+                 plat::Bitmap::decode(RenderIconImage(source, id, 24, 24, IconFormatPng, 0, 0));
+             surface->drawBitmap(icon, px(4 + (slot % 14) * 31), px(4 + (slot / 14) * 36));
+             ++slot;
+         }
+         keep.push_back(surface);
+         for (int state = 0; state < 4; ++state) {
+             auto swatch = std::make_shared<StateSwatch>();
+             swatch->visualState = state;
+             swatch->Create(form, px(10 + state * 80), px(175), -1, -1, 200 + state);
+             keep.push_back(swatch);
+         }
+     }});
 
 }  // namespace
