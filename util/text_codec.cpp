@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "util/utf8_decoding.h"
+
 // Both conversions write through a pointer into storage sized for the worst case: model answers
 // pass through them on every Markdown conversion, and appending byte by byte cost more than md4c.
 Utf8Text ToUtf8(std::u16string_view text) {
@@ -77,52 +79,12 @@ WideText FromUtf8(std::string_view bytes) {
             i += 8;
         }
         if (i >= n) break;
-        const unsigned char b = s[i];
-        uint32_t c;
-        int extra;
-        uint32_t minimum;
-        if (b < 0x80) {
-            *o++ = static_cast<char16_t>(b);
-            ++i;
-            continue;
-        } else if ((b & 0xF0) == 0xE0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 &&
-                   (s[i + 2] & 0xC0) == 0x80) {
-            // Three bytes, the shape of CJK text: decoded directly when valid.
-            c = ((b & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
-            if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
-                *o++ = static_cast<char16_t>(c);
-                i += 3;
-                continue;
-            }
-            c = b & 0x0F, extra = 2, minimum = 0x800;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F, extra = 1, minimum = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F, extra = 2, minimum = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07, extra = 3, minimum = 0x10000;
-        } else {
-            *o++ = u'\xFFFD';
+        if (s[i] < 0x80) {
+            *o++ = static_cast<char16_t>(s[i]);
             ++i;
             continue;
         }
-        size_t j = 1;
-        for (; j <= static_cast<size_t>(extra) && i + j < n && (s[i + j] & 0xC0) == 0x80; ++j)
-            c = (c << 6) | (s[i + j] & 0x3F);
-        if (j != static_cast<size_t>(extra) + 1 || c < minimum || c > 0x10FFFF ||
-            (c >= 0xD800 && c <= 0xDFFF)) {
-            *o++ = u'\xFFFD';
-            i += j;
-            continue;
-        }
-        i += j;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            *o++ = static_cast<char16_t>(0xD800 + (c >> 10));
-            *o++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            *o++ = static_cast<char16_t>(c);
-        }
+        DecodeUtf8Sequence(s, n, i, o);
     }
     out.resize(static_cast<size_t>(o - out.data()));
     return out;
