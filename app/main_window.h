@@ -6,7 +6,6 @@
 
 #include "creation/ai_record.h"
 #include "creation/relay_holder.h"
-#include "creation/text_requests.h"
 #include "editor/web_page_editor.h"
 #include "pictures/picture_display_window.h"
 #include "pictures/picture_panel.h"
@@ -225,20 +224,22 @@ public:
     void CopyPictureToClipboard();
     int32_t OpenTextToImageWindow(ObjectBase* sender);
 
-    // Text requests and the title and requirement steps (app/main_window_creation_steps.cpp).
+    // Text requests (main_window_text_requests.cpp): the system prompt of the definition boxes as
+    // they stand; without a given system prompt the built one is sent, a given one (empty too) as
+    // given. An empty answer comes with the reason in `message`.
     [[nodiscard]] WideText BuildSystemPrompt();
     WideText RequestText(const WideText& prompt, const std::optional<WideText>& systemPrompt,
                          const TextArray& earlierUserMessages, const TextArray& earlierAnswers,
                          WideText& message);
-    // Senders other than the four title buttons are ignored; mode 0 one title, else five.
+    // The title step (main_window_titles.cpp). Senders other than the four title buttons are
+    // ignored; mode 0 one title, else five.
     void GenerateTitles(ObjectBase* sender, int32_t mode);
-    void GenerateRequirements(ObjectBase* sender, int32_t mode);
     void AddTitleToHistory(const WideText& title);
-    void AddRequirementToHistory(WideText& text);
     // What the TopicPanel click does: the proposed title becomes the main title.
     void TakeProposedTitle();
-    // The members the creation steps work on, for one call.
-    [[nodiscard]] CreationControls CreationStepControls();
+    // The requirement step (main_window_requirements.cpp).
+    void GenerateRequirements(ObjectBase* sender, int32_t mode);
+    void AddRequirementToHistory(WideText& text);
 
     // Control events (main_window_events.cpp).
     int32_t DispatchClick(ObjectBase* sender, int32_t mode);
@@ -268,7 +269,8 @@ public:
     void ApplyEditorSize();
     // The banner's custom items: 0 the reference document, 1 the editor size, 2 the left pane.
     int32_t OnBannerButton(ObjectBase* sender, int32_t extra, int32_t index);
-    // OutlineScrollBox's messages: a wheel notch (522) and the picture run's progress (1991).
+    // OutlineScrollBox's messages: a wheel notch (522) here, the picture run's progress (1991)
+    // to OnPictureRunProgress.
     int32_t OnScrollBoxMessage(ObjectBase* sender, int32_t extra, int32_t message, intptr_t wParam,
                                intptr_t lParam);
     // Sent to OutlineScrollBox by picture workers: wParam 1 a task starts, 0 a picture was inserted.
@@ -301,8 +303,9 @@ public:
     int32_t GenerateArticle(ObjectBase* sender, int32_t mode);
     int32_t RunEditingTool(ObjectBase* sender, int32_t mode);
     int32_t EditOutline(ObjectBase* sender, int32_t mode);
-    // Outline and article steps (main_window_outline.cpp): the chosen article-requirement options
-    // ("；" between them); the rows from an answer's marked lines; one row and its windows removed.
+    // Outline step (main_window_outline.cpp; the article step is in main_window_article.cpp): the
+    // chosen article-requirement options ("；" between them); the rows from an answer's marked
+    // lines; one row and its windows removed.
     [[nodiscard]] WideText JoinArticleRequirements();
     void BuildOutlineRows(const TextArray& markedLines);
     void DestroyOutlineRow(int32_t row);
@@ -310,6 +313,8 @@ public:
     // Picture matching (main_window_picture_run.cpp). A request takes its options from the panel
     // as it was when its task was queued: workers never read a control.
     WideText RequestPicture(const WideText& text, const PicturePanelSnapshot& panel, WideText& message);
+    // A worker's progress message: wParam 1 a task starts, 0 a picture went into the article.
+    void OnPictureRunProgress(intptr_t wParam);
 
     // The named controls that have a window, for the UI dump; the arrays as "Name[i]".
     [[nodiscard]] std::vector<plat::UiDumpEntry> UiDumpEntries() const;

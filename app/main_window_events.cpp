@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "article/answer_to_html.h"
+#include "article/article_edits.h"
 #include "platform/application.h"
 #include "platform/system_helpers.h"
 #include "util/text_codec.h"
@@ -20,51 +21,6 @@ void Inform(const WideText& text) {
 }
 
 }  // namespace
-
-WideText RemoveSubtitleNumbers(const WideText& html) {
-    // Only a number that opens a line or a tag's text, past the blanks that indent it (they stay);
-    // a decimal inside body text ("增长了 2.5 倍") stays too.
-    const auto isBlank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\u3000'; };
-    const auto isSpace = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
-    const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
-    const size_t n = html.size();
-    WideText out;
-    out.reserve(n);
-    size_t i = 0;
-    while (i < n) {
-        const bool opening = i == 0 || html[i - 1] == u'\r' || html[i - 1] == u'\n' || html[i - 1] == u'>';
-        if (opening) {
-            size_t j = i;
-            while (j < n && isBlank(html[j])) ++j;
-            size_t k = j;
-            while (k < n && isDigit(html[k])) ++k;
-            if (k > j && k < n && html[k] == u'.') {
-                size_t m = k + 1;
-                while (m < n && isDigit(html[m])) ++m;
-                size_t e = m;
-                while (e < n && isSpace(html[e])) ++e;
-                if (m > k + 1 && e > m) {
-                    out.append(html, i, j - i);
-                    i = e;
-                    continue;
-                }
-            }
-        }
-        out.push_back(html[i]);
-        ++i;
-    }
-    return out;
-}
-
-WideText KeywordInsertion(const WideText& text, int start, int end, const WideText& keyword) {
-    WideText inserted = keyword;
-    if (start == end && keyword.find(u"[主标题]") == WideText::npos) {
-        const int length = static_cast<int>(text.size());
-        if (start > 0 && start <= length && text[start - 1] != u'，') inserted = u"，" + inserted;
-        if (start >= 0 && start < length && text[start] != u'，') inserted += u"，";
-    }
-    return inserted;
-}
 
 int PopupLeftForButton(int buttonLeft, int buttonWidth, int popupWidth) {
     return buttonLeft + buttonWidth > popupWidth ? buttonLeft + buttonWidth - popupWidth : 0;
@@ -363,19 +319,25 @@ int32_t rg_ZhuChuangKouLei::DispatchClick(ObjectBase* sender, int32_t mode) {
         else
             ArticleEditor.SetHtml(RemoveNumbersButton.textTag);
     } else if (is(RemoveNumbersButton)) {
-        const WideText before = ArticleEditor.GetHtml();
-        if (ArticleEditor.ReadFailed()) return 0;  // never store or write an empty article
-        RemoveNumbersButton.textTag = before;
-        const WideText html = ArticleEditor.GetHtml();
-        if (ArticleEditor.ReadFailed()) return 0;
-        ArticleEditor.SetHtml(RemoveSubtitleNumbers(html));
+        // Never store or write an empty article for one that could not be read.
+        const std::optional<WideText> before = ArticleEditor.GetHtml();
+        if (!before) return 0;
+        RemoveNumbersButton.textTag = *before;
+        const std::optional<WideText> html = ArticleEditor.GetHtml();
+        if (!html) return 0;
+        ArticleEditor.SetHtml(RemoveSubtitleNumbers(*html));
     } else if (is(ResultDiscardButton)) {
         closeResultPopup();
         hideResultButtons();
     } else if (is(ResultInsertButton)) {
         closeResultPopup();
-        if (ToolSelectionText.empty()) ToolSelectionText = ArticleEditor.GetSelectedHtml();
-        if (!ArticleEditor.ReadFailed()) ArticleEditor.InsertHtml(ToolSelectionText + ToolResultText);
+        bool readable = true;
+        if (ToolSelectionText.empty()) {
+            const std::optional<WideText> selection = ArticleEditor.GetSelectedHtml();
+            readable = selection.has_value();
+            if (selection) ToolSelectionText = *selection;
+        }
+        if (readable) ArticleEditor.InsertHtml(ToolSelectionText + ToolResultText);
         hideResultButtons();
     } else if (is(ResultOverwriteButton)) {
         closeResultPopup();
@@ -399,10 +361,10 @@ int32_t rg_ZhuChuangKouLei::DispatchClick(ObjectBase* sender, int32_t mode) {
     } else if (is(PasteTitleButton)) {
         MainTitleBox.SetText(GetClipboardText());
     } else if (is(InsertPictureButton)) {
-        const WideText selection = ArticleEditor.GetSelectedHtml();
-        if (ArticleEditor.ReadFailed()) return 0;
-        const WideText separator = selection.empty() ? WideText() : WideText(u"\r\n");
-        ArticleEditor.InsertHtml(selection + separator + BuildPictureParagraphHtml(PictureButton.textTag));
+        const std::optional<WideText> selection = ArticleEditor.GetSelectedHtml();
+        if (!selection) return 0;
+        const WideText separator = selection->empty() ? WideText() : WideText(u"\r\n");
+        ArticleEditor.InsertHtml(*selection + separator + BuildPictureParagraphHtml(PictureButton.textTag));
     } else if (is(PasteWordButton)) {
         ArticleEditor.PasteWord();
     } else if (is(PasteButton)) {
@@ -411,9 +373,10 @@ int32_t rg_ZhuChuangKouLei::DispatchClick(ObjectBase* sender, int32_t mode) {
         else
             ArticleEditor.PasteClipboard(0);
     } else if (is(CopyButton)) {
-        if (ArticleEditor.SourceSwitchBox.checked)
-            SetClipboardText(ArticleEditor.GetHtml());
-        else
+        if (ArticleEditor.SourceSwitchBox.checked) {
+            // The source view always answers; a page that does not leaves the clipboard alone.
+            if (const std::optional<WideText> html = ArticleEditor.GetHtml()) SetClipboardText(*html);
+        } else
             ArticleEditor.CopyAsRichText(0);
         flashText(CopyButton, u"OK", u"复制");
     } else if (is(CopyWordButton)) {

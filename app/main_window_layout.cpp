@@ -261,18 +261,7 @@ int32_t rg_ZhuChuangKouLei::OnScrollBoxMessage(ObjectBase* sender, int32_t, int3
         bar.SetPosition(delta > 0 ? bar.Position - step : bar.Position + step);
         return 0;
     }
-    if (static_cast<uint32_t>(message) != PictureProgressMessage) return 0;
-    if (wParam == 1) {
-        const int32_t tasks = ArticlePool.QueueLength() + ArticlePool.TasksInProgress();
-        PictureButton.SetText(u"任务 " + Number(tasks) + u":" + Number(PlannedPictureCount));
-    } else if (wParam == 0) {
-        // The sending worker holds ArticleLock and waits: the counts and the text stay put meanwhile.
-        ArticleEditor.SetHtml(RunArticleText);
-        if (PictureStopRequested == 0)
-            PictureButton.SetText(u"成功 " + Number(InsertedPictureCount) + u"/" +
-                                  Number(PlannedPictureCount));
-        if (InsertedPictureCount != PlannedPictureCount && WindowExists()) PlayResourceSound(527);
-    }
+    if (static_cast<uint32_t>(message) == PictureProgressMessage) OnPictureRunProgress(wParam);
     return 0;
 }
 

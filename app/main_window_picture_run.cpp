@@ -26,6 +26,8 @@ constexpr int32_t SelectionPictureFetchTimeoutMs = 60'000;
 const WideText PictureButtonIdleText = u"配图";
 const WideText AllParagraphsHavePictures = u"所有适合配图的段落已经全部有图片了，确定还要继续配图吗？";
 const WideText SelectionPictureTip = u"点击放大，右击复制（可以在QQ等地方粘贴）";
+const WideText SelectionPictureFailedCaption = u"对选择文字配图失败：";
+const WideText SelectionReadFailedMessage = u"读取选中的文字失败，没有配图。请稍后再试。";
 const WideText UnusableAddressMessage = u"调用配图接口失败！图片地址既不是网址，也不在配图文件夹里。";
 
 // The selection's picture, fetched and decoded by the task so that the UI thread never waits on
@@ -71,13 +73,37 @@ int32_t rg_ZhuChuangKouLei::OnPictureButton(ObjectBase*, int32_t) {
         widenPictureButtonOverInsertButton();
     }
 
-    const WideText selected = ArticleEditor.GetSelectedHtml();
-    SelectionPictureText = SelectionTextForPicture(selected, ArticleEditor.SourceSwitchBox.checked != 0);
+    // A selection the page could not give is not "nothing selected": the whole article is not
+    // what the user asked for.
+    const std::optional<WideText> selected = ArticleEditor.GetSelectedHtml();
+    if (!selected) {
+        PlayResourceSound(SoundFailure);
+        ShowMessageBox(SelectionReadFailedMessage, plat::message_box::IconInformation,
+                       SelectionPictureFailedCaption);
+        endPictureRunLook();
+        return 0;
+    }
+    SelectionPictureText = SelectionTextForPicture(*selected, ArticleEditor.SourceSwitchBox.checked != 0);
     if (SelectionPictureText.isEmpty())
         matchPicturesToArticle();
     else
         matchPictureToSelection();
     return 0;
+}
+
+void rg_ZhuChuangKouLei::OnPictureRunProgress(intptr_t wParam) {
+    if (wParam == 1) {
+        const int32_t tasks = ArticlePool.QueueLength() + ArticlePool.TasksInProgress();
+        PictureButton.SetText(u"任务 " + WideText::number(tasks) + u":" +
+                              WideText::number(PlannedPictureCount));
+    } else if (wParam == 0) {
+        // The sending worker holds ArticleLock and waits: the counts and the text stay put meanwhile.
+        ArticleEditor.SetHtml(RunArticleText);
+        if (PictureStopRequested == 0)
+            PictureButton.SetText(u"成功 " + WideText::number(InsertedPictureCount) + u"/" +
+                                  WideText::number(PlannedPictureCount));
+        if (InsertedPictureCount != PlannedPictureCount && WindowExists()) PlayResourceSound(527);
+    }
 }
 
 void rg_ZhuChuangKouLei::widenPictureButtonOverInsertButton() {
@@ -100,12 +126,13 @@ void rg_ZhuChuangKouLei::matchPicturesToArticle() {
     PictureButton.SetText(u"全文配图中");
     const int32_t rate = PictureRatePercent(PicturePanel.RateRadioGroup.GetSelectedIndex());
 
-    RunArticleText = ArticleEditor.GetHtml();
     // Reloading the editor from an empty copy would wipe the article.
-    if (ArticleEditor.ReadFailed()) {
+    std::optional<WideText> article = ArticleEditor.GetHtml();
+    if (!article) {
         endPictureRunLook();
         return;
     }
+    RunArticleText = std::move(*article);
     RunArticleText.replaceText(u"<br>", u"<br />");
     SplitArticleLines(RunArticleText, PictureCandidates);
     const bool keepPictures = PicturePanel.KeepPicturesCheck.checked != 0;
@@ -181,7 +208,8 @@ void rg_ZhuChuangKouLei::matchPictureToSelection() {
         widenPictureButtonOverInsertButton();
         if (!formGone) {
             PlayResourceSound(SoundFailure);
-            ShowMessageBox(LastPictureError, plat::message_box::IconInformation, u"对选择文字配图失败：");
+            ShowMessageBox(LastPictureError, plat::message_box::IconInformation,
+                           SelectionPictureFailedCaption);
         }
         endPictureRunLook();
         return;

@@ -121,8 +121,9 @@ bool rg_ZhuChuangKouLei::SaveRestoreState(int32_t mode) {
         if (closingArticle_) {
             article = *closingArticle_;
         } else {
-            article.html = ArticleEditor.GetHtmlForSave();
-            article.readFailed = ArticleEditor.ReadFailed();
+            std::optional<WideText> html = ArticleEditor.GetHtmlForSave();
+            article.readFailed = !html;
+            article.html = std::move(html).value_or(WideText{});
         }
         // A failed read is no empty article: the stored one stays.
         if (!article.readFailed) written &= storeLongText(ArticleKey, article.html);
@@ -164,8 +165,9 @@ bool rg_ZhuChuangKouLei::onClosing(const plat::Window& window) {
     if (closing_) return false;
     closing_ = true;
     closingArticle_.reset();
-    WideText html = ArticleEditor.GetHtmlForSave();
-    const bool readFailed = ArticleEditor.ReadFailed();
+    std::optional<WideText> read = ArticleEditor.GetHtmlForSave();
+    const bool readFailed = !read;
+    WideText html = std::move(read).value_or(WideText{});
     bool close = true;
     constexpr uint32_t question = plat::message_box::YesNo | plat::message_box::IconQuestion;
     if (readFailed && WindowExists())

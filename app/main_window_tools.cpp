@@ -63,11 +63,12 @@ int32_t rg_ZhuChuangKouLei::RunEditingTool(ObjectBase* sender, int32_t) {
             return 0;
         }
     } else {
-        ToolSelectionText = ArticleEditor.GetSelectedHtml();
+        // A selection the page could not give counts as none: the user is asked to select.
+        ToolSelectionText = ArticleEditor.GetSelectedHtml().value_or(WideText{});
         if (ArticleEditor.SourceSwitchBox.checked == 0 && TrimmedCopy(ToolSelectionText, 0).empty()) {
             // The page may not have reported the selection yet.
             ProcessPendingMessages();
-            ToolSelectionText = ArticleEditor.GetSelectedHtml();
+            ToolSelectionText = ArticleEditor.GetSelectedHtml().value_or(WideText{});
         }
         if (TrimmedCopy(ToolSelectionText, 0).empty()) {
             ShowMessageBox(u"请选择要" + name + u"的一段文字再点击" + name + u"按钮！", InformationIcon,
@@ -90,7 +91,8 @@ int32_t rg_ZhuChuangKouLei::RunEditingTool(ObjectBase* sender, int32_t) {
         material.requirements = RequirementsBox.GetText();
         if (RequirementsUseReferenceCheck.checked != 0) material.reference = ReferenceDocument;
         material.creationType = creationType;
-        material.articleHtml = ArticleEditor.GetHtml();
+        // The selection is what the tool works on; an article the page could not give is left out.
+        material.articleHtml = ArticleEditor.GetHtml().value_or(WideText{});
         material.selection = ToolSelectionText;
         prompt = BuildEditingPrompt(name, material);
         systemPrompt = BuildEditingSystemPrompt(index, button.GetTip(), creationType, LanguageBox.GetText());

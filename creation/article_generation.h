@@ -58,7 +58,7 @@ struct ArticlePromptParts {
     WideText mainTitle;
     WideText creationType;
     WideText requirements;    // the requirements box; empty: none
-    WideText joinedOptions;   // JoinArticleRequirementBoxes' text
+    WideText joinedOptions;   // JoinArticleRequirementOptions' text
     bool useOutline = false;  // rows exist and the outline is to be used
     WideText outlineText;     // BuildOutlineText's text
     WideText reference;       // empty when the reference document is not used

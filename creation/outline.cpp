@@ -2,14 +2,12 @@
 
 #include "util/text_helpers.h"
 
-WideText JoinArticleRequirementBoxes(const rg_KorvaneZuGeKuang1& wordCount,
-                                     const rg_KorvaneZuGeKuang1& paragraphs,
-                                     const rg_KorvaneZuGeKuang1& subParagraphs) {
+WideText JoinArticleRequirementOptions(const std::vector<ArticleRequirementOption>& options) {
     WideText joined;
-    for (const rg_KorvaneZuGeKuang1* box : {&wordCount, &paragraphs, &subParagraphs}) {
-        if (box->GetSelectedIndex() <= 0) continue;
+    for (const ArticleRequirementOption& option : options) {
+        if (option.selectedIndex <= 0) continue;
         if (!joined.empty()) joined += u"；";
-        joined += box->GetCaption() + box->GetText();
+        joined += option.caption + option.text;
     }
     return joined;
 }

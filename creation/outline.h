@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "util/containers.h"
 #include "util/wide_text.h"
-#include "widgets/combo_box.h"
 
 // The outline step's texts: the prompt, the parse of an answer into marked lines and the rows'
 // fields read back from them.
@@ -27,13 +27,18 @@ inline const WideText OutlineFormatInstruction =
     u"个性化治疗建议\r\n\r\n请确保整个大纲逻辑清晰、层次分明"
     u"，尽量简化大纲结构。";
 
+// One article-requirement box as it stands.
+struct ArticleRequirementOption {
+    WideText caption;
+    WideText text;
+    int32_t selectedIndex = -1;
+};
+
 // The chosen article-requirement options, "；" between them: caption + text of each box whose
 // selected index is above 0 ("无" is item 0), in the order given. Example: 字数1000字；次级段落2个.
-[[nodiscard]] WideText JoinArticleRequirementBoxes(const rg_KorvaneZuGeKuang1& wordCount,
-                                                   const rg_KorvaneZuGeKuang1& paragraphs,
-                                                   const rg_KorvaneZuGeKuang1& subParagraphs);
+[[nodiscard]] WideText JoinArticleRequirementOptions(const std::vector<ArticleRequirementOption>& options);
 
-// The whole outline prompt. `joinedOptions` is JoinArticleRequirementBoxes' text; `reference` is
+// The whole outline prompt. `joinedOptions` is JoinArticleRequirementOptions' text; `reference` is
 // empty when the reference document is not used.
 [[nodiscard]] WideText BuildOutlinePrompt(const WideText& mainTitle, const WideText& requirements,
                                           const WideText& joinedOptions, const WideText& reference);

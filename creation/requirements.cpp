@@ -1,17 +1,7 @@
 #include "creation/requirements.h"
 
-#include "platform/outside_world.h"
-#include "platform/system_helpers.h"
 #include "util/file_basics.h"
 #include "util/text_helpers.h"
-
-namespace {
-
-constexpr int SoundStillRunning = 524;
-constexpr int SoundFailure = 525;
-constexpr int SoundFinished = 526;
-
-}  // namespace
 
 WideText RequirementStyleText(int32_t selectedIndex) {
     return PickByIndex<WideText>(selectedIndex, {u"", u"简要精确", u"具有详细步骤"});
@@ -50,46 +40,4 @@ void AddRequirementToHistory(TextArray& history, WideText& text) {
 
 void UnescapeRequirementLineBreaks(WideText& text) {
     text.replaceText(u"\\n", u"\r\n");
-}
-
-void GenerateRequirements(CreationControls& c, int32_t /*mode*/) {
-    if (c.RequirementsButton.GetText() != RequirementsButtonText) {
-        PlayResourceSound(SoundStillRunning);
-        return;
-    }
-    if (c.MainTitleBox.GetText().empty()) {
-        PlayResourceSound(SoundFailure);
-        ShowMessageBox(u"主标题不能为空！", plat::message_box::IconInformation, u"信息:");
-        return;
-    }
-    const bool hadForm = c.form.exists();
-    c.RequirementsButton.SetText(RequirementsButtonBusyText);
-    const bool useReference = c.RequirementsUseReferenceCheck.checked != 0 && !c.ReferenceDocument.empty();
-    const WideText prompt = BuildRequirementsPrompt(
-        c.MainTitleBox.GetText(), RequirementStyleText(c.RequirementStyleBox.GetSelectedIndex()),
-        c.CreationTypeBox.GetText(), useReference ? c.ReferenceDocument : WideText{});
-
-    WideText message;
-    WideText answer = RequestText(c, prompt, std::nullopt, {}, {}, message);
-    c.RequirementsButton.SetText(RequirementsButtonText);
-    if (hadForm && !c.form.exists()) return;
-    if (answer.empty()) {
-        c.CreationPanel.SetText(u"开始创作：" + message);
-        PlayResourceSound(SoundFailure);
-        ShowMessageBox(message, plat::message_box::IconInformation, u"生成创作要求失败");
-        return;
-    }
-    c.CreationPanel.SetText(u"开始创作");
-    CleanRequirementsAnswer(answer);
-    c.RequirementsBox.SelectItemByText(answer);
-    AddRequirementToHistory(c.RequirementsHistory, answer);
-
-    rg_KorvaneZuGeKuang1& box = c.RequirementsBox;
-    box.RedrawEnabled = 0;
-    box.items.clear();
-    box.groupNames.clear();
-    for (const WideText& entry : c.RequirementsHistory) box.AddItem(entry, {});
-    box.RedrawEnabled = 1;
-    box.Refresh();
-    PlayResourceSound(SoundFinished);
 }

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 
-#include "creation/text_requests.h"
 #include "util/containers.h"
 #include "util/wide_text.h"
 
@@ -26,6 +25,3 @@ void AddRequirementToHistory(TextArray& history, WideText& text);
 
 // What RequirementsBox writes when an item is chosen: every backslash-n becomes a line break.
 void UnescapeRequirementLineBreaks(WideText& text);
-
-// The click of RequirementsButton (the mode is not used).
-void GenerateRequirements(CreationControls& controls, int32_t mode);

@@ -1,24 +1,9 @@
 #include "creation/titles.h"
 
 #include "article/article_lines.h"
-#include "platform/outside_world.h"
-#include "platform/system_helpers.h"
 #include "util/escapes.h"
 #include "util/line_filter.h"
 #include "util/text_helpers.h"
-
-namespace {
-
-constexpr int SoundFailure = 525;
-constexpr int SoundFinished = 526;
-const WideText InfoCaption = u"信息:";
-const WideText ReferenceBlock = u"\r\n\r\n以下是参考文档：\r\n";
-
-void ShowInformation(const WideText& text, const WideText& caption) {
-    ShowMessageBox(text, plat::message_box::IconInformation, caption);
-}
-
-}  // namespace
 
 WideText TitleActionWord(int32_t kind) {
     switch (kind) {
@@ -56,6 +41,15 @@ WideText BuildTitlePrompt(int32_t kind, const WideText& C, const WideText& D, co
     }
 }
 
+WideText BuildTitleRequestPrompt(int32_t kind, bool five, const WideText& creationType,
+                                 const WideText& mainTitle, const WideText& reference) {
+    const bool useReference = !reference.empty();
+    WideText prompt = BuildTitlePrompt(kind, five ? u"5" : u"一", useReference ? u"和参考文档" : u"",
+                                       creationType, mainTitle);
+    if (useReference) prompt += u"\r\n\r\n以下是参考文档：\r\n" + reference;
+    return prompt;
+}
+
 void RemoveTitleMarkers(WideText& answer) {
     for (const char16_t* marker : {u"** ", u" **", u"**", u"标题：", u"标题:"})
         answer.replaceText(marker, u"");
@@ -75,72 +69,4 @@ void AddTitleToHistory(TextArray& history, const WideText& title) {
         history.removeAt(i);
     }
     history.insert(history.begin(), title);
-}
-
-void GenerateTitles(CreationControls& c, const rg_KorvaneAnNiu1& sender, int32_t mode) {
-    const bool hadForm = c.form.exists();
-    const bool fromReference = &sender == &c.TitleFromReferenceButton;
-    const bool titleEmpty = c.MainTitleBox.GetText().empty();
-    if (titleEmpty && !fromReference) {
-        PlayResourceSound(SoundFailure);
-        ShowInformation(u"主标题为空的情况下无法" + sender.GetText(), InfoCaption);
-        return;
-    }
-    if (fromReference && c.ReferenceDocument.empty()) {
-        PlayResourceSound(SoundFailure);
-        ShowInformation(u"请在参考文档中输入内容，才能基于参考文档生成新标题", InfoCaption);
-        return;
-    }
-    const int32_t kind = sender.integerTag;
-    const WideText action = TitleActionWord(kind);
-    if (action.empty()) return;  // not a title button
-    const bool five = mode != 0;
-    const bool useReference =
-        !c.ReferenceDocument.empty() && (c.TopicUseReferenceCheck.checked != 0 || fromReference);
-    WideText prompt = BuildTitlePrompt(kind, five ? u"5" : u"一", useReference ? u"和参考文档" : u"",
-                                       c.CreationTypeBox.GetText(), c.MainTitleBox.GetText());
-    c.TopicPanel.SetText(u"创作主题：" + action + u"中.." + (five ? u"5个" : u""));
-    if (useReference) prompt += ReferenceBlock + c.ReferenceDocument;
-
-    WideText message;
-    WideText answer = RequestText(c, prompt, std::nullopt, {}, {}, message);
-    if (hadForm && !c.form.exists()) return;
-
-    if (!five) answer = TakeFirstNonEmptyLine(answer);
-    RemoveTitleMarkers(answer);
-    if (answer.empty()) {
-        c.TopicPanel.SetText(u"创作主题：" + message);
-        PlayResourceSound(SoundFailure);
-        ShowInformation(message, action + u"标题失败");
-        return;
-    }
-    PlayResourceSound(SoundFinished);
-    if (!five) {
-        TrimAndUnquote(answer);
-        c.TopicPanel.textTag = answer;
-        c.TopicPanel.SetText(action + u"的标题：" + answer + u" (点击使用该标题)");
-        AddTitleToHistory(c.TitleHistory, answer);
-    } else {
-        TextArray lines = SplitTitleLines(answer);
-        // Backwards, so the answer's first title ends up first in the history.
-        for (int i = lines.count() - 1; i >= 0; --i) {
-            WideText& line = lines[i];
-            TrimAndUnquote(line);
-            if (i == 0) {
-                c.TopicPanel.textTag = line;
-                c.TopicPanel.SetText(action + u"的标题：" + line + u" (更多标题在主标题弹出列表)");
-            }
-            TrimText(line, 0);
-            if (!line.empty()) AddTitleToHistory(c.TitleHistory, line);
-        }
-    }
-    if (!titleEmpty) AddTitleToHistory(c.TitleHistory, c.MainTitleBox.GetText());
-    c.MainTitleBox.SetItemsText(JoinTexts(c.TitleHistory, u"\r\n", true));
-}
-
-void TakeProposedTitle(CreationControls& c) {
-    if (c.TopicPanel.textTag.empty()) return;
-    c.MainTitleBox.SelectItemByText(c.TopicPanel.textTag);
-    c.TopicPanel.textTag.clear();
-    c.TopicPanel.SetText(u"创作标题");
 }

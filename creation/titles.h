@@ -1,10 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "creation/text_requests.h"
 #include "util/containers.h"
 #include "util/wide_text.h"
-#include "widgets/button.h"
 
 // The title step: a new main title (or five) from the current one or from the reference document.
 
@@ -25,6 +23,11 @@ enum TitleKind : int32_t {
                                         const WideText& referenceWord, const WideText& creationType,
                                         const WideText& mainTitle);
 
+// The whole prompt of a title request, five titles or one; `reference` is empty when the
+// reference document is not used.
+[[nodiscard]] WideText BuildTitleRequestPrompt(int32_t kind, bool five, const WideText& creationType,
+                                               const WideText& mainTitle, const WideText& reference);
+
 // Removes the bold markers and the "标题" labels a model likes to put around a title.
 void RemoveTitleMarkers(WideText& answer);
 
@@ -33,10 +36,3 @@ void RemoveTitleMarkers(WideText& answer);
 
 // Most recent first, no two equal; a title already first leaves the history as it is.
 void AddTitleToHistory(TextArray& history, const WideText& title);
-
-// The click (mode 0: one title) or right click (non-zero: five titles) of a title button; the
-// button's integer tag is its TitleKind and its caption names it in the empty-title message.
-void GenerateTitles(CreationControls& controls, const rg_KorvaneAnNiu1& sender, int32_t mode);
-
-// A click on TopicPanel: a proposed title, if any, becomes the main title.
-void TakeProposedTitle(CreationControls& controls);

@@ -166,25 +166,21 @@ void rg_KorvaneWangYeBianJiQiLei::SetHtml(const WideText& html) {
         HeldBackHtml = html;
 }
 
-WideText rg_KorvaneWangYeBianJiQiLei::GetHtml() {
-    readFailed_ = false;
+std::optional<WideText> rg_KorvaneWangYeBianJiQiLei::GetHtml() {
     if (!HeldBackHtml.isEmpty()) return HeldBackHtml;
     if (sourceMode()) return SourceView.GetText();
-    return GetHtmlByScript(&readFailed_);
+    return GetHtmlByScript();
 }
 
-WideText rg_KorvaneWangYeBianJiQiLei::GetHtmlForSave() {
-    readFailed_ = false;
+std::optional<WideText> rg_KorvaneWangYeBianJiQiLei::GetHtmlForSave() {
     if (!HeldBackHtml.isEmpty()) return HeldBackHtml;
     if (sourceMode()) return SourceView.GetText();
-    return GetHtmlByScript(&readFailed_, readWaitMs(SaveReadBaseMs));
+    return GetHtmlByScript(readWaitMs(SaveReadBaseMs));
 }
 
-WideText rg_KorvaneWangYeBianJiQiLei::GetSelectedHtml() {
-    readFailed_ = false;
+std::optional<WideText> rg_KorvaneWangYeBianJiQiLei::GetSelectedHtml() {
     if (sourceMode()) return SourceView.GetSelectedText();
-    return readPage(EditorPageScript::ReadSelection, &readFailed_,
-                    readWaitMs(plat::BrowserWindow::ScriptWaitMs));
+    return readPage(EditorPageScript::ReadSelection, readWaitMs(plat::BrowserWindow::ScriptWaitMs));
 }
 
 // KindEditor formats the whole article on every read: a long one takes the page seconds.
@@ -235,22 +231,22 @@ void rg_KorvaneWangYeBianJiQiLei::SwitchView(ObjectBase* sender) {
     placeSourceView();
     if (sourceMode()) {
         const WideText current = SourceView.GetText();
-        bool readFailed = false;
-        WideText next;
+        std::optional<WideText> next;
         if (!HeldBackHtml.isEmpty()) {
             next = HeldBackHtml;
             HeldBackHtml.clear();
         } else {
-            next = GetHtmlByScript(&readFailed);
+            next = GetHtmlByScript();
         }
         // A page that could not be read leaves the source view's text alone.
-        if (!readFailed && next.compare(current) != 0) {
+        if (next && next->compare(current) != 0) {
             const intptr_t caret = SourceView.Send(sci::GetCurrentPos);
-            SourceView.SetText(next);
+            SourceView.SetText(*next);
             if (SourceView.window().exists()) SourceView.Send(sci::GotoPos, static_cast<uintptr_t>(caret));
         }
     } else {
-        const WideText current = GetHtmlByScript();
+        // A page that could not be read counts as empty: the source view's text goes in.
+        const WideText current = GetHtmlByScript().value_or(WideText{});
         WideText next;
         if (!HeldBackHtml.isEmpty()) {
             next = HeldBackHtml;
@@ -268,14 +264,13 @@ void rg_KorvaneWangYeBianJiQiLei::SwitchView(ObjectBase* sender) {
 
 void rg_KorvaneWangYeBianJiQiLei::CopyAsRichText(int32_t scaleFonts) {
     if (sourceMode()) SetHtmlByScript(SourceView.GetText());
-    bool readFailed = false;
-    const WideText kept = GetHtmlByScript(&readFailed);
+    const std::optional<WideText> kept = GetHtmlByScript();
     // Without the article in hand the page is not rewritten: it could not be put back.
-    const bool scale = scaleFonts == 1 && plat::DpiScale() != 0 && !readFailed;
-    if (scale) SetHtmlByScript(ScaleArticleFontSizes(kept));
+    const bool scale = scaleFonts == 1 && plat::DpiScale() != 0 && kept.has_value();
+    if (scale) SetHtmlByScript(ScaleArticleFontSizes(*kept));
     (void)Browser.runScript(EditorPageScript::CopyAsRichText);
     ProcessPendingMessages();
-    if (scale) SetHtmlByScript(kept);
+    if (scale) SetHtmlByScript(*kept);
 }
 
 void rg_KorvaneWangYeBianJiQiLei::PasteClipboard(int32_t asWord) {
@@ -334,18 +329,19 @@ void rg_KorvaneWangYeBianJiQiLei::InsertHtmlByScript(const WideText& html) {
     knownLength_ += html.size();
 }
 
-WideText rg_KorvaneWangYeBianJiQiLei::GetHtmlByScript(bool* failed, int waitMs) {
+std::optional<WideText> rg_KorvaneWangYeBianJiQiLei::GetHtmlByScript(int waitMs) {
     if (waitMs < 0) waitMs = readWaitMs(plat::BrowserWindow::ScriptWaitMs);
-    bool readFailed = false;
-    WideText html = readPage(EditorPageScript::ReadArticle, &readFailed, waitMs);
-    if (!readFailed) knownLength_ = html.size();
-    if (failed) *failed = readFailed;
+    std::optional<WideText> html = readPage(EditorPageScript::ReadArticle, waitMs);
+    if (html) knownLength_ = html->size();
     return html;
 }
 
-WideText rg_KorvaneWangYeBianJiQiLei::readPage(const WideText& script, bool* failed, int waitMs) {
+std::optional<WideText> rg_KorvaneWangYeBianJiQiLei::readPage(const WideText& script, int waitMs) {
     awaitPendingWrite();
-    return RunScriptForText(Browser, script, failed, waitMs);
+    bool failed = false;
+    WideText text = RunScriptForText(Browser, script, &failed, waitMs);
+    if (failed) return std::nullopt;
+    return text;
 }
 
 void rg_KorvaneWangYeBianJiQiLei::awaitPendingWrite() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "platform/browser/browser_window.h"
 #include "platform/timer.h"
@@ -16,7 +17,8 @@
 // is held back and handed on once the page is ready: tested when the browser reports the page
 // loaded, then every 100 ms until the test passes. UI thread only.
 //
-// Reads tell a failure (no browser, a script error, no answer) from an empty article: see ReadFailed.
+// Reads tell a failure (no browser, a script error, no answer) from an empty article: a failed read
+// gives no text at all.
 class rg_KorvaneWangYeBianJiQiLei : public ObjectBase, public plat::WindowListener {
 public:
     static constexpr int DesignWidth = 788;
@@ -50,14 +52,11 @@ public:
     void SetHtml(const WideText& html);
     // Reads made while the page still applies an earlier SetHtml wait for it first; a read waits
     // for the page's answer the script wait plus a time that grows with the article's size.
-    [[nodiscard]] WideText GetHtml();
+    [[nodiscard]] std::optional<WideText> GetHtml();
     // GetHtml for the save at close: waits for the page's answer as long as it needs, within a
     // limit that grows with the article's size.
-    [[nodiscard]] WideText GetHtmlForSave();
-    [[nodiscard]] WideText GetSelectedHtml();
-    // Whether the last GetHtml, GetHtmlForSave or GetSelectedHtml could not read the page (its
-    // result is then empty).
-    [[nodiscard]] bool ReadFailed() const { return readFailed_; }
+    [[nodiscard]] std::optional<WideText> GetHtmlForSave();
+    [[nodiscard]] std::optional<WideText> GetSelectedHtml();
     void InsertHtml(const WideText& html);
     void SetSourceMode(int32_t on);
     void CopyAsRichText(int32_t scaleFonts);
@@ -101,9 +100,9 @@ private:
     void SetHtmlByScript(const WideText& html);
     void InsertHtmlByScript(const WideText& html);
     // A wait below 0 is the wait of an ordinary read.
-    [[nodiscard]] WideText GetHtmlByScript(bool* failed = nullptr, int waitMs = -1);
+    [[nodiscard]] std::optional<WideText> GetHtmlByScript(int waitMs = -1);
     [[nodiscard]] int readWaitMs(int64_t baseMs) const;
-    [[nodiscard]] WideText readPage(const WideText& script, bool* failed, int waitMs);
+    [[nodiscard]] std::optional<WideText> readPage(const WideText& script, int waitMs);
     void awaitPendingWrite();
     void focusPage();
 
@@ -114,7 +113,6 @@ private:
                        intptr_t lParam) override;
 
     plat::Window window_;
-    bool readFailed_ = false;
     std::function<void()> readyObserver_;
     int64_t readyAtMs_ = -1;
     // The page's article as far as we know its size, and the HTML given to the page whose

@@ -89,7 +89,8 @@ ReadyEditor& editorWithArticle() {
         auto made = std::make_unique<ReadyEditor>();
         made->editor.SetHtml(megabyteArticle());
         // A large replacement outlives the script wait; the page finishes it in the background.
-        pumpUntil([&made] { return made->editor.GetHtml().length() > 1024 * 1024; }, 30000);
+        pumpUntil([&made] { return made->editor.GetHtml().value_or(WideText{}).length() > 1024 * 1024; },
+                  30000);
         editorHoldingArticle = std::move(made);
     }
     return *editorHoldingArticle;
@@ -98,9 +99,9 @@ ReadyEditor& editorWithArticle() {
 void BM_GetHtml1MB(benchmark::State& state) {
     ReadyEditor& e = editorWithArticle();
     for (auto _ : state) {
-        const WideText html = e.editor.GetHtml();
-        if (e.editor.ReadFailed()) state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(html.data());
+        const std::optional<WideText> html = e.editor.GetHtml();
+        if (!html) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(html);
     }
 }
 BENCHMARK(BM_GetHtml1MB)->Unit(benchmark::kMillisecond)->UseRealTime();

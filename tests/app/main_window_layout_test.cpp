@@ -342,7 +342,7 @@ TEST_F(MainWindowLayout, PictureProgressFromWorkers) {
     w.RunArticleText = u"<p>配图之后的文章</p>";
     w.InsertedPictureCount = 1;
     EXPECT_EQ(sendFromWorker(0), 0);
-    EXPECT_NE(w.ArticleEditor.GetHtml().find(u"配图之后的文章"), WideText::npos);
+    EXPECT_NE(w.ArticleEditor.GetHtml().value_or(WideText{}).find(u"配图之后的文章"), WideText::npos);
     EXPECT_EQ(w.PictureButton.GetText(), u"成功 1/4");
     EXPECT_EQ(world.sounds, std::vector<int>{527});
 
@@ -351,7 +351,7 @@ TEST_F(MainWindowLayout, PictureProgressFromWorkers) {
     w.InsertedPictureCount = 2;
     w.RunArticleText = u"<p>停下之后</p>";
     sendFromWorker(0);
-    EXPECT_NE(w.ArticleEditor.GetHtml().find(u"停下之后"), WideText::npos);
+    EXPECT_NE(w.ArticleEditor.GetHtml().value_or(WideText{}).find(u"停下之后"), WideText::npos);
     EXPECT_EQ(w.PictureButton.GetText(), u"配图");
     EXPECT_EQ(world.sounds, (std::vector<int>{527, 527}));
 

@@ -287,7 +287,7 @@ TEST_F(OutlineArticleWindow, ArticleWithoutOutline) {
     EXPECT_TRUE(raw.startsWith(u"```html\n<h2>春天</h2>"));
     WideText expected = raw;
     ConvertAnswerToHtml(expected, 2, 1);
-    const WideText html = w->ArticleEditor.GetHtml();
+    const WideText html = w->ArticleEditor.GetHtml().value_or(WideText{});
     EXPECT_EQ(html, expected);
     EXPECT_TRUE(html.startsWith(u"<h2>春天</h2>"));
     EXPECT_TRUE(editorShown());
@@ -324,7 +324,7 @@ TEST_F(OutlineArticleWindow, OfflineExpansionOverTheRows) {
         for (size_t i = 1; i < k; ++i) EXPECT_EQ(users[i], u"继续");
         EXPECT_EQ(frames[k].fields["earlierAnswers"].size(), k);
     }
-    const WideText html = w->ArticleEditor.GetHtml();
+    const WideText html = w->ArticleEditor.GetHtml().value_or(WideText{});
     EXPECT_FALSE(html.contains(u"{是否继续}"));
     EXPECT_FALSE(html.contains(u"{扩写完成}"));
     EXPECT_TRUE(html.contains(u"3.2 未来趋势"));
@@ -391,7 +391,7 @@ TEST_F(ScriptedExpansion, StopDuringAContinuation) {
     EXPECT_EQ(captionAfterStop, u"正在停止中..");
     EXPECT_EQ(textFrames().size(), 3u);
     EXPECT_EQ(w->ViewRawAnswerButton.textTag, u"第一节\r\n\r\n第二节\r\n\r\n第三节");
-    EXPECT_TRUE(w->ArticleEditor.GetHtml().contains(u"第三节"));
+    EXPECT_TRUE(w->ArticleEditor.GetHtml().value_or(WideText{}).contains(u"第三节"));
     EXPECT_EQ(w->ArticleButton.GetText(), u"生成文章");
     EXPECT_EQ(fake->sounds, std::vector<int>{526});
     EXPECT_EQ(w->ExpansionRunning, 0);
@@ -410,7 +410,7 @@ TEST_F(ScriptedExpansion, EndlessContinuationEndsWithTheStop) {
     EXPECT_EQ(textFrames().size(), 7u);
     const WideText raw = w->ViewRawAnswerButton.textTag;
     EXPECT_EQ(raw, u"段\r\n\r\n段\r\n\r\n段\r\n\r\n段\r\n\r\n段\r\n\r\n段\r\n\r\n段");
-    EXPECT_FALSE(w->ArticleEditor.GetHtml().contains(u"{"));
+    EXPECT_FALSE(w->ArticleEditor.GetHtml().value_or(WideText{}).contains(u"{"));
     EXPECT_EQ(fake->sounds, std::vector<int>{526});
 }
 

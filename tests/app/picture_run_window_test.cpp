@@ -163,9 +163,9 @@ protected:
     // Puts the article into the editor and gives back what the editor holds.
     WideText SetArticle(const WideText& html) {
         w->ArticleEditor.SetHtml(html);
-        WideText now = w->ArticleEditor.GetHtml();
-        EXPECT_FALSE(w->ArticleEditor.ReadFailed());
-        return now;
+        const std::optional<WideText> read = w->ArticleEditor.GetHtml();
+        EXPECT_TRUE(read.has_value());
+        return read.value_or(WideText{});
     }
 
     void ClickPictureButton() { w->DispatchClick(&w->PictureButton, 0); }
@@ -349,7 +349,7 @@ TEST_F(PictureRunWindow, TenParagraphsAtThirtyPercent) {
     // 527 after each picture but the last.
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 527), 3);
     // The editor shows the article with its pictures.
-    const std::string shown = Utf8(w->ArticleEditor.GetHtml());
+    const std::string shown = Utf8(w->ArticleEditor.GetHtml().value_or(WideText{}));
     const std::regex shownPicture("<img src=\"" + pictureAddressPattern() + "\"");
     EXPECT_EQ(
         std::distance(std::sregex_iterator(shown.begin(), shown.end(), shownPicture), std::sregex_iterator()),
@@ -515,15 +515,37 @@ TEST_F(PictureRunWindow, StopKeepsQueuedTasks) {
 TEST_F(PictureRunWindow, FailedArticleReadEndsAtOnce) {
     Open();
     SetArticle(TenParagraphs());
-    // The page no longer answers: every read fails.
-    (void)w->ArticleEditor.Browser.runScript(u"editor = null; window.editor = undefined;");
+    // The page still gives the (empty) selection, but no longer the article.
+    (void)w->ArticleEditor.Browser.runScript(
+        u"window.korvaneArticleHtml = function () { throw new Error('gone'); };");
     ClickPictureButton();
-    EXPECT_TRUE(w->ArticleEditor.ReadFailed());
+    EXPECT_FALSE(w->ArticleEditor.GetHtml().has_value());
     EXPECT_EQ(w->PictureButton.GetText(), u"配图");
     EXPECT_EQ(w->ArticleEditor.SourceSwitchBox.visualState, StateNormal);
     EXPECT_TRUE(relay->framesWithCommand(RelayPictureCommand).empty());
     EXPECT_TRUE(runSounds().empty());
     EXPECT_TRUE(runBoxes().empty());
+}
+
+// A selection the page cannot give is no empty selection: the user is told, and nothing runs on
+// the whole article.
+TEST_F(PictureRunWindow, FailedSelectionReadSaysSoAndRunsNothing) {
+    Open();
+    const WideText article = SetArticle(TenParagraphs());
+    // The page no longer answers: every read fails.
+    (void)w->ArticleEditor.Browser.runScript(u"editor = null; window.editor = undefined;");
+    ClickPictureButton();
+    EXPECT_TRUE(relay->framesWithCommand(RelayPictureCommand).empty());
+    EXPECT_EQ(w->InsertedPictureCount, 0);
+    EXPECT_EQ(w->PlannedPictureCount, 0);
+    EXPECT_EQ(w->PictureButton.GetText(), u"配图");
+    EXPECT_EQ(w->ArticleEditor.SourceSwitchBox.visualState, StateNormal);
+    EXPECT_EQ(runSounds(), std::vector<int>{525});
+    const auto boxes = runBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"对选择文字配图失败：");
+    EXPECT_EQ(boxes[0].text, u"读取选中的文字失败，没有配图。请稍后再试。");
+    EXPECT_EQ(boxes[0].flags, plat::message_box::IconInformation);
 }
 
 // Kept pictures and every paragraph already pictured: the question; Cancel ends without a sound.
@@ -612,7 +634,7 @@ TEST_F(PictureRunWindow, SelectionPictureAboveTheButton) {
 
     ASSERT_TRUE(SelectInPage(u"春天"));
     w->DispatchClick(&w->InsertPictureButton, 0);
-    const WideText html = w->ArticleEditor.GetHtml();
+    const WideText html = w->ArticleEditor.GetHtml().value_or(WideText{});
     const int selection = html.indexOf(u"春天");
     const int picture = html.indexOf(u"<img src=\"" + address);
     ASSERT_GE(selection, 0);
@@ -736,7 +758,7 @@ TEST_F(PictureRunWindow, OldPicturesTakenOutFirst) {
     SetArticle(u"<p>" + Cjk(60, 1) + u"</p>\r\n" + oldPicture + u"\r\n<p>" + Cjk(60, 2) + u"</p>");
     WideText shownAtFirstFrame;
     OnceDuringRun([this] { return !relay->framesWithCommand(RelayPictureCommand).empty(); },
-                  [&] { shownAtFirstFrame = w->ArticleEditor.GetHtml(); });
+                  [&] { shownAtFirstFrame = w->ArticleEditor.GetHtml().value_or(WideText{}); });
     w->PicturePanel.RateRadioGroup.SetSelectedIndex(0);
     ClickPictureButton();
     EXPECT_FALSE(shownAtFirstFrame.isEmpty());

@@ -117,7 +117,7 @@ TEST_F(RealPointer, ArticleOptionsFromTheOutlineView) {
     const WideText first = Json(frames[1].fields["prompt"]);
     EXPECT_TRUE(first.contains(u"和创作要求以及大纲列表")) << ToUtf8(first);
     for (size_t k = 2; k < frames.size(); ++k) EXPECT_EQ(Json(frames[k].fields["prompt"]), u"继续");
-    EXPECT_TRUE(w->ArticleEditor.GetHtml().contains(u"3.2 未来趋势"));
+    EXPECT_TRUE(w->ArticleEditor.GetHtml().value_or(WideText{}).contains(u"3.2 未来趋势"));
 }
 
 // Resting on the keyword button opens the keyword box over the requirements; choosing a keyword

@@ -80,7 +80,7 @@ std::map<std::string, WideText> StateOf(W& w) {
     s["17 refine expansion"] = Flag(w.RefineExpansionCheck.checked);
     if (TypesetGroupTied(w)) s["18 typeset"] = WideText::number(w.TypesetRadioGroup.GetSelectedIndex());
     s["19 source mode"] = Flag(SourceMode(w));
-    s["20 article"] = w.ArticleEditor.GetHtml();
+    s["20 article"] = w.ArticleEditor.GetHtml().value_or(WideText{});
     s["21 reference"] = w.ReferenceDocument;
     s["22 language"] = w.LanguageBox.GetText();
     s["23 question"] = w.QuestionBox.GetText();
@@ -398,8 +398,7 @@ TEST_F(WindowState, FailedArticleReadKeepsTheStoredArticle) {
     W& again = open();
     // The page never loads here, so with nothing held back the editor has to be asked, and fails.
     again.ArticleEditor.SetHtml(u"");
-    ASSERT_EQ(again.ArticleEditor.GetHtml(), u"");
-    ASSERT_TRUE(again.ArticleEditor.ReadFailed());
+    ASSERT_FALSE(again.ArticleEditor.GetHtml().has_value());
     close();
     EXPECT_EQ(longText("文章内容"), u"<p>保存过的文章</p>");
     EXPECT_EQ(open().ArticleEditor.GetHtml(), u"<p>保存过的文章</p>");

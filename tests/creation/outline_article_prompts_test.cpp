@@ -40,6 +40,23 @@ TEST(OutlinePrompt, EveryCombinationOfRequirementsOptionsAndReference) {
             << ToUtf8(WideText(c.requirements));
 }
 
+// Only boxes past their first item ("无") count; the order given is kept.
+TEST(OutlinePrompt, JoinedArticleRequirementOptions) {
+    struct Case {
+        std::vector<ArticleRequirementOption> options;
+        const char16_t* joined;
+    };
+    const Case cases[] = {
+        {{}, u""},
+        {{{u"字数", u"无", 0}, {u"段落", u"3个", -1}}, u""},
+        {{{u"字数", u"1000字", 2}}, u"字数1000字"},
+        {{{u"字数", u"1000字", 1}, {u"段落", u"无", 0}, {u"次级段落", u"2个", 3}},
+         u"字数1000字；次级段落2个"},
+        {{{u"", u"x", 1}, {u"段落", u"", 1}}, u"x；段落"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(JoinArticleRequirementOptions(c.options), WideText(c.joined));
+}
+
 TEST(OutlinePrompt, FormatInstructionKeepsItsQuotesAndLineBreaks) {
     EXPECT_TRUE(F.startsWith(u"大纲要求按小标题层级规范缩进。具体来说：\r\n\r\n一级标题应使用“#”标记。\r\n"));
     EXPECT_TRUE(F.contains(

@@ -129,7 +129,7 @@ protected:
         WideText now;
         EXPECT_TRUE(PumpUntil(
             [&] {
-                now = w->ArticleEditor.GetHtml();
+                now = w->ArticleEditor.GetHtml().value_or(WideText{});
                 return now.contains(expected);
             },
             // A loaded machine takes seconds to lay out the half-megabyte article.
@@ -236,7 +236,7 @@ TEST_F(EditingToolsWindow, PolishAndOverwrite) {
     EXPECT_TRUE(dialogs.empty());
 
     Click(w->ResultOverwriteButton);
-    const WideText after = w->ArticleEditor.GetHtml();
+    const WideText after = w->ArticleEditor.GetHtml().value_or(WideText{});
     EXPECT_EQ(Count(after, u"春天来了"), 1) << Utf8(after);
     EXPECT_TRUE(after.contains(u"【离线润色】春天来了")) << Utf8(after);
     EXPECT_FALSE(ResultButtonsShown());
@@ -266,7 +266,7 @@ TEST_F(EditingToolsWindow, TranslateFromTheLanguageBoxAndInsert) {
     EXPECT_EQ(w->TipBox.title.GetText(), u"翻译结果");
 
     w->DispatchClick(&w->ResultInsertButton, 0);
-    const WideText after = w->ArticleEditor.GetHtml();
+    const WideText after = w->ArticleEditor.GetHtml().value_or(WideText{});
     EXPECT_TRUE(after.contains(u"春天来了【离线翻译·英语】春天来了")) << Utf8(after);
     EXPECT_FALSE(ResultButtonsShown());
     EXPECT_TRUE(EditorUsable());
@@ -303,7 +303,7 @@ TEST_F(EditingToolsWindow, AskAndInsertAtTheCaret) {
     Select(u"end");
     const WideText answer = w->ToolResultText;
     w->DispatchClick(&w->ResultInsertButton, 0);
-    const WideText after = w->ArticleEditor.GetHtml();
+    const WideText after = w->ArticleEditor.GetHtml().value_or(WideText{});
     const int sentence = after.indexOf(u"春天来了");
     const int inserted = after.indexOf(answer);
     EXPECT_GE(sentence, 0);
@@ -385,7 +385,7 @@ TEST_F(EditingToolsWindow, ClicksDuringTheWaitCopyAndDiscard) {
     EXPECT_EQ(w->ToolResultText, u"慢慢来");
     EXPECT_EQ(w->ExpandButton.GetText(), u"扩写");
 
-    const WideText before = w->ArticleEditor.GetHtml();
+    const WideText before = w->ArticleEditor.GetHtml().value_or(WideText{});
     w->DispatchClick(&w->ResultCopyButton, 0);
     EXPECT_EQ(world.clipboardText(), u"慢慢来");
     EXPECT_FALSE(ResultButtonsShown());

@@ -19,11 +19,9 @@
 TEST_F(EditorFixture, HeldBackHtmlReachesThePageOnce) {
     editor->SetHtml(u"<p>x</p>");
     EXPECT_EQ(editor->GetHtml(), WideText(u"<p>x</p>"));
-    EXPECT_FALSE(editor->ReadFailed());
     createReadyEditor();
     EXPECT_TRUE(editor->HeldBackHtml.isEmpty());
     EXPECT_EQ(editor->GetHtml(), WideText(u"<p>\r\n\tx\r\n</p>"));
-    EXPECT_FALSE(editor->ReadFailed());
     EXPECT_EQ(countScripts(u"editor.html('"), 1);
 }
 
@@ -69,8 +67,9 @@ TEST_F(EditorFixture, ArticleTextNeverRunsAsScript) {
         editor->SetHtml(payload);
         PumpFor(300);
         EXPECT_EQ(run(probe), allUndefined);
-        const WideText html = editor->GetHtml();
-        EXPECT_FALSE(editor->ReadFailed());
+        const std::optional<WideText> read = editor->GetHtml();
+        EXPECT_TRUE(read.has_value());
+        const WideText html = read.value_or(WideText{});
         if (payload.startsWith(u"\\")) {
             EXPECT_TRUE(html.contains(payload)) << Utf8(html);
         }
@@ -80,7 +79,7 @@ TEST_F(EditorFixture, ArticleTextNeverRunsAsScript) {
         PumpFor(300);
         EXPECT_EQ(run(probe), allUndefined);
         if (payload.startsWith(u"\\")) {
-            EXPECT_TRUE(editor->GetHtml().contains(payload));
+            EXPECT_TRUE(editor->GetHtml().value_or(WideText{}).contains(payload));
         }
     }
 }
@@ -109,13 +108,11 @@ TEST_F(EditorFixture, LateAnswerIsAFailedRead) {
     EXPECT_EQ(RunScriptForText(editor->Browser,
                                u"var until = Date.now() + 2000; while (Date.now() < until) {} 'late';"),
               WideText());
-    EXPECT_EQ(editor->GetHtml(), WideText());
-    EXPECT_TRUE(editor->ReadFailed());
+    EXPECT_FALSE(editor->GetHtml().has_value());
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_LT(waited, std::chrono::milliseconds(1900));  // neither wait lasted until the answer
     PumpFor(2000);
     EXPECT_EQ(editor->GetHtml(), WideText(u"<p>\r\n\tKindEditor\r\n</p>"));
-    EXPECT_FALSE(editor->ReadFailed());
 }
 
 // The page applies a large SetHtml for seconds after the call returned; a read issued meanwhile
@@ -130,23 +127,22 @@ TEST_F(EditorFixture, ReadsAfterALargeSetHtmlGiveTheNewArticle) {
         return html + u"<p>" + marker + u"</p>";
     };
     editor->SetHtml(article(u"第一篇结尾"));
-    const WideText html = editor->GetHtml();
-    EXPECT_FALSE(editor->ReadFailed());
-    EXPECT_TRUE(html.contains(u"第一篇结尾"));
+    const std::optional<WideText> html = editor->GetHtml();
+    ASSERT_TRUE(html.has_value());
+    EXPECT_TRUE(html->contains(u"第一篇结尾"));
 
     editor->SetHtml(article(u"第二篇结尾"));
-    (void)editor->GetSelectedHtml();
-    EXPECT_FALSE(editor->ReadFailed());
-    EXPECT_TRUE(editor->GetHtml().contains(u"第二篇结尾"));
-    EXPECT_FALSE(editor->ReadFailed());
+    EXPECT_TRUE(editor->GetSelectedHtml().has_value());
+    const std::optional<WideText> second = editor->GetHtml();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_TRUE(second->contains(u"第二篇结尾"));
 
     editor->SetHtml(article(u"第三篇结尾"));
     const int64_t pid = editor->Browser.renderProcessId();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(editor->GetHtml(), WideText());
-    EXPECT_TRUE(editor->ReadFailed());
+    EXPECT_FALSE(editor->GetHtml().has_value());
     // Well inside the wait for the page, which is some twenty seconds for a million code units.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
@@ -161,18 +157,18 @@ TEST_F(EditorFixture, DeeplyNestedAnswerLeavesTheEditorWorking) {
         nested += u"最深处";
         for (int i = 0; i < levels; ++i) nested += u"</div>";
         editor->SetHtml(nested);
-        const WideText html = editor->GetHtml();
-        EXPECT_FALSE(editor->ReadFailed()) << levels;
+        const std::optional<WideText> read = editor->GetHtml();
+        EXPECT_TRUE(read.has_value()) << levels;
+        const WideText html = read.value_or(WideText{});
         EXPECT_TRUE(html.contains(u"最深处")) << levels;
         EXPECT_LT(html.size(), 2 * nested.size()) << levels;
         editor->SetSourceMode(1);
         EXPECT_TRUE(editor->SourceView.GetText().contains(u"最深处")) << levels;
         editor->SetSourceMode(0);
-        EXPECT_TRUE(editor->GetHtml().contains(u"最深处")) << levels;
+        EXPECT_TRUE(editor->GetHtml().value_or(WideText{}).contains(u"最深处")) << levels;
 
         editor->SetHtml(u"<p>正常的回答</p>");
         EXPECT_EQ(editor->GetHtml(), WideText(u"<p>\r\n\t正常的回答\r\n</p>")) << levels;
-        EXPECT_FALSE(editor->ReadFailed()) << levels;
     }
 }
 
@@ -206,9 +202,9 @@ TEST_F(EditorFixture, SourceEditsReachThePage) {
     editor->SetHtml(u"<p>source</p>");
     EXPECT_EQ(editor->GetHtml(), WideText(u"<p>source</p>"));
     editor->InsertHtml(u"<b>more</b>");
-    EXPECT_TRUE(editor->GetHtml().contains(u"<b>more</b>"));
+    EXPECT_TRUE(editor->GetHtml().value_or(WideText{}).contains(u"<b>more</b>"));
     editor->SetSourceMode(0);
-    const WideText html = editor->GetHtml();
+    const WideText html = editor->GetHtml().value_or(WideText{});
     EXPECT_TRUE(html.contains(u"source")) << Utf8(html);
     EXPECT_TRUE(html.contains(u"<strong>more</strong>") || html.contains(u"<b>more</b>"));
 }
@@ -232,7 +228,7 @@ TEST_F(EditorFixture, ScaledCopyPutsRichTextOnTheClipboard) {
     createReadyEditor();
     editor->SetHtml(
         u"<p style=\"font-size: 16px;\">big</p><table><tbody><tr><td>cell</td></tr></tbody></table>");
-    const WideText before = editor->GetHtml();
+    const WideText before = editor->GetHtml().value_or(WideText{});
     WideText console;
     editor->Browser.setConsoleObserver([&console](const WideText& message) { console += message; });
     plat::SetClipboardHtml(u"", u"");
@@ -253,8 +249,9 @@ TEST_F(EditorFixture, PasteReplacesTheArticleWithTheClipboard) {
     plat::SetClipboardHtml(u"<p>粘贴测试</p>", u"粘贴测试");
     const plat::Point cursor = world.cursor;
     editor->PasteClipboard(0);
-    EXPECT_TRUE(PumpUntil([this] { return editor->GetHtml().contains(u"粘贴测试"); }, 3000));
-    EXPECT_FALSE(editor->GetHtml().contains(u"old text"));
+    EXPECT_TRUE(
+        PumpUntil([this] { return editor->GetHtml().value_or(WideText{}).contains(u"粘贴测试"); }, 3000));
+    EXPECT_FALSE(editor->GetHtml().value_or(WideText{}).contains(u"old text"));
     EXPECT_EQ(world.cursor, cursor);
 }
 
@@ -270,8 +267,9 @@ TEST_F(EditorFixture, WordPasteFiltersWordMarkup) {
         u"Word段落");
     editor->PasteWord();
     EXPECT_EQ(editor->SourceSwitchBox.checked, 0);
-    EXPECT_TRUE(PumpUntil([this] { return editor->GetHtml().contains(u"Word段落"); }, 3000));
-    const WideText html = editor->GetHtml();
+    EXPECT_TRUE(
+        PumpUntil([this] { return editor->GetHtml().value_or(WideText{}).contains(u"Word段落"); }, 3000));
+    const WideText html = editor->GetHtml().value_or(WideText{});
     EXPECT_FALSE(html.contains(u"mso-")) << Utf8(html);
     EXPECT_EQ(run(u"document.querySelectorAll('.ke-textarea').length;"),
               WideText(u"0"));  // the dialog closed
@@ -310,7 +308,7 @@ TEST_F(EditorFixture, MissingPageNeverGetsReady) {
 TEST_F(EditorFixture, SurvivesBadInput) {
     createReadyEditor();
     editor->SetHtml(WideText(u"<p>a") + char16_t(0xD800) + u"b" + char16_t(0xDC00) + u"</p>");
-    EXPECT_TRUE(editor->GetHtml().contains(u"a"));
+    EXPECT_TRUE(editor->GetHtml().value_or(WideText{}).contains(u"a"));
     // Five megabytes outlive the script wait; the editor stays usable afterwards.
     WideText big = u"<p>";
     big.append(5 * 1024 * 1024, u'x');
@@ -318,7 +316,8 @@ TEST_F(EditorFixture, SurvivesBadInput) {
     editor->SetHtml(big);
     editor->SetHtml(u"<p>after</p>");
     // The page works through the large text first (many seconds on a busy machine).
-    EXPECT_TRUE(PumpUntil([this] { return editor->GetHtml().contains(u"after"); }, 90000));
+    EXPECT_TRUE(
+        PumpUntil([this] { return editor->GetHtml().value_or(WideText{}).contains(u"after"); }, 90000));
 }
 
 TEST_F(EditorFixture, DeadRendererGivesFailedReads) {
@@ -327,8 +326,7 @@ TEST_F(EditorFixture, DeadRendererGivesFailedReads) {
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
     PumpFor(500);
-    EXPECT_EQ(editor->GetHtml(), WideText());
-    EXPECT_TRUE(editor->ReadFailed());
+    EXPECT_FALSE(editor->GetHtml().has_value());
     editor->SetHtml(u"<p>x</p>");
     editor->CopyAsRichText(1);
     editor->PasteClipboard(0);
@@ -425,7 +423,8 @@ TEST_F(EditorFixture, WebPicturesShowAndThePolicyRefusesTheRest) {
 TEST_F(EditorFixture, PageFontsAndIndentedParagraphs) {
     createReadyEditor();
     editor->SetHtml(u"<h2>小标题</h2><p class=\"indent1\">段落文字</p><p>普通段落</p>");
-    ASSERT_TRUE(PumpUntil([this] { return editor->GetHtml().contains(u"普通段落"); }, 5000));
+    ASSERT_TRUE(
+        PumpUntil([this] { return editor->GetHtml().value_or(WideText{}).contains(u"普通段落"); }, 5000));
     const WideText probe =
         u"(function () {\n"
         u"    var d = document.querySelector('.ke-edit-iframe').contentDocument;\n"

@@ -1,5 +1,6 @@
-// The title and requirement steps against the real relay service (offline or scripted back end),
-// on real controls inside a plain form that stands in for the main window.
+// The main window's title and requirement steps against the real relay service (offline or scripted
+// back end): its members are made as real controls inside a plain form that stands in for the built
+// window, so that each test sets up only the lists it needs.
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -8,16 +9,20 @@
 #include <memory>
 #include <thread>
 
+#include "app/main_window.h"
+#include "app/option_lists.h"
 #include "creation/requirements.h"
 #include "creation/system_prompt.h"
-#include "creation/text_requests.h"
 #include "creation/titles.h"
+#include "platform/application.h"
 #include "platform/fake_outside_world.h"
-#include "support/platform_test_application.h"
-#include "tests/creation/connection_fixture.h"
+#include "relay/relay_frame.h"
+#include "tests/app/relay_window_fixture.h"
+#include "tests/creation/relay_process.h"
 #include "util/escapes.h"
 #include "util/globals.h"
 #include "util/system_hooks.h"
+#include "util/text_codec.h"
 
 namespace {
 
@@ -47,12 +52,26 @@ void UseRealSleeps(plat::FakeOutsideWorld& fake) {
     });
 }
 
+// The data folder is set before the window is made, and unset after it went.
+class DataFolderForTest {
+public:
+    DataFolderForTest() { setenv("QUORELLA_DATA_DIR", folder.path().c_str(), 1); }
+    ~DataFolderForTest() { unsetenv("QUORELLA_DATA_DIR"); }
+    DataFolderForTest(const DataFolderForTest&) = delete;
+    DataFolderForTest& operator=(const DataFolderForTest&) = delete;
+
+    TestFolder folder;
+};
+
 }  // namespace
 
-class CreationStepsTest : public ConnectionTest {
+class CreationStepsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ConnectionTest::SetUp();
+        RelayServerAddress.clear();
+        SetRelayTestOverride(0, {});
+        form = plat::Window::createForm(1320, 720, nullptr);
+        form.show(true);
         int id = 1000;
         auto make = [&](ControlFrame& control, int height = 30) {
             ASSERT_TRUE(control.Create(form, 10, 10 + (id - 1000) * 2, 300, height, id));
@@ -65,7 +84,7 @@ protected:
         };
         list(creationType, u"文章\r\n新闻稿");
         for (auto* box : {&role, &style, &domain, &purpose, &interaction}) list(*box, u"无\r\n甲。\r\n乙。");
-        for (auto& box : audience) list(box, u"无\r\n女性\r\n教师");
+        for (auto& box : w->AudienceBoxes) list(box, u"无\r\n女性\r\n教师");
         list(model, u"智谱Flash||2\r\n智谱Air(测试)||2");
         mainTitle.SetMode(1);
         make(mainTitle);
@@ -92,15 +111,31 @@ protected:
         make(requirementsUseReference);
         make(creationPanel);
         creationPanel.SetText(u"开始创作");
+        // The window starts with a sample reference document.
+        reference.clear();
+    }
+
+    void TearDown() override {
+        fake.reset();
+        w.reset();
+        if (form.exists()) form.destroy();
+        ProcessPendingMessages();
+        SetRelayTestOverride(0, {});
+        RelayServerAddress.clear();
     }
 
     // The offline relay, or the script when one is given; the fake outside world from then on.
     void Connect(const std::string& script = {}) {
-        relay = std::make_unique<RelayProcess>(data,
+        relay = std::make_unique<RelayProcess>(data.folder,
                                                script.empty() ? RelayConfigJson() : ScriptConfigJson(script));
         ASSERT_TRUE(relay->running());
-        StartHolder(relay->relayPort(), relay->infoFileAddress());
-        ASSERT_TRUE(connection().IsConnected());
+        // The card as the window's first activation makes it, which starts the connection.
+        SetRelayTestOverride(relay->relayPort(), FromUtf8(relay->infoFileAddress()));
+        const int width = 523;
+        const int height = 236;
+        ASSERT_TRUE(w->RelayHolder.Create(form, 1320 / 2 - width / 2, 720 / 2 - height / 2, width, height,
+                                          65535));
+        ASSERT_TRUE(w->RelayHolder.Connection.IsConnected());
         fake = std::make_unique<plat::FakeOutsideWorld>();
         // Virtual time would run out the 420 s wait in a moment on a busy machine.
         UseRealSleeps(*fake);
@@ -111,44 +146,14 @@ protected:
         fake = std::make_unique<plat::FakeOutsideWorld>();
     }
 
-    CreationControls controls() { return controlsWith(holder ? holder->Connection : unstarted); }
-    CreationControls controlsWith(RelayConnection& relayConnection) {
-        CreationControls c{
-            .form = form,
-            .connection = relayConnection,
-            .clientId = InstallationClientId(),
-            .CreationTypeBox = creationType,
-            .RoleBox = role,
-            .StyleBox = style,
-            .DomainBox = domain,
-            .PurposeBox = purpose,
-            .InteractionBox = interaction,
-            .AudienceCheck = audienceCheck,
-            .ModelBox = model,
-            .MainTitleBox = mainTitle,
-            .TopicPanel = topicPanel,
-            .TopicUseReferenceCheck = topicUseReference,
-            .TitleFromReferenceButton = referenceButton,
-            .RequirementsButton = requirementsButton,
-            .RequirementsBox = requirements,
-            .RequirementStyleBox = requirementStyle,
-            .RequirementsUseReferenceCheck = requirementsUseReference,
-            .CreationPanel = creationPanel,
-            .ReferenceDocument = reference,
-            .TitleHistory = titleHistory,
-            .RequirementsHistory = requirementsHistory,
-        };
-        for (int i = 0; i < 20; ++i) c.audienceBoxesInPromptOrder[i] = &audience[i];
-        return c;
-    }
-
-    void titles(const rg_KorvaneAnNiu1& sender, int32_t mode = 0) {
-        CreationControls c = controls();
-        GenerateTitles(c, sender, mode);
-    }
-    void generateRequirements() {
-        CreationControls c = controls();
-        GenerateRequirements(c, 0);
+    void titles(rg_KorvaneAnNiu1& sender, int32_t mode = 0) { w->GenerateTitles(&sender, mode); }
+    void generateRequirements() { w->GenerateRequirements(&requirementsButton, 0); }
+    // The audience box of a trait in the prompt's numbering (the window declares them in screen order).
+    rg_KorvaneZuGeKuang1& audience(size_t promptIndex) {
+        for (size_t i = 0; i < AudienceLists.size(); ++i)
+            if (WideText(AudienceLists[i].caption) == AudienceTraitOrder[promptIndex]) return w->AudienceBoxes[i];
+        ADD_FAILURE() << "no box for trait " << promptIndex;
+        return w->AudienceBoxes[0];
     }
     [[nodiscard]] std::vector<RecordedFrame> textFrames() const {
         return relay ? relay->framesWithCommand(RelayTextCommand) : std::vector<RecordedFrame>{};
@@ -159,15 +164,32 @@ protected:
         return texts;
     }
 
-    rg_KorvaneZuGeKuang1 creationType, role, style, domain, purpose, interaction, model, mainTitle,
-        requirements, requirementStyle;
-    std::array<rg_KorvaneZuGeKuang1, 20> audience;
-    rg_KorvaneXuanZhongKuang9 audienceCheck, topicUseReference, requirementsUseReference;
-    rg_KorvaneBiaoQian3 topicPanel, creationPanel;
-    rg_KorvaneAnNiu1 changeButton, shortenButton, expandButton, referenceButton, requirementsButton;
-    WideText reference;
-    TextArray titleHistory, requirementsHistory;
-    RelayConnection unstarted;
+    DataFolderForTest data;
+    plat::Window form;
+    std::unique_ptr<rg_ZhuChuangKouLei> w = std::make_unique<rg_ZhuChuangKouLei>();
+    rg_KorvaneZuGeKuang1& creationType = w->CreationTypeBox;
+    rg_KorvaneZuGeKuang1& role = w->RoleBox;
+    rg_KorvaneZuGeKuang1& style = w->StyleBox;
+    rg_KorvaneZuGeKuang1& domain = w->DomainBox;
+    rg_KorvaneZuGeKuang1& purpose = w->PurposeBox;
+    rg_KorvaneZuGeKuang1& interaction = w->InteractionBox;
+    rg_KorvaneZuGeKuang1& model = w->ModelBox;
+    rg_KorvaneZuGeKuang1& mainTitle = w->MainTitleBox;
+    rg_KorvaneZuGeKuang1& requirements = w->RequirementsBox;
+    rg_KorvaneZuGeKuang1& requirementStyle = w->RequirementStyleBox;
+    rg_KorvaneXuanZhongKuang9& audienceCheck = w->AudienceCheck;
+    rg_KorvaneXuanZhongKuang9& topicUseReference = w->TopicUseReferenceCheck;
+    rg_KorvaneXuanZhongKuang9& requirementsUseReference = w->RequirementsUseReferenceCheck;
+    rg_KorvaneBiaoQian3& topicPanel = w->TopicPanel;
+    rg_KorvaneBiaoQian3& creationPanel = w->CreationPanel;
+    rg_KorvaneAnNiu1& changeButton = w->ChangeTitleButton;
+    rg_KorvaneAnNiu1& shortenButton = w->ShortenTitleButton;
+    rg_KorvaneAnNiu1& expandButton = w->ExpandTitleButton;
+    rg_KorvaneAnNiu1& referenceButton = w->TitleFromReferenceButton;
+    rg_KorvaneAnNiu1& requirementsButton = w->RequirementsButton;
+    WideText& reference = w->ReferenceDocument;
+    TextArray& titleHistory = w->TitleHistory;
+    TextArray& requirementsHistory = w->RequirementsHistory;
     std::unique_ptr<RelayProcess> relay;
     std::unique_ptr<plat::FakeOutsideWorld> fake;
 };
@@ -195,12 +217,11 @@ TEST_F(CreationStepsTest, ChangeTitleAgainstTheOfflineRelay) {
     EXPECT_EQ(titleItems(), (TextArray{u"春天", u"【离线】春天的新视角"}));
     EXPECT_EQ(mainTitle.GetText(), u"春天");
 
-    CreationControls c = controls();
-    TakeProposedTitle(c);
+    w->TakeProposedTitle();
     EXPECT_EQ(mainTitle.GetText(), u"【离线】春天的新视角");
     EXPECT_EQ(topicPanel.GetText(), u"创作标题");
     EXPECT_TRUE(topicPanel.textTag.empty());
-    TakeProposedTitle(c);  // nothing proposed any more
+    w->TakeProposedTitle();  // nothing proposed any more
     EXPECT_EQ(mainTitle.GetText(), u"【离线】春天的新视角");
 }
 
@@ -291,25 +312,23 @@ TEST_F(CreationStepsTest, SystemPromptAndModelFromTheControls) {
     Connect();
     role.SelectItem(1);
     audienceCheck.SetChecked(1);
-    audience[1].SelectItem(1);  // 性别 in the prompt order
-    audience[19].SelectItem(2);
+    audience(1).SelectItem(1);  // 性别 in the prompt order
+    audience(19).SelectItem(2);
     model.SelectItem(-1);
     titles(changeButton);
     ASSERT_EQ(textFrames().size(), 1u);
     EXPECT_EQ(Json(textFrames()[0].fields["systemPrompt"]),
               TaskForArticle + u"你的角色定位为甲。你创作的文章主要受众群体是： 1.女性 2.教师");
     EXPECT_EQ(textFrames()[0].fields["modelIndex"].get<int>(), -1);
-    CreationControls c = controls();
-    EXPECT_EQ(BuildSystemPrompt(c), Json(textFrames()[0].fields["systemPrompt"]));
+    EXPECT_EQ(w->BuildSystemPrompt(), Json(textFrames()[0].fields["systemPrompt"]));
 }
 
 // RequestText on its own: a given system prompt (empty too) goes as given, the lists keep their
 // empty elements, and an empty answer names the model without its parenthesised note.
 TEST_F(CreationStepsTest, RequestTextFields) {
     Connect(R"([{"match": "忙", "answer": "", "message": "模型繁忙"}])");
-    CreationControls c = controls();
     WideText message = u"stale";
-    const WideText answer = ::RequestText(c, u"", WideText{}, {u"a", u"", u"c"}, {u"x"}, message);
+    const WideText answer = w->RequestText(u"", WideText{}, {u"a", u"", u"c"}, {u"x"}, message);
     EXPECT_FALSE(answer.empty());
     EXPECT_TRUE(message.empty());
     const auto frames = textFrames();
@@ -323,7 +342,7 @@ TEST_F(CreationStepsTest, RequestTextFields) {
 
     model.SetItemsText(u"智谱Air(测试)||2");
     model.SelectItem(0);
-    EXPECT_TRUE(::RequestText(c, u"忙", std::nullopt, {}, {}, message).empty());
+    EXPECT_TRUE(w->RequestText(u"忙", std::nullopt, {}, {}, message).empty());
     EXPECT_EQ(message, u"《智谱Air》模型繁忙");
 }
 
@@ -378,8 +397,7 @@ TEST_F(CreationStepsTest, TitleAnswersAreCleaned) {
     EXPECT_EQ(mainTitle.GetText(), u"丁");
     // The same first title again leaves the history as it was.
     const TextArray before = titleHistory;
-    CreationControls c = controls();
-    AddTitleToHistory(c.TitleHistory, u"丁");
+    w->AddTitleToHistory(u"丁");
     EXPECT_EQ(titleHistory, before);
 }
 
@@ -473,18 +491,6 @@ TEST_F(CreationStepsTest, RequirementsFailure) {
     EXPECT_TRUE(requirementsHistory.empty());
 }
 
-// The window closes while a step waits: no box and no sound when the answer comes.
-TEST_F(CreationStepsTest, ClosedWhileWaitingStaysSilent) {
-    Connect(R"([{"match": "春天", "answer": "", "message": "迟到", "delayMs": 500},
-                {"match": "春天", "answer": "", "message": "迟到", "delayMs": 500}])");
-    QTimer::singleShot(100, [&] { form.destroy(); });
-    titles(changeButton);
-    EXPECT_FALSE(form.exists());
-    EXPECT_TRUE(fake->sounds.empty());
-    EXPECT_TRUE(fake->messageBoxes.empty());
-    EXPECT_TRUE(titleHistory.empty());
-}
-
 // A reference of a megabyte goes out whole; an answer of 10,000 lines fills the list with all of them.
 TEST_F(CreationStepsTest, LargeReferenceAndLongAnswer) {
     std::string lines;
@@ -501,4 +507,19 @@ TEST_F(CreationStepsTest, LargeReferenceAndLongAnswer) {
     EXPECT_EQ(titleHistory.front(), u"标题0");
     EXPECT_EQ(mainTitle.items.count(), 10'001);
     EXPECT_EQ(topicPanel.textTag, u"标题0");
+}
+
+// The window closes while a step waits: no box and no sound when the answer comes.
+using TitleStepOnTheBuiltWindow = RelayWindowTest;
+TEST_F(TitleStepOnTheBuiltWindow, ClosedWhileWaitingStaysSilent) {
+    Open(ScriptConfigJson(R"([{"match": "春天", "answer": "", "message": "迟到", "delayMs": 500},
+                              {"match": "春天", "answer": "", "message": "迟到", "delayMs": 500}])"));
+    w->TitleHistory.clear();
+    When close([&] { return w->TopicPanel.GetText().startsWith(u"创作主题：改变中.."); }, [&] { w->Destroy(); });
+    w->GenerateTitles(&w->ChangeTitleButton, 0);
+    EXPECT_TRUE(close.done);
+    EXPECT_FALSE(w->WindowExists());
+    EXPECT_TRUE(fake->sounds.empty());
+    EXPECT_TRUE(fake->messageBoxes.empty());
+    EXPECT_TRUE(w->TitleHistory.empty());
 }
