@@ -4,7 +4,8 @@
 #include "util/containers.h"
 #include "util/wide_text.h"
 
-// The creation-requirements step: the instruction the later steps send with the title.
+// The creation-requirements step's texts: the instruction the later steps send with the title (its
+// flow is in app/main_window_requirements.cpp).
 
 // RequirementsButton's caption while idle and while the step runs (its running flag).
 inline const WideText RequirementsButtonText = u"生成\r\n创作\r\n要求";

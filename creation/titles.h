@@ -4,7 +4,8 @@
 #include "util/containers.h"
 #include "util/wide_text.h"
 
-// The title step: a new main title (or five) from the current one or from the reference document.
+// The title step's texts: prompts, answer cleaning and the history (its flow is in
+// app/main_window_titles.cpp).
 
 // The integer tag of each title button.
 enum TitleKind : int32_t {
