@@ -133,8 +133,8 @@ protected:
         SetRelayTestOverride(relay->relayPort(), FromUtf8(relay->infoFileAddress()));
         const int width = 523;
         const int height = 236;
-        ASSERT_TRUE(w->RelayHolder.Create(form, 1320 / 2 - width / 2, 720 / 2 - height / 2, width, height,
-                                          65535));
+        ASSERT_TRUE(
+            w->RelayHolder.Create(form, 1320 / 2 - width / 2, 720 / 2 - height / 2, width, height, 65535));
         ASSERT_TRUE(w->RelayHolder.Connection.IsConnected());
         fake = std::make_unique<plat::FakeOutsideWorld>();
         // Virtual time would run out the 420 s wait in a moment on a busy machine.
@@ -151,7 +151,8 @@ protected:
     // The audience box of a trait in the prompt's numbering (the window declares them in screen order).
     rg_KorvaneZuGeKuang1& audience(size_t promptIndex) {
         for (size_t i = 0; i < AudienceLists.size(); ++i)
-            if (WideText(AudienceLists[i].caption) == AudienceTraitOrder[promptIndex]) return w->AudienceBoxes[i];
+            if (WideText(AudienceLists[i].caption) == AudienceTraitOrder[promptIndex])
+                return w->AudienceBoxes[i];
         ADD_FAILURE() << "no box for trait " << promptIndex;
         return w->AudienceBoxes[0];
     }
@@ -515,7 +516,8 @@ TEST_F(TitleStepOnTheBuiltWindow, ClosedWhileWaitingStaysSilent) {
     Open(ScriptConfigJson(R"([{"match": "春天", "answer": "", "message": "迟到", "delayMs": 500},
                               {"match": "春天", "answer": "", "message": "迟到", "delayMs": 500}])"));
     w->TitleHistory.clear();
-    When close([&] { return w->TopicPanel.GetText().startsWith(u"创作主题：改变中.."); }, [&] { w->Destroy(); });
+    When close([&] { return w->TopicPanel.GetText().startsWith(u"创作主题：改变中.."); },
+               [&] { w->Destroy(); });
     w->GenerateTitles(&w->ChangeTitleButton, 0);
     EXPECT_TRUE(close.done);
     EXPECT_FALSE(w->WindowExists());
