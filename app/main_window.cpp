@@ -63,7 +63,7 @@ void rg_ZhuChuangKouLei::setMemberDefaults() {
     PictureHover.MouseLeft.bind(&rg_ZhuChuangKouLei::OnPictureHoverLeft, receiver);
     RelayHolder.Connection.StatusChanged.bind(&rg_ZhuChuangKouLei::OnRelayStatus, receiver);
     // An upgrade that cannot finish sends the user to the banner's home page.
-    RelayHolder.Connection.HomePageSource = [this] { return WideText(BrandBanner.GetHomePageAddress()); };
+    RelayHolder.HomePageSource = [this] { return WideText(BrandBanner.GetHomePageAddress()); };
 }
 
 int rg_ZhuChuangKouLei::DefaultWidth() const {

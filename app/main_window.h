@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "creation/ai_record.h"
-#include "creation/relay_holder.h"
 #include "editor/web_page_editor.h"
 #include "pictures/picture_display_window.h"
 #include "pictures/picture_panel.h"
@@ -26,6 +25,7 @@
 #include "widgets/tip_box.h"
 #include "widgets/virtual_container.h"
 #include "windows/brand_banner.h"
+#include "windows/relay_holder.h"
 
 // The program's single form: it holds the creation workbench, the banner, the picture panel, the
 // two picture thread pools, the relay connection and the state the handlers share. Constructed

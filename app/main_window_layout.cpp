@@ -11,6 +11,7 @@
 #include "platform/window_order.h"
 #include "util/globals.h"
 #include "util/text_codec.h"
+#include "widgets/control_states.h"
 #include "widgets/window_helpers.h"
 #include "windows/input_box.h"
 

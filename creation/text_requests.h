@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "creation/relay_connection.h"
+#include "relay/relay_session.h"
 #include "util/containers.h"
 #include "util/wide_text.h"
 
@@ -18,5 +18,5 @@ struct TextRequest {
 
 // Sends the request and waits, processing window messages. An empty answer comes with the reason
 // in `message`, the model's name in 《》 in front of a non-empty one.
-WideText RequestText(RelayConnection& connection, int64_t clientId, const TextRequest& request,
+WideText RequestText(RelaySession& connection, int64_t clientId, const TextRequest& request,
                      WideText& message);

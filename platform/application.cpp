@@ -11,6 +11,7 @@
 
 #include "platform/native_widget.h"
 #include "platform/outside_world.h"
+#include "platform/ui_thread.h"
 #include "util/system_hooks.h"
 
 namespace plat {
@@ -142,17 +143,22 @@ ColourRef SystemColour(int index) {
     }
 }
 
-namespace detail {
-
-void RunOnUiThread(const std::function<void()>& f) {
+bool RunOnUiThread(const std::function<void()>& work) {
     auto* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
-        f();
-        return;
+        work();
+        return true;
     }
-    QMetaObject::invokeMethod(app, f, Qt::BlockingQueuedConnection);
+    // Written on the UI thread before the blocking call returns.
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        app,
+        [&] {
+            work();
+            ran = true;
+        },
+        Qt::BlockingQueuedConnection);
+    return ran;
 }
-
-}  // namespace detail
 
 }  // namespace plat

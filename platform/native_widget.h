@@ -140,8 +140,6 @@ void CentreOnOwner(QWidget* form);
 [[nodiscard]] bool InsidePaint();
 [[nodiscard]] QColor ToQColor(ColourRef colour);
 [[nodiscard]] QFont ToQFont(const FontSpec& font);
-// Runs f on the UI thread, waiting for it when called from another thread.
-void RunOnUiThread(const std::function<void()>& f);
 [[nodiscard]] bool VirtualClockRunning();
 [[nodiscard]] VirtualClock* ActiveVirtualClock();
 void InstallKeyTracker();

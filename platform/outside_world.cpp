@@ -25,6 +25,7 @@
 #include "platform/native_widget.h"
 #include "platform/popup_menu.h"
 #include "platform/resources.h"
+#include "platform/ui_thread.h"
 
 namespace plat {
 
@@ -165,17 +166,17 @@ public:
     }
 
     void setClipboardText(const WideText& text) override {
-        detail::RunOnUiThread([&] { QGuiApplication::clipboard()->setText(ToQString(text)); });
+        RunOnUiThread([&] { QGuiApplication::clipboard()->setText(ToQString(text)); });
     }
 
     WideText clipboardText() override {
         WideText result;
-        detail::RunOnUiThread([&] { result = FromQString(QGuiApplication::clipboard()->text()); });
+        RunOnUiThread([&] { result = FromQString(QGuiApplication::clipboard()->text()); });
         return result;
     }
 
     void setClipboardImage(const Bitmap& image) override {
-        detail::RunOnUiThread([&] {
+        RunOnUiThread([&] {
             // An empty image leaves the clipboard empty rather than holding a null picture.
             if (image.empty())
                 QGuiApplication::clipboard()->clear();
@@ -186,7 +187,7 @@ public:
 
     Bitmap clipboardImage() override {
         Bitmap result;
-        detail::RunOnUiThread([&] {
+        RunOnUiThread([&] {
             const QImage image = QGuiApplication::clipboard()->image();
             if (!image.isNull())
                 *static_cast<QImage*>(result.nativeImage()) = image.convertToFormat(QImage::Format_ARGB32);
@@ -198,19 +199,19 @@ public:
                    const Window& owner) override {
         if (const std::optional<int> logged = LogDialogInsteadOfShowing(caption, text, flags)) return *logged;
         int answer = message_box::IdCancel;
-        detail::RunOnUiThread([&] { answer = showBox(text, caption, flags, owner); });
+        RunOnUiThread([&] { answer = showBox(text, caption, flags, owner); });
         return answer;
     }
 
     bool openUrl(const WideText& url) override {
         bool ok = false;
-        detail::RunOnUiThread([&] { ok = QDesktopServices::openUrl(QUrl(ToQString(url))); });
+        RunOnUiThread([&] { ok = QDesktopServices::openUrl(QUrl(ToQString(url))); });
         return ok;
     }
 
     bool openLocalPath(const WideText& path) override {
         bool ok = false;
-        detail::RunOnUiThread([&] { ok = QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path))); });
+        RunOnUiThread([&] { ok = QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path))); });
         return ok;
     }
 
@@ -222,7 +223,7 @@ public:
 
     int trackPopupMenu(const PopupMenu& menu, int topLevelId, Point screen, const Window& owner) override {
         int chosen = 0;
-        detail::RunOnUiThread([&] {
+        RunOnUiThread([&] {
             QMenu popup(static_cast<QWidget*>(owner.nativeWidget()));
             for (const PopupMenu::Item& item : menu.popupItems(topLevelId)) {
                 if (item.separator) {

@@ -12,20 +12,6 @@
 
 namespace {
 
-template <class StopTest>
-int64_t waitPumping(int64_t milliseconds, StopTest stop) {
-    const int64_t start = GetTickCountMs();
-    int64_t elapsed = 0;
-    if (elapsed >= milliseconds) return elapsed;
-    do {
-        if (stop()) return elapsed;
-        SleepMs(10);
-        if (plat::IsUiThread()) ProcessPendingMessages();
-        elapsed = GetTickCountMs() - start;
-    } while (elapsed < milliseconds);
-    return elapsed;
-}
-
 bool isExecutableFile(const WideText& path) {
     struct stat info {};
     const std::string native = ToFsPath(path).string();
@@ -44,19 +30,19 @@ bool isWebAddress(const WideText& target) {
 }  // namespace
 
 void WaitPumpingMessages(const std::atomic<bool>& stopFlag, int64_t milliseconds) {
-    waitPumping(milliseconds, [&] { return stopFlag.load(); });
+    WaitPumpingUntil(milliseconds, [&] { return stopFlag.load(); });
 }
 
 void WaitPumpingMessages(const bool& stopFlag, int64_t milliseconds) {
-    waitPumping(milliseconds, [&] { return *static_cast<const volatile bool*>(&stopFlag); });
+    WaitPumpingUntil(milliseconds, [&] { return *static_cast<const volatile bool*>(&stopFlag); });
 }
 
 int64_t WaitForFlagPumpingMessages(const std::atomic<int32_t>& flag) {
-    return waitPumping(10'000, [&] { return flag.load() != 0; });
+    return WaitPumpingUntil(10'000, [&] { return flag.load() != 0; });
 }
 
 int64_t WaitForFlagPumpingMessages(const int32_t& flag) {
-    return waitPumping(10'000, [&] { return *static_cast<const volatile int32_t*>(&flag) != 0; });
+    return WaitPumpingUntil(10'000, [&] { return *static_cast<const volatile int32_t*>(&flag) != 0; });
 }
 
 bool OpenWithShell(const WideText& target) {

@@ -13,6 +13,7 @@
 
 #include "platform/drawing_surface_state.h"
 #include "platform/native_widget.h"
+#include "platform/ui_thread.h"
 
 namespace plat {
 
@@ -494,6 +495,35 @@ intptr_t SendWindowMessage(const Window& target, uint32_t message, uintptr_t wPa
     std::unique_lock lock(reply->lock);
     reply->done.wait(lock, [&] { return reply->finished; });
     return reply->result;
+}
+
+bool RunOnUiThread(const Window& anchor, const std::function<void()>& work) {
+    auto* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        work();
+        return true;
+    }
+    auto ref = anchor.ref_;
+    if (!ref) return false;
+    auto reply = std::make_shared<detail::MessageReply>();
+    {
+        std::lock_guard g(ref->lock);
+        if (!ref->widget) return false;
+        // `release` ends the wait once the queued call is gone, run or dropped with its window.
+        QMetaObject::invokeMethod(
+            ref->widget,
+            [&work, ref, reply,
+             release = std::shared_ptr<void>(nullptr, [reply](void*) { reply->finish(0); })] {
+                // A window destroyed from inside a handler is deleted later: gone all the same.
+                if (!ref->widget) return;
+                work();
+                reply->finish(1);
+            },
+            Qt::QueuedConnection);
+    }
+    std::unique_lock lock(reply->lock);
+    reply->done.wait(lock, [&] { return reply->finished; });
+    return reply->result == 1;
 }
 
 void InitToolTips(ColourRef textColour, int marginPixels) {

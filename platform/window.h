@@ -184,6 +184,7 @@ private:
     friend void PostWindowMessage(const Window&, uint32_t, uintptr_t, intptr_t,
                                   std::function<void(intptr_t)>);
     friend intptr_t SendWindowMessage(const Window&, uint32_t, uintptr_t, intptr_t);
+    friend bool RunOnUiThread(const Window&, const std::function<void()>&);
 };
 
 // Window messages. A post returns at once; a send from another thread waits until the UI thread

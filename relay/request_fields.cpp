@@ -142,3 +142,16 @@ std::optional<PictureRequestFields> PictureRequestFields::parse(WideText payload
     fields.reserved12 = rest[10];
     return fields;
 }
+
+RelayRequest DecodeRelayRequest(const uint8_t* data, size_t size) {
+    RelayRequest request;
+    request.header = DecodeRequestHeader(data, size);
+    if (!request.header) return request;
+    const uint8_t* payload = data + RelayRequestHeaderBytes;
+    const size_t payloadSize = size - RelayRequestHeaderBytes;
+    if (request.header->command == RelayTextCommand)
+        request.text = TextRequestFields::parse(DecodeFrameText(payload, payloadSize));
+    if (request.header->command == RelayPictureCommand)
+        request.picture = PictureRequestFields::parse(DecodeFrameText(payload, payloadSize));
+    return request;
+}

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "relay/relay_frame.h"
 #include "util/byte_buffer.h"
 #include "util/containers.h"
 #include "util/wide_text.h"
@@ -55,3 +56,13 @@ struct PictureRequestFields {
 // Splits at every occurrence of the separator; empty pieces are kept.
 [[nodiscard]] TextArray SplitAtSeparator(const WideText& text, const WideText& separator);
 [[nodiscard]] WideText JoinWithSeparator(const TextArray& items, const WideText& separator);
+
+// A request frame as the relay service reads it: the header (none for a frame shorter than it) and,
+// for commands 4 and 5, the payload's fields (none when they do not parse). The payload is decoded
+// once, straight from the received bytes.
+struct RelayRequest {
+    std::optional<RelayRequestHeader> header;
+    std::optional<TextRequestFields> text;
+    std::optional<PictureRequestFields> picture;
+};
+[[nodiscard]] RelayRequest DecodeRelayRequest(const uint8_t* data, size_t size);

@@ -149,26 +149,11 @@ FrameRecorder::FrameRecorder(const std::string& path) : out_(path, std::ios::bin
     if (!out_) throw std::runtime_error("cannot open the recording file " + path);
 }
 
-void FrameRecorder::record(const std::string& peer, const uint8_t* data, size_t size,
+void FrameRecorder::record(const std::string& peer, size_t size, const RelayRequest& request,
                            const std::string& note) {
-    const auto header = DecodeRequestHeader(data, size);
-    std::optional<TextRequestFields> text;
-    std::optional<PictureRequestFields> picture;
-    if (header) {
-        const uint8_t* payload = data + RelayRequestHeaderBytes;
-        const size_t payloadSize = size - RelayRequestHeaderBytes;
-        if (header->command == RelayTextCommand)
-            text = TextRequestFields::parse(DecodeFrameText(payload, payloadSize));
-        if (header->command == RelayPictureCommand)
-            picture = PictureRequestFields::parse(DecodeFrameText(payload, payloadSize));
-    }
-    record(peer, size, header ? &*header : nullptr, text ? &*text : nullptr, picture ? &*picture : nullptr,
-           note);
-}
-
-void FrameRecorder::record(const std::string& peer, size_t size, const RelayRequestHeader* header,
-                           const TextRequestFields* text, const PictureRequestFields* picture,
-                           const std::string& note) {
+    const RelayRequestHeader* header = request.header ? &*request.header : nullptr;
+    const TextRequestFields* text = request.text ? &*request.text : nullptr;
+    const PictureRequestFields* picture = request.picture ? &*request.picture : nullptr;
     const std::string time = NowUtc();
     std::lock_guard lock(mutex_);
     {

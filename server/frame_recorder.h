@@ -16,12 +16,9 @@ class FrameRecorder {
 public:
     // Throws std::runtime_error when the file cannot be opened for appending.
     explicit FrameRecorder(const std::string& path);
-    // Decodes the frame itself.
-    void record(const std::string& peer, const uint8_t* data, size_t size, const std::string& note = {});
-    // A frame whose header and fields the caller decoded already; `text` or `picture` (or neither,
-    // for other commands and unreadable payloads) holds the fields.
-    void record(const std::string& peer, size_t size, const RelayRequestHeader* header,
-                const TextRequestFields* text, const PictureRequestFields* picture, const std::string& note);
+    // A frame of `size` bytes as DecodeRelayRequest read it.
+    void record(const std::string& peer, size_t size, const RelayRequest& request,
+                const std::string& note = {});
 
 private:
     class LineWriter;

@@ -284,34 +284,21 @@ private:
 
     void handleFrame(const uint8_t* data, size_t size, std::shared_ptr<FrameBudget::Hold> hold) {
         ++service_.stats.framesReceived;
-        const auto header = DecodeRequestHeader(data, size);
+        // The one copy of the payload: UTF-16 text, cut into fields in place.
+        RelayRequest request = DecodeRelayRequest(data, size);
+        const auto& header = request.header;
         const bool pushId =
             header && (header->requestId == RelayNoticePush || header->requestId == RelayVersionPush);
-        std::optional<TextRequestFields> text;
-        std::optional<PictureRequestFields> picture;
-        if (header) {
-            const uint8_t* payload = data + RelayRequestHeaderBytes;
-            const size_t payloadSize = size - RelayRequestHeaderBytes;
-            // The one copy of the payload: UTF-16 text, cut into fields in place.
-            if (header->command == RelayTextCommand)
-                text = TextRequestFields::parse(DecodeFrameText(payload, payloadSize));
-            if (header->command == RelayPictureCommand)
-                picture = PictureRequestFields::parse(DecodeFrameText(payload, payloadSize));
-        }
         if (service_.recorder) {
-            service_.recorder->record(peer_, size, header ? &*header : nullptr, text ? &*text : nullptr,
-                                      picture ? &*picture : nullptr,
-                                      !header  ? "short"
-                                      : pushId ? "push id"
-                                               : "");
+            service_.recorder->record(peer_, size, request, !header ? "short" : pushId ? "push id" : "");
         }
         if (!header || pushId) return;
         switch (header->command) {
             case RelayTextCommand:
-                handleText(*header, std::move(text), size, std::move(hold));
+                handleText(*header, std::move(request.text), size, std::move(hold));
                 break;
             case RelayPictureCommand:
-                handlePicture(*header, std::move(picture), size, std::move(hold));
+                handlePicture(*header, std::move(request.picture), size, std::move(hold));
                 break;
             case RelayStopPictureRetriesCommand:
                 stopPictureRetries(header->clientId);

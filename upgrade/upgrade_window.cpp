@@ -13,6 +13,7 @@
 #include "platform/captioned_form.h"
 #include "platform/outside_world.h"
 #include "platform/system_helpers.h"
+#include "platform/ui_thread.h"
 #include "upgrade/archive_extraction.h"
 #include "upgrade/upgrade_context.h"
 #include "upgrade/upgrade_names.h"
@@ -255,12 +256,6 @@ void rg_KorvaneZaiXianShengJiChuangKouLei::onTimer(const plat::Window& window, i
     download();
 }
 
-intptr_t rg_KorvaneZaiXianShengJiChuangKouLei::onMessage(const plat::Window&, uint32_t message, uintptr_t,
-                                                         intptr_t) {
-    if (message == RefreshMessage) refresh();
-    return 0;
-}
-
 void rg_KorvaneZaiXianShengJiChuangKouLei::refuseSignature() {
     setStateLocked(0);
     statusText = u"签名验证失败";
@@ -455,6 +450,6 @@ int rg_KorvaneZaiXianShengJiChuangKouLei::TransferInfo(void* data, curl_off_t to
                        FormatByteSize(static_cast<uint64_t>(downloadedNow)) + u" (每秒" +
                        FormatByteSize(static_cast<uint64_t>(speed)) + u")";
     // The window belongs to the user-interface thread; it shows the values there.
-    plat::SendWindowMessage(self->form_, RefreshMessage, 0, 0);
+    plat::RunOnUiThread(self->form_, [self] { self->refresh(); });
     return 0;
 }

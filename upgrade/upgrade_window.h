@@ -46,8 +46,6 @@ public:
     static constexpr uint64_t MaxArchiveBytes = uint64_t{1} << 30;
     // Appended to the archive's name while it arrives in the upgrade folder.
     static constexpr const char16_t* DownloadFileSuffix = u".rar.download";
-    // A synchronous message from the transfer thread: show the status and the percent.
-    static constexpr uint32_t RefreshMessage = 0x8000 + 35;
 
     WideText downloadAddress;
     int32_t succeeded = 0;
@@ -91,8 +89,6 @@ public:
 
     bool onClosing(const plat::Window& window) override;
     void onTimer(const plat::Window& window, int timerId) override;
-    intptr_t onMessage(const plat::Window& window, uint32_t message, uintptr_t wParam,
-                       intptr_t lParam) override;
 
 private:
     auto values() {

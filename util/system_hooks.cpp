@@ -86,3 +86,15 @@ bool IsUserInterfaceThread() {
     }
     return check ? check() : false;
 }
+
+int64_t WaitPumpingUntil(int64_t milliseconds, const std::function<bool()>& done) {
+    const int64_t start = GetTickCountMs();
+    int64_t elapsed = 0;
+    while (elapsed < milliseconds) {
+        if (done()) return elapsed;
+        SleepMs(10);
+        if (IsUserInterfaceThread()) ProcessPendingMessages();
+        elapsed = GetTickCountMs() - start;
+    }
+    return elapsed;
+}

@@ -31,3 +31,6 @@ void SleepMs(int milliseconds);
 // responsive while it waits asks this; with no check installed it is false on every thread, so
 // waits happen in place.
 [[nodiscard]] bool IsUserInterfaceThread();
+// Waits up to `milliseconds` (none for 0 or less) in sleeps of 10 ms, dispatching the user-interface
+// thread's messages after each; ends early once `done` says so. The milliseconds waited.
+int64_t WaitPumpingUntil(int64_t milliseconds, const std::function<bool()>& done);

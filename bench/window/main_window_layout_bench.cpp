@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "app/main_window.h"
-#include "creation/relay_connection.h"
 #include "platform/application.h"
+#include "relay/relay_address.h"
 #include "util/system_hooks.h"
 
 namespace {

@@ -19,7 +19,7 @@
 
 #include "app/main_window.h"
 #include "article/article_lines.h"
-#include "creation/relay_connection.h"
+#include "relay/relay_session.h"
 #include "pictures/picture_run_rules.h"
 #include "pictures/picture_saving.h"
 #include "platform/application.h"

@@ -17,6 +17,7 @@
 #include "platform/ui_dump.h"
 #include "tests/app/relay_window_fixture.h"
 #include "util/text_codec.h"
+#include "widgets/control_states.h"
 
 namespace {
 

@@ -10,8 +10,6 @@
 #include <memory>
 #include <thread>
 
-#include "creation/relay_connection.h"
-#include "creation/relay_holder.h"
 #include "platform/application.h"
 #include "relay/relay_frame.h"
 #include "relay/request_fields.h"
@@ -22,6 +20,7 @@
 #include "util/globals.h"
 #include "util/system_hooks.h"
 #include "util/text_codec.h"
+#include "windows/relay_holder.h"
 
 // Records the connection's status events.
 class StatusLog : public Generated<StatusLog> {
@@ -94,7 +93,7 @@ protected:
         SetRelayTestOverride(port, FromUtf8(infoFileAddress));
         holder = std::make_unique<RelayHolder>();
         holder->Connection.Settings = &settings;
-        if (homePage) holder->Connection.HomePageSource = std::move(homePage);
+        if (homePage) holder->HomePageSource = std::move(homePage);
         holder->Connection.StatusChanged.bind(&StatusLog::OnStatus, statuses.receiver());
         const int width = 523;
         const int height = 236;
@@ -102,8 +101,9 @@ protected:
             holder->Create(form, 1320 / 2 - width / 2, 720 / 2 - height / 2, width, height, HolderId));
     }
 
-    RelayConnection& connection() { return holder->Connection; }
-    [[nodiscard]] WideText buttonText() { return holder->Connection.ConnectButton().GetText(); }
+    RelaySession& connection() { return holder->Connection; }
+    RelayHolder& card() { return *holder; }
+    [[nodiscard]] WideText buttonText() { return holder->ConnectButton().GetText(); }
     [[nodiscard]] bool cardShown() { return holder->window().exists() && holder->window().isVisible(); }
 
     [[nodiscard]] ByteBuffer logBytes() { return ReadFileBytes(connection().LogPath()); }

@@ -51,10 +51,10 @@ TEST_F(ConnectionTest, StartsAgainstTheOfflineRelay) {
     EXPECT_EQ(checks[0].size, 20u);
     EXPECT_EQ(checks[0].clientId, 0);
     EXPECT_FALSE(cardShown());
-    EXPECT_FALSE(connection().ConnectButton().window().isVisible());
+    EXPECT_FALSE(card().ConnectButton().window().isVisible());
     EXPECT_EQ(buttonText(), u"连接成功");
-    EXPECT_EQ(connection().ProgressText(), u" 等待服务器回应...");
-    EXPECT_EQ(connection().LogLineText(), u"主动连接");
+    EXPECT_EQ(card().ProgressText(), u" 等待服务器回应...");
+    EXPECT_EQ(card().LogLineText(), u"主动连接");
     const ByteBuffer log = logBytes();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[0], 0xFF);
@@ -123,7 +123,7 @@ TEST_F(ConnectionTest, ConcurrentRequestsEachGetTheirOwnAnswer) {
 TEST_F(ConnectionTest, NotConnected) {
     const int port = ClosedPort();
     {
-        RelayConnection unstarted;
+        RelaySession unstarted;
         WideText answer = u"untouched";
         WideText message;
         TextRequestFields fields;
@@ -388,7 +388,8 @@ TEST_F(ConnectionTest, StopOnDestroyRetriesNothing) {
 // Pushes go to the connection window as posted messages; short frames and replies nobody waits
 // for are dropped.
 TEST_F(ConnectionTest, BadFramesAndPushes) {
-    RelayConnection connection;
+    RelayHolder card;
+    RelaySession& connection = card.Connection;
     struct PushCatcher : plat::WindowListener {
         std::vector<std::pair<uintptr_t, ByteBuffer>> pushes;
         intptr_t onMessage(const plat::Window&, uint32_t message, uintptr_t wParam,
@@ -402,7 +403,7 @@ TEST_F(ConnectionTest, BadFramesAndPushes) {
     } catcher;
     plat::Window window = plat::Window::createChild(plat::WindowKind::Container, form, 0, 0, 523, 236,
                                                     HolderId, plat::style::Visible, &catcher);
-    connection.CreateControls(window);
+    card.CreateControls(window);
     std::thread network([&] {
         for (size_t size = 0; size < 8; ++size) connection.OnMessage(ByteBuffer(size, 0x33));
         connection.OnMessage(EncodeNoticePush(u"通知"));
@@ -434,7 +435,7 @@ TEST_F(ConnectionTest, LogFolderProblemsAndSecondStart) {
         StartHolder(relay.relayPort(), relay.infoFileAddress());
         EXPECT_TRUE(connection().IsConnected());
         EXPECT_TRUE(connection().LogPath().isEmpty());
-        EXPECT_EQ(connection().LogLineText(), u"主动连接");
+        EXPECT_EQ(card().LogLineText(), u"主动连接");
         holder.reset();
         std::filesystem::remove(data.file("日志"));
     }
@@ -505,7 +506,7 @@ TEST_F(ConnectionTest, LogStopsAtItsMonthlyCap) {
     ASSERT_TRUE(PumpUntil([&] { return written.load(); }));
     network.join();
     connection().WriteLog(u"最后");
-    EXPECT_EQ(connection().LogLineText(), u"最后");
+    EXPECT_EQ(card().LogLineText(), u"最后");
     const int64_t size = static_cast<int64_t>(logBytes().size());
     EXPECT_LE(size, RelayLogMaxBytes + 2 * (RelayLogFullLine.length() + 2));
     EXPECT_GT(size, RelayLogMaxBytes - 100'002);
@@ -535,7 +536,7 @@ TEST_F(ConnectionTest, LastRetryEndsTheChain) {
     expected.push_back(u"连续重试连接失败");
     EXPECT_EQ(logLines(), expected);
     EXPECT_EQ(buttonText(), u"重试连接失败");
-    EXPECT_EQ(connection().LogLineText(), u"连续重试连接失败");
+    EXPECT_EQ(card().LogLineText(), u"连续重试连接失败");
     PumpFor(1500);
     EXPECT_EQ(logLines(), expected);
 }

@@ -1,4 +1,4 @@
-#include "creation/relay_push.h"
+#include "windows/relay_push.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -106,7 +106,7 @@ protected:
         StartHolder(port, infoFileAddress, [] { return HomePage; });
     }
     void push(uint32_t type, const ByteBuffer& frame) {
-        connection().OnPush(RelayPushMessage, type, reinterpret_cast<intptr_t>(new ByteBuffer(frame)));
+        card().OnPush(RelayPushMessage, type, reinterpret_cast<intptr_t>(new ByteBuffer(frame)));
     }
     [[nodiscard]] std::vector<WideText> boxTexts() const {
         std::vector<WideText> texts;
@@ -135,7 +135,7 @@ TEST_F(RelayPushTest, RelayNoticeIsLogged) {
     StartWithHomePage(relay.relayPort(), relay.infoFileAddress());
     ASSERT_TRUE(PumpUntil([&] { return logHas(notice); }));
     EXPECT_EQ(countLog(notice), 1);
-    EXPECT_EQ(connection().LogLineText(), notice);
+    EXPECT_EQ(card().LogLineText(), notice);
     EXPECT_TRUE(world.messageBoxes.empty());
 
     // A notice of a megabyte arrives whole.
@@ -144,7 +144,7 @@ TEST_F(RelayPushTest, RelayNoticeIsLogged) {
     RelayProcess bigRelay(data, RelayConfigJson("\"notice\": " + Json(large)), "big");
     StartWithHomePage(bigRelay.relayPort(), bigRelay.infoFileAddress());
     ASSERT_TRUE(PumpUntil([&] { return logHas(large); }));
-    EXPECT_EQ(connection().LogLineText(), large);
+    EXPECT_EQ(card().LogLineText(), large);
 }
 
 // Announcements of the own version or an older one do nothing, with either flag.
@@ -336,7 +336,7 @@ TEST_F(RelayPushTest, FramesOfEveryShape) {
         world.defaultMessageBoxAnswer = box::IdNo;
         const std::vector<WideText> before = logLines();
         if (std::string(row.name) == "no packet")
-            connection().OnPush(RelayPushMessage, row.type, 0);
+            card().OnPush(RelayPushMessage, row.type, 0);
         else
             push(row.type, row.frame);
         EXPECT_EQ(boxTexts(), row.boxes) << row.name << " " << row.frame.size();
@@ -346,7 +346,7 @@ TEST_F(RelayPushTest, FramesOfEveryShape) {
                   row.logLines)
             << row.name << " " << row.frame.size();
         if (!row.logLines.empty()) {
-            EXPECT_EQ(connection().LogLineText(), row.logLines.back()) << row.name;
+            EXPECT_EQ(card().LogLineText(), row.logLines.back()) << row.name;
         }
     }
     EXPECT_TRUE(world.openedUrls.empty());
@@ -584,11 +584,11 @@ TEST_F(RelayPushBoxTest, FloodOfVersionPushesShowsOneBoxAtATime) {
     PushingRelay relay(std::move(frames));
     const int64_t before = residentBytes();
     peakResident = before;
-    watch([this] { return connection().LogLineText() == u"全部发出"; });
+    watch([this] { return card().LogLineText() == u"全部发出"; });
     StartHolder(relay.port(), "http://127.0.0.1:9/qxr.txt");
     ASSERT_TRUE(PumpUntil([&] { return texts.size() >= 2 && shownBoxes().empty(); }, 120'000))
         << watcherTicks << " " << texts.size() << " " << relay.allSent() << " " << connection().IsConnected()
-        << " " << ToUtf8(connection().LogLineText()) << " " << mostShown;
+        << " " << ToUtf8(card().LogLineText()) << " " << mostShown;
     PumpFor(100);
     const WideText offer = UpgradeOfferText + UpgradeNotesHeading;
     EXPECT_EQ(texts, (std::vector<WideText>{offer + u"说明0", offer + u"说明4999"}));

@@ -182,3 +182,62 @@ TEST(PictureRequestFieldsParse, TwelveFieldsFromTheEnd) {
     EXPECT_EQ(parsed->engineName, u"讯飞");
     EXPECT_FALSE(PictureRequestFields::parse(u"a" + S + u"b" + S));
 }
+
+// The relay service's one reading of a request frame: the header, then the fields of the command
+// the header names; short frames have no header, unreadable payloads no fields.
+TEST(RelayRequestDecode, HeaderThenTheCommandsFields) {
+    TextRequestFields text;
+    text.prompt = u"问";
+    text.modelIndex = 2;
+    PictureRequestFields picture;
+    picture.text = u"山";
+    picture.engine = 1;
+    const auto frame = [](int32_t command, const ByteBuffer& payload) {
+        return EncodeRequestFrame({77, command, 5, payload});
+    };
+    const auto cut = [](ByteBuffer bytes, size_t size) {
+        bytes.resize(size);
+        return bytes;
+    };
+    ByteBuffer oddText = frame(RelayTextCommand, text.toPayload());
+    oddText.push_back(0x41);
+    const ByteBuffer fewFields(std::u16string_view(u"p" + S + u"s"));
+    const struct {
+        const char* what;
+        ByteBuffer bytes;
+        bool header;
+        bool text;
+        bool picture;
+    } rows[] = {
+        {"text request", frame(RelayTextCommand, text.toPayload()), true, true, false},
+        {"picture request", frame(RelayPictureCommand, picture.toPayload()), true, false, true},
+        {"version check, no payload", frame(RelayVersionCheckCommand, {}), true, false, false},
+        {"text fields under another command", frame(RelayStopPictureRetriesCommand, text.toPayload()), true,
+         false, false},
+        {"text request with an odd last byte", oddText, true, true, false},
+        {"text request with too few fields", frame(RelayTextCommand, fewFields), true, false, false},
+        {"picture request with text fields", frame(RelayPictureCommand, text.toPayload()), true, false,
+         false},
+        {"one byte short of the header", cut(frame(RelayTextCommand, {}), RelayRequestHeaderBytes - 1), false,
+         false, false},
+        {"empty", {}, false, false, false},
+    };
+    for (const auto& row : rows) {
+        const RelayRequest request = DecodeRelayRequest(row.bytes.data(), row.bytes.size());
+        EXPECT_EQ(request.header.has_value(), row.header) << row.what;
+        EXPECT_EQ(request.text.has_value(), row.text) << row.what;
+        EXPECT_EQ(request.picture.has_value(), row.picture) << row.what;
+        if (request.header) {
+            EXPECT_EQ(request.header->requestId, 77) << row.what;
+            EXPECT_EQ(request.header->clientId, 5) << row.what;
+        }
+        if (request.text) {
+            EXPECT_EQ(request.text->prompt, u"问") << row.what;
+            EXPECT_EQ(request.text->modelIndex, 2) << row.what;
+        }
+        if (request.picture) {
+            EXPECT_EQ(request.picture->text, u"山") << row.what;
+            EXPECT_EQ(request.picture->engine, 1) << row.what;
+        }
+    }
+}

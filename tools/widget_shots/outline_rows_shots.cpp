@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/main_window.h"
-#include "creation/relay_connection.h"
+#include "relay/relay_address.h"
 #include "shot_registry.h"
 
 namespace {

@@ -1,8 +1,7 @@
-#include "creation/relay_push.h"
+#include "windows/relay_push.h"
 
 #include <memory>
 
-#include "creation/relay_connection.h"
 #include "platform/forms.h"
 #include "platform/outside_world.h"
 #include "platform/system_helpers.h"
@@ -10,6 +9,7 @@
 #include "upgrade/run_upgrade.h"
 #include "upgrade/upgrade_context.h"
 #include "widgets/control_states.h"
+#include "windows/relay_holder.h"
 
 namespace box = plat::message_box;
 
@@ -21,7 +21,7 @@ WideText ShownPushedText(const WideText& text) {
     return text.left(end) + PushedTextCutMark;
 }
 
-void RelayConnection::OnPush(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+void RelayHolder::OnPush(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (message != RelayPushMessage) return;
     ByteBuffer frame;
     {
@@ -32,7 +32,7 @@ void RelayConnection::OnPush(uint32_t message, uintptr_t wParam, intptr_t lParam
 
     if (type == RelayNoticePush) {
         if (frame.size() < RelayNoticeHeaderBytes) return;
-        WriteLog(
+        Connection.WriteLog(
             DecodeFrameText(frame.data() + RelayNoticeHeaderBytes, frame.size() - RelayNoticeHeaderBytes));
         return;
     }
@@ -46,7 +46,7 @@ void RelayConnection::OnPush(uint32_t message, uintptr_t wParam, intptr_t lParam
     }
     versionPushBusy_ = true;
     HandleVersionPush(frame);
-    while (waitingVersionPush_ && window_.exists()) {
+    while (waitingVersionPush_ && controlsWindow_.exists()) {
         ByteBuffer next = std::move(*waitingVersionPush_);
         waitingVersionPush_.reset();
         if (next == frame) continue;
@@ -57,7 +57,7 @@ void RelayConnection::OnPush(uint32_t message, uintptr_t wParam, intptr_t lParam
     versionPushBusy_ = false;
 }
 
-void RelayConnection::HandleVersionPush(const ByteBuffer& frame) {
+void RelayHolder::HandleVersionPush(const ByteBuffer& frame) {
     const auto version = DecodeVersionPush(frame.data(), frame.size());
     if (!version || version->version <= OwnVersionNumber) return;
     if (version->address.isEmpty()) {
@@ -79,13 +79,13 @@ void RelayConnection::HandleVersionPush(const ByteBuffer& frame) {
         GlobalSettings.SetValue(UpgradeControlSection, ForcedUpgradeVersionKey, {});
         GlobalSettings.Save();
         plat::Window focused = plat::Window::focusWindow();
-        ShowMessageBox(ForcedUpgradeFailedText, box::Ok, u"信息:", window_);
+        ShowMessageBox(ForcedUpgradeFailedText, box::Ok, u"信息:", controlsWindow_);
         if (focused.exists()) focused.setFocus();
         OpenTarget(homePage(), {});
         // The program ends as a close ends it: the main window's destroy handler stops this
-        // connection and saves the window state and the settings first.
-        const plat::Window mainWindow = window_.topLevel();
-        if (mainWindow.exists() && !(mainWindow == window_)) {
+        // session and saves the window state and the settings first.
+        const plat::Window mainWindow = controlsWindow_.topLevel();
+        if (mainWindow.exists() && !(mainWindow == controlsWindow_)) {
             plat::CloseForm(mainWindow);
             // The user kept the window because its article could not be read or saved: ending
             // now would lose it.

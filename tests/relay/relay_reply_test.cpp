@@ -1,11 +1,14 @@
+#include "relay/relay_reply.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <set>
 #include <thread>
 
-#include "creation/relay_connection.h"
+#include "relay/client_id.h"
 #include "relay/relay_frame.h"
+#include "relay/relay_log.h"
 #include "util/globals.h"
 #include "util/text_codec.h"
 

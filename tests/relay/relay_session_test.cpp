@@ -1,0 +1,240 @@
+#include "relay/relay_session.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "relay/relay_frame.h"
+#include "relay/request_fields.h"
+#include "support/relay_child.h"
+#include "util/file_basics.h"
+#include "util/globals.h"
+#include "util/system_hooks.h"
+#include "util/text_codec.h"
+
+// The session on its own against the real relay: no window, no Qt. The test thread is the thread
+// that connects and retries; the listener records what the session tells a card.
+namespace {
+
+class RecordingListener : public RelaySessionListener {
+public:
+    void ButtonTextChanged(const WideText& text) override { add(buttonTexts_, text); }
+    void LogLineWritten(const WideText& text) override { add(logLines_, text); }
+    void RetryWanted(int64_t attempt) override {
+        std::lock_guard lock(lock_);
+        retries_.push_back(attempt);
+        changed_.notify_all();
+    }
+
+    [[nodiscard]] std::vector<WideText> buttonTexts() const { return copy(buttonTexts_); }
+    [[nodiscard]] std::vector<WideText> logLines() const { return copy(logLines_); }
+    // The next retry asked for, waiting up to 30 s.
+    [[nodiscard]] std::optional<int64_t> nextRetry() {
+        std::unique_lock lock(lock_);
+        if (!changed_.wait_for(lock, std::chrono::seconds(30), [&] { return !retries_.empty(); }))
+            return std::nullopt;
+        const int64_t attempt = retries_.front();
+        retries_.pop_front();
+        return attempt;
+    }
+
+private:
+    void add(std::vector<WideText>& list, const WideText& text) {
+        std::lock_guard lock(lock_);
+        list.push_back(text);
+    }
+    std::vector<WideText> copy(const std::vector<WideText>& list) const {
+        std::lock_guard lock(lock_);
+        return list;
+    }
+
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<WideText> buttonTexts_;
+    std::vector<WideText> logLines_;
+    std::deque<int64_t> retries_;
+};
+
+// Records the session's status events, from whichever thread raises them.
+class StatusRecorder : public Generated<StatusRecorder> {
+public:
+    QUORELLA_OBJECT(StatusRecorder)
+
+    int32_t OnStatus(ObjectBase*, int32_t, const WideText& status, const WideText& tooltip) {
+        std::lock_guard lock(lock_);
+        entries_.push_back(status + u"|" + tooltip);
+        return 0;
+    }
+    EventReceiver* receiver() { return events_.get(this); }
+    [[nodiscard]] std::vector<WideText> entries() const {
+        std::lock_guard lock(lock_);
+        return entries_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<WideText> entries_;
+    OwnEventReceiver events_;
+};
+
+class RelaySessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device random;
+        folder_ =
+            std::filesystem::temp_directory_path() / ("quorella-session-test-" + std::to_string(random()));
+        std::filesystem::create_directories(folder_);
+        setenv("QUORELLA_DATA_DIR", folder_.c_str(), 1);
+        RelayServerAddress.clear();
+    }
+
+    void TearDown() override {
+        session.reset();
+        relay.reset();
+        SetRelayTestOverride(0, {});
+        RelayServerAddress.clear();
+        unsetenv("QUORELLA_DATA_DIR");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    // The relay answering model 0 from `script`; the session started against it, its address
+    // from the built-in default (no info file is fetched).
+    void StartWith(const std::string& script) {
+        const std::filesystem::path config = folder_ / "relay.json";
+        std::ofstream(config)
+            << R"({"relayPort": 0, "httpPort": 0, "groups": {"scripted": {"kind": "script"}},
+                                    "models": [{"index": 0, "group": "scripted"}], "script": )"
+            << script << "}";
+        relay = std::make_unique<test_support::RelayChild>(config);
+        ASSERT_TRUE(relay->running());
+        SetRelayTestOverride(relay->relayPort(), u"http://127.0.0.1:1/qxr.txt");
+        session = std::make_unique<RelaySession>();
+        session->SetListener(&listener);
+        session->StatusChanged.bind(&StatusRecorder::OnStatus, statuses.receiver());
+        session->Start();
+    }
+
+    bool Request(const WideText& prompt, WideText& answer, WideText& message, int32_t kind = RelayReplyText) {
+        TextRequestFields fields;
+        fields.prompt = prompt;
+        fields.modelIndex = 0;
+        const ByteBuffer payload = fields.toPayload();
+        return session->SendRequest(RelayTextCommand, InstallationClientId(), &payload, kind, {}, answer,
+                                    message);
+    }
+
+    // The log file's lines, its byte-order mark checked.
+    [[nodiscard]] std::vector<WideText> logFileLines() const {
+        const ByteBuffer bytes = ReadFileBytes(session->LogPath());
+        std::vector<WideText> lines;
+        if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xFE) return lines;
+        const WideText text =
+            FromUtf16LeBytes({reinterpret_cast<const char*>(bytes.data()) + 2, bytes.size() - 2});
+        int start = 0;
+        for (int at = text.indexOf(u"\r\n"); at >= 0; at = text.indexOf(u"\r\n", start)) {
+            lines.push_back(text.mid(start, at - start));
+            start = at + 2;
+        }
+        return lines;
+    }
+
+    std::filesystem::path folder_;
+    std::unique_ptr<test_support::RelayChild> relay;
+    RecordingListener listener;
+    StatusRecorder statuses;
+    std::unique_ptr<RelaySession> session;
+};
+
+}  // namespace
+
+// Start connects, says so to the card and in this month's log, and a request gets its answer.
+TEST_F(RelaySessionTest, ConnectsAndAnswers) {
+    StartWith(R"([{"match": "问", "answer": "答"}])");
+    ASSERT_TRUE(session->IsConnected());
+    EXPECT_EQ(session->BuildUrl(), u"ws://127.0.0.1:" + WideText::number(relay->relayPort()));
+    EXPECT_EQ(listener.buttonTexts(), (std::vector<WideText>{u"正在连接..", u"连接成功"}));
+    EXPECT_EQ(listener.logLines(), std::vector<WideText>{u"主动连接"});
+    EXPECT_TRUE(session->LogPath().startsWith(GetDataFolder() + u"日志/RelayLog/"));
+    EXPECT_EQ(logFileLines(), std::vector<WideText>{u"主动连接"});
+    const auto status = statuses.entries();
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.front(), u"正在连接|请稍候");
+    EXPECT_EQ(status.back(), u"已连接|已连接到服务器 127.0.0.1");
+    WideText answer;
+    WideText message;
+    EXPECT_TRUE(Request(u"问", answer, message));
+    EXPECT_EQ(answer, u"答");
+    EXPECT_EQ(session->Replies().Size(), 0u);
+}
+
+// A reply that comes after its caller gave up, or with an id nobody asked for, is not kept.
+TEST_F(RelaySessionTest, ReplyNobodyWaitsForIsDropped) {
+    StartWith(R"([{"match": "迟", "answer": "晚了", "delayMs": 1500}, {"match": "问", "answer": "答"}])");
+    ASSERT_TRUE(session->IsConnected());
+    WideText answer;
+    WideText message;
+    {
+        // A clock a second ahead at each reading: the 20 s wait of a small kind ends at once.
+        std::atomic<int64_t> fakeTick{0};
+        hooks::SetTickCount([&] { return fakeTick += 1000; });
+        EXPECT_FALSE(Request(u"迟", answer, message, RelayReplyReal));
+        hooks::SetTickCount(nullptr);
+    }
+    EXPECT_EQ(message, u"调用生文接口失败！服务器没有回复，请稍后重试。");
+    // The late reply goes out before this request's answer, which is waited for.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    EXPECT_TRUE(Request(u"问", answer, message));
+    EXPECT_EQ(answer, u"答");
+    ByteBuffer unknown;
+    AppendInt64Le(unknown, 123456789012345);
+    session->OnMessage(unknown);
+    EXPECT_EQ(session->Replies().Size(), 0u);
+}
+
+// The relay closes the connection while a request waits: the request fails at once, the session
+// asks for a retry a second later, and the retry reconnects and writes its log lines.
+TEST_F(RelaySessionTest, ReconnectsAfterTheRelayCloses) {
+    StartWith(R"([{"match": "关闭", "action": "close"}, {"match": "问", "answer": "答"}])");
+    ASSERT_TRUE(session->IsConnected());
+    WideText answer;
+    WideText message;
+    EXPECT_FALSE(Request(u"关闭", answer, message));
+    EXPECT_EQ(message, u"调用生文接口失败！服务器没有回复，请稍后重试。");
+    const auto attempt = listener.nextRetry();
+    ASSERT_TRUE(attempt);
+    EXPECT_EQ(*attempt, 0);
+    EXPECT_TRUE(statuses.entries().back().startsWith(u"未连接|"));
+    session->Retry(*attempt);
+    ASSERT_TRUE(session->IsConnected());
+    EXPECT_EQ(logFileLines(), (std::vector<WideText>{u"主动连接", u"被断开..重试", u"第1次重试连接成功"}));
+    EXPECT_EQ(listener.logLines(), logFileLines());
+    EXPECT_EQ(listener.buttonTexts().back(), u"重试连接成功");
+    EXPECT_EQ(statuses.entries().back(), u"已连接|已连接到服务器 127.0.0.1");
+    EXPECT_TRUE(Request(u"问", answer, message));
+    EXPECT_EQ(answer, u"答");
+}
+
+// Stopped: the close asks for no retry and raises nothing more.
+TEST_F(RelaySessionTest, StopRetriesNothing) {
+    StartWith(R"([])");
+    ASSERT_TRUE(session->IsConnected());
+    const size_t statusCount = statuses.entries().size();
+    session->Stop();
+    EXPECT_FALSE(session->IsConnected());
+    EXPECT_EQ(session->StopCount, 1);
+    relay->stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(statuses.entries().size(), statusCount);
+    EXPECT_EQ(logFileLines(), std::vector<WideText>{u"主动连接"});
+}
