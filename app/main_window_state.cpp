@@ -12,11 +12,21 @@
 
 namespace {
 
-// The definition boxes after the five of the definition panel, by caption.
-constexpr std::array<const char16_t*, 20> AudienceCaptions = {
-    u"年龄群体",     u"性别",     u"收入水平", u"教育背景", u"职业",     u"地理位置",   u"兴趣爱好",
-    u"婚姻状况",     u"家庭状况", u"健康状况", u"社会角色", u"政治倾向", u"技术采纳者", u"消费习惯",
-    u"社会经济状态", u"生活方式", u"教育需求", u"特定需求", u"文化族裔", u"宗教信仰"};
+// The definition boxes by caption in the order both directions visit them: the five of the
+// definition panel, then the audience boxes.
+constexpr std::array<const char16_t*, 25> DefinitionOrder = {
+    u"角色身份", u"语言风格", u"内容领域", u"创作目的",   u"互动要求", u"年龄群体",     u"性别",
+    u"收入水平", u"教育背景", u"职业",     u"地理位置",   u"兴趣爱好", u"婚姻状况",     u"家庭状况",
+    u"健康状况", u"社会角色", u"政治倾向", u"技术采纳者", u"消费习惯", u"社会经济状态", u"生活方式",
+    u"教育需求", u"特定需求", u"文化族裔", u"宗教信仰"};
+
+// The combo box the roster builds with that caption.
+rg_KorvaneZuGeKuang1* comboByCaption(rg_ZhuChuangKouLei& w, const WideText& caption) {
+    for (const RosterRow& row : MainWindowRoster())
+        if (row.kind == MemberKind::ComboBox && row.look.text && caption == row.look.text)
+            return &dynamic_cast<rg_KorvaneZuGeKuang1&>(*row.access.object(w, 0));
+    return nullptr;
+}
 
 // False only for a write that failed; a file the user made read-only is kept by choice.
 bool storeLongText(const WideText& key, const WideText& value) {
@@ -51,20 +61,10 @@ WideText referenceButtonCaption(const WideText& referenceDocument) {
 
 void rg_ZhuChuangKouLei::SaveRestoreDefinitions(int32_t mode) {
     syncCheck(AudienceCheck);
-    std::vector<std::pair<rg_KorvaneZuGeKuang1*, WideText>> boxes = {{&RoleBox, u"角色身份"},
-                                                                     {&StyleBox, u"语言风格"},
-                                                                     {&DomainBox, u"内容领域"},
-                                                                     {&PurposeBox, u"创作目的"},
-                                                                     {&InteractionBox, u"互动要求"}};
-    for (const char16_t* caption : AudienceCaptions) {
-        for (rg_KorvaneZuGeKuang1& box : AudienceBoxes)
-            if (box.GetCaption() == caption) {
-                boxes.emplace_back(&box, caption);
-                break;
-            }
-    }
-    for (const auto& [box, caption] : boxes) {
-        const WideText customKey = u"Korvane组合框" + caption + u"自定义";
+    for (const char16_t* caption : DefinitionOrder) {
+        rg_KorvaneZuGeKuang1* box = comboByCaption(*this, caption);
+        if (!box) continue;
+        const WideText customKey = u"Korvane组合框" + WideText(caption) + u"自定义";
         if (mode != 0) {
             // Only a text the user typed into an opened box is a custom entry; an earlier one stays.
             const WideText text = box->GetText();
