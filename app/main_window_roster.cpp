@@ -67,6 +67,7 @@ struct Of {
             return {};
         }
     }
+    static const void* address(const W& w) { return &get(const_cast<W&>(w)); }
     // An outline-row array streams its count and then each row.
     static void save(ObjectStream& stream, const W& w) {
         const Field& field = get(const_cast<W&>(w));
@@ -96,19 +97,19 @@ struct Of {
 template <auto Member, int Index = -1>
 constexpr MemberAccess Access() {
     using O = Of<Member, Index>;
-    return {&O::count, &O::object, &O::window, &O::text, &O::save, &O::load};
+    return {&O::count, &O::object, &O::window, &O::text, &O::save, &O::load, &O::address};
 }
 
 // The picture's pixels are drawn again from its bytes: no state of their own.
 template <auto Member>
 constexpr MemberAccess Unsaved() {
     using O = Of<Member, -1>;
-    return {&O::count, &O::object, &O::window, &O::text, nullptr, nullptr};
+    return {&O::count, &O::object, &O::window, &O::text, nullptr, nullptr, &O::address};
 }
 
 constexpr const char16_t* Font10 = u"微软雅黑, 10, 0, 0, 0, 0, 0";
 constexpr const char16_t* Font11 = u"微软雅黑, 11, 0, 0, 0, 0, 0";
-constexpr const char16_t* Font13 = u"微软雅黑, 13, 0, 0, 0, 0, 0";
+using builder::Font13;
 constexpr const char16_t* Font15 = u"微软雅黑, 15, 0, 0, 0, 0, 0";
 constexpr const char16_t* HintFont = u"微软雅黑, 9, 0, 1, 0, 0, 0";
 constexpr const char16_t* LinkFont = u"微软雅黑, 13, 0, 0, 1, 0, 0";

@@ -56,6 +56,8 @@ struct MemberAccess {
     // Null for members that are no state (picture pixels).
     void (*save)(ObjectStream&, const rg_ZhuChuangKouLei&) = nullptr;
     void (*load)(ObjectStream&, rg_ZhuChuangKouLei&) = nullptr;
+    // Where the member lies in the window object; the roster's order is the declaration order.
+    const void* (*address)(const rg_ZhuChuangKouLei&) = nullptr;
 };
 
 // A rectangle in design pixels.

@@ -190,6 +190,21 @@ TEST(MainWindowRoster, ListsEveryMemberInDeclarationOrderWithItsId) {
     EXPECT_EQ(roster.size(), ExpectedMembers.size());
 }
 
+// The rows follow the class's declaration order, so the stream, the dump and the bindings walk
+// the members in the order the class lays them out.
+TEST(MainWindowRoster, RowsFollowTheClassLayout) {
+    plat::FakeOutsideWorld world;
+    rg_ZhuChuangKouLei window;
+    const auto* previous = static_cast<const char*>(nullptr);
+    for (const RosterRow& row : MainWindowRoster()) {
+        const auto* at = static_cast<const char*>(row.access.address(window));
+        if (previous) {
+            EXPECT_GT(at, previous) << ToUtf8(row.name);
+        }
+        previous = at;
+    }
+}
+
 // A row's kind decides its bindings, its builder and its place in the dump: it must match the
 // member it names, and plain fields must have no framework object.
 TEST(MainWindowRoster, KindsMatchTheMembersTheyName) {
