@@ -32,6 +32,8 @@
 // with the start-up object long before its window exists; the start sequence creates the window.
 //
 // Members in declaration order.
+struct RosterRow;
+
 class rg_ZhuChuangKouLei : public FormWindow {
 public:
     QUORELLA_HAND_WRITTEN_OBJECT(rg_ZhuChuangKouLei)
@@ -337,19 +339,12 @@ protected:
     void BuildControls() override;
 
 private:
-    void BuildCreationArea();
-    void BuildArticleOptions();
-    void BuildRequirementsOptions();
-    void BuildArticleEditor();
-    void BuildTopicArea();
-    void BuildBanner();
-    void BuildDefinitionArea();
-    void BuildRequirementsArea();
+    // Configures and creates the control of one roster row (main_window_builder.cpp).
+    void buildRosterControl(const RosterRow& row);
 
 private:
     void setMemberDefaults();
     void bindControlEvents();
-    void bindLayoutEvents();
     void closeResultPopup();
     void togglePopup(ShapeBox& popup, const rg_KorvaneAnNiu1& button, bool abovePictureButton);
     void flashText(rg_KorvaneAnNiu1& button, const WideText& flash, const WideText& normal);

@@ -14,9 +14,7 @@ extern const WideText SampleRequirement;
 
 namespace builder {
 
-inline const WideText DefaultFont = u"微软雅黑, 11, 0, 0, 0, 0, 0";
-inline const WideText Font13 = u"微软雅黑, 13, 0, 0, 0, 0, 0";
-inline const WideText MenuTip = u"弹出菜单";
+inline constexpr const char16_t* Font13 = u"微软雅黑, 13, 0, 0, 0, 0, 0";
 
 // Design pixels to pixels at the display factor.
 [[nodiscard]] int Px(int designPixels);

@@ -3,6 +3,7 @@
 #include "app/main_window_events.h"
 
 #include "app/main_window.h"
+#include "app/main_window_roster.h"
 #include "article/answer_to_html.h"
 #include "article/article_edits.h"
 #include "platform/application.h"
@@ -26,97 +27,95 @@ int PopupLeftForButton(int buttonLeft, int buttonWidth, int popupWidth) {
     return buttonLeft + buttonWidth > popupWidth ? buttonLeft + buttonWidth - popupWidth : 0;
 }
 
+namespace {
+
+using W = rg_ZhuChuangKouLei;
+
+// Buttons click into the dispatcher, check boxes into the audience switch; both kinds share the
+// right click, the hover and the mouse leaving and moving.
+void BindButton(rg_KorvaneAnNiu1& button, bool check, EventReceiver* receiver) {
+    button.Clicked.bind(check ? &W::OnCheckBoxClicked : &W::OnClickEvent, receiver);
+    button.RightClicked.bind(&W::OnRightClickEvent, receiver);
+    button.Hovered.bind(&W::OnSelectAllFocus, receiver);
+    button.MouseLeft.bind(&W::OnToolButtonPopupHide, receiver);
+    button.MouseMoved.bind(&W::OnResultHover, receiver);
+}
+
+// Every combo box gets the same eight bindings; each handler picks its senders.
+void BindCombo(rg_KorvaneZuGeKuang1& box, EventReceiver* receiver) {
+    box.SelectionChanged.bind(&W::OnComboSelectionChanged, receiver);
+    box.SelectionChanging.bind(&W::OnRequirementTextChanged, receiver);
+    box.KeyDown.bind(&W::OnQuestionBoxKey, receiver);
+    box.FocusLost.bind(&W::OnPopupHide, receiver);
+    box.MouseLeft.bind(&W::OnPopupStateHide, receiver);
+    box.DropDownClosed.bind(&W::OnPopupHideSecond, receiver);
+    box.ItemColour.bind(&W::OnComboItemColour, receiver);
+    box.DoubleClicked.bind(&W::OnDefinitionComboEdited, receiver);
+}
+
+void BindPopup(ShapeBox& popup, EventReceiver* receiver) {
+    popup.KeyDown.bind(&W::OnPopupKeyDown, receiver);
+    popup.Clicked.bind(&W::OnPopupClicked, receiver);
+    popup.FocusLost.bind(&W::OnPopupFocusLost, receiver);
+}
+
+void BindPictureBox(::PictureBox& box, EventReceiver* receiver) {
+    box.FocusLost.bind(&W::OnPictureBoxFocusLost, receiver);
+    box.MouseMoved.bind(&W::OnPictureBoxMouseMoved, receiver);
+    box.Clicked.bind(&W::OnPictureBoxClicked, receiver);
+    box.RightClicked.bind(&W::OnPictureBoxRightClicked, receiver);
+}
+
+}  // namespace
+
 void rg_ZhuChuangKouLei::bindControlEvents() {
+    // Control by control in declaration order; a kind's controls share its bindings. The pools,
+    // the tip box, the hover detectors and the relay are wired in the member defaults.
     EventReceiver* receiver = formReceiver();
-    using W = rg_ZhuChuangKouLei;
-    const std::initializer_list<rg_KorvaneAnNiu1*> buttons = {&KeywordButton,
-                                                              &RequirementsButton,
-                                                              &RemoveNumbersButton,
-                                                              &UndoRemoveNumbersButton,
-                                                              &ViewRawAnswerButton,
-                                                              &PasteWordButton,
-                                                              &PasteButton,
-                                                              &CopyWordButton,
-                                                              &CopyButton,
-                                                              &AskButton,
-                                                              &PictureMenuButton,
-                                                              &TranslateButton,
-                                                              &RewriteButton,
-                                                              &PolishButton,
-                                                              &ExpandButton,
-                                                              &ContinueButton,
-                                                              &PictureButton,
-                                                              &InsertPictureButton,
-                                                              &ResultInsertButton,
-                                                              &ResultOverwriteButton,
-                                                              &ResultCopyButton,
-                                                              &ResultDiscardButton,
-                                                              &ArticleMenuButton,
-                                                              &ArticleButton,
-                                                              &OutlineMenuButton,
-                                                              &OutlineButton,
-                                                              &RequirementsMenuButton,
-                                                              &OutlineViewButton,
-                                                              &ArticleViewButton,
-                                                              &AddOutlineRowButton,
-                                                              &TitleFromReferenceButton,
-                                                              &ShortenTitleButton,
-                                                              &ExpandTitleButton,
-                                                              &CopyTitleButton,
-                                                              &PasteTitleButton,
-                                                              &TopicMenuButton,
-                                                              &ChangeTitleButton};
-    const std::initializer_list<rg_KorvaneAnNiu1*> checks = {
-        &UseOutlineCheck, &RefineExpansionCheck,          &KeepOriginalRadio,      &PlainTextRadio,
-        &HtmlRadio,       &RequirementsUseReferenceCheck, &AllowDescriptionsCheck, &TopicUseReferenceCheck,
-        &AudienceCheck};
-    for (rg_KorvaneAnNiu1* button : buttons) button->Clicked.bind(&W::OnClickEvent, receiver);
-    for (rg_KorvaneAnNiu1* check : checks) check->Clicked.bind(&W::OnCheckBoxClicked, receiver);
-    for (const auto& group : {buttons, checks})
-        for (rg_KorvaneAnNiu1* button : group) button->RightClicked.bind(&W::OnRightClickEvent, receiver);
-
-    std::vector<rg_KorvaneZuGeKuang1*> combos = {
-        &KeywordBox,      &RequirementStyleBox, &LanguageBox,   &QuestionBox, &RequirementsBox,
-        &CreationTypeBox, &MainTitleBox,        &ModelBox,      &RoleBox,     &StyleBox,
-        &DomainBox,       &PurposeBox,          &InteractionBox};
-    for (rg_KorvaneZuGeKuang1& box : AudienceBoxes) combos.push_back(&box);
-    for (rg_KorvaneZuGeKuang1* box : {&WordCountBox, &ParagraphsBox, &SubParagraphsBox})
-        combos.push_back(box);
-    for (rg_KorvaneZuGeKuang1* box : combos) {
-        box->SelectionChanged.bind(&W::OnComboSelectionChanged, receiver);
-        box->SelectionChanging.bind(&W::OnRequirementTextChanged, receiver);
-        box->KeyDown.bind(&W::OnQuestionBoxKey, receiver);
-        box->FocusLost.bind(&W::OnPopupHide, receiver);
-        box->DropDownClosed.bind(&W::OnPopupHideSecond, receiver);
-        box->ItemColour.bind(&W::OnComboItemColour, receiver);
-        box->DoubleClicked.bind(&W::OnDefinitionComboEdited, receiver);
-    }
-
-    for (ShapeBox* popup : {&ArticleOptionsPopup, &RequirementsOptionsPopup, &PicturePopup,
-                            &OutlineOptionsPopup, &TopicOptionsPopup}) {
-        popup->KeyDown.bind(&W::OnPopupKeyDown, receiver);
-        popup->Clicked.bind(&W::OnPopupClicked, receiver);
-        popup->FocusLost.bind(&W::OnPopupFocusLost, receiver);
-    }
-    PictureBox.FocusLost.bind(&W::OnPictureBoxFocusLost, receiver);
-    for (rg_KorvaneBiaoQian3* label : {&CreationPanel, &TypesetLabel, &TopicPanel, &DefinitionPanel,
-                                       &AudiencePanel, &ArticleRequirementsPanel})
-        label->Clicked.bind(&W::OnTopicPanelClicked, receiver);
-
-    // Hover effects and the picture box (main_window_hover.cpp).
-    for (const auto& group : {buttons, checks}) {
-        for (rg_KorvaneAnNiu1* button : group) {
-            button->Hovered.bind(&W::OnSelectAllFocus, receiver);
-            button->MouseLeft.bind(&W::OnToolButtonPopupHide, receiver);
-            button->MouseMoved.bind(&W::OnResultHover, receiver);
+    for (const RosterRow& row : MainWindowRoster()) {
+        if (row.kind == MemberKind::OutlineRows) continue;  // each row binds its own when made
+        ObjectBase* object = row.access.object(*this, 0);
+        switch (row.kind) {
+            case MemberKind::Button:
+                BindButton(dynamic_cast<rg_KorvaneAnNiu1&>(*object), false, receiver);
+                break;
+            case MemberKind::CheckBox:
+            case MemberKind::Radio:
+                BindButton(dynamic_cast<rg_KorvaneAnNiu1&>(*object), true, receiver);
+                break;
+            case MemberKind::ComboBox:
+                BindCombo(dynamic_cast<rg_KorvaneZuGeKuang1&>(*object), receiver);
+                break;
+            case MemberKind::Popup:
+                BindPopup(dynamic_cast<ShapeBox&>(*object), receiver);
+                break;
+            case MemberKind::PictureBox:
+                BindPictureBox(dynamic_cast<::PictureBox&>(*object), receiver);
+                break;
+            case MemberKind::Heading:
+                dynamic_cast<rg_KorvaneBiaoQian3&>(*object).Clicked.bind(&W::OnTopicPanelClicked, receiver);
+                break;
+            case MemberKind::PicturePanel:
+                dynamic_cast<rg_PeiTuJieMianLei&>(*object).Clicked.bind(&W::OnPicturePanelClicked, receiver);
+                break;
+            case MemberKind::Timer:
+                dynamic_cast<rg_timer1&>(*object).Tick.bind(&W::OnTimerTick, receiver);
+                break;
+            case MemberKind::Banner:
+                dynamic_cast<rg_KorvanePinPaiHengFuLei1&>(*object).CustomItemClicked.bind(&W::OnBannerButton,
+                                                                                          receiver);
+                break;
+            case MemberKind::ScrollBox:
+                dynamic_cast<rg_KorvaneGunDongKuang&>(*object).AnyMessage.bind(&W::OnScrollBoxMessage,
+                                                                               receiver);
+                break;
+            case MemberKind::LayoutContainer:
+                dynamic_cast<rg_ZuJianBuJuQi&>(*object).Resized.bind(&W::OnScrollAreaEvent, receiver);
+                break;
+            default:
+                break;
         }
     }
-    for (rg_KorvaneZuGeKuang1* box : combos) box->MouseLeft.bind(&W::OnPopupStateHide, receiver);
-    PicturePanel.Clicked.bind(&W::OnPicturePanelClicked, receiver);
-    PictureBox.MouseMoved.bind(&W::OnPictureBoxMouseMoved, receiver);
-    PictureBox.Clicked.bind(&W::OnPictureBoxClicked, receiver);
-    PictureBox.RightClicked.bind(&W::OnPictureBoxRightClicked, receiver);
-    for (rg_timer1* timer : {&PictureButtonTimer, &TopicTimer}) timer->Tick.bind(&W::OnTimerTick, receiver);
 }
 
 // --- Buttons and check boxes ---

@@ -51,14 +51,6 @@ int HeightOf(const plat::Window& window) {
 
 }  // namespace
 
-void rg_ZhuChuangKouLei::bindLayoutEvents() {
-    EventReceiver* receiver = formReceiver();
-    using W = rg_ZhuChuangKouLei;
-    BrandBanner.CustomItemClicked.bind(&W::OnBannerButton, receiver);
-    OutlineScrollBox.AnyMessage.bind(&W::OnScrollBoxMessage, receiver);
-    OutlineContainer.Resized.bind(&W::OnScrollAreaEvent, receiver);
-}
-
 void rg_ZhuChuangKouLei::LayoutOnCreated() {
     // 1. The labels' own pictures lie under the controls placed on them.
     for (rg_KorvaneBiaoQian3* label :

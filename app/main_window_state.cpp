@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/main_window.h"
+#include "app/main_window_roster.h"
 #include "platform/outside_world.h"
 #include "platform/system_helpers.h"
 #include "util/file_basics.h"
@@ -11,14 +12,21 @@
 
 namespace {
 
-// The definition boxes after the five of the definition panel, by caption.
-constexpr std::array<const char16_t*, 20> AudienceCaptions = {
-    u"年龄群体",     u"性别",     u"收入水平", u"教育背景", u"职业",     u"地理位置",   u"兴趣爱好",
-    u"婚姻状况",     u"家庭状况", u"健康状况", u"社会角色", u"政治倾向", u"技术采纳者", u"消费习惯",
-    u"社会经济状态", u"生活方式", u"教育需求", u"特定需求", u"文化族裔", u"宗教信仰"};
+// The definition boxes by caption in the order both directions visit them: the five of the
+// definition panel, then the audience boxes.
+constexpr std::array<const char16_t*, 25> DefinitionOrder = {
+    u"角色身份", u"语言风格", u"内容领域", u"创作目的",   u"互动要求", u"年龄群体",     u"性别",
+    u"收入水平", u"教育背景", u"职业",     u"地理位置",   u"兴趣爱好", u"婚姻状况",     u"家庭状况",
+    u"健康状况", u"社会角色", u"政治倾向", u"技术采纳者", u"消费习惯", u"社会经济状态", u"生活方式",
+    u"教育需求", u"特定需求", u"文化族裔", u"宗教信仰"};
 
-const WideText ArticleKey = u"文章内容";
-const WideText ReferenceKey = u"参考文档";
+// The combo box the roster builds with that caption.
+rg_KorvaneZuGeKuang1* comboByCaption(rg_ZhuChuangKouLei& w, const WideText& caption) {
+    for (const RosterRow& row : MainWindowRoster())
+        if (row.kind == MemberKind::ComboBox && row.look.text && caption == row.look.text)
+            return &dynamic_cast<rg_KorvaneZuGeKuang1&>(*row.access.object(w, 0));
+    return nullptr;
+}
 
 // False only for a write that failed; a file the user made read-only is kept by choice.
 bool storeLongText(const WideText& key, const WideText& value) {
@@ -53,20 +61,10 @@ WideText referenceButtonCaption(const WideText& referenceDocument) {
 
 void rg_ZhuChuangKouLei::SaveRestoreDefinitions(int32_t mode) {
     syncCheck(AudienceCheck);
-    std::vector<std::pair<rg_KorvaneZuGeKuang1*, WideText>> boxes = {{&RoleBox, u"角色身份"},
-                                                                     {&StyleBox, u"语言风格"},
-                                                                     {&DomainBox, u"内容领域"},
-                                                                     {&PurposeBox, u"创作目的"},
-                                                                     {&InteractionBox, u"互动要求"}};
-    for (const char16_t* caption : AudienceCaptions) {
-        for (rg_KorvaneZuGeKuang1& box : AudienceBoxes)
-            if (box.GetCaption() == caption) {
-                boxes.emplace_back(&box, caption);
-                break;
-            }
-    }
-    for (const auto& [box, caption] : boxes) {
-        const WideText customKey = u"Korvane组合框" + caption + u"自定义";
+    for (const char16_t* caption : DefinitionOrder) {
+        rg_KorvaneZuGeKuang1* box = comboByCaption(*this, caption);
+        if (!box) continue;
+        const WideText customKey = u"Korvane组合框" + WideText(caption) + u"自定义";
         if (mode != 0) {
             // Only a text the user typed into an opened box is a custom entry; an earlier one stays.
             const WideText text = box->GetText();
@@ -79,80 +77,156 @@ void rg_ZhuChuangKouLei::SaveRestoreDefinitions(int32_t mode) {
     }
 }
 
+namespace {
+
+// How a row of the state list is kept.
+enum class Kept {
+    PicturePanel,  // the panel's own section and keys
+    Definitions,   // the audience check and the 25 definition boxes with their custom entries
+    ByIndex,       // a combo box's selected index
+    ByText,        // a combo box's text, the key with ".内容"
+    Check,         // a check box
+    Typeset,       // the selected index of the typesetting group
+    SourceMode,    // the editor's source switch
+    Article,       // the editor's HTML, a long text
+    Reference,     // the reference document, a long text
+    PaneFlag,      // 0 or 1
+};
+
+struct StateRow {
+    const char16_t* section;
+    // The setting's key, or the name a combo box is stored under instead of its caption; null:
+    // the control's caption or text names it.
+    const char16_t* key;
+    Kept kept;
+    const char16_t* member;  // the roster row
+};
+
+// Both directions walk these rows in this order.
+// clang-format off
+const StateRow StateRows[] = {
+    {u"配图界面", nullptr, Kept::PicturePanel, u"PicturePanel"},
+    {u"AI定义", nullptr, Kept::Definitions, u"AudienceCheck"},
+    {u"文章要求", nullptr, Kept::ByIndex, u"WordCountBox"},
+    {u"文章要求", nullptr, Kept::ByIndex, u"ParagraphsBox"},
+    {u"文章要求", nullptr, Kept::ByIndex, u"SubParagraphsBox"},
+    {u"创作主题", nullptr, Kept::ByText, u"MainTitleBox"},
+    {u"创作主题", nullptr, Kept::ByIndex, u"ModelBox"},
+    {u"创作主题", nullptr, Kept::Check, u"TopicUseReferenceCheck"},
+    {u"开始创作", nullptr, Kept::ByIndex, u"CreationTypeBox"},
+    // Its caption is the vertical "创\r\n作\r\n要\r\n求".
+    {u"开始创作", u"创作要求", Kept::ByText, u"RequirementsBox"},
+    {u"开始创作", nullptr, Kept::Check, u"RequirementsUseReferenceCheck"},
+    {u"开始创作", nullptr, Kept::ByIndex, u"RequirementStyleBox"},
+    {u"开始创作", nullptr, Kept::Check, u"AllowDescriptionsCheck"},
+    {u"开始创作", nullptr, Kept::Check, u"UseOutlineCheck"},
+    {u"开始创作", nullptr, Kept::Check, u"RefineExpansionCheck"},
+    {u"开始创作", u"排版", Kept::Typeset, u"TypesetRadioGroup"},
+    {u"开始创作", u"源代码", Kept::SourceMode, u"ArticleEditor"},
+    {u"开始创作", u"文章内容", Kept::Article, u"ArticleEditor"},
+    {u"开始创作", u"参考文档", Kept::Reference, u"ReferenceDocument"},
+    {u"主界面", nullptr, Kept::ByText, u"LanguageBox"},
+    {u"主界面", nullptr, Kept::ByText, u"QuestionBox"},
+    {u"主界面", u"隐藏左侧", Kept::PaneFlag, u"LeftPaneHidden"},
+    {u"主界面", u"扩大编辑区", Kept::PaneFlag, u"EditorEnlarged"},
+};
+// clang-format on
+
+// The control a state row names; the list and the roster are checked against each other by the
+// window-state tests, which walk every row.
+template <class Control>
+Control& StateControl(rg_ZhuChuangKouLei& w, const StateRow& row) {
+    const RosterRow* member = FindRosterRow(row.member);
+    return dynamic_cast<Control&>(*member->access.object(w, 0));
+}
+
+}  // namespace
+
 bool rg_ZhuChuangKouLei::SaveRestoreState(int32_t mode) {
     rg_KorvaneMFCZuJianPeiZhiLei& settings = GlobalSettings;
     bool written = true;
-    // 1. The picture panel keeps its own section (and, saving, writes the file when it changed).
-    PicturePanel.SaveRestoreSettings(mode);
-
-    // 2. The AI definitions.
-    settings.SaveMode = mode;
-    settings.CurrentSection = u"AI定义";
-    SaveRestoreDefinitions(mode);
-
-    // 3.
-    settings.CurrentSection = u"文章要求";
-    syncCombo(WordCountBox, 0);
-    syncCombo(ParagraphsBox, 0);
-    syncCombo(SubParagraphsBox, 0);
-
-    // 4.
-    settings.CurrentSection = u"创作主题";
-    syncCombo(MainTitleBox, 1);
-    syncCombo(ModelBox, 0);
-    syncCheck(TopicUseReferenceCheck);
-
-    // 5.
-    settings.CurrentSection = u"开始创作";
-    syncCombo(CreationTypeBox, 0);
-    // Its caption is the vertical "创\r\n作\r\n要\r\n求".
-    syncCombo(RequirementsBox, 1, u"创作要求");
-    syncCheck(RequirementsUseReferenceCheck);
-    syncCombo(RequirementStyleBox, 0);
-    syncCheck(AllowDescriptionsCheck);
-    syncCheck(UseOutlineCheck);
-    syncCheck(RefineExpansionCheck);
-    const int32_t sourceMode = ArticleEditor.window().exists() ? ArticleEditor.SourceSwitchBox.checked
-                                                               : ArticleEditor.SourceModeRequest;
-    if (mode != 0) {
-        settings.SetInt(u"排版", TypesetRadioGroup.GetSelectedIndex());
-        settings.SetBool(u"源代码", sourceMode != 0);
-        ClosingArticle article;
-        if (closingArticle_) {
-            article = *closingArticle_;
-        } else {
-            std::optional<WideText> html = ArticleEditor.GetHtmlForSave();
-            article.readFailed = !html;
-            article.html = std::move(html).value_or(WideText{});
+    for (const StateRow& row : StateRows) {
+        // The picture panel sets its own section (and, saving, writes the file when it changed).
+        if (row.kept != Kept::PicturePanel) {
+            settings.SaveMode = mode;
+            settings.CurrentSection = row.section;
         }
-        // A failed read is no empty article: the stored one stays.
-        if (!article.readFailed) written &= storeLongText(ArticleKey, article.html);
-        written &= storeLongText(ReferenceKey, ReferenceDocument);
-    } else {
-        TypesetRadioGroup.SetSelectedIndex(settings.GetInt(u"排版", TypesetRadioGroup.GetSelectedIndex()));
-        ArticleEditor.SetSourceMode(settings.GetBool(u"源代码", sourceMode != 0) ? 1 : 0);
-        // Without a stored article the editor keeps what it holds (reading it could wait on the page).
-        if (PathExists(settings.LongValuePath(ArticleKey))) {
-            const WideText stored = settings.GetLongText(ArticleKey, {});
-            ArticleEditor.SetHtml(stored);
+        const WideText key = row.key ? WideText(row.key) : WideText();
+        switch (row.kept) {
+            case Kept::PicturePanel:
+                PicturePanel.SaveRestoreSettings(mode);
+                break;
+            case Kept::Definitions:
+                SaveRestoreDefinitions(mode);
+                break;
+            case Kept::ByIndex:
+                syncCombo(StateControl<rg_KorvaneZuGeKuang1>(*this, row), 0, key);
+                break;
+            case Kept::ByText:
+                syncCombo(StateControl<rg_KorvaneZuGeKuang1>(*this, row), 1, key);
+                break;
+            case Kept::Check:
+                syncCheck(StateControl<rg_KorvaneXuanZhongKuang9>(*this, row));
+                break;
+            case Kept::Typeset:
+                if (mode != 0)
+                    settings.SetInt(key, TypesetRadioGroup.GetSelectedIndex());
+                else
+                    TypesetRadioGroup.SetSelectedIndex(
+                        settings.GetInt(key, TypesetRadioGroup.GetSelectedIndex()));
+                break;
+            case Kept::SourceMode: {
+                const int32_t sourceMode = ArticleEditor.window().exists()
+                                               ? ArticleEditor.SourceSwitchBox.checked
+                                               : ArticleEditor.SourceModeRequest;
+                if (mode != 0)
+                    settings.SetBool(key, sourceMode != 0);
+                else
+                    ArticleEditor.SetSourceMode(settings.GetBool(key, sourceMode != 0) ? 1 : 0);
+                break;
+            }
+            case Kept::Article:
+                if (mode != 0) {
+                    ClosingArticle article;
+                    if (closingArticle_) {
+                        article = *closingArticle_;
+                    } else {
+                        std::optional<WideText> html = ArticleEditor.GetHtmlForSave();
+                        article.readFailed = !html;
+                        article.html = std::move(html).value_or(WideText{});
+                    }
+                    // A failed read is no empty article: the stored one stays.
+                    if (!article.readFailed) written &= storeLongText(key, article.html);
+                } else if (PathExists(settings.LongValuePath(key))) {
+                    // Without a stored article the editor keeps what it holds (reading it could wait on
+                    // the page).
+                    const WideText stored = settings.GetLongText(key, {});
+                    ArticleEditor.SetHtml(stored);
+                }
+                break;
+            case Kept::Reference:
+                if (mode != 0) {
+                    written &= storeLongText(key, ReferenceDocument);
+                } else {
+                    ReferenceDocument = settings.GetLongText(key, ReferenceDocument);
+                    BrandBanner.SetCustomButton1Text(referenceButtonCaption(ReferenceDocument));
+                }
+                break;
+            case Kept::PaneFlag: {
+                int32_t& flag = row.member == WideText(u"LeftPaneHidden") ? LeftPaneHidden : EditorEnlarged;
+                if (mode != 0)
+                    settings.SetInt(key, flag);
+                else
+                    flag = readFlag(key, flag);
+                break;
+            }
         }
-        ReferenceDocument = settings.GetLongText(ReferenceKey, ReferenceDocument);
-        BrandBanner.SetCustomButton1Text(referenceButtonCaption(ReferenceDocument));
     }
-
-    // 6.
-    settings.CurrentSection = u"主界面";
-    syncCombo(LanguageBox, 1);
-    syncCombo(QuestionBox, 1);
     if (mode != 0) {
-        settings.SetInt(u"隐藏左侧", LeftPaneHidden);
-        settings.SetInt(u"扩大编辑区", EditorEnlarged);
         // Written only when its content changed; a failed write leaves the old file in place.
         if (!settings.Save({}) && !settings.Path.isEmpty() && !IsWriteProtected(settings.Path))
             written = false;
     } else {
-        LeftPaneHidden = readFlag(u"隐藏左侧", LeftPaneHidden);
-        EditorEnlarged = readFlag(u"扩大编辑区", EditorEnlarged);
         ApplyLeftPaneState();
         ApplyEditorSize();
     }
