@@ -271,7 +271,8 @@ int32_t rg_ZhuChuangKouLei::OnScrollBoxMessage(ObjectBase* sender, int32_t, int3
         if (PictureStopRequested == 0)
             PictureButton.SetText(u"成功 " + Number(InsertedPictureCount) + u"/" +
                                   Number(PlannedPictureCount));
-        if (InsertedPictureCount != PlannedPictureCount && WindowExists()) PlayResourceSound(527);
+        if (InsertedPictureCount != PlannedPictureCount && WindowExists())
+            PlayResourceSound(SoundPictureInserted);
     }
     return 0;
 }

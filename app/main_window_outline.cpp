@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr int SoundStillRunning = 524;
-constexpr int SoundFailure = 525;
-constexpr int SoundFinished = 526;
 const WideText InfoCaption = u"信息:";
 
 void ShowInformation(const WideText& text, const WideText& caption) {

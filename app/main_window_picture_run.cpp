@@ -19,8 +19,6 @@ constexpr uint32_t PictureRunProgressMessage = 1991;
 constexpr uintptr_t ProgressTaskStarted = 1;
 constexpr uintptr_t ProgressPictureInserted = 0;
 
-constexpr int SoundFailure = 525;
-constexpr int SoundFinished = 526;
 constexpr int32_t SelectionPictureFetchTimeoutMs = 60'000;
 
 const WideText PictureButtonIdleText = u"配图";

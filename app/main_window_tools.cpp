@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int SoundStillRunning = 524;
-constexpr int SoundFailure = 525;
-constexpr int SoundFinished = 526;
 constexpr uint32_t InformationIcon = 0x40;
 const WideText InformationCaption = u"信息:";
 constexpr int32_t RedText = 0x0000FF;

@@ -5,14 +5,6 @@
 #include "util/file_basics.h"
 #include "util/text_helpers.h"
 
-namespace {
-
-constexpr int SoundStillRunning = 524;
-constexpr int SoundFailure = 525;
-constexpr int SoundFinished = 526;
-
-}  // namespace
-
 WideText RequirementStyleText(int32_t selectedIndex) {
     return PickByIndex<WideText>(selectedIndex, {u"", u"简要精确", u"具有详细步骤"});
 }

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int SoundFailure = 525;
-constexpr int SoundFinished = 526;
 const WideText InfoCaption = u"信息:";
 const WideText ReferenceBlock = u"\r\n\r\n以下是参考文档：\r\n";
 
