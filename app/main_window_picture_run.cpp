@@ -110,7 +110,7 @@ void rg_ZhuChuangKouLei::matchPicturesToArticle() {
     const bool cleaned = PickPictureCandidates(RunArticleText, PictureCandidates, keepPictures);
     if (PictureCandidates.empty()) {
         if (keepPictures && ShowMessageBox(AllParagraphsHavePictures, plat::message_box::OkCancel,
-                                           u"信息:") != plat::message_box::IdOk) {
+                                           InformationCaption) != plat::message_box::IdOk) {
             endPictureRunLook();
             return;
         }

@@ -51,7 +51,7 @@ void GenerateRequirements(CreationControls& c, int32_t /*mode*/) {
     }
     if (c.MainTitleBox.GetText().empty()) {
         PlayResourceSound(SoundFailure);
-        ShowMessageBox(u"主标题不能为空！", plat::message_box::IconInformation, u"信息:");
+        ShowMessageBox(u"主标题不能为空！", plat::message_box::IconInformation, InformationCaption);
         return;
     }
     const bool hadForm = c.form.exists();

@@ -9,7 +9,6 @@
 
 namespace {
 
-const WideText InfoCaption = u"信息:";
 const WideText ReferenceBlock = u"\r\n\r\n以下是参考文档：\r\n";
 
 void ShowInformation(const WideText& text, const WideText& caption) {
@@ -81,12 +80,12 @@ void GenerateTitles(CreationControls& c, const rg_KorvaneAnNiu1& sender, int32_t
     const bool titleEmpty = c.MainTitleBox.GetText().empty();
     if (titleEmpty && !fromReference) {
         PlayResourceSound(SoundFailure);
-        ShowInformation(u"主标题为空的情况下无法" + sender.GetText(), InfoCaption);
+        ShowInformation(u"主标题为空的情况下无法" + sender.GetText(), InformationCaption);
         return;
     }
     if (fromReference && c.ReferenceDocument.empty()) {
         PlayResourceSound(SoundFailure);
-        ShowInformation(u"请在参考文档中输入内容，才能基于参考文档生成新标题", InfoCaption);
+        ShowInformation(u"请在参考文档中输入内容，才能基于参考文档生成新标题", InformationCaption);
         return;
     }
     const int32_t kind = sender.integerTag;

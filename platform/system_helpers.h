@@ -33,6 +33,8 @@ constexpr const char16_t* SearchEngineDomain = u"baidu.com";
 int IsKeyDown(int virtualKey);
 [[nodiscard]] WideText GetProgramFolderWithoutBackslash();
 
+// The caption of the program's information and question boxes.
+inline const WideText InformationCaption = u"信息:";
 // The button pressed: 1 OK, 2 Cancel, 6 Yes, 7 No.
 int ShowMessageBox(const WideText& text, uint32_t flags, const WideText& caption,
                    const plat::Window& owner = {});

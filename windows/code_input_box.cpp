@@ -12,7 +12,6 @@ int px(double design) {
     return plat::DesignToPixels(design);
 }
 
-const WideText MessageCaption = u"信息:";
 const WideText DiscardQuestion = u"内容已经修改，确认要放弃？";
 
 }  // namespace
@@ -123,7 +122,7 @@ bool rg_KorvaneHuoHuaShuRuKuangLei::onClosing(const plat::Window& /*window*/) {
     if (textArea_.IsReadOnly() ||
         WithProgramLineBreaks(textArea_.GetText()) == WithProgramLineBreaks(initialText_))
         return true;
-    return ShowMessageBox(DiscardQuestion, plat::message_box::OkCancel, MessageCaption, controls_.form) ==
+    return ShowMessageBox(DiscardQuestion, plat::message_box::OkCancel, InformationCaption, controls_.form) ==
            plat::message_box::IdOk;
 }
 

@@ -220,7 +220,7 @@ int32_t rg_KorvaneShuRuKuangLei::selectedOwnItem() const {
 }
 
 void rg_KorvaneShuRuKuangLei::tell(const WideText& message) {
-    ShowMessageBox(message, InformationBox, MessageCaption, controls_.form);
+    ShowMessageBox(message, InformationBox, InformationCaption, controls_.form);
 }
 
 void rg_KorvaneShuRuKuangLei::Layout() {
@@ -251,7 +251,7 @@ bool rg_KorvaneShuRuKuangLei::onClosing(const plat::Window& /*window*/) {
     if (textArea_.IsReadOnly() ||
         WithProgramLineBreaks(textArea_.GetText()) == WithProgramLineBreaks(initialText))
         return true;
-    return ShowMessageBox(DiscardQuestion, plat::message_box::OkCancel, MessageCaption, controls_.form) ==
+    return ShowMessageBox(DiscardQuestion, plat::message_box::OkCancel, InformationCaption, controls_.form) ==
            plat::message_box::IdOk;
 }
 
