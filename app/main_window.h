@@ -268,12 +268,12 @@ public:
     void ApplyEditorSize();
     // The banner's custom items: 0 the reference document, 1 the editor size, 2 the left pane.
     int32_t OnBannerButton(ObjectBase* sender, int32_t extra, int32_t index);
-    // OutlineScrollBox's messages: a wheel notch (522) and the picture run's progress (1991).
+    // OutlineScrollBox's messages: a wheel notch (rg_KorvaneGunDongKuang::WheelMessage) and the picture
+    // run's progress (PictureProgressMessage).
     int32_t OnScrollBoxMessage(ObjectBase* sender, int32_t extra, int32_t message, intptr_t wParam,
                                intptr_t lParam);
     // Sent to OutlineScrollBox by picture workers: wParam 1 a task starts, 0 a picture was inserted.
     static constexpr uint32_t PictureProgressMessage = 1991;
-    static constexpr uint32_t MouseWheelMessage = 522;
     // Hover effects, the picture box and the picture panel's background (main_window_hover.cpp).
     // Hovered of the buttons and check boxes: forwards to OnToolButtonHovered.
     int32_t OnSelectAllFocus(ObjectBase* sender, int32_t extra);

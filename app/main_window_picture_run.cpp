@@ -14,8 +14,7 @@
 
 namespace {
 
-// Sent by article workers to OutlineScrollBox's window: wParam 1 a task starts, 0 a picture went in.
-constexpr uint32_t PictureRunProgressMessage = 1991;
+// PictureProgressMessage's wParam, sent by article workers to OutlineScrollBox's window.
 constexpr uintptr_t ProgressTaskStarted = 1;
 constexpr uintptr_t ProgressPictureInserted = 0;
 
@@ -240,7 +239,7 @@ int32_t rg_ZhuChuangKouLei::OnPictureTask(ObjectBase* sender, int32_t, intptr_t 
     const plat::Window progress = pictureProgressTarget_;
     {
         std::lock_guard guard(ArticleLock);
-        plat::SendWindowMessage(progress, PictureRunProgressMessage, ProgressTaskStarted, 0);
+        plat::SendWindowMessage(progress, PictureProgressMessage, ProgressTaskStarted, 0);
     }
     const WideText paragraph = PictureCandidates.get(static_cast<int>(int1));
     WideText message;
@@ -252,7 +251,7 @@ int32_t rg_ZhuChuangKouLei::OnPictureTask(ObjectBase* sender, int32_t, intptr_t 
     }
     InsertPictureAfterParagraph(RunArticleText, paragraph, PictureParagraphHtml(result, panel.centre));
     std::atomic_ref<int32_t>(InsertedPictureCount).fetch_add(1);
-    plat::SendWindowMessage(progress, PictureRunProgressMessage, ProgressPictureInserted, 0);
+    plat::SendWindowMessage(progress, PictureProgressMessage, ProgressPictureInserted, 0);
     return 0;
 }
 
