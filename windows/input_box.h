@@ -114,3 +114,6 @@ private:
     // Counts the showings, so that a replaced one can tell.
     uint64_t showings_ = 0;
 };
+
+// The one text input box of the process.
+[[nodiscard]] rg_KorvaneShuRuKuangLei& SharedInputBox();
