@@ -38,7 +38,6 @@ public:
     static constexpr int DeleteButtonId = 114;
     static constexpr int ModifyButtonId = 115;
     static constexpr int32_t ListButtonTheme = 0x004488;
-    static inline const WideText DiscardQuestion = u"内容已经修改，确认要放弃？";
 
     WideText storedInstructions;
     WideText instructionSection;
