@@ -60,7 +60,7 @@ public:
     int32_t ShowModal(const WideText& content, const WideText& prompt, const WideText& caption,
                       WideText* result = nullptr, const WideText& builtInItems = {},
                       const WideText& listCaption = {}, const WideText& section = {});
-    // Steps 1 to 7 and the showing, without the wait: the window stays open when this returns.
+    // What ShowModal does up to the wait: the window stays open when this returns.
     void Open(const WideText& content, const WideText& prompt, const WideText& caption, bool viewOnly,
               const WideText& builtInItems = {}, const WideText& listCaption = {},
               const WideText& section = {});
