@@ -8,7 +8,7 @@
 #include "app/main_window.h"
 #include "app_test_support.h"
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/forms.h"
 #include "support/cpu_load.h"
 #include "util/safe_file_write.h"

@@ -8,7 +8,7 @@
 #include "app/main_window.h"
 #include "article/answer_to_html.h"
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "util/globals.h"
 #include "widgets/window_helpers.h"
 #include "windows/input_box_frame.h"

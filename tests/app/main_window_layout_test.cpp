@@ -23,7 +23,7 @@
 #include "editor/browser_runtime_check.h"
 #include "platform/application.h"
 #include "platform/browser/web_engine_runtime.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/resources.h"
 #include "support/dialog_log_environment.h"
 #include "util/globals.h"

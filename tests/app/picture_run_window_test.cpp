@@ -24,7 +24,7 @@
 #include "pictures/picture_saving.h"
 #include "platform/application.h"
 #include "platform/bitmap.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/forms.h"
 #include "relay/relay_frame.h"
 #include "support/fake_relay.h"

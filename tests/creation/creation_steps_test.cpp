@@ -12,7 +12,7 @@
 #include "creation/system_prompt.h"
 #include "creation/text_requests.h"
 #include "creation/titles.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "support/platform_test_application.h"
 #include "tests/creation/connection_fixture.h"
 #include "util/escapes.h"

@@ -17,7 +17,7 @@
 #include "creation/editing_tools.h"
 #include "creation/relay_process.h"
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "relay/relay_frame.h"
 #include "support/platform_test_application.h"
 #include "util/escapes.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "editor/web_page_editor.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/window.h"
 #include "util/system_hooks.h"
 #include "util/text_codec.h"

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/forms.h"
 #include "widgets/form_window.h"
 
