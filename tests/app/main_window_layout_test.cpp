@@ -26,6 +26,7 @@
 #include "platform/fake/fake_outside_world.h"
 #include "platform/resources.h"
 #include "support/dialog_log_environment.h"
+#include "support/wait_for.h"
 #include "util/globals.h"
 #include "util/text_codec.h"
 #include "widgets/window_helpers.h"
@@ -65,16 +66,6 @@ int ClosedPort() {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(fd);
     return ntohs(address.sin_port);
-}
-
-// Pumps until `done` or about 10 s passed.
-template <class Predicate>
-bool PumpUntil(Predicate done) {
-    for (int i = 0; i < 10'000 && !done(); ++i) {
-        QApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
 }
 
 class MainWindowLayout : public TempFolderTest {

@@ -31,6 +31,7 @@
 #include "support/loopback_http_server.h"
 #include "support/memory_watch.h"
 #include "support/streaming_http_server.h"
+#include "support/wait_for.h"
 #include "tests/creation/relay_process.h"
 #include "util/escapes.h"
 #include "util/file_basics.h"
@@ -68,16 +69,6 @@ WideText TenParagraphs() {
     WideText html;
     for (int i = 0; i < 10; ++i) html += u"<p>" + WideText::number(i) + Cjk(50 + i * 3, i) + u"</p>\r\n";
     return html;
-}
-
-bool PumpUntil(const std::function<bool()>& condition, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        ProcessPendingMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 // The article's lines as a run finds them.
