@@ -12,12 +12,12 @@
 #include "platform/ui_dump.h"
 #include "util/byte_buffer.h"
 #include "util/containers.h"
+#include "util/framework_mutex.h"
 #include "util/thread_pool.h"
 #include "widgets/button.h"
 #include "widgets/check_box.h"
 #include "widgets/combo_box.h"
 #include "widgets/form_window.h"
-#include "widgets/framework_mutex.h"
 #include "widgets/heading_label.h"
 #include "widgets/hover_detector.h"
 #include "widgets/plain_controls.h"
@@ -271,13 +271,12 @@ public:
     void ApplyEditorSize();
     // The banner's custom items: 0 the reference document, 1 the editor size, 2 the left pane.
     int32_t OnBannerButton(ObjectBase* sender, int32_t extra, int32_t index);
-    // OutlineScrollBox's messages: a wheel notch (522) here, the picture run's progress (1991)
-    // to OnPictureRunProgress.
+    // OutlineScrollBox's messages: a wheel notch (rg_KorvaneGunDongKuang::WheelMessage) here, the
+    // picture run's progress (PictureProgressMessage) to OnPictureRunProgress.
     int32_t OnScrollBoxMessage(ObjectBase* sender, int32_t extra, int32_t message, intptr_t wParam,
                                intptr_t lParam);
     // Sent to OutlineScrollBox by picture workers: wParam 1 a task starts, 0 a picture was inserted.
     static constexpr uint32_t PictureProgressMessage = 1991;
-    static constexpr uint32_t MouseWheelMessage = 522;
     // Hover effects, the picture box and the picture panel's background (main_window_hover.cpp).
     // Hovered of the buttons and check boxes: forwards to OnToolButtonHovered.
     int32_t OnSelectAllFocus(ObjectBase* sender, int32_t extra);

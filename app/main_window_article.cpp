@@ -10,11 +10,6 @@
 
 namespace {
 
-constexpr int SoundStillRunning = 524;
-constexpr int SoundFailure = 525;
-constexpr int SoundFinished = 526;
-const WideText InfoCaption = u"信息:";
-
 void ShowInformation(const WideText& text, const WideText& caption) {
     ShowMessageBox(text, plat::message_box::IconInformation, caption);
 }
@@ -38,7 +33,7 @@ int32_t rg_ZhuChuangKouLei::GenerateArticle(ObjectBase* sender, int32_t /*mode*/
     const WideText T = MainTitleBox.GetText();
     if (T.empty()) {
         PlayResourceSound(SoundFailure);
-        ShowInformation(u"主标题不能为空！", InfoCaption);
+        ShowInformation(u"主标题不能为空！", InformationCaption);
         return 0;
     }
     button.SetText(u"生成" + K + u"中..");

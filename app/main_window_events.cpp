@@ -15,7 +15,6 @@
 namespace {
 
 constexpr uint32_t InformationIcon = 0x40;
-const WideText InformationCaption = u"信息:";
 
 void Inform(const WideText& text) {
     ShowMessageBox(text, InformationIcon, InformationCaption);

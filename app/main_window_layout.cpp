@@ -246,7 +246,7 @@ int32_t rg_ZhuChuangKouLei::OnBannerButton(ObjectBase* sender, int32_t, int32_t 
 int32_t rg_ZhuChuangKouLei::OnScrollBoxMessage(ObjectBase* sender, int32_t, int32_t message, intptr_t wParam,
                                                intptr_t) {
     if (sender != &OutlineScrollBox) return 0;
-    if (static_cast<uint32_t>(message) == MouseWheelMessage) {
+    if (static_cast<uint32_t>(message) == rg_KorvaneGunDongKuang::WheelMessage) {
         rg_KorvaneGunDongTiao1& bar = OutlineScrollBox.verticalBar;
         if (!bar.WindowExists() || !bar.window().isVisible()) return 0;
         const int32_t step = ScaleByDpi(3);

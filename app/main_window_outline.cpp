@@ -16,11 +16,6 @@
 
 namespace {
 
-constexpr int SoundStillRunning = 524;
-constexpr int SoundFailure = 525;
-constexpr int SoundFinished = 526;
-const WideText InfoCaption = u"信息:";
-
 void ShowInformation(const WideText& text, const WideText& caption) {
     ShowMessageBox(text, plat::message_box::IconInformation, caption);
 }
@@ -85,16 +80,16 @@ int32_t rg_ZhuChuangKouLei::GenerateOutline(ObjectBase* sender, int32_t /*mode*/
     const WideText title = MainTitleBox.GetText();
     if (title.empty()) {
         PlayResourceSound(SoundFailure);
-        ShowInformation(u"主标题不能为空！", InfoCaption);
+        ShowInformation(u"主标题不能为空！", InformationCaption);
         return 0;
     }
     const WideText model = ModelBox.GetText();
     if (MatchKeywords(model, WeakOutlineModelKeywords, 0) != 0 && WarnedOutlineModels.insert(model).second) {
         WideText shown = model;
         RemoveFirstParenthesized(shown);
-        const int choice =
-            ShowMessageBox(shown + WeakOutlineModelQuestion,
-                           plat::message_box::OkCancel | plat::message_box::IconInformation, InfoCaption);
+        const int choice = ShowMessageBox(shown + WeakOutlineModelQuestion,
+                                          plat::message_box::OkCancel | plat::message_box::IconInformation,
+                                          InformationCaption);
         if (choice != plat::message_box::IdOk) {
             // Asked again next time.
             WarnedOutlineModels.erase(model);
@@ -224,7 +219,7 @@ int32_t rg_ZhuChuangKouLei::EditOutline(ObjectBase* sender, int32_t mode) {
             if (mode == 1) {
                 if (kindMark == u"-") {
                     PlayResourceSound(SoundFailure);
-                    ShowInformation(u"描述不能添加子级。", InfoCaption);
+                    ShowInformation(u"描述不能添加子级。", InformationCaption);
                     return 0;
                 }
                 ++level;

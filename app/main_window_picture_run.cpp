@@ -14,13 +14,10 @@
 
 namespace {
 
-// Sent by article workers to OutlineScrollBox's window: wParam 1 a task starts, 0 a picture went in.
-constexpr uint32_t PictureRunProgressMessage = 1991;
+// PictureProgressMessage's wParam, sent by article workers to OutlineScrollBox's window.
 constexpr uintptr_t ProgressTaskStarted = 1;
 constexpr uintptr_t ProgressPictureInserted = 0;
 
-constexpr int SoundFailure = 525;
-constexpr int SoundFinished = 526;
 constexpr int32_t SelectionPictureFetchTimeoutMs = 60'000;
 
 const WideText PictureButtonIdleText = u"配图";
@@ -102,7 +99,8 @@ void rg_ZhuChuangKouLei::OnPictureRunProgress(intptr_t wParam) {
         if (PictureStopRequested == 0)
             PictureButton.SetText(u"成功 " + WideText::number(InsertedPictureCount) + u"/" +
                                   WideText::number(PlannedPictureCount));
-        if (InsertedPictureCount != PlannedPictureCount && WindowExists()) PlayResourceSound(527);
+        if (InsertedPictureCount != PlannedPictureCount && WindowExists())
+            PlayResourceSound(SoundPictureInserted);
     }
 }
 
@@ -139,7 +137,7 @@ void rg_ZhuChuangKouLei::matchPicturesToArticle() {
     const bool cleaned = PickPictureCandidates(RunArticleText, PictureCandidates, keepPictures);
     if (PictureCandidates.empty()) {
         if (keepPictures && ShowMessageBox(AllParagraphsHavePictures, plat::message_box::OkCancel,
-                                           u"信息:") != plat::message_box::IdOk) {
+                                           InformationCaption) != plat::message_box::IdOk) {
             endPictureRunLook();
             return;
         }
@@ -270,7 +268,7 @@ int32_t rg_ZhuChuangKouLei::OnPictureTask(ObjectBase* sender, int32_t, intptr_t 
     const plat::Window progress = pictureProgressTarget_;
     {
         std::lock_guard guard(ArticleLock);
-        plat::SendWindowMessage(progress, PictureRunProgressMessage, ProgressTaskStarted, 0);
+        plat::SendWindowMessage(progress, PictureProgressMessage, ProgressTaskStarted, 0);
     }
     const WideText paragraph = PictureCandidates.get(static_cast<int>(int1));
     WideText message;
@@ -282,7 +280,7 @@ int32_t rg_ZhuChuangKouLei::OnPictureTask(ObjectBase* sender, int32_t, intptr_t 
     }
     InsertPictureAfterParagraph(RunArticleText, paragraph, PictureParagraphHtml(result, panel.centre));
     std::atomic_ref<int32_t>(InsertedPictureCount).fetch_add(1);
-    plat::SendWindowMessage(progress, PictureRunProgressMessage, ProgressPictureInserted, 0);
+    plat::SendWindowMessage(progress, PictureProgressMessage, ProgressPictureInserted, 0);
     return 0;
 }
 

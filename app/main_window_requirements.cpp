@@ -5,14 +5,6 @@
 #include "platform/outside_world.h"
 #include "platform/system_helpers.h"
 
-namespace {
-
-constexpr int SoundStillRunning = 524;
-constexpr int SoundFailure = 525;
-constexpr int SoundFinished = 526;
-
-}  // namespace
-
 void rg_ZhuChuangKouLei::GenerateRequirements(ObjectBase* /*sender*/, int32_t /*mode*/) {
     if (RequirementsButton.GetText() != RequirementsButtonText) {
         PlayResourceSound(SoundStillRunning);
@@ -20,7 +12,7 @@ void rg_ZhuChuangKouLei::GenerateRequirements(ObjectBase* /*sender*/, int32_t /*
     }
     if (MainTitleBox.GetText().empty()) {
         PlayResourceSound(SoundFailure);
-        ShowMessageBox(u"主标题不能为空！", plat::message_box::IconInformation, u"信息:");
+        ShowMessageBox(u"主标题不能为空！", plat::message_box::IconInformation, InformationCaption);
         return;
     }
     const bool hadForm = window().exists();

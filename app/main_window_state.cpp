@@ -245,14 +245,14 @@ bool rg_ZhuChuangKouLei::onClosing(const plat::Window& window) {
     bool close = true;
     constexpr uint32_t question = plat::message_box::YesNo | plat::message_box::IconQuestion;
     if (readFailed && WindowExists())
-        close = ShowMessageBox(ArticleReadFailedAtCloseText, question, u"信息:", this->window()) ==
+        close = ShowMessageBox(ArticleReadFailedAtCloseText, question, InformationCaption, this->window()) ==
                 plat::message_box::IdYes;
     if (close) {
         closingArticle_ = ClosingArticle{readFailed, std::move(html)};
         // Saved now, while the user can still keep the window; the destroy handler saves again,
         // which writes only what changed since.
         if (!SaveRestoreState(1) && WindowExists())
-            close = ShowMessageBox(SaveFailedAtCloseText, question, u"信息:", this->window()) ==
+            close = ShowMessageBox(SaveFailedAtCloseText, question, InformationCaption, this->window()) ==
                     plat::message_box::IdYes;
     }
     if (!close) closingArticle_.reset();

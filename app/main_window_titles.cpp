@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr int SoundFailure = 525;
-constexpr int SoundFinished = 526;
-const WideText InfoCaption = u"信息:";
-
 void ShowInformation(const WideText& text, const WideText& caption) {
     ShowMessageBox(text, plat::message_box::IconInformation, caption);
 }
@@ -32,12 +28,12 @@ void rg_ZhuChuangKouLei::GenerateTitles(ObjectBase* sender, int32_t mode) {
     const bool titleEmpty = MainTitleBox.GetText().empty();
     if (titleEmpty && !fromReference) {
         PlayResourceSound(SoundFailure);
-        ShowInformation(u"主标题为空的情况下无法" + button->GetText(), InfoCaption);
+        ShowInformation(u"主标题为空的情况下无法" + button->GetText(), InformationCaption);
         return;
     }
     if (fromReference && ReferenceDocument.empty()) {
         PlayResourceSound(SoundFailure);
-        ShowInformation(u"请在参考文档中输入内容，才能基于参考文档生成新标题", InfoCaption);
+        ShowInformation(u"请在参考文档中输入内容，才能基于参考文档生成新标题", InformationCaption);
         return;
     }
     const int32_t kind = button->integerTag;

@@ -12,11 +12,7 @@
 
 namespace {
 
-constexpr int SoundStillRunning = 524;
-constexpr int SoundFailure = 525;
-constexpr int SoundFinished = 526;
 constexpr uint32_t InformationIcon = 0x40;
-const WideText InformationCaption = u"信息:";
 constexpr int32_t RedText = 0x0000FF;
 constexpr int32_t BlackText = 0x000000;
 // Said when the answer held nothing but markers or blanks and the connection gave no reason.

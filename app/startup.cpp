@@ -49,7 +49,7 @@ int32_t rg_startup_class::RunStartSequence() {
     // 3, 4. The start guard; the stamp is renewed when the start goes on.
     const WideText dataFolder = GetDataFolder();
     if (!CheckAndRenewStartStamp(dataFolder + LastStartStampName, hooks_.nowSeconds())) return 1;
-    // 5.
+    // Before the window: the banner brands this text when it is created.
     AboutText = BuildAboutText(MakerWebHostAddress);
     // 6. A missing or unreadable file gives empty settings. What a killed save left half
     // written is removed first; the files it was meant to replace are whole.

@@ -4,9 +4,9 @@
 #include "util/byte_buffer.h"
 #include "util/containers.h"
 #include "util/event_slot.h"
+#include "util/framework_mutex.h"
 #include "util/object_base.h"
 #include "util/wide_text.h"
-#include "widgets/framework_mutex.h"
 
 // The user's Doubao access points, loaded once per process by the first record that finds a
 // non-empty list: model name (ASCII letters lower-cased) -> access-point ID, and -> application ID.

@@ -302,7 +302,7 @@ void rg_KorvaneWangYeBianJiQiLei::PasteWord() {
                        true);
     if (pieces.count() != 2) {
         ShowMessageBox(u"粘贴Word文章失败！请去编辑器的工具栏中找到word选项手动粘贴。",
-                       plat::message_box::IconInformation, u"信息:");
+                       plat::message_box::IconInformation, InformationCaption);
         return;
     }
     Browser.focus();

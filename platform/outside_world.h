@@ -27,7 +27,8 @@ constexpr int IdNo = 7;
 }  // namespace message_box
 
 // Everything the program reads from or does to the world outside its own windows. The real one
-// talks to the desktop; tests install a fake (fake_outside_world.h) to control every answer.
+// talks to the desktop; tests install a fake (platform/fake/, library platform_fake, which no
+// program links) to control every answer.
 class OutsideWorld {
 public:
     virtual ~OutsideWorld() = default;

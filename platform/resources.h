@@ -5,7 +5,7 @@
 namespace plat {
 
 // Compiled-in resources by type and id: resources/<TYPE>/<id>.<ext> in the source tree,
-// e.g. resources/WAVE/524.wav, resources/RCDATA/500.svg, resources/BITMAP/550.png.
+// e.g. resources/RCDATA/500.svg, resources/BITMAP/550.png; the WAVE files are the signals (Sound).
 [[nodiscard]] ByteBuffer ResourceBytes(const WideText& type, int id);
 [[nodiscard]] bool ResourceExists(const WideText& type, int id);
 // The Qt resource path of a resource ("" when missing), for the platform's own files.

@@ -75,7 +75,7 @@ int OpenTarget(const WideText& target, const WideText& parameters) {
     if (opened) return 1;
     SetClipboardText(target);
     ShowMessageBox(u"打开失败：" + target + u"\r\n\r\n已将该地址复制，请手动到" + u"我的电脑" + u"粘贴打开！",
-                   plat::message_box::Ok | plat::message_box::IconInformation, u"信息:");
+                   plat::message_box::Ok | plat::message_box::IconInformation, InformationCaption);
     return 0;
 }
 

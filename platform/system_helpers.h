@@ -33,14 +33,24 @@ constexpr const char16_t* SearchEngineDomain = u"baidu.com";
 int IsKeyDown(int virtualKey);
 [[nodiscard]] WideText GetProgramFolderWithoutBackslash();
 
+// The caption of the program's information and question boxes.
+inline const WideText InformationCaption = u"信息:";
 // The button pressed: 1 OK, 2 Cancel, 6 Yes, 7 No.
 int ShowMessageBox(const WideText& text, uint32_t flags, const WideText& caption,
                    const plat::Window& owner = {});
 void SetClipboardText(const WideText& text);
 [[nodiscard]] WideText GetClipboardText();
 
-// Plays a WAVE resource (524 to 527) asynchronously, cutting off a sound already playing;
-// silent without an audio device or for a missing resource.
+// The program's signals: the WAVE resources the creation steps and the picture run play.
+enum Sound : int {
+    SoundStillRunning = 524,     // the button of a step that is still running was clicked again
+    SoundFailure = 525,          // goes with a failure message
+    SoundFinished = 526,         // a creation step or a picture run has finished
+    SoundPictureInserted = 527,  // a picture was inserted and more are planned
+};
+
+// Plays a WAVE resource (a Sound) asynchronously, cutting off a sound already playing; silent
+// without an audio device or for a missing resource.
 void PlayResourceSound(int id);
 
 // The executable paths of the running processes that can be read, with their ids (parallel).

@@ -165,7 +165,7 @@ def main():
             f.write("| %d | RCDATA (SVG) | %s |\n" % (rid, what))
         for rid, what in bitmap_rows:
             f.write("| %d | BITMAP (PNG) | %s |\n" % (rid, what))
-        f.write("| 524-527 | WAVE | signals, see the platform layer |\n")
+        f.write("| `Sound` | WAVE | signals, named in platform/system_helpers.h |\n")
 
 
 if __name__ == "__main__":

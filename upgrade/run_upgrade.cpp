@@ -153,7 +153,7 @@ int32_t RunUpgrade(const WideText& downloadAddress, const WideText& downloadPage
         copied = CopyExecutableFile(names.ownProgram, names.upgradeCopy);
     }
     if (!copied) {
-        ShowMessageBox(u"创建升级自身程序失败！请检查是否被杀毒拦截", InfoBox, u"信息:");
+        ShowMessageBox(u"创建升级自身程序失败！请检查是否被杀毒拦截", InfoBox, InformationCaption);
         return 0;
     }
     // Only an upgrade that is verified and about to be applied ends the other copies.
@@ -180,7 +180,7 @@ bool HandleUpgradeCommandLine(const std::vector<WideText>& arguments) {
             plat::Outside().startProgram(folder + program, UpgradeCommandLine(2, folder + ownName));
         else
             ShowMessageBox(u"已成功下载并解压，但是自动覆盖旧版本时失败，请检查杀毒拦截，手动下载新版本覆盖!",
-                           InfoBox, u"信息:");
+                           InfoBox, InformationCaption);
         return true;
     }
     if (mode == 2) {

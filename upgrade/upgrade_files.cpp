@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "util/file_basics.h"
+#include "util/files_and_folders.h"
 
 namespace fs = std::filesystem;
 
@@ -73,21 +74,6 @@ bool mergeInto(const fs::path& source, const fs::path& target) {
     return allMoved && !ec;
 }
 
-// True when `inner` is `outer` or lies inside it.
-bool isSameOrInside(const fs::path& inner, const fs::path& outer) {
-    std::error_code ec;
-    const fs::path a = fs::weakly_canonical(inner, ec);
-    if (ec) return true;
-    const fs::path b = fs::weakly_canonical(outer, ec);
-    if (ec) return true;
-    auto ai = a.begin();
-    for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
-        if (bi->empty()) continue;
-        if (ai == a.end() || *ai != *bi) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool ReplaceFileWith(const WideText& source, const WideText& target) {
@@ -99,7 +85,7 @@ bool MergeFolderInto(const WideText& source, const WideText& target) {
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(from, ec))) return false;
     // Merging a folder into itself or into its own sub-folder would delete what it moved.
-    if (isSameOrInside(ToFsPath(target), from)) return false;
+    if (IsSameOrInside(target, source)) return false;
     const bool moved = mergeInto(from, ToFsPath(target));
     const bool removed = DeleteFolderTree(source);
     return moved && removed;

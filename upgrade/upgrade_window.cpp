@@ -242,7 +242,7 @@ bool rg_KorvaneZaiXianShengJiChuangKouLei::onClosing(const plat::Window&) {
         if (state == 0) return true;
     }
     const int answer =
-        ShowMessageBox(u"当前正在升级中，确定退出升级吗？", plat::message_box::OkCancel, u"信息:");
+        ShowMessageBox(u"当前正在升级中，确定退出升级吗？", plat::message_box::OkCancel, InformationCaption);
     if (answer != plat::message_box::IdOk) return false;
     CriticalSectionGuard guard(stateLock);
     cancelled = 1;

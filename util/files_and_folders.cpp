@@ -123,13 +123,14 @@ bool copyFolderContent(const fs::path& source, const fs::path& target) {
     return allCopied && !ec;
 }
 
-// True when `inner` is `outer` or lies inside it.
-bool isSameOrInside(const fs::path& inner, const fs::path& outer) {
+}  // namespace
+
+bool IsSameOrInside(const WideText& inner, const WideText& outer) {
     std::error_code ec;
-    const fs::path a = fs::weakly_canonical(inner, ec);
-    if (ec) return false;
-    const fs::path b = fs::weakly_canonical(outer, ec);
-    if (ec) return false;
+    const fs::path a = fs::weakly_canonical(ToFsPath(inner), ec);
+    if (ec) return true;
+    const fs::path b = fs::weakly_canonical(ToFsPath(outer), ec);
+    if (ec) return true;
     auto ai = a.begin();
     for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
         if (bi->empty()) continue;
@@ -137,8 +138,6 @@ bool isSameOrInside(const fs::path& inner, const fs::path& outer) {
     }
     return true;
 }
-
-}  // namespace
 
 bool MatchesWildcard(const WideText& name, const WideText& pattern) {
     if (matchesPlain(name, pattern)) return true;
@@ -188,7 +187,7 @@ bool MoveFileReplacing(const WideText& source, const WideText& target, bool remo
     std::error_code ec;
     if (fs::is_directory(to, ec)) {
         // Merging a folder into itself or into its own sub-folder would delete what it copied.
-        if (isSameOrInside(to, from)) return false;
+        if (IsSameOrInside(target, source)) return false;
         const bool copied = fs::is_directory(from, ec) && copyFolderContent(from, to);
         if (!copied && !removeSourceAnyway) return false;
         return DeleteFolderTree(source);

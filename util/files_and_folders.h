@@ -27,6 +27,11 @@ int32_t ListFoldersMatching(const WideText& folder, const WideText& pattern, rg_
 // fails. The previous content stays until the new content is completely on disk.
 bool WriteFileCreatingFolders(const WideText& path, const ByteBuffer& bytes);
 
+// True when `inner` is `outer` or lies inside it, both taken with links resolved. A path that
+// cannot be resolved counts as inside, so that a copy or move that might recurse into itself is
+// refused rather than run.
+[[nodiscard]] bool IsSameOrInside(const WideText& inner, const WideText& outer);
+
 // Moves a file or folder to a target that may exist. Into an existing folder the source folder's
 // content is copied (existing files replaced) and the source deleted when every copy worked or
 // `removeSourceAnyway` is set; over an existing file the source replaces it.

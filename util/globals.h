@@ -46,8 +46,3 @@ inline ByteBuffer BrandLogoImages[2];
 // "go.html" and the program's home page "Quorella/" lie under it. By default the local relay
 // service's web host; tests point it at their own.
 inline WideText MakerWebHostAddress = u"http://127.0.0.1:1993/";
-
-// The one text input box window object of the process, shown modally by the input-box helper.
-// Its class lives with the input boxes; this is where it is reached from.
-class rg_KorvaneShuRuKuangLei;
-rg_KorvaneShuRuKuangLei& SharedInputBox();

@@ -43,7 +43,7 @@ private:
         if (choice_ == FolderChoice::NotAsked) {
             const int answer = ShowMessageBox(
                 DroppedFolderQuestion, plat::message_box::YesNoCancel | plat::message_box::IconQuestion,
-                u"信息:", owner_);
+                InformationCaption, owner_);
             choice_ = answer == plat::message_box::IdYes  ? FolderChoice::FilesOnly
                       : answer == plat::message_box::IdNo ? FolderChoice::WholeTree
                                                           : FolderChoice::Skip;

@@ -12,7 +12,7 @@
 // calls UpdateScrollBars whenever the content or the box changes size.
 //
 // Every message its window receives reaches the owner through AnyMessage, also one sent from
-// another thread; a wheel notch that no child took arrives as WM_MOUSEWHEEL (522) with the Win32
+// another thread; a wheel notch that no child took arrives as WheelMessage (WM_MOUSEWHEEL) with the Win32
 // wParam (delta in the high word, mouse-key flags in the low word) and the screen point as lParam.
 class rg_KorvaneGunDongKuang : public Generated<rg_KorvaneGunDongKuang>, public plat::WindowListener {
 public:

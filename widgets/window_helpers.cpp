@@ -84,7 +84,7 @@ void BringWindowToFront(const plat::Window& window) {
 void SetTitleNote(const WideText& note, const WideText& secondsText) {
     if (!TitleNoteForm.exists()) {
         ShowMessageBox(u"还没有设置主窗口指针，无法设置标题提示", plat::message_box::IconInformation,
-                       u"信息:");
+                       InformationCaption);
         return;
     }
     if (SavedWindowTitle.isEmpty()) SavedWindowTitle = TitleNoteForm.text();

@@ -12,9 +12,6 @@ int px(double design) {
     return plat::DesignToPixels(design);
 }
 
-const WideText MessageCaption = u"信息:";
-const WideText DiscardQuestion = u"内容已经修改，确认要放弃？";
-
 }  // namespace
 
 rg_KorvaneHuoHuaShuRuKuangLei::~rg_KorvaneHuoHuaShuRuKuangLei() {
@@ -120,17 +117,11 @@ void rg_KorvaneHuoHuaShuRuKuangLei::onResized(const plat::Window& window, int /*
 }
 
 bool rg_KorvaneHuoHuaShuRuKuangLei::onClosing(const plat::Window& /*window*/) {
-    if (textArea_.IsReadOnly() ||
-        WithProgramLineBreaks(textArea_.GetText()) == WithProgramLineBreaks(initialText_))
-        return true;
-    return ShowMessageBox(DiscardQuestion, plat::message_box::OkCancel, MessageCaption, controls_.form) ==
-           plat::message_box::IdOk;
+    return controls_.mayClose(textArea_.GetText(), initialText_, textArea_.IsReadOnly());
 }
 
 int32_t rg_KorvaneHuoHuaShuRuKuangLei::OnOk(ObjectBase*, int32_t) {
-    confirmed = 1;
-    resultText = WithProgramLineBreaks(textArea_.GetText());
-    controls_.closeForm();
+    controls_.confirm(textArea_.GetText(), resultText, confirmed);
     return 0;
 }
 

@@ -220,7 +220,7 @@ int32_t rg_KorvaneShuRuKuangLei::selectedOwnItem() const {
 }
 
 void rg_KorvaneShuRuKuangLei::tell(const WideText& message) {
-    ShowMessageBox(message, InformationBox, MessageCaption, controls_.form);
+    ShowMessageBox(message, InformationBox, InformationCaption, controls_.form);
 }
 
 void rg_KorvaneShuRuKuangLei::Layout() {
@@ -248,17 +248,11 @@ void rg_KorvaneShuRuKuangLei::onResized(const plat::Window& window, int /*width*
 }
 
 bool rg_KorvaneShuRuKuangLei::onClosing(const plat::Window& /*window*/) {
-    if (textArea_.IsReadOnly() ||
-        WithProgramLineBreaks(textArea_.GetText()) == WithProgramLineBreaks(initialText))
-        return true;
-    return ShowMessageBox(DiscardQuestion, plat::message_box::OkCancel, MessageCaption, controls_.form) ==
-           plat::message_box::IdOk;
+    return controls_.mayClose(textArea_.GetText(), initialText, textArea_.IsReadOnly());
 }
 
 int32_t rg_KorvaneShuRuKuangLei::OnOk(ObjectBase*, int32_t) {
-    confirmed = 1;
-    resultText = WithProgramLineBreaks(textArea_.GetText());
-    controls_.closeForm();
+    controls_.confirm(textArea_.GetText(), resultText, confirmed);
     return 0;
 }
 

@@ -38,8 +38,6 @@ public:
     static constexpr int DeleteButtonId = 114;
     static constexpr int ModifyButtonId = 115;
     static constexpr int32_t ListButtonTheme = 0x004488;
-    static inline const WideText MessageCaption = u"信息:";
-    static inline const WideText DiscardQuestion = u"内容已经修改，确认要放弃？";
 
     WideText storedInstructions;
     WideText instructionSection;
@@ -62,7 +60,7 @@ public:
     int32_t ShowModal(const WideText& content, const WideText& prompt, const WideText& caption,
                       WideText* result = nullptr, const WideText& builtInItems = {},
                       const WideText& listCaption = {}, const WideText& section = {});
-    // Steps 1 to 7 and the showing, without the wait: the window stays open when this returns.
+    // What ShowModal does up to the wait: the window stays open when this returns.
     void Open(const WideText& content, const WideText& prompt, const WideText& caption, bool viewOnly,
               const WideText& builtInItems = {}, const WideText& listCaption = {},
               const WideText& section = {});
@@ -115,3 +113,6 @@ private:
     // Counts the showings, so that a replaced one can tell.
     uint64_t showings_ = 0;
 };
+
+// The one text input box of the process.
+[[nodiscard]] rg_KorvaneShuRuKuangLei& SharedInputBox();

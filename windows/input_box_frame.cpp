@@ -6,6 +6,7 @@
 #include "platform/captioned_form.h"
 #include "platform/dialog_log.h"
 #include "platform/outside_world.h"
+#include "platform/system_helpers.h"
 #include "platform/topmost_form.h"
 #include "util/escapes.h"
 #include "util/system_hooks.h"
@@ -108,6 +109,18 @@ void InputBoxControls::destroy() {
 
 void InputBoxControls::closeForm() {
     if (form.exists()) form.destroy();
+}
+
+void InputBoxControls::confirm(const WideText& text, WideText& resultText, int32_t& confirmed) {
+    confirmed = 1;
+    resultText = WithProgramLineBreaks(text);
+    closeForm();
+}
+
+bool InputBoxControls::mayClose(const WideText& text, const WideText& initialText, bool readOnly) const {
+    if (readOnly || WithProgramLineBreaks(text) == WithProgramLineBreaks(initialText)) return true;
+    return ShowMessageBox(DiscardQuestion, plat::message_box::OkCancel, InformationCaption, form) ==
+           plat::message_box::IdOk;
 }
 
 int InputBoxControls::layoutPrompt(const rg_KorvaneWeiZhiLei& metrics) {

@@ -35,6 +35,7 @@ public:
     static inline const WideText TextAreaFont = u"微软雅黑, 11, 0, 0, 0, 0, 0";
     static constexpr plat::ColourRef EditableBackColour = 0xFFFFFF;
     static constexpr plat::ColourRef ReadOnlyBackColour = 0xECECEC;
+    static inline const WideText DiscardQuestion = u"内容已经修改，确认要放弃？";
 
     plat::Window form;
     plat::Window toolRow;
@@ -65,6 +66,13 @@ public:
     // the handler that closes the form has returned.
     void closeForm();
     [[nodiscard]] bool exists() const { return form.exists(); }
+
+    // The handlers both boxes share, given their text area's text.
+    // "确定": the text with the program's line breaks becomes the result, and the form closes.
+    void confirm(const WideText& text, WideText& resultText, int32_t& confirmed);
+    // Closing: an editable text that differs from the initial one is dropped only when the user
+    // agrees. True to close.
+    [[nodiscard]] bool mayClose(const WideText& text, const WideText& initialText, bool readOnly) const;
 
     // Steps of the layout: the prompt at the top; returns its bottom.
     int layoutPrompt(const rg_KorvaneWeiZhiLei& metrics);

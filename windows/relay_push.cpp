@@ -61,7 +61,7 @@ void RelayHolder::HandleVersionPush(const ByteBuffer& frame) {
     const auto version = DecodeVersionPush(frame.data(), frame.size());
     if (!version || version->version <= OwnVersionNumber) return;
     if (version->address.isEmpty()) {
-        ShowMessageBox(MissingUpgradeAddressText, box::Ok | box::IconInformation, u"信息:");
+        ShowMessageBox(MissingUpgradeAddressText, box::Ok | box::IconInformation, InformationCaption);
         return;
     }
     // Read when it is used: the banner may learn its address while a box is open.
@@ -79,7 +79,7 @@ void RelayHolder::HandleVersionPush(const ByteBuffer& frame) {
         GlobalSettings.SetValue(UpgradeControlSection, ForcedUpgradeVersionKey, {});
         GlobalSettings.Save();
         plat::Window focused = plat::Window::focusWindow();
-        ShowMessageBox(ForcedUpgradeFailedText, box::Ok, u"信息:", controlsWindow_);
+        ShowMessageBox(ForcedUpgradeFailedText, box::Ok, InformationCaption, controlsWindow_);
         if (focused.exists()) focused.setFocus();
         OpenTarget(homePage(), {});
         // The program ends as a close ends it: the main window's destroy handler stops this

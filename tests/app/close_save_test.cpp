@@ -8,9 +8,10 @@
 #include "app/main_window.h"
 #include "app_test_support.h"
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/forms.h"
 #include "support/cpu_load.h"
+#include "support/wait_for.h"
 #include "util/safe_file_write.h"
 #include "util/system_hooks.h"
 #include "widgets/control_states.h"
@@ -25,16 +26,6 @@ namespace box = plat::message_box;
 WideText WorkbenchEditorPage() {
     return FromUtf8(
         (std::filesystem::path(QUORELLA_EXE).parent_path() / "kindeditor" / "Korvane.html").string());
-}
-
-bool PumpUntil(const std::function<bool()>& condition, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        ProcessPendingMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 // Paragraphs of CJK text up to about `length` code units; the last one holds `marker`.

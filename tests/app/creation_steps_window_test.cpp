@@ -12,7 +12,7 @@
 #include "app/option_lists.h"
 #include "creation/requirements.h"
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "relay/relay_frame.h"
 #include "tests/creation/relay_process.h"
 #include "util/globals.h"

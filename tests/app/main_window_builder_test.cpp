@@ -13,7 +13,7 @@
 #include "app/main_window.h"
 #include "app/program_texts.h"
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/ui_dump.h"
 #include "util/globals.h"
 #include "util/text_codec.h"

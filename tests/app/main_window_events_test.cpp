@@ -9,7 +9,7 @@
 #include "article/answer_to_html.h"
 #include "article/article_edits.h"
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "util/globals.h"
 #include "widgets/window_helpers.h"
 #include "windows/input_box_frame.h"

@@ -14,7 +14,7 @@
 #include "app/main_window.h"
 #include "app_test_support.h"
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/timer.h"
 #include "platform/ui_dump.h"
 #include "widgets/text_measure.h"

@@ -22,10 +22,11 @@
 #include "editor/browser_runtime_check.h"
 #include "platform/application.h"
 #include "platform/browser/web_engine_runtime.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/resources.h"
 #include "relay/relay_session.h"
 #include "support/dialog_log_environment.h"
+#include "support/wait_for.h"
 #include "util/globals.h"
 #include "util/text_codec.h"
 #include "widgets/control_states.h"
@@ -66,16 +67,6 @@ int ClosedPort() {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(fd);
     return ntohs(address.sin_port);
-}
-
-// Pumps until `done` or about 10 s passed.
-template <class Predicate>
-bool PumpUntil(Predicate done) {
-    for (int i = 0; i < 10'000 && !done(); ++i) {
-        QApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
 }
 
 class MainWindowLayout : public TempFolderTest {

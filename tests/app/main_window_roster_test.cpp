@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "util/text_codec.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "creation/article_generation.h"
 #include "creation/outline.h"
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/ui_dump.h"
 #include "relay/relay_frame.h"
 #include "tests/app/relay_window_fixture.h"

@@ -11,7 +11,7 @@
 #include "app/main_window.h"
 #include "platform/application.h"
 #include "platform/deferred_paint.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "util/globals.h"
 #include "widgets/window_helpers.h"
 

@@ -19,18 +19,19 @@
 
 #include "app/main_window.h"
 #include "article/article_lines.h"
-#include "relay/relay_session.h"
 #include "pictures/picture_run_rules.h"
 #include "pictures/picture_saving.h"
 #include "platform/application.h"
 #include "platform/bitmap.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/forms.h"
 #include "relay/relay_frame.h"
+#include "relay/relay_session.h"
 #include "support/fake_relay.h"
 #include "support/loopback_http_server.h"
 #include "support/memory_watch.h"
 #include "support/streaming_http_server.h"
+#include "support/wait_for.h"
 #include "tests/creation/relay_process.h"
 #include "util/escapes.h"
 #include "util/file_basics.h"
@@ -68,16 +69,6 @@ WideText TenParagraphs() {
     WideText html;
     for (int i = 0; i < 10; ++i) html += u"<p>" + WideText::number(i) + Cjk(50 + i * 3, i) + u"</p>\r\n";
     return html;
-}
-
-bool PumpUntil(const std::function<bool()>& condition, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        ProcessPendingMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 // The article's lines as a run finds them.

@@ -16,7 +16,7 @@
 
 #include "app/main_window.h"
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "relay/relay_frame.h"
 #include "tests/creation/relay_process.h"
 #include "tests/support/wait_for.h"

@@ -6,7 +6,7 @@
 #include "app/main_window.h"
 #include "app/program_texts.h"
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "widgets/window_helpers.h"
 #include "windows/brand_banner.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/system_function_table.h"
 #include "app_test_support.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/forms.h"
 #include "support/platform_test_application.h"
 #include "util/globals.h"

@@ -15,7 +15,7 @@
 #include "creation/system_prompt.h"
 #include "creation/titles.h"
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "relay/relay_frame.h"
 #include "tests/app/relay_window_fixture.h"
 #include "tests/creation/relay_process.h"

@@ -11,7 +11,7 @@
 #include "app/program_texts.h"
 #include "app_test_support.h"
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "util/safe_file_write.h"
 #include "widgets/control_states.h"
 #include "widgets/window_helpers.h"

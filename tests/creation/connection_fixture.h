@@ -14,6 +14,7 @@
 #include "relay/relay_frame.h"
 #include "relay/request_fields.h"
 #include "settings/typed_settings.h"
+#include "support/wait_for.h"
 #include "tests/creation/relay_process.h"
 #include "util/date_time.h"
 #include "util/file_basics.h"
@@ -40,21 +41,6 @@ public:
 private:
     OwnEventReceiver events_;
 };
-
-// Real time passes while the window messages keep flowing.
-inline bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 60'000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        ProcessPendingMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-inline void PumpFor(int milliseconds) {
-    PumpUntil([] { return false; }, milliseconds);
-}
 
 class ConnectionTest : public ::testing::Test {
 protected:

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <thread>
 
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "server/offline_backend.h"
 #include "support/fake_relay.h"
 #include "support/loopback_http_server.h"

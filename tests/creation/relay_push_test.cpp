@@ -15,7 +15,7 @@
 #include <mutex>
 
 #include "app/main_window.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/timer.h"
 #include "support/dialog_log_environment.h"
 #include "support/loopback_http_server.h"

@@ -17,9 +17,10 @@
 #include "creation/editing_tools.h"
 #include "creation/relay_process.h"
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "relay/relay_frame.h"
 #include "support/platform_test_application.h"
+#include "support/wait_for.h"
 #include "util/escapes.h"
 #include "util/globals.h"
 #include "util/system_hooks.h"
@@ -29,16 +30,6 @@
 namespace {
 
 constexpr int ReadyTimeoutMs = 30000;
-
-bool PumpUntil(const std::function<bool()>& condition, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        ProcessPendingMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 WideText Json(const nlohmann::json& value) {
     return FromUtf8(value.get<std::string>());

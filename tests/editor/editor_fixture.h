@@ -8,29 +8,15 @@
 #include <vector>
 
 #include "editor/web_page_editor.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/window.h"
+#include "support/wait_for.h"
 #include "util/system_hooks.h"
 #include "util/text_codec.h"
-
-// Dispatches messages until the condition holds or the time is up; true when it holds.
-inline bool PumpUntil(const std::function<bool()>& condition, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        ProcessPendingMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // For failure messages.
 inline std::string Utf8(const WideText& text) {
     return ToUtf8(text);
-}
-
-inline void PumpFor(int milliseconds) {
-    PumpUntil([] { return false; }, milliseconds);
 }
 
 // A shown form holding one editor; the outside world is fake, the browser and its page are real.

@@ -2,7 +2,7 @@
 
 #include "editor/browser_runtime_check.h"
 #include "platform/browser/web_engine_runtime.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "util/globals.h"
 
 class RuntimeCheck : public ::testing::Test {

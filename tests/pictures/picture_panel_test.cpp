@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "support/platform_test_application.h"
 #include "util/file_basics.h"
 #include "util/text_codec.h"

@@ -6,7 +6,7 @@
 #include "pictures/picture_display_window.h"
 #include "pictures/selection_picture_tools.h"
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/picture_form.h"
 #include "platform/system_helpers.h"
 #include "platform/timer.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/system_helpers.h"
 #include "platform/timer.h"
 #include "platform/window.h"

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/outside_world.h"
 #include "platform/popup_menu.h"
 #include "platform/resources.h"

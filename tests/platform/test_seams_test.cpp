@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "platform/drawing_surface.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "platform/window_tree.h"

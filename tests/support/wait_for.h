@@ -3,6 +3,8 @@
 #include <functional>
 #include <thread>
 
+#include "util/system_hooks.h"
+
 // Polls until the condition holds or the time is up; true when it holds.
 inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -11,4 +13,21 @@ inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Dispatches the UI thread's messages until the condition holds or the time is up; true when it
+// holds. Real time passes while the messages keep flowing.
+inline bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 60'000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        ProcessPendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Dispatches the UI thread's messages for the time given.
+inline void PumpFor(int milliseconds) {
+    PumpUntil([] { return false; }, milliseconds);
 }

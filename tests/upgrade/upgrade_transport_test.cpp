@@ -8,7 +8,7 @@
 #include <atomic>
 #include <fstream>
 
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/timer.h"
 #include "settings/settings_file.h"
 #include "support/loopback_http_server.h"

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "util/object_stream.h"
 
 namespace {

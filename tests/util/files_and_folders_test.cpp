@@ -292,4 +292,39 @@ TEST_F(FilesTest, MoveNeverMergesAFolderIntoItself) {
     EXPECT_FALSE(MoveFileReplacing(wide("src"), wide("src"), true));
     EXPECT_FALSE(MoveFileReplacing(wide("src"), wide("src/inner"), true));
     EXPECT_EQ(read("src/a.txt"), "a");
+    // A source that cannot be resolved might be the target itself: refused, and nothing deleted.
+    fs::create_symlink("loop", at("loop"));
+    EXPECT_FALSE(MoveFileReplacing(wide("loop"), wide("src"), true));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(at("loop"))));
+    EXPECT_EQ(read("src/a.txt"), "a");
+}
+
+// Links are resolved before comparing, whole names are compared, and a path that cannot be
+// resolved counts as inside: the checks above fail closed.
+TEST_F(FilesTest, SameOrInside) {
+    fs::create_directories(at("src/inner"));
+    fs::create_directories(at("src2"));
+    fs::create_directory_symlink(at("src"), at("link"));
+    fs::create_symlink("loop", at("loop"));  // resolving it fails
+    const std::string tooLong(300, 'n');
+    struct Case {
+        std::string inner;
+        std::string outer;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"src", "src", true},
+        {"src/inner", "src", true},
+        {"src/inner/not_yet", "src", true},
+        {"link/inner", "src", true},
+        {"src", "link", true},
+        {"src2", "src", false},
+        {"src", "src/inner", false},
+        {"src/inner", "src2", false},
+        {"loop/inner", "src", true},
+        {"src", "loop", true},
+        {"src/" + tooLong, "src2", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsSameOrInside(wide(c.inner), wide(c.outer)), c.expected) << c.inner << " in " << c.outer;
 }

@@ -9,7 +9,7 @@
 #include <regex>
 
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/input_events.h"
 #include "platform/timer.h"
 #include "support/native_input.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/timer.h"
 #include "support/native_input.h"
 #include "util/object_stream.h"

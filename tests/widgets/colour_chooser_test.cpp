@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/timer.h"
 #include "platform/window_tree.h"
 #include "support/native_input.h"

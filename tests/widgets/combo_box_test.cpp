@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/input_events.h"
 #include "platform/timer.h"
 #include "platform/window_tree.h"

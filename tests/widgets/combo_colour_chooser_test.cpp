@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/timer.h"
 #include "support/native_input.h"
 #include "widgets/colour_chooser.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/input_events.h"
 #include "util/text_codec.h"
 #include "util/text_helpers.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/drawing_surface.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/timer.h"
 
 namespace {

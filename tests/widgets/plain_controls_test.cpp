@@ -4,13 +4,11 @@
 
 #include <QTest>
 #include <QWidget>
-#include <thread>
 
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/forms.h"
 #include "widgets/form_window.h"
-#include "widgets/framework_mutex.h"
 
 namespace {
 
@@ -256,23 +254,6 @@ TEST(FormWindowTest, CreationOrderAndEsc) {
         EXPECT_EQ(form.WindowExists(), !closeOnEsc);
         EXPECT_EQ(form.order.back() == "destroyed", closeOnEsc);
     }
-}
-
-// Copies of the framework mutex lock the same critical section.
-TEST(FrameworkMutex, CopiesShareTheSection) {
-    rg_HuChiSuoLei lock;
-    rg_HuChiSuoLei copy = lock;
-    EXPECT_TRUE(copy.SharesSectionWith(lock));
-    EXPECT_TRUE(copy.equals(lock));
-    std::lock_guard held(copy);
-    bool taken = true;
-    std::thread([&] {
-        taken = lock.TryLock();
-        if (taken) lock.Unlock();
-    }).join();
-    EXPECT_FALSE(taken);
-    rg_HuChiSuoLei other;
-    EXPECT_FALSE(other.SharesSectionWith(lock));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/timer.h"
 #include "platform/window_tree.h"
 #include "widgets/heading_label.h"

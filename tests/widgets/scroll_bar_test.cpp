@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/timer.h"
 #include "widgets/window_helpers.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 
 namespace {
 

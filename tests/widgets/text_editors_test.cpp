@@ -10,7 +10,7 @@
 #include <QWidget>
 
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/input_events.h"
 #include "widgets/code_editor.h"
 #include "widgets/font_description.h"

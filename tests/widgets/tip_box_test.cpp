@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/timer.h"
 #include "util/containers.h"
 #include "util/text_helpers.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 
 TEST(WindowHelpers, ScaleByDpiTruncatesAndKeepsFirstFactor) {
     struct Case {

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "platform/timer.h"
 #include "support/native_input.h"
 #include "util/globals.h"

@@ -6,7 +6,7 @@
 
 #include "input_box_test_support.h"
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 
 using namespace input_box_test;
 

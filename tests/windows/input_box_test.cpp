@@ -8,7 +8,7 @@
 
 #include "input_box_test_support.h"
 #include "platform/application.h"
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 #include "settings/settings_file.h"
 #include "support/platform_test_application.h"
 #include "util/file_basics.h"

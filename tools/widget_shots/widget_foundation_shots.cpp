@@ -4,6 +4,7 @@
 
 #include "platform/application.h"
 #include "platform/drawing_surface.h"
+#include "platform/system_helpers.h"
 #include "shot_registry.h"
 #include "widgets/control_frame.h"
 #include "widgets/font_description.h"
@@ -54,7 +55,7 @@ const bool registered = RegisterShot(
          surface->clear();
          int slot = 0;
          for (int id = 500; id <= 549; ++id) {
-             if (id >= 524 && id <= 527) continue;
+             if (id >= SoundStillRunning && id <= SoundPictureInserted) continue;
              ByteBuffer source;
              const plat::Bitmap icon =
                  plat::Bitmap::decode(RenderIconImage(source, id, 24, 24, IconFormatPng, 0, 0));

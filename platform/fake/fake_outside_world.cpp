@@ -1,4 +1,4 @@
-#include "platform/fake_outside_world.h"
+#include "platform/fake/fake_outside_world.h"
 
 #include <chrono>
 #include <thread>

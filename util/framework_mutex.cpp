@@ -1,4 +1,4 @@
-#include "widgets/framework_mutex.h"
+#include "util/framework_mutex.h"
 
 bool rg_HuChiSuoLei::equals(const ObjectBase& other) const {
     const auto* same = dynamic_cast<const rg_HuChiSuoLei*>(&other);
