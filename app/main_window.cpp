@@ -23,9 +23,9 @@ rg_ZhuChuangKouLei::~rg_ZhuChuangKouLei() {
 }
 
 void rg_ZhuChuangKouLei::setMemberDefaults() {
-    // 1. The window's own receiver, through which every control reaches its handlers.
+    // The window's own receiver, through which every control reaches its handlers.
     EventReceiver* receiver = formReceiver();
-    // 2. Fields.
+    // Fields.
     DisclaimerText = ::DisclaimerText;
     LeftPaneHidden = 1;
     EditorEnlarged = 0;
@@ -46,16 +46,16 @@ void rg_ZhuChuangKouLei::setMemberDefaults() {
     PictureBoxState = 0;
     RelayHolderWidth = 523;
     RelayHolderHeight = 236;
-    // 3. Title; the banner fills in the version.
+    // Title; the banner fills in the version.
     SetTitle(MainWindowTitle);
-    // 4. Maximise, minimise, system menu, resizable; Esc does not close the main window.
+    // Maximise, minimise, system menu, resizable; Esc does not close the main window.
     SetFormOptions(plat::FormOptions{true, true, true, true});
     SetCloseOnEsc(false);
-    // 5. The three layout records stretch their controls with the window's width.
+    // The three layout records stretch their controls with the window's width.
     ToolbarLayout.Proportional = 1;
     TopicLayout.Proportional = 1;
     CreationLayout.Proportional = 1;
-    // 6. Wiring of the sub-objects.
+    // Wiring of the sub-objects.
     ArticlePool.BindTaskEvent(&rg_ZhuChuangKouLei::OnPictureTask, receiver);
     SelectionPool.BindTaskEvent(&rg_ZhuChuangKouLei::OnPictureTask, receiver);
     TipBox.StayOpenQuery.bind(&rg_ZhuChuangKouLei::OnTipBoxStayOpen, receiver);

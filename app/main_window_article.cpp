@@ -8,14 +8,6 @@
 #include "platform/outside_world.h"
 #include "platform/system_helpers.h"
 
-namespace {
-
-void ShowInformation(const WideText& text, const WideText& caption) {
-    ShowMessageBox(text, plat::message_box::IconInformation, caption);
-}
-
-}  // namespace
-
 int32_t rg_ZhuChuangKouLei::GenerateArticle(ObjectBase* sender, int32_t /*mode*/) {
     if (sender != &ArticleButton) return 0;
     rg_KorvaneAnNiu1& button = ArticleButton;
@@ -33,7 +25,7 @@ int32_t rg_ZhuChuangKouLei::GenerateArticle(ObjectBase* sender, int32_t /*mode*/
     const WideText T = MainTitleBox.GetText();
     if (T.empty()) {
         PlayResourceSound(SoundFailure);
-        ShowInformation(u"主标题不能为空！", InformationCaption);
+        ShowInformation(u"主标题不能为空！");
         return 0;
     }
     button.SetText(u"生成" + K + u"中..");

@@ -12,16 +12,6 @@
 #include "widgets/colour_helpers.h"
 #include "windows/code_input_box.h"
 
-namespace {
-
-constexpr uint32_t InformationIcon = 0x40;
-
-void Inform(const WideText& text) {
-    ShowMessageBox(text, InformationIcon, InformationCaption);
-}
-
-}  // namespace
-
 int PopupLeftForButton(int buttonLeft, int buttonWidth, int popupWidth) {
     return buttonLeft + buttonWidth > popupWidth ? buttonLeft + buttonWidth - popupWidth : 0;
 }
@@ -313,7 +303,7 @@ int32_t rg_ZhuChuangKouLei::DispatchClick(ObjectBase* sender, int32_t mode) {
     };
     if (is(UndoRemoveNumbersButton)) {
         if (RemoveNumbersButton.textTag.empty())
-            Inform(u"还没有删除小标题序号，无需撤销");
+            ShowInformation(u"还没有删除小标题序号，无需撤销");
         else
             ArticleEditor.SetHtml(RemoveNumbersButton.textTag);
     } else if (is(RemoveNumbersButton)) {
@@ -418,7 +408,7 @@ int32_t rg_ZhuChuangKouLei::DispatchClick(ObjectBase* sender, int32_t mode) {
 int32_t rg_ZhuChuangKouLei::DispatchRightClick(ObjectBase* sender) {
     if (sender == &ArticleButton) {
         if (ViewRawAnswerButton.textTag.empty()) {
-            Inform(u"请先生成一次，才能根据生成结果重新排版显示！");
+            ShowInformation(u"请先生成一次，才能根据生成结果重新排版显示！");
             return 0;
         }
         WideText answer = ViewRawAnswerButton.textTag;

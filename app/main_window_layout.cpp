@@ -52,12 +52,12 @@ int HeightOf(const plat::Window& window) {
 }  // namespace
 
 void rg_ZhuChuangKouLei::LayoutOnCreated() {
-    // 1. The labels' own pictures lie under the controls placed on them.
+    // The labels' own pictures lie under the controls placed on them.
     for (rg_KorvaneBiaoQian3* label :
          {&AudiencePanel, &DefinitionPanel, &ArticleRequirementsPanel, &TopicPanel, &CreationPanel})
         plat::LowerToBottom(label->surface().window());
 
-    // 2. The typesetting choice, in index order.
+    // The typesetting choice, in index order.
     TypesetRadioGroup.members.clear();
     for (rg_KorvaneXuanZhongKuang9* radio : {&KeepOriginalRadio, &PlainTextRadio, &HtmlRadio}) {
         TypesetRadioGroup.members.push_back(radio);
@@ -99,11 +99,9 @@ int32_t rg_ZhuChuangKouLei::LayoutOnResize(ObjectBase* sender, int32_t, int32_t,
     const int clientHeight = client.height();
     if (clientWidth == 0 || clientHeight == 0) return 0;
 
-    // 1.
     plat::Window banner = BrandBanner.window();
     banner.moveSize(Keep, Keep, clientWidth, KeepSize);
 
-    // 2.
     plat::Window creation = CreationPanel.window();
     plat::Window topic = TopicPanel.window();
     const int a = LeftPaneHidden != 0 ? DefinitionPanel.window().posInParent().x : CreationPanelLeft;
@@ -116,19 +114,17 @@ int32_t rg_ZhuChuangKouLei::LayoutOnResize(ObjectBase* sender, int32_t, int32_t,
     }
     if (justShown) topic.moveSize(a, Keep, KeepSize, KeepSize);
 
-    // 3.
     const int creationTop = creation.posInParent().y;
     creation.moveSize(justShown ? a : Keep, Keep, Length(clientWidth - Scaled(5) - a),
                       Length(clientHeight - creationTop - Scaled(5)));
     const int creationWidth = WidthOf(creation);
 
-    // 4, 5.
     plat::Window requirementsMenu = RequirementsMenuButton.window();
     requirementsMenu.moveSize(creationWidth - Scaled(2) - WidthOf(requirementsMenu), Keep, KeepSize,
                               KeepSize);
     topic.moveSize(Keep, Keep, creationWidth, KeepSize);
 
-    // 6. Each row keeps a margin on the right as wide as its left one.
+    // Each row keeps a margin on the right as wide as its left one.
     const auto relayout = [](rg_KorvaneXuNiRongQiLei& layout, int panelWidth) {
         if (layout.bounds.x == rg_KorvaneXuNiRongQiLei::Unset) return;
         layout.Relayout(Length(panelWidth - layout.bounds.x - layout.referenceBounds.x));
@@ -137,24 +133,20 @@ int32_t rg_ZhuChuangKouLei::LayoutOnResize(ObjectBase* sender, int32_t, int32_t,
     relayout(TopicLayout, topicWidth);
     relayout(CreationLayout, creationWidth);
 
-    // 7.
     plat::Window topicMenu = TopicMenuButton.window();
     topicMenu.moveSize(topicWidth - Scaled(2) - WidthOf(topicMenu), Keep, KeepSize, KeepSize);
 
-    // 8.
     plat::Window scrollBox = OutlineScrollBox.window();
     const plat::Rect creationClient = creation.clientRect();
     const plat::Point boxAt = scrollBox.posInParent();
     scrollBox.moveSize(Keep, Keep, Length(creationClient.width() - Scaled(5) - boxAt.x),
                        Length(creationClient.height() - Scaled(5) - boxAt.y));
 
-    // 9.
     plat::Window addRow = AddOutlineRowButton.window();
     const plat::Rect boxClient = scrollBox.clientRect();
     addRow.moveSize((boxClient.width() - WidthOf(addRow)) / 2, (boxClient.height() - HeightOf(addRow)) / 2,
                     KeepSize, KeepSize);
 
-    // 10.
     plat::Window editor = ArticleEditor.window();
     if (EditorEnlarged != 0) {
         const int bannerHeight = HeightOf(banner);
@@ -164,20 +156,17 @@ int32_t rg_ZhuChuangKouLei::LayoutOnResize(ObjectBase* sender, int32_t, int32_t,
         editor.moveSize(at.x, at.y, WidthOf(scrollBox), HeightOf(scrollBox));
     }
 
-    // 11. The editing tools along the bottom of the editor.
+    // The editing tools along the bottom of the editor.
     ToolbarLayout.ScrollTo(0, HeightOf(editor) - HeightOf(PictureButton.window()),
                            Length(WidthOf(editor) - Scaled(116)));
 
-    // 12.
     if (OutlineScrollBox.Container.exists()) LayoutOutlineRows();
 
-    // 13.
     if (!SelectionPictureBytes.empty()) {
         const plat::Point at = PictureButton.window().posInParent();
         PictureBox.Move(at.x, at.y - SelectionPictureHeight, SelectionPictureWidth, SelectionPictureHeight);
     }
 
-    // 14.
     if (justHidden) {
         topic.moveSize(a, Keep, KeepSize, KeepSize);
         creation.moveSize(a, Keep, KeepSize, KeepSize);
@@ -260,11 +249,10 @@ int32_t rg_ZhuChuangKouLei::OnScrollBoxMessage(ObjectBase* sender, int32_t, int3
 
 int32_t rg_ZhuChuangKouLei::OnFirstActivated(ObjectBase*, int32_t) {
     ++counts_.firstActivated;
-    // 1.
     LayoutOnResize(nullptr, 0, 0, 0);
     if (!WindowExists()) return 0;
 
-    // 2, 3. Making the card starts the relay connection; its first connect pumps messages.
+    // Making the card starts the relay connection; its first connect pumps messages.
     RelayHolderWidth = Scaled(RelayHolderWidth);
     RelayHolderHeight = Scaled(RelayHolderHeight);
     const plat::Rect client = window().clientRect();
@@ -273,14 +261,14 @@ int32_t rg_ZhuChuangKouLei::OnFirstActivated(ObjectBase*, int32_t) {
                        RelayHolderId);
     if (!WindowExists()) return 0;
 
-    // 4. The user went to get the browser runtime: the program ends.
+    // The user went to get the browser runtime: the program ends.
     if (EnsureWebView2Runtime() == 0) {
         Destroy();
         return 0;
     }
     if (!WindowExists()) return 0;
 
-    // 5. Marked as shown before it shows, so a disclaimer ended with the process stays shown once.
+    // Marked as shown before it shows, so a disclaimer ended with the process stays shown once.
     if (GlobalSettings.GetValue(DisclaimerSection, DisclaimerShownKey, {}) != u"真") {
         GlobalSettings.SetValue(DisclaimerSection, DisclaimerShownKey, u"真");
         GlobalSettings.Save();

@@ -16,10 +16,6 @@
 
 namespace {
 
-void ShowInformation(const WideText& text, const WideText& caption) {
-    ShowMessageBox(text, plat::message_box::IconInformation, caption);
-}
-
 // Keeps windows out of reach of the mouse and keys while it lives, then gives each back the state
 // it had.
 class DisabledWhile {
@@ -80,7 +76,7 @@ int32_t rg_ZhuChuangKouLei::GenerateOutline(ObjectBase* sender, int32_t /*mode*/
     const WideText title = MainTitleBox.GetText();
     if (title.empty()) {
         PlayResourceSound(SoundFailure);
-        ShowInformation(u"主标题不能为空！", InformationCaption);
+        ShowInformation(u"主标题不能为空！");
         return 0;
     }
     const WideText model = ModelBox.GetText();
@@ -219,7 +215,7 @@ int32_t rg_ZhuChuangKouLei::EditOutline(ObjectBase* sender, int32_t mode) {
             if (mode == 1) {
                 if (kindMark == u"-") {
                     PlayResourceSound(SoundFailure);
-                    ShowInformation(u"描述不能添加子级。", InformationCaption);
+                    ShowInformation(u"描述不能添加子级。");
                     return 0;
                 }
                 ++level;

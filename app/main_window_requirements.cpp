@@ -12,7 +12,7 @@ void rg_ZhuChuangKouLei::GenerateRequirements(ObjectBase* /*sender*/, int32_t /*
     }
     if (MainTitleBox.GetText().empty()) {
         PlayResourceSound(SoundFailure);
-        ShowMessageBox(u"主标题不能为空！", plat::message_box::IconInformation, InformationCaption);
+        ShowInformation(u"主标题不能为空！");
         return;
     }
     const bool hadForm = window().exists();

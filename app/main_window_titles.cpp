@@ -8,14 +8,6 @@
 #include "util/line_filter.h"
 #include "util/text_helpers.h"
 
-namespace {
-
-void ShowInformation(const WideText& text, const WideText& caption) {
-    ShowMessageBox(text, plat::message_box::IconInformation, caption);
-}
-
-}  // namespace
-
 void rg_ZhuChuangKouLei::GenerateTitles(ObjectBase* sender, int32_t mode) {
     const rg_KorvaneAnNiu1* button = nullptr;
     for (const rg_KorvaneAnNiu1* titleButton :
@@ -28,12 +20,12 @@ void rg_ZhuChuangKouLei::GenerateTitles(ObjectBase* sender, int32_t mode) {
     const bool titleEmpty = MainTitleBox.GetText().empty();
     if (titleEmpty && !fromReference) {
         PlayResourceSound(SoundFailure);
-        ShowInformation(u"主标题为空的情况下无法" + button->GetText(), InformationCaption);
+        ShowInformation(u"主标题为空的情况下无法" + button->GetText());
         return;
     }
     if (fromReference && ReferenceDocument.empty()) {
         PlayResourceSound(SoundFailure);
-        ShowInformation(u"请在参考文档中输入内容，才能基于参考文档生成新标题", InformationCaption);
+        ShowInformation(u"请在参考文档中输入内容，才能基于参考文档生成新标题");
         return;
     }
     const int32_t kind = button->integerTag;

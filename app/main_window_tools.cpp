@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t InformationIcon = 0x40;
 constexpr int32_t RedText = 0x0000FF;
 constexpr int32_t BlackText = 0x000000;
 // Said when the answer held nothing but markers or blanks and the connection gave no reason.
@@ -41,7 +40,7 @@ int32_t rg_ZhuChuangKouLei::RunEditingTool(ObjectBase* sender, int32_t) {
     rg_KorvaneAnNiu1& button = *tools[static_cast<size_t>(index)];
     const WideText name = EditingToolName(index);
 
-    // 2. Any tool busy: the members belong to the run on display and stay as they are.
+    // Any tool busy: the members belong to the run on display and stay as they are.
     if (toolRunning_ || button.GetText() != name) {
         PlayResourceSound(SoundStillRunning);
         return 0;
@@ -51,11 +50,11 @@ int32_t rg_ZhuChuangKouLei::RunEditingTool(ObjectBase* sender, int32_t) {
     ToolName = name;
     const bool ask = index == ToolAsk;
 
-    // 3. The text to work on.
+    // The text to work on.
     if (ask) {
         ToolSelectionText.clear();
         if (TrimmedCopy(QuestionBox.GetText(), 0).empty()) {
-            ShowMessageBox(u"请输入提问内容！", InformationIcon, InformationCaption);
+            ShowInformation(u"请输入提问内容！");
             return 0;
         }
     } else {
@@ -67,13 +66,12 @@ int32_t rg_ZhuChuangKouLei::RunEditingTool(ObjectBase* sender, int32_t) {
             ToolSelectionText = ArticleEditor.GetSelectedHtml().value_or(WideText{});
         }
         if (TrimmedCopy(ToolSelectionText, 0).empty()) {
-            ShowMessageBox(u"请选择要" + name + u"的一段文字再点击" + name + u"按钮！", InformationIcon,
-                           InformationCaption);
+            ShowInformation(u"请选择要" + name + u"的一段文字再点击" + name + u"按钮！");
             return 0;
         }
     }
 
-    // 4.-5. The request.
+    // The request.
     button.SetText(u"稍等");
     WideText prompt;
     WideText systemPrompt;
@@ -100,16 +98,13 @@ int32_t rg_ZhuChuangKouLei::RunEditingTool(ObjectBase* sender, int32_t) {
     const WideText answer = RequestText(prompt, systemPrompt, {}, {}, message);
     if (hadForm && !window().exists()) return 0;
 
-    // 7.-8.
     ToolResultText = CleanEditingAnswer(answer);
-    // 9.
     button.SetText(name);
     plat::Window(ArticleEditor.window()).enable(true);
 
     const std::array<rg_KorvaneAnNiu1*, 4> results = {&ResultInsertButton, &ResultOverwriteButton,
                                                       &ResultCopyButton, &ResultDiscardButton};
     if (ToolResultText.empty()) {
-        // 10.
         ArticleEditor.SourceView.window().enable(true);
         ArticleEditor.Browser.window().enable(true);
         ArticleEditor.SourceSwitchBox.visualState = StateNormal;
@@ -124,7 +119,6 @@ int32_t rg_ZhuChuangKouLei::RunEditingTool(ObjectBase* sender, int32_t) {
         return 0;
     }
 
-    // 11.
     const bool insertFirst = EditingToolPrefersInsert(index);
     ResultInsertButton.SetTextColour(insertFirst ? RedText : BlackText);
     ResultOverwriteButton.SetTextColour(insertFirst ? BlackText : RedText);
@@ -142,7 +136,6 @@ int32_t rg_ZhuChuangKouLei::RunEditingTool(ObjectBase* sender, int32_t) {
                             ResultInsertButton.window());
     PlayResourceSound(SoundFinished);
     CreationPanel.SetText(u"开始创作");
-    // 12.
     LanguageBox.window().show(false);
     return 0;
 }

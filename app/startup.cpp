@@ -42,24 +42,24 @@ int32_t rg_startup_class::RunGuarded() {
 }
 
 int32_t rg_startup_class::RunStartSequence() {
-    // 1. A missing runtime library or function ends here with a RuntimeError.
+    // A missing runtime library or function ends here with a RuntimeError.
     ResolveSystemFunctionTable();
-    // 2. A self-upgrade step has done its work.
+    // A self-upgrade step has done its work.
     if (hooks_.handleUpgradeCommandLine() != 0) return 1;
-    // 3, 4. The start guard; the stamp is renewed when the start goes on.
+    // The start guard; the stamp is renewed when the start goes on.
     const WideText dataFolder = GetDataFolder();
     if (!CheckAndRenewStartStamp(dataFolder + LastStartStampName, hooks_.nowSeconds())) return 1;
     // Before the window: the banner brands this text when it is created.
     AboutText = BuildAboutText(MakerWebHostAddress);
-    // 6. A missing or unreadable file gives empty settings. What a killed save left half
+    // A missing or unreadable file gives empty settings. What a killed save left half
     // written is removed first; the files it was meant to replace are whole.
     RemoveStaleTemporaryFiles(dataFolder);
     RemoveStaleTemporaryFiles(dataFolder + u"ini");
     GlobalSettings.Load(dataFolder + SettingsFileName);
     if (endRequested_) return 1;
-    // 7. Binding, builder, created handler, shown, first activation.
+    // Binding, builder, created handler, shown, first activation.
     const bool created = MainWindow.CreateForm();
-    // 8. The first activation may have closed the window already.
+    // The first activation may have closed the window already.
     if (created && application_ && MainWindow.WindowExists()) {
         application_->setMainWindow(MainWindow.window());
         MainWindow.SetQuitOnDestroy(true);

@@ -94,6 +94,10 @@ int ShowMessageBox(const WideText& text, uint32_t flags, const WideText& caption
     return plat::Outside().messageBox(text, caption, flags, owner);
 }
 
+int ShowInformation(const WideText& text, const WideText& caption) {
+    return ShowMessageBox(text, plat::message_box::IconInformation, caption);
+}
+
 void SetClipboardText(const WideText& text) {
     plat::Outside().setClipboardText(text);
 }

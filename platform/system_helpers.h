@@ -38,6 +38,8 @@ inline const WideText InformationCaption = u"信息:";
 // The button pressed: 1 OK, 2 Cancel, 6 Yes, 7 No.
 int ShowMessageBox(const WideText& text, uint32_t flags, const WideText& caption,
                    const plat::Window& owner = {});
+// An information box with the information icon, owned by no window.
+int ShowInformation(const WideText& text, const WideText& caption = InformationCaption);
 void SetClipboardText(const WideText& text);
 [[nodiscard]] WideText GetClipboardText();
 
