@@ -155,17 +155,50 @@ WideText DecodeMarkedHtml(std::string_view html) {
     WideText out;
     // Every byte decodes to at most one code unit; only the markers add more.
     out.resize(n + n / 4 + 16);
+    // The cursors stay in registers: the general decoder gets copies of them.
     char16_t* o = out.data();
+    const char16_t* limit = out.data() + out.size();
     size_t i = 0;
     while (i < n) {
         const unsigned char b = s[i];
         if (b >= 0x80) {
-            DecodeUtf8Sequence(s, n, i, o);
+            // Runs of valid three-byte sequences (CJK text), decoded here, two at a time while they
+            // last; the rest as FromUtf8 does.
+            while (i + 8 <= n) {
+                uint64_t w;
+                std::memcpy(&w, s + i, sizeof w);
+                if ((w & 0xC0C0F0C0C0F0ull) != 0x8080E08080E0ull) break;
+                const uint32_t c1 = ((w & 0x0Fu) << 12) | ((w >> 2) & 0xFC0u) | ((w >> 16) & 0x3Fu);
+                const uint32_t c2 = ((w >> 12) & 0xF000u) | ((w >> 26) & 0xFC0u) | ((w >> 40) & 0x3Fu);
+                if (c1 < 0x800 || (c1 >= 0xD800 && c1 <= 0xDFFF) || c2 < 0x800 ||
+                    (c2 >= 0xD800 && c2 <= 0xDFFF))
+                    break;
+                o[0] = static_cast<char16_t>(c1);
+                o[1] = static_cast<char16_t>(c2);
+                o += 2;
+                i += 6;
+            }
+            while (i + 2 < n && (s[i] & 0xF0) == 0xE0 && (s[i + 1] & 0xC0) == 0x80 &&
+                   (s[i + 2] & 0xC0) == 0x80) {
+                const uint32_t c = ((s[i] & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+                if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) break;
+                *o++ = static_cast<char16_t>(c);
+                i += 3;
+            }
+            if (i < n && s[i] >= 0x80) {
+                size_t at = i;
+                char16_t* to = o;
+                DecodeUtf8Sequence(s, n, at, to);
+                i = at;
+                o = to;
+            }
             continue;
         }
         if (b == '\n') {
-            if (static_cast<size_t>(out.data() + out.size() - o) < n - i + 5)
+            if (static_cast<size_t>(limit - o) < n - i + 5) {
                 o = GrowOutput(out, o, n - i + 5);
+                limit = out.data() + out.size();
+            }
             const size_t written = static_cast<size_t>(o - out.data());
             if (!EndsWithSimpleTag(std::u16string_view(out.data(), written), static_cast<int>(written))) {
                 *o++ = u'<';
@@ -180,8 +213,10 @@ WideText DecodeMarkedHtml(std::string_view html) {
         }
         if (b == '<' && i + 2 < n && s[i + 1] == 'p' && s[i + 2] == '>' &&
             StartsBareText(s + i + 3, n - i - 3)) {
-            if (static_cast<size_t>(out.data() + out.size() - o) < n - i + 2)
+            if (static_cast<size_t>(limit - o) < n - i + 2) {
                 o = GrowOutput(out, o, n - i + 2);
+                limit = out.data() + out.size();
+            }
             *o++ = u'<';
             *o++ = u'p';
             *o++ = u'>';

@@ -27,13 +27,16 @@ bool IsOneHeadingElement(std::u16string_view content) {
 }  // namespace
 
 bool RenderMarkdownUtf8(std::u16string_view markdown, unsigned parserFlags, std::string& html) {
-    const Utf8Text input = ToUtf8(markdown);
+    // The UTF-8 input goes into memory kept for the next answer: neither allocated nor cleared again.
+    thread_local std::string input;
+    if (input.size() < markdown.size() * 3) input.resize(markdown.size() * 3);
+    const size_t length = EncodeUtf8(markdown, input.data());
     html.clear();
-    html.reserve(input.size() + input.size() / 4 + 64);
+    html.reserve(length + length / 2 + 64);
     const auto collect = [](const MD_CHAR* text, MD_SIZE size, void* userData) {
         static_cast<std::string*>(userData)->append(text, size);
     };
-    const int rc = md_html(input.data(), static_cast<MD_SIZE>(input.size()), collect, &html, parserFlags,
+    const int rc = md_html(input.data(), static_cast<MD_SIZE>(length), collect, &html, parserFlags,
                            MD_HTML_FLAG_SKIP_UTF8_BOM);
     if (rc != 0) html.clear();
     return rc == 0;

@@ -98,6 +98,12 @@ std::unique_ptr<rg_ZhuChuangKouLei> openWindow(benchmark::State& state) {
     }
     window->OutlineScrollBox.window().show(true);
     paintNow();
+    // The editor's page loads meanwhile; once ready it takes its first article, work that belongs
+    // to the start and not to the rows.
+    QElapsedTimer waited;
+    waited.start();
+    while (window->ArticleEditor.ReadyAtMs() < 0 && waited.elapsed() < 30000) ProcessPendingMessages();
+    paintNow();
     return window;
 }
 

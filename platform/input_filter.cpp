@@ -108,7 +108,9 @@ void AdoptEditor(NativeWidget* host, QWidget* editor, QWidget* viewport) {
                         std::max(0, host->height() - 2 * offset));
     host->setFocusProxy(editor);
     host->ref()->paintsBackground = false;
-    editor->show();
+    // Inside a hidden host (a control being built) the editor shows with it, so that it is styled
+    // once, with the font and colours set meanwhile, instead of now and again for each of them.
+    if (host->isVisible()) editor->show();
 }
 
 }  // namespace plat::detail

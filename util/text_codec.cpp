@@ -11,10 +11,8 @@
 
 // Both conversions write through a pointer into storage sized for the worst case: model answers
 // pass through them on every Markdown conversion, and appending byte by byte cost more than md4c.
-Utf8Text ToUtf8(std::u16string_view text) {
-    Utf8Text out;
-    out.resize(text.size() * 3);
-    char* o = out.data();
+size_t EncodeUtf8(std::u16string_view text, char* out) {
+    char* o = out;
     const size_t n = text.size();
     for (size_t i = 0; i < n; ++i) {
         uint32_t c = text[i];
@@ -57,7 +55,13 @@ Utf8Text ToUtf8(std::u16string_view text) {
             *o++ = static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    out.resize(static_cast<size_t>(o - out.data()));
+    return static_cast<size_t>(o - out);
+}
+
+Utf8Text ToUtf8(std::u16string_view text) {
+    Utf8Text out;
+    out.resize(text.size() * 3);
+    out.resize(EncodeUtf8(text, out.data()));
     return out;
 }
 

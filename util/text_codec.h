@@ -11,6 +11,8 @@ using Utf8Text = std::string;
 // Invalid UTF-8 and unpaired surrogates become U+FFFD.
 [[nodiscard]] Utf8Text ToUtf8(std::u16string_view text);
 [[nodiscard]] WideText FromUtf8(std::string_view bytes);
+// Writes the UTF-8 of `text` to `out`, which has room for 3 bytes per code unit; returns the length.
+size_t EncodeUtf8(std::u16string_view text, char* out);
 
 // The "ANSI" code page of the program: 936 (GBK) unless configured otherwise.
 void SetAnsiCodePage(int codePage);
