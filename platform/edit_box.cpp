@@ -154,7 +154,11 @@ void EditBox::setFont(const FontSpec& font) {
     if (!inner) return;
     const QFont qfont = detail::ToQFont(font);
     inner->setProperty(FontRuleName, fontRule(qfont));
-    applyOwnSheet(inner);
+    // A box not styled yet and without colours of its own takes the font as its first-styled one,
+    // which later stylings keep: no sheet to parse per box (long lists create many boxes).
+    if (inner->testAttribute(Qt::WA_WState_Polished) || !inner->styleSheet().isEmpty() ||
+        !inner->property(ColourRuleName).toString().isEmpty())
+        applyOwnSheet(inner);
     // Styling may wait for the box's first show; the font holds from now on.
     inner->setFont(qfont);
 }

@@ -62,11 +62,13 @@ using detail::TimerCore;
 
 Timer::Timer() = default;
 Timer::~Timer() {
+    pending_.reset();
     core_.reset();
     window_.destroy();
 }
 
 bool Timer::create(const Window& parent, int id, WindowListener* listener) {
+    pending_.reset();
     core_.reset();
     window_.destroy();
     window_ = Window::createChild(WindowKind::Timer, parent, 0, 0, 0, 0, id, 0, listener);
@@ -78,7 +80,20 @@ bool Timer::create(const Window& parent, int id, WindowListener* listener) {
     return true;
 }
 
+bool Timer::createOnFirstStart(const Window& parent, int id, WindowListener* listener) {
+    core_.reset();
+    window_.destroy();
+    window_ = {};
+    pending_ = Pending{parent, id, listener};
+    return parent.exists();
+}
+
 void Timer::setInterval(int intervalMs) {
+    if (pending_ && intervalMs > 0) {
+        const Pending pending = *pending_;
+        pending_.reset();
+        create(pending.parent, pending.id, pending.listener);
+    }
     if (core_ && window_.exists()) core_->setInterval(intervalMs);
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/window.h"
 
@@ -24,14 +25,23 @@ public:
     Timer& operator=(const Timer&) = delete;
 
     bool create(const Window& parent, int id, WindowListener* listener);
+    // The same, but the window comes with the first start: most controls never start theirs, and
+    // a window each is a cost long lists feel. Until then window() does not exist.
+    bool createOnFirstStart(const Window& parent, int id, WindowListener* listener);
     [[nodiscard]] const Window& window() const { return window_; }
     // 0 stops; a positive interval starts or restarts.
     void setInterval(int intervalMs);
     [[nodiscard]] int interval() const;
 
 private:
+    struct Pending {
+        Window parent;
+        int id = 0;
+        WindowListener* listener = nullptr;
+    };
     Window window_;
     std::unique_ptr<detail::TimerCore> core_;
+    std::optional<Pending> pending_;
 };
 
 // A timer without a window, ticking on the UI thread.

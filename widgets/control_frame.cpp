@@ -82,7 +82,7 @@ bool ControlFrame::Create(const plat::Window& parent, int x, int y, int width, i
     plat::InitToolTips(0x008000, plat::DesignToPixels(3));
     const plat::Rect client = window_.clientRect();
     face_.create(window_, 0, 0, client.width(), client.height(), layout_.faceId, 0, this, layout_.mode);
-    if (layout_.timerId != 0) timer_.create(window_, layout_.timerId, this);
+    if (layout_.timerId != 0) timer_.createOnFirstStart(window_, layout_.timerId, this);
     surface_.create(window_, 0, 0, client.width(), client.height(), layout_.surfaceId, plat::style::Visible,
                     this, layout_.mode);
     OnCreated();

@@ -50,8 +50,9 @@ struct FrameLayout {
 };
 
 // The frame every owner-drawn control is built on: its own container window (given id) holding a
-// hidden back-buffered face (101) on which everything is drawn, a timer child (102) and the visible
-// surface (103) that shows the face's picture and receives mouse, keys, focus and the tooltip.
+// hidden back-buffered face (101) on which everything is drawn, a timer child (102, made when the
+// timer first starts) and the visible surface (103) that shows the face's picture and receives
+// mouse, keys, focus and the tooltip.
 //
 // Two phases: the object is constructed long before its window exists; Create makes the windows.
 // A copy carries the values (state, colours, tags) and no windows. Derived classes override the
@@ -77,7 +78,7 @@ public:
     ~ControlFrame() override;
 
     // Creates the windows as a child of `parent`; a width or height below 0 takes the default
-    // size. Order: container, children (face, timer, surface), created, laid out, shown.
+    // size. Order: container, children (face, surface), created, laid out, shown.
     bool Create(const plat::Window& parent, int x, int y, int width, int height, int id);
     void Destroy();
     [[nodiscard]] bool WindowExists() const { return window_.exists(); }

@@ -96,7 +96,8 @@ TEST(ControlFrame, CreatesChildrenAndDrawsAfterFirstShow) {
     EXPECT_EQ(control.window().clientRect().width(), control.DefaultWidth());
     EXPECT_EQ(control.window().findChild(ControlFrame::FaceId), control.face().window());
     EXPECT_EQ(control.window().findChild(ControlFrame::SurfaceId), control.surface().window());
-    EXPECT_TRUE(control.window().findChild(ControlFrame::TimerId).exists());
+    // The timer's window waits for the timer's first start.
+    EXPECT_FALSE(control.window().findChild(ControlFrame::TimerId).exists());
     EXPECT_FALSE(control.face().window().isVisible());
     EXPECT_TRUE(control.surface().window().isVisible());
     EXPECT_EQ(control.paints, 0);
@@ -197,9 +198,17 @@ TEST(ControlFrame, RoutesSurfaceInputAndTimerTicks) {
     QTest::mouseClick(widgetOf(control.surface().window()), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(control.mouse.size(), 2u);
 
+    control.timer().setInterval(0);
+    EXPECT_FALSE(control.window().findChild(ControlFrame::TimerId).exists());
     control.timer().setInterval(50);
+    EXPECT_EQ(control.window().findChild(ControlFrame::TimerId), control.timer().window());
     time.advance(120);
     EXPECT_EQ(control.ticks, 2);
+    control.timer().setInterval(0);
+    // Stopped and started again, it ticks from the same window.
+    control.timer().setInterval(50);
+    time.advance(60);
+    EXPECT_EQ(control.ticks, 3);
     control.timer().setInterval(0);
     form.destroy();
 }
