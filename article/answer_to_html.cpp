@@ -1,5 +1,6 @@
 #include "article/answer_to_html.h"
 
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -134,10 +135,11 @@ bool StartsBareText(const unsigned char* s, size_t n) {
     return true;
 }
 
-// Whether any byte of an eight-byte chunk of ASCII equals `byte`.
-constexpr bool ChunkHasByte(uint64_t chunk, unsigned char byte) {
+// The high bit of every byte of an eight-byte chunk of ASCII that equals `byte`; above the lowest
+// such byte a borrow can mark others too, so only the lowest mark is exact.
+constexpr uint64_t BytesEqual(uint64_t chunk, unsigned char byte) {
     const uint64_t x = chunk ^ (0x0101010101010101ull * byte);
-    return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+    return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
 }
 
 // Makes room in `out` for `need` more code units after `o`; returns where `o` now points.
@@ -227,13 +229,20 @@ WideText DecodeMarkedHtml(std::string_view html) {
         }
         *o++ = static_cast<char16_t>(b);
         ++i;
-        // Runs of ASCII without a line end or a tag, eight bytes at a time.
+        // Runs of ASCII eight bytes at a time, up to the next line end or tag.
         while (i + 8 <= n) {
             uint64_t chunk;
             std::memcpy(&chunk, s + i, sizeof chunk);
-            if ((chunk & 0x8080808080808080ull) != 0 || ChunkHasByte(chunk, '\n') || ChunkHasByte(chunk, '<'))
-                break;
+            if ((chunk & 0x8080808080808080ull) != 0) break;
             for (int k = 0; k < 8; ++k) o[k] = static_cast<char16_t>(s[i + k]);
+            const uint64_t stops = BytesEqual(chunk, '\n') | BytesEqual(chunk, '<');
+            if (stops != 0) {
+                // The bytes before the first stop are taken; the stop itself is the loop's.
+                const int taken = std::countr_zero(stops) / 8;
+                o += taken;
+                i += static_cast<size_t>(taken);
+                break;
+            }
             o += 8;
             i += 8;
         }

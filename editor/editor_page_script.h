@@ -5,6 +5,8 @@
 // The scripts the web page editor runs in its KindEditor page, and the text rules around them.
 namespace EditorPageScript {
 
+// What the page logs once KindEditor has made its editor (toolbar and editing area).
+inline const WideText EditorCreatedNotice = u"korvane-editor-created";
 // The toolbar's table button exists once KindEditor has built the editor.
 inline const WideText ReadinessTest = u"document.querySelector('[data-name=\"table\"]').outerHTML;";
 // The article as KindEditor gives it, without its depth indents for a deeply nested one.

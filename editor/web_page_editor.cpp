@@ -68,6 +68,12 @@ bool rg_KorvaneWangYeBianJiQiLei::Create(const plat::Window& parent, int x, int 
     // Tested outside the browser's notice: the test waits for a script answer.
     Browser.setLoadFinishedHandler(
         [this](bool) { plat::PostWindowMessage(window_, PageLoadedMessage, 0, 0); });
+    // The page says so itself as soon as its editor exists, before the rest of the page (its
+    // styles and pictures) has loaded: no test needs to ask it.
+    Browser.setPageNoticeHandler([this](const WideText& notice) {
+        if (notice == EditorPageScript::EditorCreatedNotice)
+            plat::PostWindowMessage(window_, EditorCreatedMessage, 0, 0);
+    });
     SourceSwitchBox.SetText(u"源代码");
     if (SourceSwitchBox.checked) {
         SourceSwitchBox.checked = 0;
@@ -126,7 +132,8 @@ void rg_KorvaneWangYeBianJiQiLei::OnResized() {
 
 void rg_KorvaneWangYeBianJiQiLei::OnBrowserReady(const plat::Window& sender) {
     if (!(sender == Browser.window())) return;
-    // The readiness test starts when the page reports itself loaded (PageLoadedMessage).
+    // Ready when the page says its editor was made (EditorCreatedMessage), or when the readiness
+    // test passes once the page reports itself loaded (PageLoadedMessage).
     if (PathExists(PagePath)) Browser.navigateToFile(PagePath);
     BrowserCreatedFlag = 1;
 }
@@ -140,16 +147,20 @@ void rg_KorvaneWangYeBianJiQiLei::PollReady(const plat::Window& sender) {
         PollTimer.setInterval(PollIntervalMs);
         return;
     }
+    becomeReady();
+}
+
+void rg_KorvaneWangYeBianJiQiLei::becomeReady() {
     const bool firstTime = ReadyFlag == 0;
     ReadyFlag = 1;
+    // Ready from here on, also while the held-back article is being set below (which dispatches
+    // messages, a UI dump among them).
+    if (firstTime) readyAtMs_ = MsSinceProcessStart();
     if (!HeldBackHtml.isEmpty() && !sourceMode()) {
         SetHtmlByScript(HeldBackHtml);
         HeldBackHtml.clear();
     }
-    if (firstTime) {
-        readyAtMs_ = MsSinceProcessStart();
-        if (readyObserver_) readyObserver_();
-    }
+    if (firstTime && readyObserver_) readyObserver_();
 }
 
 void rg_KorvaneWangYeBianJiQiLei::SetHtml(const WideText& html) {
@@ -379,6 +390,10 @@ intptr_t rg_KorvaneWangYeBianJiQiLei::onMessage(const plat::Window& window, uint
     if (!(window == window_)) return 0;
     // Once ready the page stays ready: a later load (the renderer restarted) needs no test.
     if (message == PageLoadedMessage && ReadyFlag == 0) PollReady(PollTimer.window());
+    if (message == EditorCreatedMessage && ReadyFlag == 0) {
+        PollTimer.setInterval(0);
+        becomeReady();
+    }
     return 0;
 }
 

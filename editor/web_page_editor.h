@@ -30,6 +30,8 @@ public:
     static constexpr int PollIntervalMs = 100;
     // Posted to the component's own window whenever the browser finished loading the page.
     static constexpr uint32_t PageLoadedMessage = 0x0400 + 103;
+    // Posted to the component's own window when the page said that its editor was made.
+    static constexpr uint32_t EditorCreatedMessage = 0x0400 + 104;
     // Waits of the page's work: a base plus a time per 1,000 code units of the article, generous
     // enough for a loaded machine.
     static constexpr int64_t PendingWriteBaseMs = 20'000;
@@ -105,6 +107,8 @@ private:
     [[nodiscard]] std::optional<WideText> readPage(const WideText& script, int waitMs);
     void awaitPendingWrite();
     void focusPage();
+    // The page's editor can be used from now on: the held-back article goes in, the observer hears it.
+    void becomeReady();
 
     int32_t onSwitchClicked(ObjectBase* sender, int32_t extra);
     void onResized(const plat::Window& window, int width, int height) override;

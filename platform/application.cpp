@@ -9,6 +9,7 @@
 #include <QThread>
 #include <cstdlib>
 
+#include "platform/browser_engine_flags.h"
 #include "platform/native_widget.h"
 #include "platform/outside_world.h"
 #include "platform/ui_thread.h"
@@ -27,6 +28,9 @@ void prepareEnvironment() {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     // Chromium refuses to start its sandbox as root.
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    const std::string flags = BrowserEngineFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(),
+                                                 qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"));
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(flags));
     // WebEngine shares its GL context with the widgets; it must be set before the application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }

@@ -40,6 +40,7 @@ bool DrawingSurface::State::ensureImage() {
     if (width <= 0 || height <= 0) return false;
     image = QImage(width, height, QImage::Format_ARGB32);
     image.fill(ToQColor(background));
+    opaque = true;
     return true;
 }
 
@@ -192,8 +193,15 @@ const std::vector<std::string>& DrawingSurface::recording() const {
 
 void DrawingSurface::clear() {
     const PrimitiveScope scope(*state_, "clear", [&] { return "bg=" + hexColour(state_->background); });
-    if (!state_->ensureImage()) return;
-    state_->image.fill(ToQColor(state_->background));
+    // A new buffer starts in the background colour; one still shared with another surface (copyTo)
+    // is overwritten whole: a new one, not a copy of pixels about to be filled over.
+    if (state_->image.isNull()) {
+        if (!state_->ensureImage()) return;
+    } else {
+        if (!state_->image.isDetached()) state_->image = QImage(state_->image.size(), state_->image.format());
+        state_->image.fill(ToQColor(state_->background));
+        state_->opaque = true;
+    }
     present();
 }
 
@@ -353,11 +361,13 @@ void DrawingSurface::copyTo(DrawingSurface& other) const {
     if (state_->image.size() == QSize(target.width, target.height)) {
         // Both show the same pixels until either draws again: one buffer, not two.
         target.image = state_->image;
+        target.opaque = state_->opaque;
     } else {
         if (!target.ensureImage()) return;
         QPainter p(&target.image);
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(0, 0, state_->image);
+        target.opaque = target.opaque && state_->opaque;
     }
     other.present();
 }
@@ -376,6 +386,7 @@ void DrawingSurface::drawCaptured(const Bitmap& bitmap) {
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(0, 0, imageOf(bitmap));
     p.end();
+    if (imageOf(bitmap).hasAlphaChannel()) state_->opaque = false;
     present();
 }
 

@@ -16,6 +16,9 @@ struct DrawingSurface::State {
     QImage image;
     int width = 0;
     int height = 0;
+    // Every pixel of the buffer is opaque: it starts filled with the (opaque) background and the
+    // primitives draw over it. Only a bitmap copied in as it is (drawCaptured) can make it less.
+    bool opaque = true;
     // Set while the owner put off drawing; runs before the buffer is shown, captured or read.
     std::function<void()> deferredPaint;
     bool paintingDeferred = false;  // inside deferredPaint: the window shows the buffer right after

@@ -257,8 +257,18 @@ void NativeWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const int inset = ref_->clientOffset();
     if (ref_->surface) {
-        painter.fillRect(rect(), ToQColor(ref_->surface->background));
-        if (!ref_->surface->image.isNull()) painter.drawImage(inset, inset, ref_->surface->image);
+        const QImage& image = ref_->surface->image;
+        // An opaque buffer over the whole window hides the background: it is copied, not blended
+        // over a fill nobody sees (the largest windows are the panels, megabytes each).
+        const bool covers = !image.isNull() && ref_->surface->opaque &&
+                            QRect(inset, inset, image.width(), image.height()).contains(rect());
+        if (covers) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+        } else {
+            painter.fillRect(rect(), ToQColor(ref_->surface->background));
+        }
+        if (!image.isNull()) painter.drawImage(inset, inset, image);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     } else if (ref_->paintsBackground) {
         painter.fillRect(rect(), ToQColor(ref_->background));
     }

@@ -29,10 +29,18 @@ size_t EncodeUtf8(std::u16string_view text, char* out) {
             continue;
         }
         if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
-            // Three bytes: CJK text, checked first.
-            *o++ = static_cast<char>(0xE0 | (c >> 12));
-            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+            // Three bytes: CJK text, checked first, with the run of it that follows.
+            while (true) {
+                o[0] = static_cast<char>(0xE0 | (c >> 12));
+                o[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                o[2] = static_cast<char>(0x80 | (c & 0x3F));
+                o += 3;
+                if (i + 1 >= n) break;
+                const uint32_t next = text[i + 1];
+                if (next < 0x800 || (next >= 0xD800 && next <= 0xDFFF)) break;
+                c = next;
+                ++i;
+            }
             continue;
         }
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {

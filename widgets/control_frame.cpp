@@ -107,23 +107,35 @@ void ControlFrame::Destroy() {
     shownOnce_ = false;
 }
 
+void ControlFrame::paintNow() {
+    plat::DeferPaint(face_, {});
+    plat::DeferPaint(surface_, {});
+    if (!shownOnce_ || !window_.exists()) return;
+    Paint(face_);
+    face_.copyTo(surface_);
+}
+
+void ControlFrame::deferPaint() {
+    plat::DeferPaint(face_, [this] { paintNow(); });
+    plat::DeferPaint(surface_, [this] { paintNow(); });
+}
+
 void ControlFrame::Redraw() {
-    const auto paintNow = [this] {
-        plat::DeferPaint(face_, {});
-        plat::DeferPaint(surface_, {});
-        if (!shownOnce_ || !window_.exists()) return;
-        Paint(face_);
-        face_.copyTo(surface_);
-    };
     if (!shownOnce_ || !window_.exists()) return;
     // Out of sight (a row scrolled away) the painting waits until the surface is painted on screen,
     // captured or read: long lists then cost neither drawing nor buffers for the hidden rows.
     if (plat::IsClippedAway(surface_.window())) {
-        plat::DeferPaint(face_, paintNow);
-        plat::DeferPaint(surface_, paintNow);
+        deferPaint();
         return;
     }
     paintNow();
+}
+
+void ControlFrame::RedrawBeforeNextPaint() {
+    if (!shownOnce_ || !window_.exists()) return;
+    deferPaint();
+    // Out of sight (a row scrolled away) it paints when it comes into view; no request for it.
+    if (!plat::IsClippedAway(surface_.window())) surface_.window().invalidate();
 }
 
 void ControlFrame::layoutSurfaces(int width, int height) {
@@ -142,7 +154,9 @@ void ControlFrame::onShown(const plat::Window& window, bool first) {
     if (window != window_) return;
     shownOnce_ = true;
     OnShown(first);
-    Redraw();
+    // Drawn when it first paints: a form showing all its controls at once draws each once, after
+    // its owner has placed everything, not once now and again for every later change.
+    RedrawBeforeNextPaint();
 }
 
 bool ControlFrame::onMouse(const plat::Window& window, const plat::MouseEvent& event) {

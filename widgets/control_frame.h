@@ -89,6 +89,10 @@ public:
     // Paints the face and copies it onto the visible surface; nothing before the first show or
     // while the window does not exist.
     void Redraw();
+    // Redraw put off until the control next paints on screen (or its pixels are captured or its
+    // recording read): a burst of changes, such as an owner placing many children on it, costs one
+    // drawing instead of one each.
+    void RedrawBeforeNextPaint();
     [[nodiscard]] bool ShownOnce() const { return shownOnce_; }
 
     [[nodiscard]] plat::Window& window() { return window_; }
@@ -132,6 +136,8 @@ private:
         return window == surface_.window() || window == face_.window();
     }
     void layoutSurfaces(int width, int height);
+    void paintNow();
+    void deferPaint();
 
     int designWidth_;
     int designHeight_;

@@ -80,7 +80,8 @@ void rg_KorvaneBiaoQian3::OnCreated() {
 }
 
 void rg_KorvaneBiaoQian3::onChildPlaced(const plat::Window& w, const plat::Window& child) {
-    if (w == window() && child != face().window() && child != surface().window()) Redraw();
+    // A child placed on the label can shorten its text; owners place many in a row.
+    if (w == window() && child != face().window() && child != surface().window()) RedrawBeforeNextPaint();
 }
 
 int32_t rg_KorvaneBiaoQian3::textRoomRight(int32_t textLeft, int32_t rowHeight) {

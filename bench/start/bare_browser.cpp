@@ -10,11 +10,15 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/browser_engine_flags.h"
 #include "util/process_clock.h"
 
 int main(int argc, char** argv) {
-    // As the workbench prepares it: no sandbox as root, GL contexts shared.
+    // As the workbench prepares it: no sandbox as root (and then no zygote), GL contexts shared.
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(plat::BrowserEngineFlags(
+                                              qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(),
+                                              qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const QString page =

@@ -9,6 +9,10 @@ KindEditor.ready(function (K) {
         // Only the tags and attributes KindEditor knows survive, so no event handler reaches the page.
         filterMode: true,
         resizeType: 0,
+        // The program waits for this line to know that the editor can be used.
+        afterCreate: function () {
+            console.info('korvane-editor-created');
+        },
         // KindEditor's own font list names no family installed here and no generic one, so headings
         // fell back to a serif face; the sample article indents its paragraphs by two characters.
         cssData: 'body, td { font-family: "sans serif", tahoma, verdana, helvetica, "Noto Sans CJK SC", ' +

@@ -35,6 +35,7 @@ struct BrowserCore {
     QPointer<QWebEnginePage> page;
     std::function<void(const WideText&)> scriptObserver;
     std::function<void(const WideText&)> consoleObserver;
+    std::function<void(const WideText&)> pageNoticeHandler;
     std::function<void(bool)> loadFinishedHandler;
     QUrl expectedAddress;  // the one page the main frame may show
     uint64_t uncaughtErrors = 0;
@@ -62,6 +63,11 @@ protected:
         if (level == ErrorMessageLevel && message.startsWith(QLatin1String("Uncaught")))
             ++core->uncaughtErrors;
         if (core->consoleObserver) core->consoleObserver(FromQString(message));
+        if (level == InfoMessageLevel && core->pageNoticeHandler) {
+            // The handler may destroy the browser, and this page with it.
+            const auto handler = core->pageNoticeHandler;
+            handler(FromQString(message));
+        }
     }
 
     // A file dropped on the page, or a link followed, would replace the editor page and leave the
@@ -232,6 +238,10 @@ void BrowserWindow::focus() {
 
 void BrowserWindow::paste() {
     if (core_->page && window_.exists()) core_->page->triggerAction(QWebEnginePage::Paste);
+}
+
+void BrowserWindow::setPageNoticeHandler(std::function<void(const WideText&)> handler) {
+    core_->pageNoticeHandler = std::move(handler);
 }
 
 void BrowserWindow::setScriptObserver(std::function<void(const WideText&)> observer) {

@@ -51,6 +51,11 @@ public:
     void focus();
     void paste();
 
+    // Called (on the UI thread) with the text of every information message a script of the page
+    // logs (console.info or console.log): how a page of ours tells the program that something
+    // happened before the page as a whole has loaded.
+    void setPageNoticeHandler(std::function<void(const WideText&)> handler);
+
     // For tests: sees every script before it runs, and every console message of the page.
     void setScriptObserver(std::function<void(const WideText&)> observer);
     void setConsoleObserver(std::function<void(const WideText&)> observer);

@@ -3,6 +3,10 @@
 #include <QTest>
 #include <QWidget>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "editor/editor_page_script.h"
@@ -12,6 +16,7 @@
 #include "platform/browser/browser_window.h"
 #include "support/loopback_http_server.h"
 #include "support/platform_test_application.h"
+#include "util/file_basics.h"
 #include "util/text_helpers.h"
 #include "widgets/window_helpers.h"
 
@@ -32,20 +37,65 @@ TEST_F(EditorFixture, UntouchedPageShowsTheInitialText) {
     EXPECT_EQ(editor->Browser.address(), editor->PagePath);
 }
 
-// The page's load starts with the editor and its end is what starts the readiness test: a page
-// that is ready when it has loaded is tested once, and the moment it became ready is kept and told.
-TEST_F(EditorFixture, ReadinessComesFromThePageLoad) {
+// The page's load starts with the editor, and the page itself says when its editor exists: ready
+// without a test script, the moment kept and told once, the held-back article in the page.
+TEST_F(EditorFixture, ReadinessComesFromThePagesOwnNotice) {
     int told = 0;
-    editor->SetReadyObserver([&told] { ++told; });
+    std::optional<WideText> articleWhenTold;
+    editor->SetReadyObserver([&] {
+        ++told;
+        articleWhenTold = editor->GetHtml();
+    });
     EXPECT_EQ(editor->ReadyAtMs(), -1);
+    editor->SetHtml(u"<p>held</p>");
     createEditor();
     ASSERT_TRUE(PumpUntil([this] { return editor->ReadyFlag == 1; }, ReadyTimeoutMs)) << "page never ready";
-    EXPECT_EQ(countScripts(EditorPageScript::ReadinessTest), 1);
+    EXPECT_EQ(countScripts(EditorPageScript::ReadinessTest), 0);
     EXPECT_EQ(told, 1);
     EXPECT_GT(editor->ReadyAtMs(), 0);
-    // Another load of the same page (the renderer restarted) neither tests nor tells again.
+    EXPECT_EQ(articleWhenTold, std::optional<WideText>(u"<p>\r\n\theld\r\n</p>"));
+    // Another load of the same page (the renderer restarted) says so again: no test, no second telling.
+    const int64_t readyAt = editor->ReadyAtMs();
     editor->Browser.navigateToFile(editor->PagePath);
     PumpFor(1500);
+    EXPECT_EQ(countScripts(EditorPageScript::ReadinessTest), 0);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(editor->ReadyAtMs(), readyAt);
+}
+
+// A page that says nothing is still found ready: the end of its load starts the readiness test,
+// which runs once.
+TEST_F(EditorFixture, SilentPageIsFoundReadyByTheTestAfterItsLoad) {
+    const std::string folder = ToUtf8(GetProgramFolder()) + "kindeditor/";
+    {
+        std::ifstream in(folder + "korvane-editor.js");
+        std::stringstream script;
+        script << in.rdbuf();
+        std::string silent = script.str();
+        const std::string notice = "console.info('korvane-editor-created');";
+        const size_t at = silent.find(notice);
+        ASSERT_NE(at, std::string::npos);
+        silent.erase(at, notice.size());
+        std::ofstream(folder + "korvane-silent.js") << silent;
+        std::ifstream pageIn(folder + "Korvane.html");
+        std::stringstream page;
+        page << pageIn.rdbuf();
+        std::string silentPage = page.str();
+        const size_t scriptAt = silentPage.find("korvane-editor.js");
+        ASSERT_NE(scriptAt, std::string::npos);
+        silentPage.replace(scriptAt, std::string("korvane-editor.js").size(), "korvane-silent.js");
+        std::ofstream(folder + "Korvane-silent.html") << silentPage;
+    }
+    rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting(
+        [folder] { return FromUtf8(folder + "Korvane-silent.html"); });
+    int told = 0;
+    editor->SetReadyObserver([&told] { ++told; });
+    createEditor();
+    const bool ready = PumpUntil([this] { return editor->ReadyFlag == 1; }, ReadyTimeoutMs);
+    rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting(nullptr);
+    std::remove((folder + "korvane-silent.js").c_str());
+    std::remove((folder + "Korvane-silent.html").c_str());
+    ASSERT_TRUE(ready) << "page never ready";
     EXPECT_EQ(countScripts(EditorPageScript::ReadinessTest), 1);
     EXPECT_EQ(told, 1);
 }

@@ -160,6 +160,25 @@ TEST_F(SurfaceFixture, CopyToShowsTheSameFrame) {
         for (int x = 0; x < 20; ++x) ASSERT_EQ(a.pixel(x, y), b.pixel(x, y)) << x << "," << y;
 }
 
+// On screen a window shows its buffer; where a bitmap copied in as it is left see-through pixels, the
+// background shows through them.
+TEST_F(SurfaceFixture, ScreenShowsTheBufferAndTheBackgroundThroughIt) {
+    DrawingSurface visible;
+    ASSERT_TRUE(visible.create(form, 0, 30, 20, 20, 103, plat::style::Visible, nullptr));
+    visible.setBackground(Blue);
+    visible.fillRect(0, 0, 20, 20, Red);
+    EXPECT_EQ(visible.window().capture().colourAt(3, 3), Red);
+    Bitmap seeThrough(20, 20, Red);
+    seeThrough.setPixel(3, 3, 0x00000000);
+    visible.drawCaptured(seeThrough);
+    const Bitmap shown = visible.window().capture();
+    EXPECT_EQ(shown.colourAt(3, 3), Blue);
+    EXPECT_EQ(shown.colourAt(5, 5), Red);
+    // Cleared, the buffer is whole again.
+    visible.clear();
+    EXPECT_EQ(visible.window().capture().colourAt(3, 3), Blue);
+}
+
 TEST_F(SurfaceFixture, BufferFollowsTheWindowSize) {
     surface.window().moveSize(plat::KeepPosition, plat::KeepPosition, 30, 12);
     EXPECT_EQ(surface.size(), (plat::Size{30, 12}));

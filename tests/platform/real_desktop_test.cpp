@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "platform/application.h"
+#include "platform/browser_engine_flags.h"
 #include "platform/outside_world.h"
 #include "platform/popup_menu.h"
 #include "platform/system_helpers.h"
@@ -170,6 +171,8 @@ TEST(RealDesktop, LabelsDrawTextOnTheirBackground) {
 
 TEST(RealDesktop, SandboxIsOffOnlyForRoot) {
     EXPECT_EQ(qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"), ::geteuid() == 0);
+    // Without the sandbox the engine starts no zygote either.
+    EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-zygote"), ::geteuid() == 0);
     EXPECT_EQ(QFontInfo(QFont(QStringLiteral("微软雅黑"))).family(), QStringLiteral("Noto Sans CJK SC"));
 }
 
@@ -195,4 +198,27 @@ TEST(RealDesktop, ToolTipLookIsSetOnlyWhenItChanges) {
     EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipText), QColor(0, 128, 0));
     EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("padding: 3px")));
     form.destroy();
+}
+
+// The zygote goes only with the sandbox, and a flag the user gave is kept as given.
+TEST(BrowserEngineFlags, NoZygoteOnlyWithoutTheSandbox) {
+    struct Case {
+        const char* flags;
+        bool sandboxDisabled;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", false, ""},
+        {"", true, "--no-zygote"},
+        {"--lang=de", true, "--lang=de --no-zygote"},
+        {"--lang=de ", true, "--lang=de --no-zygote"},
+        {"--no-sandbox", false, "--no-sandbox --no-zygote"},
+        {"--no-sandbox-and-more", false, "--no-sandbox-and-more"},
+        {"--no-zygote", true, "--no-zygote"},
+        {"--no-zygote-sandbox", true, "--no-zygote-sandbox --no-zygote"},
+        {"--disable-gpu", false, "--disable-gpu"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::BrowserEngineFlags(c.flags, c.sandboxDisabled), c.expected)
+            << "flags \"" << c.flags << "\" sandbox disabled " << c.sandboxDisabled;
 }

@@ -224,6 +224,8 @@ TEST_F(RadioGroupFixture, PressChecksOnlyThePressedMember) {
 // checked the selected index reads 0.
 TEST_F(RadioGroupFixture, SetSelectedIndexRedrawsOnlyChangedMembers) {
     group.SetSelectedIndex(0);
+    // The boxes as first painted on screen.
+    for (const auto& b : boxes) (void)b->surface().capture();
     for (const auto& b : boxes) b->face().setRecording(true);
     group.SetSelectedIndex(2);
     EXPECT_TRUE(boxes[1]->face().recording().empty());

@@ -104,8 +104,8 @@ TEST(ControlFrame, CreatesChildrenAndDrawsAfterFirstShow) {
 
     form.show(true);
     EXPECT_TRUE(control.ShownOnce());
-    EXPECT_GE(control.paints, 1);
     EXPECT_EQ(control.surface().capture().colourAt(5, 5), 0x3050A0u);
+    EXPECT_EQ(control.paints, 1);
 
     control.visualState = StatePressed;
     control.Redraw();
@@ -129,6 +129,25 @@ TEST(ControlFrame, CreatesChildrenAndDrawsAfterFirstShow) {
     form.destroy();
     EXPECT_FALSE(control.WindowExists());
     control.Redraw();
+}
+
+// Shown with its form, a control draws when it first paints on screen, once, however often it was
+// asked to draw before; what shows is its last state.
+TEST(ControlFrame, DrawsOnceAtItsFirstPaintAfterTheShow) {
+    plat::Window form = plat::Window::createForm(300, 200, nullptr);
+    SwatchControl control;
+    ASSERT_TRUE(control.Create(form, 10, 20, 100, 30, 5));
+    form.show(true);
+    EXPECT_EQ(control.paints, 0);
+    for (const int state : {StateHover, StatePressed, StateHover}) {
+        control.visualState = state;
+        control.RedrawBeforeNextPaint();
+    }
+    EXPECT_EQ(control.paints, 0);
+    const plat::Bitmap shown = form.capture();
+    EXPECT_EQ(control.paints, 1);
+    EXPECT_EQ(shown.colourAt(15, 25), 0x30A050u);
+    form.destroy();
 }
 
 // A control that lies outside its parent (a list row scrolled out of sight) has no buffers and is

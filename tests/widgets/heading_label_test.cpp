@@ -199,6 +199,22 @@ TEST_F(LabelFixture, MouseEventsAndZeroResize) {
     EXPECT_EQ(owner.log.back(), "moved 12,5 0");
 }
 
+// An owner placing many controls on a shown label (the window's layout does) costs one drawing of
+// the label, made when it next paints, not one per move; that drawing sees the last placement.
+TEST_F(LabelFixture, PlacingChildrenDrawsTheLabelOnceWhenItNextPaints) {
+    (void)label.surface().capture();
+    plat::Window child = plat::Window::createChild(plat::WindowKind::Container, label.window(), 0, 40, 20, 20,
+                                                   165, plat::style::Visible, nullptr);
+    label.face().setRecording(true);
+    for (int x = 10; x <= 200; x += 10) child.moveSize(x, 40, plat::KeepSize, plat::KeepSize);
+    child.moveSize(250, 0, plat::KeepSize, plat::KeepSize);
+    int drawings = 0;
+    for (const std::string& line : label.face().recording()) drawings += line.rfind("clear", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(drawings, 1);
+    label.face().setRecording(false);
+    child.destroy();
+}
+
 // A text longer than its room stops short of a button placed on the label's row and ends with "…",
 // at factors 1 and 1.5; when the button moves or hides, the label draws again around it; a short
 // text and a megabyte of title are drawn whole and cut.
