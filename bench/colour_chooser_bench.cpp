@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench_application.h"
 #include "platform/application.h"
 #include "platform/window.h"
 #include "widgets/colour_chooser.h"
@@ -16,24 +17,25 @@ namespace {
 
 using Chooser = rg_KorvaneYanSeXuanZeChuangKouLei;
 
-// One shown chooser for the whole run, offscreen.
+// One shown chooser for the whole run, offscreen, next to a form of its own.
 Chooser& sharedChooser() {
-    static std::unique_ptr<plat::Application> app = []() -> std::unique_ptr<plat::Application> {
-        if (plat::Application::exists()) return nullptr;
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "quorella_bench";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<plat::Application>(argc, argv);
+    struct Shared {
+        plat::Window anchor;
+        Chooser chooser;
+    };
+    static Shared* shared = [] {
+        EnsureBenchApplication();
+        auto* made = new Shared{plat::Window::createForm(100, 30, nullptr), {}};
+        made->anchor.show(true);
+        AtBenchEnd([made] {
+            made->chooser.form().destroy();
+            made->anchor.destroy();
+            delete made;
+        });
+        return made;
     }();
-    static plat::Window anchor = [] {
-        plat::Window w = plat::Window::createForm(100, 30, nullptr);
-        w.show(true);
-        return w;
-    }();
-    static Chooser chooser;
-    if (!chooser.form().exists()) chooser.ShowNextTo(anchor, -1);
-    return chooser;
+    if (!shared->chooser.form().exists()) shared->chooser.ShowNextTo(shared->anchor, -1);
+    return shared->chooser;
 }
 
 int32_t gridKey(Chooser& chooser) {

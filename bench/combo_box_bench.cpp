@@ -5,27 +5,16 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench_application.h"
 #include "platform/application.h"
 #include "widgets/combo_box.h"
 
 namespace {
 
-// One window framework for the run, shared with the other benchmarks of this program.
-void ensureApplication() {
-    static std::unique_ptr<plat::Application> app = []() -> std::unique_ptr<plat::Application> {
-        if (plat::Application::exists()) return nullptr;
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "quorella_bench";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<plat::Application>(argc, argv);
-    }();
-}
-
 // A list of `items` rows in a form tall enough for 20 of them, opened downward and redrawn with a
 // hot row.
 void BM_RedrawOpenList(benchmark::State& state) {
-    ensureApplication();
+    EnsureBenchApplication();
     const int itemCount = static_cast<int>(state.range(0));
     plat::Window form = plat::Window::createForm(300, 560, nullptr);
     form.show(true);

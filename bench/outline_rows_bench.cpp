@@ -17,23 +17,13 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "bench_application.h"
 #include "creation/outline.h"
 #include "platform/application.h"
 #include "platform/deferred_paint.h"
 #include "util/system_hooks.h"
 
 namespace {
-
-void ensureApplication() {
-    static std::unique_ptr<plat::Application> app = []() -> std::unique_ptr<plat::Application> {
-        if (plat::Application::exists()) return nullptr;
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "quorella_bench";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<plat::Application>(argc, argv);
-    }();
-}
 
 // The process's resident memory in KiB.
 double residentKiB() {
@@ -90,7 +80,7 @@ TextArray markedLines(int lines) {
 }
 
 std::unique_ptr<rg_ZhuChuangKouLei> openWindow(benchmark::State& state) {
-    ensureApplication();
+    EnsureBenchApplication();
     auto window = std::make_unique<rg_ZhuChuangKouLei>();
     if (!window->CreateForm()) {
         state.SkipWithError("main window not created");
@@ -191,7 +181,7 @@ struct BareRows {
 };
 
 void BM_BareQtRows(benchmark::State& state) {
-    ensureApplication();
+    EnsureBenchApplication();
     const int rows = static_cast<int>(state.range(0));
     BareRows bare;
     paintNow();
@@ -242,7 +232,7 @@ void BM_LayoutOutlineRows(benchmark::State& state) {
 BENCHMARK(BM_LayoutOutlineRows)->Arg(500)->Unit(benchmark::kMillisecond);
 
 void BM_BareQtRowsMove(benchmark::State& state) {
-    ensureApplication();
+    EnsureBenchApplication();
     BareRows bare;
     bare.build(static_cast<int>(state.range(0)));
     paintNow();

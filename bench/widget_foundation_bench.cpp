@@ -4,25 +4,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench_application.h"
 #include "platform/application.h"
 #include "platform/font.h"
 #include "widgets/icon_pack.h"
 #include "widgets/text_measure.h"
 
 namespace {
-
-// Fonts and SVG rendering need the window framework; one for the whole run, offscreen.
-void ensureApplication() {
-    static std::unique_ptr<plat::Application> app = []() -> std::unique_ptr<plat::Application> {
-        // Another benchmark of this run may have made the process's one already.
-        if (plat::Application::exists()) return nullptr;
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "quorella_bench";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<plat::Application>(argc, argv);
-    }();
-}
 
 TextExtentQuery realExtent() {
     static const plat::FontSpec font = [] {
@@ -36,7 +24,7 @@ TextExtentQuery realExtent() {
 
 // Every text is new: each measurement asks the font.
 void BM_MeasureTextCold(benchmark::State& state) {
-    ensureApplication();
+    EnsureBenchApplication();
     const TextExtentQuery extent = realExtent();
     WideText font = u"bench-cold, 11, 0, 0, 0, 0, 0";
     int64_t n = 0;
@@ -49,7 +37,7 @@ BENCHMARK(BM_MeasureTextCold);
 
 // The same texts again: two map lookups and a hash.
 void BM_MeasureTextWarm(benchmark::State& state) {
-    ensureApplication();
+    EnsureBenchApplication();
     const TextExtentQuery extent = realExtent();
     WideText font = u"bench-warm, 11, 0, 0, 0, 0, 0";
     std::vector<WideText> texts;
@@ -63,7 +51,7 @@ BENCHMARK(BM_MeasureTextWarm);
 // Rendering and encoding a 24 x 24 icon from its SVG (a new background every time, so the cache
 // never answers).
 void BM_IconFromSvg(benchmark::State& state) {
-    ensureApplication();
+    EnsureBenchApplication();
     ReloadIconPackForTesting(u"/nonexistent/Korvane.svgs");
     int32_t background = 0;
     for (auto _ : state) {
@@ -75,7 +63,7 @@ BENCHMARK(BM_IconFromSvg);
 
 // The same request answered from a cache holding the program's icons at a few sizes.
 void BM_IconFromCache(benchmark::State& state) {
-    ensureApplication();
+    EnsureBenchApplication();
     ReloadIconPackForTesting(u"/nonexistent/Korvane.svgs");
     for (int id = 500; id <= 523; ++id)
         for (int size : {16, 24, 32}) benchmark::DoNotOptimize(RenderResourceIcon(id, size, size));
