@@ -14,7 +14,7 @@ const WideText MainWindowTitle = u"Korvane·Quorella v[版本名称] 支持 Deep
 }  // namespace
 
 rg_ZhuChuangKouLei::rg_ZhuChuangKouLei() {
-    setMemberDefaults();
+    configureMembers();
 }
 
 rg_ZhuChuangKouLei::~rg_ZhuChuangKouLei() {
@@ -22,30 +22,9 @@ rg_ZhuChuangKouLei::~rg_ZhuChuangKouLei() {
     detachEvents();
 }
 
-void rg_ZhuChuangKouLei::setMemberDefaults() {
+void rg_ZhuChuangKouLei::configureMembers() {
     // The window's own receiver, through which every control reaches its handlers.
     EventReceiver* receiver = formReceiver();
-    // Fields.
-    DisclaimerText = ::DisclaimerText;
-    LeftPaneHidden = 1;
-    EditorEnlarged = 0;
-    CreationPanelLeft = 0;
-    OutlineAddIcon = 509;
-    OutlineDeleteIcon = 507;
-    ExpansionStopRequested = 0;
-    ExpansionRunning = 0;
-    InsertedPictureCount = 0;
-    PlannedPictureCount = 0;
-    PictureStopRequested = 0;
-    ToolIndex = 0;
-    DefinitionItemColour = 0;
-    AppliedLeftPaneHidden = 0;
-    ReferenceDocument = SampleReferenceDocument;
-    SelectionPictureWidth = 0;
-    SelectionPictureHeight = 0;
-    PictureBoxState = 0;
-    RelayHolderWidth = 523;
-    RelayHolderHeight = 236;
     // Title; the banner fills in the version.
     SetTitle(MainWindowTitle);
     // Maximise, minimise, system menu, resizable; Esc does not close the main window.

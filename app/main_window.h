@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/program_texts.h"
 #include "creation/ai_record.h"
 #include "editor/web_page_editor.h"
 #include "pictures/picture_display_window.h"
@@ -45,7 +46,7 @@ public:
 
     rg_KorvaneWangYeBianJiQiLei ArticleEditor;
     rg_KorvanePinPaiHengFuLei1 BrandBanner;
-    WideText DisclaimerText;
+    WideText DisclaimerText = ::DisclaimerText;
     rg_KorvaneBiaoQian3 CreationPanel;
     rg_KorvaneAnNiu1 KeywordButton;
     rg_KorvaneZuGeKuang1 KeywordBox;
@@ -132,15 +133,15 @@ public:
     rg_KorvaneXuNiRongQiLei ToolbarLayout;
     rg_KorvaneXuNiRongQiLei TopicLayout;
     rg_KorvaneXuNiRongQiLei CreationLayout;
-    int32_t LeftPaneHidden = 0;
+    int32_t LeftPaneHidden = 1;
     int32_t EditorEnlarged = 0;
     int32_t CreationPanelLeft = 0;
     rg_KorvaneAILei AiRecord;
     ObjectArray<rg_KorvaneZuGeKuang1> OutlineValueBoxes;
     ObjectArray<rg_KorvaneAnNiu1> OutlineAddButtons;
     ObjectArray<rg_KorvaneAnNiu1> OutlineDeleteButtons;
-    int32_t OutlineAddIcon = 0;
-    int32_t OutlineDeleteIcon = 0;
+    int32_t OutlineAddIcon = 509;  // icon resources of the outline rows' buttons
+    int32_t OutlineDeleteIcon = 507;
     int32_t ExpansionStopRequested = 0;
     int32_t ExpansionRunning = 0;
     rg_KorvaneXianChengChiLei ArticlePool;
@@ -162,7 +163,7 @@ public:
     TextArray RequirementsHistory;
     int32_t DefinitionItemColour = 0;
     int32_t AppliedLeftPaneHidden = 0;
-    WideText ReferenceDocument;
+    WideText ReferenceDocument = SampleReferenceDocument;
     rg_KorvaneYiRuYiChuShiJianLei PictureHover;
     ByteBuffer SelectionPictureBytes;
     plat::Bitmap SelectionPictureBitmap;
@@ -173,8 +174,9 @@ public:
     int32_t PictureBoxState = 0;
     rg_XianShiTuPianChuangKouLei PictureWindow;
     ::RelayHolder RelayHolder;
-    int32_t RelayHolderWidth = 0;
-    int32_t RelayHolderHeight = 0;
+    // The relay card's size: design pixels until the first activation scales it.
+    int32_t RelayHolderWidth = 523;
+    int32_t RelayHolderHeight = 236;
 
     // (int)(1320 x DpiScale + 0.5) x (int)(720 x DpiScale + 0.5): the client area.
     int DefaultWidth() const override;
@@ -213,7 +215,7 @@ public:
     };
     [[nodiscard]] OutlineRowGeometry MeasureOutlineRows(int rowCount);
 
-    // Wired in the member defaults.
+    // Bound in the constructor.
     int32_t OnPictureTask(ObjectBase* sender, int32_t extra, intptr_t int1, intptr_t int2, intptr_t int3,
                           const WideText& text1, const WideText& text2, const WideText& text3);
     int32_t OnTipBoxStayOpen(ObjectBase* sender, int32_t extra);
@@ -342,7 +344,8 @@ private:
     void buildRosterControl(const RosterRow& row);
 
 private:
-    void setMemberDefaults();
+    // The title, form options, layout records and the sub-objects' event bindings.
+    void configureMembers();
     void bindControlEvents();
     void closeResultPopup();
     void togglePopup(ShapeBox& popup, const rg_KorvaneAnNiu1& button, bool abovePictureButton);

@@ -59,7 +59,7 @@ void BindPictureBox(::PictureBox& box, EventReceiver* receiver) {
 
 void rg_ZhuChuangKouLei::bindControlEvents() {
     // Control by control in declaration order; a kind's controls share its bindings. The pools,
-    // the tip box, the hover detectors and the relay are wired in the member defaults.
+    // the tip box, the hover detectors and the relay are wired in the constructor.
     EventReceiver* receiver = formReceiver();
     for (const RosterRow& row : MainWindowRoster()) {
         if (row.kind == MemberKind::OutlineRows) continue;  // each row binds its own when made
