@@ -1,5 +1,5 @@
-// quorella_bench's main(): the benchmarks, then the window framework ends in the order the browser
-// engine needs, so that the program exits 0.
+// quorella_bench's main(): the environment its windows need, the benchmarks, then the window
+// framework ends in the order the browser engine needs, so that the program exits 0.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench_application.h"
+#include "bench_environment.h"
 #include "platform/application.h"
 
 namespace {
@@ -37,6 +38,8 @@ void AtBenchEnd(std::function<void()> release) {
 }
 
 int main(int argc, char** argv) {
+    // Outlives the window framework: its data folder goes last.
+    const bench::WindowBenchEnvironment environment;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -21,6 +21,7 @@
 #include "creation/outline.h"
 #include "platform/application.h"
 #include "platform/deferred_paint.h"
+#include "relay/relay_address.h"
 #include "util/system_hooks.h"
 
 namespace {
@@ -79,8 +80,11 @@ TextArray markedLines(int lines) {
     return ParseOutlineAnswer(answer, u"春天", true);
 }
 
+// The whole main window; its boxes are answered by the dialog seam (bench_environment.h) and the
+// relay is not reached (port 9 on loopback refuses at once), whatever runs on this machine.
 std::unique_ptr<rg_ZhuChuangKouLei> openWindow(benchmark::State& state) {
     EnsureBenchApplication();
+    SetRelayTestOverride(9, u"http://127.0.0.1:9/qxr.txt");
     auto window = std::make_unique<rg_ZhuChuangKouLei>();
     if (!window->CreateForm()) {
         state.SkipWithError("main window not created");

@@ -5,22 +5,21 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "bench/bench_environment.h"
 #include "platform/application.h"
 #include "relay/relay_address.h"
 #include "util/system_hooks.h"
 
 namespace {
 
-// The whole window, offscreen; its boxes are answered by the dialog seam and the relay is not
-// reached (port 9 on loopback refuses at once).
+// The whole window, offscreen; its boxes are answered by the dialog seam (bench_environment.h) and
+// the relay is not reached (port 9 on loopback refuses at once).
 // Torn down by main(), in the order WebEngine needs: the window with its browser, then the application.
 std::unique_ptr<plat::Application> app;
 std::unique_ptr<rg_ZhuChuangKouLei> window;
 
 rg_ZhuChuangKouLei& Window() {
     if (!window) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        setenv("QUORELLA_DIALOG_LOG", "/dev/null", 0);
         static int argc = 1;
         static char name[] = "quorella_window_bench";
         static char* argv[] = {name, nullptr};
@@ -65,6 +64,8 @@ BENCHMARK(BM_LayoutOnResize1600x900)
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Outlives the window and the framework: its data folder goes last.
+    const bench::WindowBenchEnvironment environment;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

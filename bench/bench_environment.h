@@ -1,0 +1,41 @@
+#pragma once
+// What a benchmark program that opens the workbench's windows sets up for itself, so that it runs
+// from a bare environment and ends by itself: the offscreen platform unless another is chosen, the
+// workbench's boxes (the disclaimer of a first start among them) answered by the dialog seam instead
+// of waiting for a user, and a data folder of its own (settings, relay log, pictures) that goes at
+// the end. Variables the caller set are kept.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace bench {
+
+class WindowBenchEnvironment {
+public:
+    WindowBenchEnvironment() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        setenv("QUORELLA_DIALOG_LOG", "/dev/null", 0);
+        const char* dataFolder = getenv("QUORELLA_DATA_DIR");
+        if (dataFolder && *dataFolder) return;
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "quorella-bench-XXXXXX").string();
+        if (ec || !mkdtemp(pattern.data())) return;
+        folder_ = pattern;
+        setenv("QUORELLA_DATA_DIR", folder_.c_str(), 1);
+    }
+    ~WindowBenchEnvironment() {
+        if (folder_.empty()) return;
+        unsetenv("QUORELLA_DATA_DIR");
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    WindowBenchEnvironment(const WindowBenchEnvironment&) = delete;
+    WindowBenchEnvironment& operator=(const WindowBenchEnvironment&) = delete;
+
+private:
+    std::string folder_;
+};
+
+}  // namespace bench
