@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks scripts/setup.sh, scripts/run.sh, widget_shots' arguments and the README's folders without a
-# network or root: package tools are replaced by recording stand-ins, ports are ephemeral.
+# Checks scripts/setup.sh, scripts/run.sh, widget_shots' arguments, the README's folders and the pages
+# it links without a network or root: package tools are replaced by recording stand-ins, ports are
+# ephemeral.
 # usage: scripts_test.sh SOURCE_DIR RELAY_EXECUTABLE WIDGET_SHOTS_EXECUTABLE
 set -uo pipefail
 src=$1
@@ -235,6 +236,21 @@ while read -r folder; do
 done < <(grep -o '`[a-z_/]*/`' "$src/README.md" | tr -d '`' | grep -vx 'build/' | sort -u)
 check "CI runs the README's test command" contains "$src/.ci/run" "exec ./scripts/test.sh"
 check "the README gives the test command" contains "$src/README.md" "    ./scripts/test.sh"
+
+# ---------------------------------------------------------------- ARCHITECTURE.md, bench/README.md
+# The pages a newcomer reads stay true to the tree: every file or folder they name exists, and the
+# architecture page explains every rg_ class the code keeps.
+architecture=$src/ARCHITECTURE.md
+check "the README links the architecture page" contains "$src/README.md" "(ARCHITECTURE.md)"
+check "the README links the benchmarks' page" contains "$src/README.md" "(bench/README.md)"
+while read -r path; do
+  check "the path $path that a page names exists" [ -e "$src/$path" ]
+done < <(grep -oh '`[A-Za-z0-9_./-]*/[A-Za-z0-9_./-]*`' "$architecture" "$src/bench/README.md" | tr -d '`' |
+  grep -v '^build/' | sort -u)
+while read -r class; do
+  check "the architecture page explains $class" contains "$architecture" "\`$class\`"
+done < <(find "$src" \( -path "$src/build*" -o -path "$src/.deps" -o -path "$src/.git" -o -path "$src/tests" \) -prune -o \
+  -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | xargs -0 grep -ohE '\brg_[A-Za-z0-9_]+' | sort -u)
 
 if ((failures)); then
   echo "$failures check(s) failed"
