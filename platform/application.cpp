@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QStyleHints>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/browser_engine_flags.h"
@@ -42,6 +44,23 @@ void pumpMessages() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// Blocks in the event dispatcher instead of polling. A test's virtual clock only moves in sleeps,
+// so while one runs the wait pumps and sleeps as before.
+void waitForMessages(int limitMs) {
+    if (!IsUiThread() || detail::InsidePaint() || detail::VirtualClockRunning()) {
+        pumpMessages();
+        SleepMs(1);
+        return;
+    }
+    QCoreApplication::sendPostedEvents();
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(std::max(0, limitMs));
+    // Returns after the events that woke it were dispatched; an exit request only marks the main
+    // loop (and interrupts this wait), which ends later.
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 }  // namespace
 
 struct Application::Impl {
@@ -54,6 +73,7 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
     QGuiApplication::styleHints()->setMouseDoubleClickInterval(500);
     QFont::insertSubstitution(QStringLiteral("微软雅黑"), QStringLiteral("Noto Sans CJK SC"));
     hooks::SetPumpMessages(pumpMessages);
+    hooks::SetWaitForMessages(waitForMessages);
     hooks::SetUserInterfaceThreadCheck([] { return IsUiThread(); });
     hooks::SetTickCount([] {
         if (detail::VirtualClockRunning()) return detail::VirtualClockNow();
@@ -65,6 +85,7 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
 
 Application::~Application() {
     hooks::SetPumpMessages(nullptr);
+    hooks::SetWaitForMessages(nullptr);
     hooks::SetUserInterfaceThreadCheck(nullptr);
     hooks::SetTickCount(nullptr);
     mainWindowHandle = Window{};
