@@ -33,6 +33,12 @@ void prepareEnvironment() {
     const std::string flags = BrowserEngineFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(),
                                                  qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"));
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(flags));
+    // The browser view is a Qt Quick scene. Drawn by the GL scene graph it turns its window into one
+    // GL surface, so every update of any control (the banner's marquee every 20 ms) composites the
+    // whole window, browser included: a core's worth under a software GL. Qt Quick's own software
+    // renderer paints the view like any widget, and an update costs its own rectangle. A choice
+    // made in the environment stays.
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
     // WebEngine shares its GL context with the widgets; it must be set before the application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
