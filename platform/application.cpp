@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QStyleHints>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/browser_engine_flags.h"
@@ -31,6 +33,12 @@ void prepareEnvironment() {
     const std::string flags = BrowserEngineFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(),
                                                  qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"));
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(flags));
+    // The browser view is a Qt Quick scene. Drawn by the GL scene graph it turns its window into one
+    // GL surface, so every update of any control (the banner's marquee every 20 ms) composites the
+    // whole window, browser included: a core's worth under a software GL. Qt Quick's own software
+    // renderer paints the view like any widget, and an update costs its own rectangle. A choice
+    // made in the environment stays.
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
     // WebEngine shares its GL context with the widgets; it must be set before the application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
@@ -40,6 +48,23 @@ void pumpMessages() {
     // Dispatches what is waiting; an exit request only marks the main loop, which ends later.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Blocks in the event dispatcher instead of polling. A test's virtual clock only moves in sleeps,
+// so while one runs the wait pumps and sleeps as before.
+void waitForMessages(int limitMs) {
+    if (!IsUiThread() || detail::InsidePaint() || detail::VirtualClockRunning()) {
+        pumpMessages();
+        SleepMs(1);
+        return;
+    }
+    QCoreApplication::sendPostedEvents();
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(std::max(0, limitMs));
+    // Returns after the events that woke it were dispatched; an exit request only marks the main
+    // loop (and interrupts this wait), which ends later.
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace
@@ -54,6 +79,7 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
     QGuiApplication::styleHints()->setMouseDoubleClickInterval(500);
     QFont::insertSubstitution(QStringLiteral("微软雅黑"), QStringLiteral("Noto Sans CJK SC"));
     hooks::SetPumpMessages(pumpMessages);
+    hooks::SetWaitForMessages(waitForMessages);
     hooks::SetUserInterfaceThreadCheck([] { return IsUiThread(); });
     hooks::SetTickCount([] {
         if (detail::VirtualClockRunning()) return detail::VirtualClockNow();
@@ -65,6 +91,7 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
 
 Application::~Application() {
     hooks::SetPumpMessages(nullptr);
+    hooks::SetWaitForMessages(nullptr);
     hooks::SetUserInterfaceThreadCheck(nullptr);
     hooks::SetTickCount(nullptr);
     mainWindowHandle = Window{};

@@ -17,10 +17,12 @@ const WideText SettingsSection = u"主界面";
 const WideText AddressKey = u"服务器地址";
 constexpr int InfoFileTimeoutMs = 60'000;
 constexpr int64_t LookupIntervalSeconds = 3'600;
+constexpr int KeepAliveMs = 30'000;
 
 std::mutex overrideLock;
 int overridePort = 0;
 WideText overrideInfoAddress;
+int overrideKeepAliveMs = 0;
 
 // Settings values hold no line breaks; the typed store keeps "\r\n" as U+001E.
 WideText ReadAddressSetting(rg_KorvaneNeiCunPeiZhiJiLei* settings, const WideText& fallback) {
@@ -63,6 +65,16 @@ int RelayPortInUse() {
 WideText RelayInfoFileAddressInUse() {
     std::lock_guard lock(overrideLock);
     return overrideInfoAddress.isEmpty() ? MakerWebHostAddress + RelayInfoFileName : overrideInfoAddress;
+}
+
+void SetRelayKeepAliveForTesting(int milliseconds) {
+    std::lock_guard lock(overrideLock);
+    overrideKeepAliveMs = milliseconds;
+}
+
+int RelayKeepAliveMsInUse() {
+    std::lock_guard lock(overrideLock);
+    return overrideKeepAliveMs > 0 ? overrideKeepAliveMs : KeepAliveMs;
 }
 
 WideText RelayUrl() {

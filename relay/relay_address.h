@@ -14,6 +14,12 @@ void SetRelayTestOverride(int port, const WideText& infoFileAddress);
 [[nodiscard]] int RelayPortInUse();
 [[nodiscard]] WideText RelayInfoFileAddressInUse();
 
+// How long the connection stays silent before it pings the relay, for tests that let a relay with
+// a short idle limit wait; set before the connection starts. 0 restores the built-in value, which
+// is well inside the relay's 300 s limit.
+void SetRelayKeepAliveForTesting(int milliseconds);
+[[nodiscard]] int RelayKeepAliveMsInUse();
+
 // "ws://<RelayServerAddress>:<port in use>".
 [[nodiscard]] WideText RelayUrl();
 

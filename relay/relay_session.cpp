@@ -84,6 +84,7 @@ bool RelaySession::Connect() {
     Tell([](RelaySessionListener& l) { l.ConnectingChanged(true); });
     RaiseStatus(u"正在连接", u"请稍候");
     Tell([](RelaySessionListener& l) { l.ProgressChanged(u" 正在连接服务器..."); });
+    client_.setKeepAliveMs(RelayKeepAliveMsInUse());
     client_.start(BuildUrl());
     Tell([](RelaySessionListener& l) { l.ProgressChanged(u" 等待服务器回应..."); });
     WaitPumpingUntil(ConnectWaitMs, [this] { return connectFinished_.load() != 0; });

@@ -80,12 +80,16 @@ void WaitPumping(const std::function<bool()>& done) {
 }  // namespace
 
 struct WebSocketClient::Connection : std::enable_shared_from_this<WebSocketClient::Connection> {
-    Connection(Handlers h, int timeoutMs, uint64_t maxBytes)
-        : handlers(std::move(h)), handshakeTimeoutMs(timeoutMs), maxMessageBytes(maxBytes) {}
+    Connection(Handlers h, int timeoutMs, uint64_t maxBytes, int keepAlive)
+        : handlers(std::move(h)),
+          handshakeTimeoutMs(timeoutMs),
+          maxMessageBytes(maxBytes),
+          keepAliveMs(keepAlive) {}
 
     Handlers handlers;
     int handshakeTimeoutMs;
     uint64_t maxMessageBytes;
+    int keepAliveMs;
     asio::io_context ioc;
     tcp::resolver resolver{ioc};
     websocket::stream<beast::tcp_stream> ws{ioc};
@@ -164,8 +168,15 @@ struct WebSocketClient::Connection : std::enable_shared_from_this<WebSocketClien
         deadline.cancel();
         websocket::stream_base::timeout timeouts{};
         timeouts.handshake_timeout = std::chrono::seconds(2);
-        timeouts.idle_timeout = websocket::stream_base::none();
-        timeouts.keep_alive_pings = false;
+        // The stream pings after half its idle limit without a byte from the peer and times out
+        // (error::timeout, a failed read) after the whole limit; every read restarts the clock.
+        if (keepAliveMs > 0) {
+            timeouts.idle_timeout = std::chrono::milliseconds(2 * static_cast<int64_t>(keepAliveMs));
+            timeouts.keep_alive_pings = true;
+        } else {
+            timeouts.idle_timeout = websocket::stream_base::none();
+            timeouts.keep_alive_pings = false;
+        }
         ws.set_option(timeouts);
         state = State::Started;
         if (handlers.opened) handlers.opened();
@@ -297,7 +308,8 @@ bool WebSocketClient::start(const WideText& address) {
             thread_.join();
         }
     }
-    auto connection = std::make_shared<Connection>(handlers_, handshakeTimeoutMs_, maxMessageBytes_);
+    auto connection =
+        std::make_shared<Connection>(handlers_, handshakeTimeoutMs_, maxMessageBytes_, keepAliveMs_);
     connection->addressValid = ParseWsAddress(address, connection->address);
     connection_ = connection;
     thread_ = std::thread([connection] { connection->run(); });

@@ -57,6 +57,11 @@ public:
     void setHandshakeTimeoutMs(int milliseconds) { handshakeTimeoutMs_ = milliseconds; }
     // Largest message accepted from the peer; a bigger one ends the connection.
     void setMaxMessageBytes(uint64_t bytes) { maxMessageBytes_ = bytes; }
+    // After this long without a byte from the peer an open connection sends a ping; when the
+    // peer then stays silent as long again, the connection ends like a failed read. Peers close
+    // connections that are silent for long, so this stays well inside their limit. 0: no pings.
+    // Taken at the next start.
+    void setKeepAliveMs(int milliseconds) { keepAliveMs_ = milliseconds; }
 
 private:
     struct Connection;
@@ -67,4 +72,5 @@ private:
     std::thread thread_;
     int handshakeTimeoutMs_ = 10000;
     uint64_t maxMessageBytes_ = 64ull * 1024 * 1024;
+    int keepAliveMs_ = 30000;
 };

@@ -10,6 +10,7 @@ namespace {
 struct Hooks {
     std::shared_mutex lock;
     hooks::PumpFunction pump;
+    hooks::WaitFunction wait;
     hooks::TickFunction tick;
     hooks::SleepFunction sleep;
     hooks::UserInterfaceThreadCheck userInterfaceThread;
@@ -28,6 +29,10 @@ void SetPumpMessages(PumpFunction f) {
     std::unique_lock g(state().lock);
     state().pump = std::move(f);
 }
+void SetWaitForMessages(WaitFunction f) {
+    std::unique_lock g(state().lock);
+    state().wait = std::move(f);
+}
 void SetTickCount(TickFunction f) {
     std::unique_lock g(state().lock);
     state().tick = std::move(f);
@@ -43,6 +48,7 @@ void SetUserInterfaceThreadCheck(UserInterfaceThreadCheck check) {
 void ResetAll() {
     std::unique_lock g(state().lock);
     state().pump = nullptr;
+    state().wait = nullptr;
     state().tick = nullptr;
     state().sleep = nullptr;
     state().userInterfaceThread = nullptr;
@@ -57,6 +63,17 @@ void ProcessPendingMessages() {
         f = state().pump;
     }
     if (f) f();
+}
+
+void WaitForMessages(int limitMs) {
+    hooks::WaitFunction f;
+    {
+        std::shared_lock g(state().lock);
+        f = state().wait;
+    }
+    if (f) return f(limitMs);
+    ProcessPendingMessages();
+    SleepMs(1);
 }
 
 int64_t GetTickCountMs() {

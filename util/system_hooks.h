@@ -11,8 +11,10 @@ using PumpFunction = std::function<void()>;
 using TickFunction = std::function<int64_t()>;
 using SleepFunction = std::function<void(int)>;
 using UserInterfaceThreadCheck = std::function<bool()>;
+using WaitFunction = std::function<void(int)>;
 
 void SetPumpMessages(PumpFunction f);
+void SetWaitForMessages(WaitFunction f);
 void SetTickCount(TickFunction f);
 void SetSleep(SleepFunction f);
 void SetUserInterfaceThreadCheck(UserInterfaceThreadCheck check);
@@ -24,6 +26,10 @@ void ResetAll();
 // Dispatches the window messages waiting on the calling thread (a quit message stays queued);
 // returns at once on threads without a message loop.
 void ProcessPendingMessages();
+// Dispatches the window messages waiting on the calling thread and, when none came, sleeps until
+// one comes or `limitMs` passed (a quit message stays queued): a wait for something the windows
+// do costs nothing meanwhile. Without a platform: ProcessPendingMessages and a 1 ms sleep.
+void WaitForMessages(int limitMs);
 // Milliseconds of a monotonic clock.
 [[nodiscard]] int64_t GetTickCountMs();
 void SleepMs(int milliseconds);

@@ -153,10 +153,8 @@ void InputBoxControls::layoutLower(plat::Window& textArea, int upperBottom) {
 }
 
 void InputBoxControls::WaitUntilGone(const plat::Window& window) {
-    while (window.exists()) {
-        ProcessPendingMessages();
-        SleepMs(1);
-    }
+    // The window goes in a handler of one of its messages; waking now and then is only a guard.
+    while (window.exists()) WaitForMessages(250);
 }
 
 WideText WithProgramLineBreaks(WideText text) {

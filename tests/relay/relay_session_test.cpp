@@ -38,11 +38,11 @@ public:
 
     [[nodiscard]] std::vector<WideText> buttonTexts() const { return copy(buttonTexts_); }
     [[nodiscard]] std::vector<WideText> logLines() const { return copy(logLines_); }
-    // The next retry asked for, waiting up to 30 s.
-    [[nodiscard]] std::optional<int64_t> nextRetry() {
+    // The next retry asked for, waiting up to `limit`.
+    [[nodiscard]] std::optional<int64_t> nextRetry(
+        std::chrono::milliseconds limit = std::chrono::seconds(30)) {
         std::unique_lock lock(lock_);
-        if (!changed_.wait_for(lock, std::chrono::seconds(30), [&] { return !retries_.empty(); }))
-            return std::nullopt;
+        if (!changed_.wait_for(lock, limit, [&] { return !retries_.empty(); })) return std::nullopt;
         const int64_t attempt = retries_.front();
         retries_.pop_front();
         return attempt;
@@ -102,20 +102,22 @@ protected:
         session.reset();
         relay.reset();
         SetRelayTestOverride(0, {});
+        SetRelayKeepAliveForTesting(0);
         RelayServerAddress.clear();
         unsetenv("QUORELLA_DATA_DIR");
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
 
-    // The relay answering model 0 from `script`; the session started against it, its address
-    // from the built-in default (no info file is fetched).
-    void StartWith(const std::string& script) {
+    // The relay answering model 0 from `script` (`settings`: more members of its configuration);
+    // the session started against it, its address from the built-in default (no info file is
+    // fetched).
+    void StartWith(const std::string& script, const std::string& settings = {}) {
         const std::filesystem::path config = folder_ / "relay.json";
         std::ofstream(config)
             << R"({"relayPort": 0, "httpPort": 0, "groups": {"scripted": {"kind": "script"}},
                                     "models": [{"index": 0, "group": "scripted"}], "script": )"
-            << script << "}";
+            << script << settings << "}";
         relay = std::make_unique<test_support::RelayChild>(config);
         ASSERT_TRUE(relay->running());
         SetRelayTestOverride(relay->relayPort(), u"http://127.0.0.1:1/qxr.txt");
@@ -221,6 +223,43 @@ TEST_F(RelaySessionTest, ReconnectsAfterTheRelayCloses) {
     EXPECT_EQ(listener.logLines(), logFileLines());
     EXPECT_EQ(listener.buttonTexts().back(), u"重试连接成功");
     EXPECT_EQ(statuses.entries().back(), u"已连接|已连接到服务器 127.0.0.1");
+    EXPECT_TRUE(Request(u"问", answer, message));
+    EXPECT_EQ(answer, u"答");
+}
+
+// The relay closes connections silent for 2 s; the session pings after 300 ms of silence. Idle
+// through several of the relay's limits it stays on its one connection: nothing is retried,
+// logged or said.
+TEST_F(RelaySessionTest, IdleConnectionIsKeptAliveByPings) {
+    SetRelayKeepAliveForTesting(300);
+    StartWith(R"([])", R"(, "idleTimeoutSeconds": 2)");
+    ASSERT_TRUE(session->IsConnected());
+    const size_t statusCount = statuses.entries().size();
+    EXPECT_FALSE(listener.nextRetry(std::chrono::seconds(7)));
+    EXPECT_TRUE(session->IsConnected());
+    EXPECT_EQ(statuses.entries().size(), statusCount);
+    EXPECT_EQ(logFileLines(), std::vector<WideText>{u"主动连接"});
+    EXPECT_EQ(listener.buttonTexts().back(), u"连接成功");
+}
+
+// A relay that stops answering (no pong comes) ends the connection within the keep-alive's limit
+// as any failure does: status, retry chain, reconnect once the relay answers again.
+TEST_F(RelaySessionTest, UnansweredPingEndsTheConnection) {
+    SetRelayKeepAliveForTesting(300);
+    StartWith(R"([{"match": "问", "answer": "答"}])");
+    ASSERT_TRUE(session->IsConnected());
+    relay->pause();
+    const auto attempt = listener.nextRetry(std::chrono::seconds(10));
+    relay->resume();
+    ASSERT_TRUE(attempt);
+    EXPECT_EQ(*attempt, 0);
+    EXPECT_FALSE(session->IsConnected());
+    EXPECT_TRUE(statuses.entries().back().startsWith(u"未连接|"));
+    session->Retry(*attempt);
+    ASSERT_TRUE(session->IsConnected());
+    EXPECT_EQ(logFileLines(), (std::vector<WideText>{u"主动连接", u"被断开..重试", u"第1次重试连接成功"}));
+    WideText answer;
+    WideText message;
     EXPECT_TRUE(Request(u"问", answer, message));
     EXPECT_EQ(answer, u"答");
 }

@@ -68,9 +68,18 @@ public:
     // The relay is gone afterwards.
     void stop() {
         if (pid_ <= 0) return;
+        kill(pid_, SIGCONT);
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
+    }
+
+    // A relay that stops answering (its sockets stay open, nothing is read or sent) and goes on.
+    void pause() {
+        if (pid_ > 0) kill(pid_, SIGSTOP);
+    }
+    void resume() {
+        if (pid_ > 0) kill(pid_, SIGCONT);
     }
 
     [[nodiscard]] bool running() const { return relayPort_ > 0 && pid_ > 0; }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "input_box_test_support.h"
@@ -161,6 +163,29 @@ TEST_F(InputBoxTest, ViewOnlyShowing) {
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(world.messageBoxes.empty());
     EXPECT_FALSE(box.WindowExists());
+}
+
+// A showing waits on the window's messages instead of polling: over a second with nothing to do
+// the event dispatcher is entered a few times, not once a millisecond (the fake world's sleep does
+// not sleep at all, so a polling wait spins without end).
+TEST_F(InputBoxTest, AWaitingShowingDoesNotSpin) {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    ASSERT_NE(dispatcher, nullptr);
+    int rounds = 0;
+    const auto counted = [&] { ++rounds; };
+    QTimer close;
+    close.setSingleShot(true);
+    QObject::connect(&close, &QTimer::timeout, [&] { click(box.controls().cancelButton); });
+    const int32_t result = show(nullptr, [&] {
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &close, counted);
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &close, counted);
+        close.start(1000);
+    });
+    QObject::disconnect(dispatcher, nullptr, &close, nullptr);
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(box.WindowExists());
+    // The caret's blinking and the close itself wake it now and then.
+    EXPECT_LT(rounds, 100);
 }
 
 // Input: the default title "输入："; "确定" returns 1 with the edited text in the result.

@@ -1,0 +1,299 @@
+// What an idle workbench costs: the CPU time of the workbench process (and, apart, of the browser
+// engine's helper processes) over 30 s at rest, beside a bare QWebEngineView showing a static page
+// of the same size. Run it on an X server, as a user sees the program:
+//   xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/quorella_idle_bench
+// Rows: the workbench after its start with the editor shown, at factors 1 and 1.5; with the outline
+// view shown (a click on "生成大纲" with xdotool, answered by the relay on the default port, which
+// the bench starts unless one listens); with an input box open (the disclaimer of a first start,
+// shown as a user sees it). Goal: about 1 % of one core or less, as the bare view.
+// QUORELLA_IDLE_SECONDS and QUORELLA_IDLE_SETTLE_SECONDS change the spans (30 s, 5 s);
+// QUORELLA_IDLE_WORKBENCH names another workbench executable to measure.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+int SecondsFromEnvironment(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value ? std::atoi(value) : fallback;
+}
+
+// A started program whose output comes through one pipe.
+class Child {
+public:
+    Child(const std::vector<std::string>& command, const Environment& environment) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[1], 1);
+            ::dup2(fds[1], 2);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            ::setpgid(0, 0);
+            for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+            std::vector<char*> argv;
+            for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        out_ = fds[0];
+        ::fcntl(out_, F_SETFL, O_NONBLOCK);
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            for (int i = 0; i < 100 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::kill(-pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) ::close(out_);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    [[nodiscard]] pid_t pid() const { return pid_; }
+
+    // Waits for an output line containing `word`, draining the output meanwhile.
+    bool waitForLine(const std::string& word, int timeoutMs) {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < end) {
+            drain(100);
+            if (buffer_.find(word) != std::string::npos) return true;
+        }
+        return false;
+    }
+    // Lets the time pass, draining the output so that the program never blocks on it.
+    void idle(int milliseconds) {
+        const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+        while (Clock::now() < end) drain(100);
+    }
+
+private:
+    void drain(int timeoutMs) {
+        pollfd p{out_, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0) return;
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(out_, chunk, sizeof chunk)) > 0;)
+            buffer_.append(chunk, static_cast<size_t>(n));
+        if (buffer_.size() > 1 << 20) buffer_.erase(0, buffer_.size() - (1 << 16));
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string buffer_;
+};
+
+// Clock ticks of user and system time of one process.
+long long CpuTicks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long long utime = 0;
+    long long stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14) utime = std::atoll(field.c_str());
+        if (i == 15) {
+            stime = std::atoll(field.c_str());
+            break;
+        }
+    }
+    return utime + stime;
+}
+
+pid_t ParentOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string state;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    return parent;
+}
+
+// The ticks of every process below `root`.
+long long DescendantTicks(pid_t root) {
+    long long ticks = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = std::atoi(name.c_str());
+        for (pid_t up = ParentOf(pid); up > 1; up = ParentOf(up))
+            if (up == root) {
+                ticks += CpuTicks(pid);
+                break;
+            }
+    }
+    return ticks;
+}
+
+struct Figure {
+    double mainPercent = -1;
+    double helpersPercent = -1;
+};
+
+Figure Measure(pid_t pid, Child& child, int seconds) {
+    const double hz = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    const long long mainBefore = CpuTicks(pid);
+    const long long helpersBefore = DescendantTicks(pid);
+    child.idle(seconds * 1000);
+    const long long mainAfter = CpuTicks(pid);
+    const long long helpersAfter = DescendantTicks(pid);
+    return {100.0 * static_cast<double>(mainAfter - mainBefore) / hz / seconds,
+            100.0 * static_cast<double>(helpersAfter - helpersBefore) / hz / seconds};
+}
+
+bool Listening(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+fs::path FreshFolder() {
+    char pattern[] = "/tmp/quorella_idle_XXXXXX";
+    return ::mkdtemp(pattern) ? fs::path(pattern) : fs::path();
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The screen point at the centre of a control of the UI dump.
+std::optional<std::pair<int, int>> CentreOf(const fs::path& dump, const std::string& name) {
+    const nlohmann::json json = nlohmann::json::parse(ReadFile(dump), nullptr, false);
+    if (json.is_discarded()) return std::nullopt;
+    std::map<std::string, nlohmann::json> controls;
+    for (const auto& control : json["controls"]) controls[control["name"].get<std::string>()] = control;
+    if (!controls.count(name)) return std::nullopt;
+    const auto& rect = controls[name]["rect"];
+    int x = rect[0].get<int>() + rect[2].get<int>() / 2;
+    int y = rect[1].get<int>() + rect[3].get<int>() / 2;
+    for (std::string parent = controls[name]["parent"]; controls.count(parent);
+         parent = controls[parent]["parent"].get<std::string>()) {
+        x += controls[parent]["rect"][0].get<int>();
+        y += controls[parent]["rect"][1].get<int>();
+    }
+    return std::pair{x + json["form"]["position"][0].get<int>(), y + json["form"]["position"][1].get<int>()};
+}
+
+enum class Scene { Editor, Outline, InputBox };
+
+Figure RunWorkbench(const std::string& factor, Scene scene, int settleSeconds, int seconds) {
+    const fs::path folder = FreshFolder();
+    Environment environment = {{"QUORELLA_DATA_DIR", folder.string()}, {"QUORELLA_DPI_SCALE", factor}};
+    if (scene != Scene::InputBox) {
+        environment.emplace_back("QUORELLA_DIALOG_LOG", (folder / "dialogs.jsonl").string());
+        environment.emplace_back("QUORELLA_DIALOG_ANSWERS", "1");
+        environment.emplace_back("QUORELLA_UI_DUMP", (folder / "dump").string());
+    }
+    Figure figure;
+    {
+        // Another build of the workbench (an older one, to compare) when the environment names one.
+        const char* other = std::getenv("QUORELLA_IDLE_WORKBENCH");
+        Child workbench({other ? other : QUORELLA_WORKBENCH}, environment);
+        if (scene == Scene::InputBox) {
+            // The disclaimer's box waits for the user from the first activation on.
+            workbench.idle(settleSeconds * 1000);
+        } else if (!workbench.waitForLine("editor ready", 90'000)) {
+            std::fprintf(stderr, "the workbench's editor never became ready\n");
+            return figure;
+        }
+        if (scene == Scene::Outline) {
+            workbench.idle(2000);
+            const auto at = CentreOf(folder / "dump.json", "OutlineButton");
+            if (!at) {
+                std::fprintf(stderr, "no \"生成大纲\" in the UI dump\n");
+                return figure;
+            }
+            const std::string click = "xdotool mousemove " + std::to_string(at->first) + " " +
+                                      std::to_string(at->second) + " click 1 mousemove 1 1";
+            if (std::system(click.c_str()) != 0) std::fprintf(stderr, "xdotool failed\n");
+        }
+        if (scene != Scene::InputBox) workbench.idle(settleSeconds * 1000);
+        figure = Measure(workbench.pid(), workbench, seconds);
+    }
+    fs::remove_all(folder);
+    return figure;
+}
+
+Figure RunBareView(int width, int height, int settleSeconds, int seconds) {
+    Child view({QUORELLA_BARE_STATIC_VIEW, std::to_string(width), std::to_string(height), "editable"}, {});
+    if (!view.waitForLine("ready", 60'000)) return {};
+    view.idle(settleSeconds * 1000);
+    return Measure(view.pid(), view, seconds);
+}
+
+void Print(const char* row, const Figure& figure) {
+    if (figure.mainPercent < 0) {
+        std::printf("  %-44s  (failed)\n", row);
+    } else {
+        std::printf("  %-44s %7.2f %%  %7.2f %%\n", row, figure.mainPercent, figure.helpersPercent);
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main() {
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "run on an X server: xvfb-run -a -s \"-screen 0 1920x1200x24\" %s\n",
+                     "quorella_idle_bench");
+        return 2;
+    }
+    ::unsetenv("QT_QPA_PLATFORM");
+    const int seconds = SecondsFromEnvironment("QUORELLA_IDLE_SECONDS", 30);
+    const int settle = SecondsFromEnvironment("QUORELLA_IDLE_SETTLE_SECONDS", 5);
+    std::optional<Child> relay;
+    if (!Listening(1992)) {
+        relay.emplace(std::vector<std::string>{QUORELLA_RELAY}, Environment{});
+        if (!relay->waitForLine("WebSocket on", 20'000)) std::fprintf(stderr, "the relay did not start\n");
+    }
+    std::printf("CPU at rest over %d s, in %% of one core: the process, its browser helpers\n", seconds);
+    Print("bare QWebEngineView 1320 x 720, static page", RunBareView(1320, 720, settle, seconds));
+    Print("bare QWebEngineView 1980 x 1080, static page", RunBareView(1980, 1080, settle, seconds));
+    Print("workbench, editor shown, factor 1", RunWorkbench("1", Scene::Editor, settle, seconds));
+    Print("workbench, editor shown, factor 1.5", RunWorkbench("1.5", Scene::Editor, settle, seconds));
+    Print("workbench, outline shown, factor 1", RunWorkbench("1", Scene::Outline, settle + 5, seconds));
+    Print("workbench, outline shown, factor 1.5", RunWorkbench("1.5", Scene::Outline, settle + 5, seconds));
+    Print("workbench, input box open, factor 1", RunWorkbench("1", Scene::InputBox, settle + 10, seconds));
+    Print("workbench, input box open, factor 1.5",
+          RunWorkbench("1.5", Scene::InputBox, settle + 10, seconds));
+    return 0;
+}

@@ -1,0 +1,141 @@
+// The main window at rest on a real X server: what it draws, counted per widget, and how its
+// window reaches the screen.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "app/main_window.h"
+#include "app_test_support.h"
+#include "platform/application.h"
+#include "platform/timer.h"
+#include "support/native_input.h"
+#include "support/wait_for.h"
+#include "widgets/text_measure.h"
+#include "widgets/window_helpers.h"
+#include "windows/input_box_frame.h"
+
+namespace {
+
+using test_support::widgetOf;
+
+// Counts the paint events each widget gets while it lives.
+class PaintCounter : public QObject {
+public:
+    PaintCounter() { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Paint && object->isWidgetType()) ++paints[static_cast<QWidget*>(object)];
+        return false;
+    }
+    std::map<QWidget*, int> paints;
+};
+
+class IdleDrawing : public TempFolderTest {
+protected:
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            GTEST_SKIP() << "how the window reaches the screen is seen on a real X server only";
+        setenv("QUORELLA_DATA_DIR", root_.c_str(), 1);
+        plat::SetDpiScaleForTesting(1);
+        ResetScaleByDpiForTesting();
+        GlobalTextMeasureCache() = TextMeasureCache{};
+        InputBoxStandInHook() = [](const WideText&, const WideText&, uint32_t) -> std::optional<int> {
+            return 1;
+        };
+        // The workbench's own page, assembled beside the program.
+        rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting([] {
+            return FromUtf8(
+                (std::filesystem::path(QUORELLA_EXE).parent_path() / "kindeditor" / "Korvane.html").string());
+        });
+        window = std::make_unique<rg_ZhuChuangKouLei>();
+        ASSERT_TRUE(window->CreateForm());
+        // The banner's news would be fetched from the maker's web host in the middle of a test.
+        if (plat::Timer* news = window->BrandBanner.NewsTimer()) news->setInterval(0);
+        form = widgetOf(window->window());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        ASSERT_TRUE(PumpUntil([this] { return window->ArticleEditor.ReadyFlag == 1; }, 60'000));
+    }
+    void TearDown() override {
+        if (window) window->Destroy();
+        window.reset();
+        InputBoxStandInHook() = nullptr;
+        rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting({});
+        plat::SetDpiScaleForTesting(0);
+        ResetScaleByDpiForTesting();
+        GlobalTextMeasureCache() = TextMeasureCache{};
+        unsetenv("QUORELLA_DATA_DIR");
+        TempFolderTest::TearDown();
+    }
+
+    // The widget's rectangle in the form's coordinates.
+    QRect inForm(QWidget* widget) const { return QRect(widget->mapTo(form, QPoint(0, 0)), widget->size()); }
+
+    std::unique_ptr<rg_ZhuChuangKouLei> window;
+    QWidget* form = nullptr;
+};
+
+}  // namespace
+
+// The marquee redraws its own strip of the banner and nothing else draws; the form stays a
+// surface of plain pixels, so a step of the logo sends its own rectangle to the screen instead of
+// compositing the whole window with the browser view. With the marquee stopped nothing draws at
+// all. The browser view is on the screen all the while.
+TEST_F(IdleDrawing, AtRestOnlyTheMarqueeDraws) {
+    ASSERT_NE(form->windowHandle(), nullptr);
+    EXPECT_EQ(form->windowHandle()->surfaceType(), QSurface::RasterSurface);
+
+    PumpFor(500);  // what the start left to draw
+    QWidget* banner = widgetOf(window->BrandBanner.window());
+    const QRect bannerRect = inForm(banner);
+    const plat::Window logo = window->BrandBanner.LogoButton.window();
+    {
+        PaintCounter counter;
+        const int start = logo.posInParent().x;
+        // 40 steps of the marquee, whichever way it goes.
+        ASSERT_TRUE(PumpUntil([&] { return std::abs(logo.posInParent().x - start) >= 40; }, 20'000));
+        // The logo's pixels are moved; the banner draws the strip each step uncovers.
+        int bannerPaints = 0;
+        for (const auto& [widget, count] : counter.paints) {
+            EXPECT_TRUE(bannerRect.contains(inForm(widget)))
+                << widget->metaObject()->className() << " drew " << count << " times at rest";
+            bannerPaints += count;
+        }
+        EXPECT_GT(bannerPaints, 0) << "the marquee draws";
+    }
+
+    QTest::mouseClick(widgetOf(window->BrandBanner.LogoButton.surface().window()), Qt::RightButton, {},
+                      QPoint(5, 5));
+    ASSERT_EQ(window->BrandBanner.MarqueeTimer()->interval(), 0);
+    PumpFor(200);
+    {
+        PaintCounter counter;
+        PumpFor(2000);
+        for (const auto& [widget, count] : counter.paints)
+            ADD_FAILURE() << widget->metaObject()->className() << " drew " << count << " times at rest";
+    }
+
+    // The editor's page, as the X server shows it: its white sheet, not a black or empty hole.
+    QWidget* editor = widgetOf(window->ArticleEditor.window());
+    const QRect onScreen(editor->mapToGlobal(QPoint(0, 0)), editor->size());
+    const QImage shot = form->screen()
+                            ->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
+                            .toImage();
+    ASSERT_FALSE(shot.isNull());
+    int white = 0;
+    int samples = 0;
+    for (int y = shot.height() / 4; y < shot.height() * 3 / 4; y += 7)
+        for (int x = shot.width() / 4; x < shot.width() * 3 / 4; x += 7, ++samples)
+            if (shot.pixelColor(x, y) == Qt::white) ++white;
+    EXPECT_GT(white, samples / 2) << white << " of " << samples << " samples white";
+}
