@@ -312,4 +312,83 @@ TEST_F(Workbench, SignalsWhileTheFirstConnectWaits) {
     EXPECT_TRUE(text.endsWith(u"\r\n"));
 }
 
+// Every early moment of a start, each signal: SIGUSR1 leaves the program running (it is ignored
+// before the main window exists); SIGTERM, SIGHUP (a closed terminal) and SIGINT end it with status 0,
+// the settings whole (untouched, or saved by the close).
+TEST_F(Workbench, SignalsInTheFirstSecond) {
+    const SilentRelayPort relay;
+    ASSERT_FALSE(relay.host().empty());
+    const std::string settings =
+        "\xFF\xFE" +
+        ToUtf16LeBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" + FromUtf8(relay.host()) +
+                       u"\r\n[创作主题]\r\n组合框主标题.内容=春天的标题\r\n");
+    struct Row {
+        int signal;
+        int afterMs;
+    };
+    std::vector<Row> rows;
+    for (const int signal : {SIGUSR1, SIGTERM, SIGHUP, SIGINT})
+        for (const int afterMs : {50, 300, 1000}) rows.push_back({signal, afterMs});
+    for (const Row& row : rows) {
+        std::filesystem::remove(at("上次打开时间.time"));
+        put("软件配置.ini", settings);
+        const pid_t pid = start({{"QUORELLA_UI_DUMP", at("dump").string()},
+                                 {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()}});
+        std::this_thread::sleep_for(std::chrono::milliseconds(row.afterMs));
+        ::kill(pid, row.signal);
+        if (row.signal == SIGUSR1) {
+            // Still starting: it reaches the first connect, and ends on SIGTERM as usual.
+            EXPECT_TRUE(relay.waitForConnection(60)) << row.afterMs;
+            int status = 0;
+            EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0)
+                << "SIGUSR1 at " << row.afterMs << " ms ended it by signal " << WTERMSIG(status);
+            ::kill(pid, SIGTERM);
+        }
+        EXPECT_EQ(waitFor(pid, 60), 0) << "signal " << row.signal << " at " << row.afterMs << " ms";
+        const std::string written = read("软件配置.ini");
+        ASSERT_GT(written.size(), 2u) << row.signal << " at " << row.afterMs;
+        EXPECT_EQ(written.substr(0, 2), "\xFF\xFE");
+        const WideText text = FromUtf16LeBytes(std::string_view(written).substr(2));
+        EXPECT_TRUE(text.contains(u"组合框主标题.内容=春天的标题")) << row.signal << " at " << row.afterMs;
+        EXPECT_TRUE(text.endsWith(u"\r\n")) << row.signal << " at " << row.afterMs;
+        for (const auto& entry : std::filesystem::directory_iterator(root_))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+}
+
+// A stored article's pictures: one in the picture folder by its file:/// address, and named pipes
+// without a writer inside and outside the folder. The page never opens a pipe, SIGTERM ends the
+// program within seconds with status 0, and the article is saved with every address as written.
+TEST_F(Workbench, StoredPictureAddressesSurviveAndPipesNeverHoldTheEnd) {
+    std::filesystem::create_directories(at("配图"));
+    std::filesystem::create_directories(at("elsewhere"));
+    put("配图/x.png", std::string("\x89PNG\r\n\x1a\n", 8));
+    ASSERT_EQ(::mkfifo(at("配图/pipe.png").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(at("elsewhere/pipe.png").c_str(), 0600), 0);
+    const std::vector<std::string> addresses = {"file://" + at("配图/x.png").string(),
+                                                at("配图/pipe.png").string(),
+                                                at("elsewhere/pipe.png").string()};
+    std::string article = "<p>管道和图片</p>";
+    for (const auto& address : addresses) article += "<p><img src=\"" + address + "\" /></p>";
+    std::filesystem::create_directories(at("ini"));
+    put("ini/[开始创作]文章内容", ToUtf16LeBytes(FromUtf8(article)));
+    const pid_t pid = start(
+        {{"QUORELLA_UI_DUMP", at("dump").string()}, {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()}},
+        "stderr.txt");
+    ASSERT_TRUE(waitForFile("dump.json", 60));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (read("stderr.txt").find("quorella: editor ready") == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(read("stderr.txt").find("quorella: editor ready"), std::string::npos);
+    const auto sent = std::chrono::steady_clock::now();
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(waitFor(pid, 60), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(20));
+    const WideText stored = FromUtf16LeBytes(read("ini/[开始创作]文章内容"));
+    for (const auto& address : addresses)
+        EXPECT_TRUE(stored.contains(u"<img src=\"" + FromUtf8(address) + u"\" />")) << address << "\n"
+                                                                                    << ToUtf8(stored);
+}
+
 }  // namespace
