@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
@@ -50,6 +52,23 @@ protected:
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
         return -1;
+    }
+    // Waits until the process catches each of the signals (its SigCgt mask shows them).
+    static bool waitUntilCatching(pid_t pid, std::initializer_list<int> signals, int seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+            std::string line;
+            while (std::getline(status, line)) {
+                if (line.rfind("SigCgt:", 0) != 0) continue;
+                const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+                bool all = true;
+                for (const int s : signals) all = all && ((caught >> (s - 1)) & 1u) != 0;
+                if (all) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return false;
     }
     // Waits until the file exists (the dump is written when the loop is first idle).
     bool waitForFile(const std::string& name, int seconds) {
@@ -324,17 +343,23 @@ TEST_F(Workbench, SignalsInTheFirstSecond) {
                        u"\r\n[创作主题]\r\n组合框主标题.内容=春天的标题\r\n");
     struct Row {
         int signal;
-        int afterMs;
+        int afterMs;  // after the fork; 0: the moment the program catches its signals
     };
     std::vector<Row> rows;
     for (const int signal : {SIGUSR1, SIGTERM, SIGHUP, SIGINT})
-        for (const int afterMs : {50, 300, 1000}) rows.push_back({signal, afterMs});
+        for (const int afterMs : {0, 300, 1000}) rows.push_back({signal, afterMs});
     for (const Row& row : rows) {
         std::filesystem::remove(at("上次打开时间.time"));
         put("软件配置.ini", settings);
         const pid_t pid = start({{"QUORELLA_UI_DUMP", at("dump").string()},
                                  {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()}});
-        std::this_thread::sleep_for(std::chrono::milliseconds(row.afterMs));
+        if (row.afterMs == 0) {
+            // Before the loader has placed the libraries no code of the program runs; its first code
+            // catches all four, before any framework is set up.
+            EXPECT_TRUE(waitUntilCatching(pid, {SIGUSR1, SIGTERM, SIGHUP, SIGINT}, 60)) << row.signal;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(row.afterMs));
+        }
         ::kill(pid, row.signal);
         if (row.signal == SIGUSR1) {
             // Still starting: it reaches the first connect, and ends on SIGTERM as usual.
