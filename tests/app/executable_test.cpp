@@ -70,6 +70,14 @@ protected:
         }
         return false;
     }
+    // Whether the process has a file mapped whose path holds `part`.
+    static bool mapsHold(pid_t pid, const std::string& part) {
+        std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+        std::string line;
+        while (std::getline(maps, line))
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    }
     // Waits until the file exists (the dump is written when the loop is first idle).
     bool waitForFile(const std::string& name, int seconds) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -357,6 +365,8 @@ TEST_F(Workbench, SignalsInTheFirstSecond) {
             // Before the loader has placed the libraries no code of the program runs; its first code
             // catches all four, before any framework is set up.
             EXPECT_TRUE(waitUntilCatching(pid, {SIGUSR1, SIGTERM, SIGHUP, SIGINT}, 60)) << row.signal;
+            // Caught before the framework's set-up: no platform plug-in is loaded yet.
+            EXPECT_FALSE(mapsHold(pid, "/platforms/libq")) << row.signal;
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(row.afterMs));
         }
