@@ -27,8 +27,9 @@ constexpr int TeardownLimitMs = 5000;
 void catchSignalsFirst(int, char**, char**) {
     plat::CatchProcessSignals();
 }
-[[gnu::used, gnu::section(".preinit_array")]] void (*const catchSignalsFirstEntry)(int, char**, char**) =
-    &catchSignalsFirst;
+[[gnu::used,
+  gnu::section(".preinit_array")]] void (*const catchSignalsFirstEntry)(int, char**,
+                                                                        char**) = &catchSignalsFirst;
 
 }  // namespace
 
