@@ -26,6 +26,9 @@ const WideText SelectionPictureTip = u"点击放大，右击复制（可以在QQ
 const WideText SelectionPictureFailedCaption = u"对选择文字配图失败：";
 const WideText SelectionReadFailedMessage = u"读取选中的文字失败，没有配图。请稍后再试。";
 const WideText UnusableAddressMessage = u"调用配图接口失败！图片地址既不是网址，也不在配图文件夹里。";
+const WideText PictureTooLargeMessage = u"配图失败！图片太大（超过" +
+                                        WideText::number(static_cast<int64_t>(PictureMaxBytes >> 20)) +
+                                        u"MB），不能显示，也不能插入。";
 
 // The selection's picture, fetched and decoded by the task so that the UI thread never waits on
 // the network or a file.
@@ -253,10 +256,17 @@ int32_t rg_ZhuChuangKouLei::OnPictureTask(ObjectBase* sender, int32_t, intptr_t 
         LastPictureError.clear();
         const WideText text = SelectionPromptText(*reinterpret_cast<const WideText*>(int1));
         WideText message;
-        const WideText address = RequestPicture(text, panel, message);
+        WideText address = RequestPicture(text, panel, message);
         if (!address.isEmpty()) {
             auto& fetched = *reinterpret_cast<SelectionPictureFetch*>(int2);
-            fetched.bytes = LoadPictureBytes(address, SelectionPictureFetchTimeoutMs);
+            bool tooLarge = false;
+            fetched.bytes = LoadPictureBytes(address, SelectionPictureFetchTimeoutMs, &tooLarge);
+            // A picture the program will not hold is no picture: inserting it would make the editor
+            // fetch it whole.
+            if (tooLarge) {
+                address.clear();
+                message = PictureTooLargeMessage;
+            }
             fetched.bitmap = plat::Bitmap::decode(fetched.bytes);
         }
         PictureButton.textTag = address;

@@ -65,6 +65,8 @@ bool rg_KorvaneWangYeBianJiQiLei::Create(const plat::Window& parent, int x, int 
     SourceView.Create(window_, 0, 0, px(365), px(357), SourceViewId);
     if (SourceView.WindowExists()) SourceView.Send(sci::SetWrapMode, sci::WrapChar);
     Browser.create(window_, 0, 0, px(774), px(371), BrowserId, plat::style::Visible, nullptr);
+    // Locally saved pictures live in the data folder's "配图/"; the page shows no other local file.
+    Browser.setLocalPictureFolder(GetDataFolder() + LocalPictureFolderName);
     // Tested outside the browser's notice: the test waits for a script answer.
     Browser.setLoadFinishedHandler(
         [this](bool) { plat::PostWindowMessage(window_, PageLoadedMessage, 0, 0); });

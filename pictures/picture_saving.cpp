@@ -60,7 +60,7 @@ std::optional<std::string> PathInPictureFolder(const WideText& address) {
     return path;
 }
 
-ByteBuffer ReadPictureFile(const std::string& path) {
+ByteBuffer ReadPictureFile(const std::string& path, bool* tooLarge) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return {};
     ByteBuffer bytes;
@@ -78,6 +78,8 @@ ByteBuffer ReadPictureFile(const std::string& path) {
         }
         data.resize(done);
         bytes = ByteBuffer(data.data(), data.size());
+    } else if (tooLarge && S_ISREG(info.st_mode)) {
+        *tooLarge = true;
     }
     ::close(fd);
     return bytes;
@@ -93,16 +95,18 @@ bool IsUsablePictureAddress(const WideText& address) {
     return IsWebAddress(address) || PathInPictureFolder(address).has_value();
 }
 
-ByteBuffer LoadPictureBytes(const WideText& address, int32_t timeoutMs) {
+ByteBuffer LoadPictureBytes(const WideText& address, int32_t timeoutMs, bool* tooLarge) {
+    if (tooLarge) *tooLarge = false;
     if (IsWebAddress(address)) {
         const auto client = rg_KorvaneWangYeFangWenLei::NewInstance();
         client->SetMaxBodyBytes(PictureMaxBytes);
         ByteBuffer bytes = client->Fetch(address, std::nullopt, -1, timeoutMs);
+        if (tooLarge) *tooLarge = client->LastBodyTooLarge();
         if (IsErrorPageBody(bytes)) return {};
         return bytes;
     }
     const auto path = PathInPictureFolder(address);
-    return path ? ReadPictureFile(*path) : ByteBuffer();
+    return path ? ReadPictureFile(*path, tooLarge) : ByteBuffer();
 }
 
 bool IsErrorPageBody(const ByteBuffer& bytes) {

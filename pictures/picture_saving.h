@@ -15,8 +15,10 @@ constexpr uint64_t PictureMaxBytes = 50ull * 1024 * 1024;
 
 // The bytes of a usable picture address: downloaded (within `timeoutMs`) or read from the picture
 // folder, at most PictureMaxBytes. An unusable address, a failed download, an error page or a
-// bigger picture give nothing. It blocks: call it on a worker thread.
-[[nodiscard]] ByteBuffer LoadPictureBytes(const WideText& address, int32_t timeoutMs);
+// bigger picture give nothing; `tooLarge` (when given) tells a picture refused for its size. It
+// blocks: call it on a worker thread.
+[[nodiscard]] ByteBuffer LoadPictureBytes(const WideText& address, int32_t timeoutMs,
+                                          bool* tooLarge = nullptr);
 
 // True when a downloaded body is an error page rather than a picture: its text up to the first zero
 // byte, read in the ANSI code page, holds "</" and no "</svg>" (ASCII case ignored).

@@ -105,21 +105,32 @@ void onProcessSignal(int signalNumber) {
 
 }  // namespace
 
-void WatchProcessSignals(std::function<void(int signalNumber)> onSignal) {
-    signalHandler = std::move(onSignal);
+void CatchProcessSignals() {
     if (signalPipe[0] >= 0) return;
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, [] {
-        unsigned char byte = 0;
-        while (::read(signalPipe[0], &byte, 1) == 1)
-            if (signalHandler) signalHandler(byte);
-    });
     struct sigaction action {};
     action.sa_handler = onProcessSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int s : {SIGTERM, SIGINT, SIGUSR1}) sigaction(s, &action, nullptr);
+    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaction(s, &action, nullptr);
+}
+
+void WatchProcessSignals(std::function<void(int signalNumber)> onSignal) {
+    signalHandler = std::move(onSignal);
+    static bool watching = false;
+    if (watching) return;
+    CatchProcessSignals();
+    if (signalPipe[0] < 0) return;
+    watching = true;
+    const auto deliver = [] {
+        unsigned char byte = 0;
+        while (::read(signalPipe[0], &byte, 1) == 1)
+            if (signalHandler) signalHandler(byte);
+    };
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, deliver);
+    // Signals caught before anyone watched are handled now, before the caller goes on.
+    deliver();
 }
 
 void RunWhenIdle(std::function<void()> task) {

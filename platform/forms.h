@@ -31,8 +31,13 @@ void CloseForm(const Window& form);
 // does, so that no box waits on after its program window is gone.
 void CloseAllForms(const Window& first);
 
-// Runs `onSignal` on the UI thread for SIGTERM, SIGINT and SIGUSR1 from then on (a later call
-// replaces the handler). The signal handler itself only writes to a pipe.
+// Catches SIGTERM, SIGINT, SIGHUP and SIGUSR1 from now on, before any framework exists: each is
+// kept until WatchProcessSignals hands it on (none of them ends the process meanwhile). The signal
+// handler itself only writes to a pipe. Call it first thing in main().
+void CatchProcessSignals();
+// Runs `onSignal` on the UI thread for the caught signals (CatchProcessSignals, done here when it
+// was not), those caught before this call at once, later ones from the message loop. A later call
+// replaces the handler.
 void WatchProcessSignals(std::function<void(int signalNumber)> onSignal);
 // Runs `task` once when the message loop is first idle.
 void RunWhenIdle(std::function<void()> task);

@@ -368,11 +368,13 @@ ByteBuffer rg_KorvaneWangYeFangWenLei::Request(const WideText& url, const std::o
     const Attempt attempt =
         makeAttempt(url, body, timeoutMs, cookies, proxy, referer, contentType, userAgent, extraHeaders);
     ByteBuffer result;
+    lastBodyTooLarge_ = false;
     for (int attemptNumber = 0; attemptNumber < 2; ++attemptNumber) {
         bool clientDestroyed = false;
         TransferResult transfer = runAttempt(attempt, &clientDestroyed);
         result = std::move(transfer.body);
         if (clientDestroyed) break;  // no member may be touched any more
+        lastBodyTooLarge_ = transfer.outcome == HttpStreamOutcome::TooLarge;
         // A body too large would be too large again.
         if (!result.empty() || transfer.outcome == HttpStreamOutcome::TooLarge) break;
     }

@@ -106,6 +106,8 @@ public:
     // The largest body a request takes; a bigger one (declared or received) ends the transfer and
     // gives an empty body, without the second attempt. 0, the default, sets no limit.
     void SetMaxBodyBytes(uint64_t bytes) { maxBodyBytes_ = bytes; }
+    // Whether the last request gave nothing because its body was beyond that limit.
+    [[nodiscard]] bool LastBodyTooLarge() const { return lastBodyTooLarge_; }
 
     // The client's easy handle (created when missing). Options a caller sets on it, such as its own
     // progress callback, stay in force for the next request; a null result means libcurl failed.
@@ -130,6 +132,7 @@ private:
     WideText proxyPassword_;
     int32_t timeoutMs_ = 0;
     uint64_t maxBodyBytes_ = 0;
+    bool lastBodyTooLarge_ = false;
     int32_t doneFlag_ = 0;
     ByteBuffer threadResult_;
 

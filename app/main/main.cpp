@@ -1,12 +1,15 @@
 // quorella: the workbench.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "app/startup.h"
 #include "app/system_function_table.h"
 #include "app/workbench_seams.h"
 #include "platform/application.h"
+#include "platform/forms.h"
 #include "upgrade/run_upgrade.h"
 #include "upgrade/upgrade_context.h"
 #include "util/file_basics.h"
@@ -14,7 +17,24 @@
 #include "web/http_client.h"
 #include "widgets/control_states.h"
 
+namespace {
+
+constexpr int TeardownLimitMs = 5000;
+
+// Signals are caught from before any library's initialisers run, the earliest a program's own code
+// can (right after the loader has placed the libraries): a signal in the first moments of the
+// start must neither kill the program (SIGUSR1's default) nor end it without its close.
+void catchSignalsFirst(int, char**, char**) {
+    plat::CatchProcessSignals();
+}
+[[gnu::used,
+  gnu::section(".preinit_array")]] void (*const catchSignalsFirstEntry)(int, char**,
+                                                                        char**) = &catchSignalsFirst;
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    plat::CatchProcessSignals();  // already done by the pre-init entry; does nothing twice
     InstallOutOfMemoryHandler();
     HttpGlobalInit();
     plat::Application application(argc, argv);
@@ -46,6 +66,12 @@ int main(int argc, char** argv) {
         InstallWorkbenchSeams(startup->MainWindow);
         exitCode = application.exec();
     }
+    // What a close keeps is saved by now. The browser's teardown waits for its loads, and a load it
+    // cannot cancel (a file that never answers) must not hold the ended program: it gets a while.
+    std::thread([exitCode] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(TeardownLimitMs));
+        std::_Exit(exitCode);
+    }).detach();
     // The windows, the editor's browser among them, go before the framework that owns them, and
     // the framework before main() returns: WebEngine cannot end inside exit().
     startup.reset();

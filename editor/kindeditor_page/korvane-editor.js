@@ -33,6 +33,15 @@ KindEditor.ready(function (K) {
             'emoticons', 'pagebreak', 'anchor', 'link', 'unlink'
         ]
     });
+    // Local picture addresses come back as they were written (korvaneKeepAddresses).
+    editor.beforeGetHtml(korvaneKeepAddresses);
+    var replaceHtml = editor.html;
+    editor.html = function (html) {
+        if (html === undefined) {
+            return replaceHtml.call(this);
+        }
+        return replaceHtml.call(this, korvaneKeepAddresses(String(html)));
+    };
     // The editor fills the browser window whatever its size.
     window.addEventListener('resize', function () {
         editor.resize('100%', window.innerHeight + 'px');
@@ -80,3 +89,55 @@ function korvaneArticleHtml() {
     }
 }
 
+
+// KindEditor folds every "//" of a src or href address that does not follow a colon into "/"
+// whenever it formats an article (each read and each replace), so "file:///home/a/配图/x.png" came
+// back as "file://home/a/配图/x.png", its first folder taken for a host. Before KindEditor formats,
+// each run of slashes in these addresses is widened just enough for its folding to give the address
+// back as written. Tags and attributes are found as KindEditor finds them.
+var korvaneTagPattern = /(\s*)<(\/)?([\w\-:]+)((?:\s+|(?:\s+[\w\-:]+)|(?:\s+[\w\-:]+=[^\s"'<>]+)|(?:\s+[\w\-:"]+="[^"]*")|(?:\s+[\w\-:"]+='[^']*'))*)(\/)?>(\s*)/g;
+var korvaneAttributePattern = /\s+(?:([\w\-:]+)|(?:([\w\-:]+)=([^\s"'<>]+))|(?:([\w\-:"]+)="([^"]*)")|(?:([\w\-:"]+)='([^']*)'))(?=(?:\s|\/|>)+)/g;
+
+// How many slashes of a run of `count` KindEditor leaves: after a colon or at the start the run
+// folds in threes from its first slash, after any other character that character starts the first fold.
+function korvaneFoldedRun(count, afterColonOrStart) {
+    if (afterColonOrStart) {
+        return count - Math.floor(count / 3);
+    }
+    return count < 2 ? count : count - 1 - Math.floor((count - 2) / 3);
+}
+
+function korvaneWidenAddress(address) {
+    if (address.substr(0, 5) === 'data:' || address.indexOf('//') < 0) {
+        return address;
+    }
+    return address.replace(/\/+/g, function (run, at) {
+        var afterColonOrStart = at === 0 || address.charAt(at - 1) === ':';
+        var count = run.length;
+        while (korvaneFoldedRun(count, afterColonOrStart) < run.length) {
+            count++;
+        }
+        return new Array(count + 1).join('/');
+    });
+}
+
+function korvaneKeepAddresses(html) {
+    if (html.indexOf('//') < 0) {
+        return html;
+    }
+    return html.replace(korvaneTagPattern, function (tag) {
+        var out = '', done = 0, match;
+        korvaneAttributePattern.lastIndex = 0;
+        while ((match = korvaneAttributePattern.exec(tag))) {
+            var name = (match[1] || match[2] || match[4] || match[6]).toLowerCase();
+            if (name !== 'src' && name !== 'href') {
+                continue;
+            }
+            var value = (match[2] ? match[3] : (match[4] ? match[5] : match[7])) || '';
+            var end = match.index + match[0].length - (match[2] ? 0 : 1);
+            out += tag.substring(done, end - value.length) + korvaneWidenAddress(value);
+            done = end;
+        }
+        return out + tag.substring(done);
+    });
+}

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -17,8 +18,10 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <chrono>
+#include <mutex>
 
 #include "platform/application.h"
+#include "platform/browser/request_rules_qt.h"
 #include "platform/native_widget.h"
 #include "platform/qt_text.h"
 
@@ -38,6 +41,9 @@ struct BrowserCore {
     std::function<void(const WideText&)> pageNoticeHandler;
     std::function<void(bool)> loadFinishedHandler;
     QUrl expectedAddress;  // the one page the main frame may show
+    RequestFolders folders;
+    QPointer<QObject> requestFilter;
+    std::function<void(const WideText&, bool)> requestObserver;
     uint64_t uncaughtErrors = 0;
     bool rendererGone = false;
     // Scripts run and not yet answered; a renderer that ends answers none of them.
@@ -73,8 +79,13 @@ protected:
     // A file dropped on the page, or a link followed, would replace the editor page and leave the
     // program without it: the main frame shows only the page the program asked for.
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        if (!isMainFrame) return true;
         const auto core = core_.lock();
+        if (!isMainFrame) {
+            // The editor's own editing frame is an empty document: no sub-frame loads anything.
+            const bool allowed = url == QUrl(QStringLiteral("about:blank"));
+            if (core && core->requestObserver) core->requestObserver(FromQString(url.toString()), allowed);
+            return allowed;
+        }
         return core && url.adjusted(QUrl::RemoveFragment) == core->expectedAddress;
     }
 
@@ -82,21 +93,66 @@ private:
     std::weak_ptr<detail::BrowserCore> core_;
 };
 
-// Local pages may show web pictures and nothing more from the network: whatever a page's policy
-// says, a request leaves the machine only for a picture at an http(s) address.
-class PicturesOnlyFromTheNetwork : public QWebEngineUrlRequestInterceptor {
+RequestKind KindOf(QWebEngineUrlRequestInfo::ResourceType type) {
+    using Info = QWebEngineUrlRequestInfo;
+    switch (type) {
+        case Info::ResourceTypeMainFrame:
+            return RequestKind::Page;
+        case Info::ResourceTypeSubFrame:
+            return RequestKind::Frame;
+        case Info::ResourceTypeObject:
+        case Info::ResourceTypePluginResource:
+            return RequestKind::Object;
+        case Info::ResourceTypeScript:
+        case Info::ResourceTypeWorker:
+        case Info::ResourceTypeSharedWorker:
+        case Info::ResourceTypeServiceWorker:
+            return RequestKind::Script;
+        case Info::ResourceTypeStylesheet:
+            return RequestKind::Style;
+        case Info::ResourceTypeImage:
+        case Info::ResourceTypeFavicon:
+            return RequestKind::Image;
+        case Info::ResourceTypeFontResource:
+            return RequestKind::Font;
+        case Info::ResourceTypeMedia:
+            return RequestKind::Media;
+        case Info::ResourceTypeXhr:
+            return RequestKind::Fetch;
+        default:
+            return RequestKind::Other;
+    }
+}
+
+// Every request of the page is decided by what it is and where it points (DecideRequest): an
+// article's HTML may name anything, and only its pictures load.
+class PageRequestFilter : public QWebEngineUrlRequestInterceptor {
 public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    PageRequestFilter(QObject* parent, std::weak_ptr<detail::BrowserCore> core)
+        : QWebEngineUrlRequestInterceptor(parent), core_(std::move(core)) {}
+
+    void setFolders(RequestFolders folders) {
+        std::lock_guard lock(mutex_);
+        folders_ = std::move(folders);
+    }
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        const QUrl url = info.requestUrl();
-        const QString scheme = url.scheme();
-        if (url.isLocalFile() || scheme == QLatin1String("data") || scheme == QLatin1String("blob") ||
-            scheme == QLatin1String("about"))
-            return;
-        const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
-        if (!web || info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeImage) info.block(true);
+        RequestFolders folders;
+        {
+            std::lock_guard lock(mutex_);
+            folders = folders_;
+        }
+        const bool allowed =
+            DecideRequest(KindOf(info.resourceType()), info.requestUrl(), folders) == RequestDecision::Allow;
+        if (!allowed) info.block(true);
+        if (const auto core = core_.lock(); core && core->requestObserver)
+            core->requestObserver(FromQString(info.requestUrl().toString()), allowed);
     }
+
+private:
+    std::weak_ptr<detail::BrowserCore> core_;
+    std::mutex mutex_;
+    RequestFolders folders_;
 };
 
 // The answer of one script run; a late answer lands here after the caller gave up and is dropped.
@@ -138,7 +194,10 @@ bool BrowserWindow::create(const Window& parent, int x, int y, int width, int he
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     // An article's pictures live at the relay's or a provider's address.
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-    page->setUrlRequestInterceptor(new PicturesOnlyFromTheNetwork(page));
+    auto* filter = new PageRequestFilter(page, core_);
+    core_->requestFilter = filter;
+    filter->setFolders(core_->folders);
+    page->setUrlRequestInterceptor(filter);
     view->setPage(page);
     view->setContextMenuPolicy(Qt::NoContextMenu);
     const std::weak_ptr<detail::BrowserCore> weak = core_;
@@ -173,7 +232,20 @@ bool BrowserWindow::create(const Window& parent, int x, int y, int width, int he
 void BrowserWindow::navigateToFile(const WideText& path) {
     if (!core_->page || !window_.exists()) return;
     core_->expectedAddress = QUrl::fromLocalFile(ToQString(path));
+    // The page's own files are those of its folder.
+    core_->folders.pageFolder = FromQString(QFileInfo(ToQString(path)).absolutePath());
+    applyFolders();
     core_->page->load(core_->expectedAddress);
+}
+
+void BrowserWindow::setLocalPictureFolder(const WideText& folder) {
+    core_->folders.pictureFolder = folder;
+    applyFolders();
+}
+
+void BrowserWindow::applyFolders() {
+    if (auto* filter = static_cast<PageRequestFilter*>(core_->requestFilter.data()))
+        filter->setFolders(core_->folders);
 }
 
 WideText BrowserWindow::address() const {
@@ -246,6 +318,10 @@ void BrowserWindow::setPageNoticeHandler(std::function<void(const WideText&)> ha
 
 void BrowserWindow::setScriptObserver(std::function<void(const WideText&)> observer) {
     core_->scriptObserver = std::move(observer);
+}
+
+void BrowserWindow::setRequestObserver(std::function<void(const WideText& address, bool allowed)> observer) {
+    core_->requestObserver = std::move(observer);
 }
 
 void BrowserWindow::setConsoleObserver(std::function<void(const WideText&)> observer) {

@@ -13,8 +13,9 @@ struct BrowserCore;
 }
 
 // A child window that shows web pages in Qt WebEngine. Its profile keeps nothing on disk; page
-// scripts may use the clipboard and local pages may read file addresses; from the network a page
-// loads pictures (http and https) and nothing else. The browser exists as soon as create() returned.
+// scripts may use the clipboard. A page loads its own files (its folder), pictures from http(s) and
+// data addresses and from the local picture folder, and nothing else (DecideRequest); no sub-frame
+// loads anything. The browser exists as soon as create() returned.
 class BrowserWindow {
 public:
     BrowserWindow();
@@ -27,8 +28,10 @@ public:
     [[nodiscard]] Window& window() { return window_; }
     [[nodiscard]] const Window& window() const { return window_; }
 
-    // Loads a local file given by its full path.
+    // Loads a local file given by its full path; its folder holds the page's own files.
     void navigateToFile(const WideText& path);
+    // The one local folder besides the page's own whose pictures a page may show (empty: none).
+    void setLocalPictureFolder(const WideText& folder);
     [[nodiscard]] WideText address() const;
 
     // Runs a script in the page's own world and waits at most `waitMs` of real time for its
@@ -59,10 +62,14 @@ public:
     // For tests: sees every script before it runs, and every console message of the page.
     void setScriptObserver(std::function<void(const WideText&)> observer);
     void setConsoleObserver(std::function<void(const WideText&)> observer);
+    // For tests: hears every request and sub-frame navigation the window decided, with its address.
+    void setRequestObserver(std::function<void(const WideText& address, bool allowed)> observer);
     // For tests: the process id of the page's renderer, 0 when none runs.
     [[nodiscard]] int64_t renderProcessId() const;
 
 private:
+    void applyFolders();
+
     Window window_;
     std::shared_ptr<detail::BrowserCore> core_;
 };

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
@@ -50,6 +52,31 @@ protected:
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
         return -1;
+    }
+    // Waits until the process catches each of the signals (its SigCgt mask shows them).
+    static bool waitUntilCatching(pid_t pid, std::initializer_list<int> signals, int seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+            std::string line;
+            while (std::getline(status, line)) {
+                if (line.rfind("SigCgt:", 0) != 0) continue;
+                const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+                bool all = true;
+                for (const int s : signals) all = all && ((caught >> (s - 1)) & 1u) != 0;
+                if (all) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return false;
+    }
+    // Whether the process has a file mapped whose path holds `part`.
+    static bool mapsHold(pid_t pid, const std::string& part) {
+        std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+        std::string line;
+        while (std::getline(maps, line))
+            if (line.find(part) != std::string::npos) return true;
+        return false;
     }
     // Waits until the file exists (the dump is written when the loop is first idle).
     bool waitForFile(const std::string& name, int seconds) {
@@ -310,6 +337,93 @@ TEST_F(Workbench, SignalsWhileTheFirstConnectWaits) {
           WideText(u"Korvane选中框生成文章时使用大纲="), WideText(u"组合框字数=")})
         EXPECT_TRUE(text.contains(line)) << ToUtf8(line);
     EXPECT_TRUE(text.endsWith(u"\r\n"));
+}
+
+// Every early moment of a start, each signal: SIGUSR1 leaves the program running (it is ignored
+// before the main window exists); SIGTERM, SIGHUP (a closed terminal) and SIGINT end it with status 0,
+// the settings whole (untouched, or saved by the close).
+TEST_F(Workbench, SignalsInTheFirstSecond) {
+    const SilentRelayPort relay;
+    ASSERT_FALSE(relay.host().empty());
+    const std::string settings =
+        "\xFF\xFE" +
+        ToUtf16LeBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" + FromUtf8(relay.host()) +
+                       u"\r\n[创作主题]\r\n组合框主标题.内容=春天的标题\r\n");
+    struct Row {
+        int signal;
+        int afterMs;  // after the fork; 0: the moment the program catches its signals
+    };
+    std::vector<Row> rows;
+    for (const int signal : {SIGUSR1, SIGTERM, SIGHUP, SIGINT})
+        for (const int afterMs : {0, 300, 1000}) rows.push_back({signal, afterMs});
+    for (const Row& row : rows) {
+        std::filesystem::remove(at("上次打开时间.time"));
+        put("软件配置.ini", settings);
+        const pid_t pid = start({{"QUORELLA_UI_DUMP", at("dump").string()},
+                                 {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()}});
+        if (row.afterMs == 0) {
+            // Before the loader has placed the libraries no code of the program runs; its first code
+            // catches all four, before any framework is set up.
+            EXPECT_TRUE(waitUntilCatching(pid, {SIGUSR1, SIGTERM, SIGHUP, SIGINT}, 60)) << row.signal;
+            // Caught before the framework's set-up: no platform plug-in is loaded yet.
+            EXPECT_FALSE(mapsHold(pid, "/platforms/libq")) << row.signal;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(row.afterMs));
+        }
+        ::kill(pid, row.signal);
+        if (row.signal == SIGUSR1) {
+            // Still starting: it reaches the first connect, and ends on SIGTERM as usual.
+            EXPECT_TRUE(relay.waitForConnection(60)) << row.afterMs;
+            int status = 0;
+            EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0)
+                << "SIGUSR1 at " << row.afterMs << " ms ended it by signal " << WTERMSIG(status);
+            ::kill(pid, SIGTERM);
+        }
+        EXPECT_EQ(waitFor(pid, 60), 0) << "signal " << row.signal << " at " << row.afterMs << " ms";
+        const std::string written = read("软件配置.ini");
+        ASSERT_GT(written.size(), 2u) << row.signal << " at " << row.afterMs;
+        EXPECT_EQ(written.substr(0, 2), "\xFF\xFE");
+        const WideText text = FromUtf16LeBytes(std::string_view(written).substr(2));
+        EXPECT_TRUE(text.contains(u"组合框主标题.内容=春天的标题")) << row.signal << " at " << row.afterMs;
+        EXPECT_TRUE(text.endsWith(u"\r\n")) << row.signal << " at " << row.afterMs;
+        for (const auto& entry : std::filesystem::directory_iterator(root_))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+}
+
+// A stored article's pictures: one in the picture folder by its file:/// address, and named pipes
+// without a writer inside and outside the folder. The page never opens a pipe, SIGTERM ends the
+// program within seconds with status 0, and the article is saved with every address as written.
+TEST_F(Workbench, StoredPictureAddressesSurviveAndPipesNeverHoldTheEnd) {
+    std::filesystem::create_directories(at("配图"));
+    std::filesystem::create_directories(at("elsewhere"));
+    put("配图/x.png", std::string("\x89PNG\r\n\x1a\n", 8));
+    ASSERT_EQ(::mkfifo(at("配图/pipe.png").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(at("elsewhere/pipe.png").c_str(), 0600), 0);
+    const std::vector<std::string> addresses = {"file://" + at("配图/x.png").string(),
+                                                at("配图/pipe.png").string(),
+                                                at("elsewhere/pipe.png").string()};
+    std::string article = "<p>管道和图片</p>";
+    for (const auto& address : addresses) article += "<p><img src=\"" + address + "\" /></p>";
+    std::filesystem::create_directories(at("ini"));
+    put("ini/[开始创作]文章内容", ToUtf16LeBytes(FromUtf8(article)));
+    const pid_t pid = start(
+        {{"QUORELLA_UI_DUMP", at("dump").string()}, {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()}},
+        "stderr.txt");
+    ASSERT_TRUE(waitForFile("dump.json", 60));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (read("stderr.txt").find("quorella: editor ready") == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(read("stderr.txt").find("quorella: editor ready"), std::string::npos);
+    const auto sent = std::chrono::steady_clock::now();
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(waitFor(pid, 60), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(20));
+    const WideText stored = FromUtf16LeBytes(read("ini/[开始创作]文章内容"));
+    for (const auto& address : addresses)
+        EXPECT_TRUE(stored.contains(u"<img src=\"" + FromUtf8(address) + u"\" />")) << address << "\n"
+                                                                                    << ToUtf8(stored);
 }
 
 }  // namespace

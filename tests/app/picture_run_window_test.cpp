@@ -768,8 +768,9 @@ TEST_F(PictureRunWindow, OldPicturesTakenOutFirst) {
 
 // A hostile relay's picture addresses. A device, a file outside the picture folder and another
 // scheme are never read: the selection run fails with a box saying why, and the article run inserts
-// nothing. A 1,500 MiB picture is cut off at the limit (on a worker). The process never grows by
-// gigabytes.
+// nothing. A 1,500 MiB picture is cut off at the limit (on a worker), and a picture over the limit
+// (on the web or in the picture folder) is a failure that says it is too large: no "插入". The
+// process never grows by gigabytes.
 TEST_F(PictureRunWindow, HostilePictureAddresses) {
     std::mutex addressLock;
     std::string address;
@@ -782,17 +783,22 @@ TEST_F(PictureRunWindow, HostilePictureAddresses) {
     testsupport::StreamingHttpServer huge(1500ull * 1024 * 1024, false);
     const std::filesystem::path outside = data.path() / "外面.png";
     std::ofstream(outside, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    const std::filesystem::path tooLarge = data.path() / "配图" / "大.png";
+    std::filesystem::create_directories(tooLarge.parent_path());
+    std::ofstream(tooLarge, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    std::filesystem::resize_file(tooLarge, 60ull << 20);
     Open({}, fake.port());
     testsupport::MemoryWatch memory(testsupport::ResidentBytes() + (1ll << 30));
     SetArticle(u"<p>春天来了，万物复苏。</p>");
+    const WideText unusable = u"调用配图接口失败！图片地址既不是网址，也不在配图文件夹里。";
+    const WideText tooLargeText = u"配图失败！图片太大（超过50MB），不能显示，也不能插入。";
     const struct {
         std::string address;
-        bool usable;
+        WideText failure;
     } rows[] = {
-        {outside.string(), false},
-        {"file://" + outside.string(), false},
-        {huge.url(), true},
-        {"/dev/zero", false},
+        {outside.string(), unusable}, {"file://" + outside.string(), unusable},
+        {huge.url(), tooLargeText},   {tooLarge.string(), tooLargeText},
+        {"/dev/zero", unusable},
     };
     for (const auto& row : rows) {
         {
@@ -806,17 +812,15 @@ TEST_F(PictureRunWindow, HostilePictureAddresses) {
         EXPECT_TRUE(w->SelectionPictureBytes.empty()) << row.address;
         EXPECT_TRUE(w->SelectionPictureBitmap.empty()) << row.address;
         EXPECT_FALSE(w->PictureBox.IsVisible()) << row.address;
-        if (row.usable) {
-            EXPECT_EQ(Utf8(w->PictureButton.textTag), row.address);
-            EXPECT_EQ(huge.requests(), 1);
-        } else {
-            EXPECT_TRUE(w->PictureButton.textTag.isEmpty()) << row.address;
-            const auto now = runBoxes();
-            ASSERT_EQ(now.size(), boxes + 1) << row.address;
-            EXPECT_EQ(now.back().caption, u"对选择文字配图失败：");
-            EXPECT_EQ(now.back().text, u"调用配图接口失败！图片地址既不是网址，也不在配图文件夹里。");
-        }
+        EXPECT_FALSE(w->InsertPictureButton.window().isVisible()) << row.address;
+        EXPECT_TRUE(w->PictureButton.textTag.isEmpty()) << row.address;
+        const auto now = runBoxes();
+        ASSERT_EQ(now.size(), boxes + 1) << row.address;
+        EXPECT_EQ(now.back().caption, u"对选择文字配图失败：");
+        EXPECT_EQ(now.back().text, row.failure) << row.address;
+        EXPECT_EQ(lastSound(), 525) << row.address;
     }
+    EXPECT_EQ(huge.requests(), 1);
     EXPECT_LT(huge.bytesSent(), PictureMaxBytes + (64ull << 20));
 
     // The article run puts no such address into the article.

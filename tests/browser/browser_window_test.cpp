@@ -10,6 +10,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/window.h"
+#include "support/hostile_article.h"
 #include "support/loopback_http_server.h"
 #include "support/platform_test_application.h"
 #include "util/file_basics.h"
@@ -168,14 +169,19 @@ TEST_F(BrowserWindowTest, FromTheNetworkOnlyPictures) {
          u" document.body.appendChild(f);",
          false},
     };
+    // A frame's navigation the window refuses before any request never ends in a load: it settles there.
+    int refusedByTheWindow = 0;
+    browser.setRequestObserver([&refusedByTheWindow](const WideText& address, bool allowed) {
+        if (!allowed && address.endsWith(u"/frame.html")) ++refusedByTheWindow;
+    });
     (void)browser.runScript(u"var settledCount = 0; function settled() { ++settledCount; } 1;");
     for (const auto& c : cases)
         (void)browser.runScript(u"(function () { var url = '" + base + FromUtf8(c.path) + u"'; " +
                                 WideText(c.start) + u" })(); 1;");
     EXPECT_TRUE(pumpUntil(
-        [this, &cases] {
-            return browser.runScript(u"settledCount;") ==
-                   WideText::number(static_cast<int>(std::size(cases)));
+        [this, &cases, &refusedByTheWindow] {
+            return browser.runScript(u"settledCount;").toInt() + std::min(refusedByTheWindow, 1) >=
+                   static_cast<int>(std::size(cases));
         },
         20000));
     const auto requests = server.requests();
@@ -185,4 +191,58 @@ TEST_F(BrowserWindowTest, FromTheNetworkOnlyPictures) {
         EXPECT_EQ(reached, c.reaches) << c.path;
     }
     EXPECT_EQ(browser.runScript(u"document.images[0].naturalWidth;"), WideText(u"6"));
+}
+
+// Without any policy of the page's own, the window alone keeps a hostile article's frames,
+// objects, embeds and local files from loading: no script of theirs runs, nothing reaches the
+// loopback listener, and only pictures of the picture folder and the web show.
+TEST_F(BrowserWindowTest, LoadsOnlyPicturesOfAnArticle) {
+    testsupport::LoopbackHttpServer listener(
+        [](const testsupport::ReceivedRequest&, int) { return testsupport::ServerReply::text("x"); });
+    const ByteBuffer png = plat::Bitmap(8, 5, 0x2288CC).encode(plat::Bitmap::Format::Png);
+    testsupport::LoopbackHttpServer pictures([&png](const testsupport::ReceivedRequest&, int) {
+        testsupport::ServerReply reply = testsupport::ServerReply::text(std::string(png.begin(), png.end()));
+        reply.headers.emplace_back("Content-Type", "image/png");
+        return reply;
+    });
+    const std::filesystem::path outside = folder.string() + "_outside";
+    const std::filesystem::path pictureFolder = outside / std::filesystem::u8path("配图");
+    std::filesystem::create_directories(pictureFolder);
+    const ByteBuffer local = plat::Bitmap(7, 3, 0x33AA33).encode(plat::Bitmap::Format::Png);
+    for (const auto& path : {pictureFolder / "local.png", outside / "elsewhere.png"})
+        std::ofstream(path, std::ios::binary) << local.view();
+    browser.setLocalPictureFolder(FromFsPath(pictureFolder));
+    const HostileFiles hostile(outside / "hostile", listener.url(""));
+
+    int refused = 0;
+    browser.setRequestObserver([&refused](const WideText& address, bool allowed) {
+        if (!allowed && address.contains(u"hostile")) ++refused;
+    });
+    WideText console;
+    browser.setConsoleObserver([&console](const WideText& m) { console += m + u"\n"; });
+    const std::string tail = "<p><img id=\"web\" src=\"" + pictures.url("/web.png") +
+                             "\" /><img id=\"local\" src=\"" + (pictureFolder / "local.png").string() +
+                             "\" /><img id=\"elsewhere\" src=\"" + (outside / "elsewhere.png").string() +
+                             "\" /></p>";
+    (void)browser.runScript(u"document.body.insertAdjacentHTML('beforeend', '" +
+                            FromUtf8(hostile.article(tail)) + u"'); 1;");
+    const auto width = [this](const char16_t* id) {
+        return browser.runScript(u"(function () { var i = document.getElementById('" + WideText(id) +
+                                 u"'); return i.complete ? i.naturalWidth : -1; })()");
+    };
+    // Three frames, the embed, the object and the SVG picture are each refused once.
+    EXPECT_TRUE(pumpUntil(
+        [&] { return refused >= 6 && width(u"web") == u"8" && width(u"elsewhere") == u"0"; }, 20000))
+        << refused;
+    EXPECT_EQ(width(u"local"), WideText(u"7"));
+    EXPECT_FALSE(console.contains(u"hostile-script-ran")) << ToUtf8(console);
+    EXPECT_EQ(browser.runScript(u"typeof window.hostileRan;"), WideText(u"\"undefined\""));
+    EXPECT_EQ(browser.runScript(
+                  u"(function () { var n = 0; document.querySelectorAll('iframe').forEach(function (f) {"
+                  u" try { var d = f.contentDocument; if (d && d.body && d.body.innerHTML !== '') ++n; } "
+                  u"catch (e) {} });"
+                  u" return n; })()"),
+              WideText(u"0"));
+    EXPECT_TRUE(listener.requests().empty()) << listener.requests().front().target;
+    std::filesystem::remove_all(outside);
 }
