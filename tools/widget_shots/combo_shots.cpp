@@ -167,7 +167,8 @@ const bool roleList = RegisterShot(
          list->SetCaption(u"角色身份");
          list->SetFont(u"微软雅黑, 11, 0, 0, 0, 0, 0");
          list->Create(form, px(10), px(50), px(490), px(28), 2);
-         list->SetItemsText(u"自媒体作者\r\n" + longRole + u"\r\n新闻编辑\r\n" + longRole + u"，兼顾数据分析\r\n教师");
+         list->SetItemsText(u"自媒体作者\r\n" + longRole + u"\r\n新闻编辑\r\n" + longRole +
+                            u"，兼顾数据分析\r\n教师");
          list->SelectItem(1);
          list->ToggleDropDown();
          list->HotRow = 3;
