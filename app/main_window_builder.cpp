@@ -248,6 +248,10 @@ void rg_ZhuChuangKouLei::buildRosterControl(const RosterRow& row) {
         default:
             break;
     }
+    // Popups are made as tab stops; the other controls that are none by themselves say so.
+    if (row.kind == MemberKind::Popup || Has(look, look::TabStop))
+        if (plat::Window made = row.access.window(*this, 0); made.exists())
+            made.setStyleBit(plat::style::TabStop, true);
     RunBuildSteps(*this, row.name, true);
 }
 

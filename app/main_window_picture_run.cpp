@@ -25,6 +25,8 @@ const WideText AllParagraphsHavePictures = u"所有适合配图的段落已经�
 const WideText SelectionPictureTip = u"点击放大，右击复制（可以在QQ等地方粘贴）";
 const WideText SelectionPictureFailedCaption = u"对选择文字配图失败：";
 const WideText SelectionReadFailedMessage = u"读取选中的文字失败，没有配图。请稍后再试。";
+const WideText ArticlePictureFailedCaption = u"全文配图失败：";
+const WideText ArticleReadFailedMessage = u"读取文章失败，没有配图。请稍后再试。";
 const WideText UnusableAddressMessage = u"调用配图接口失败！图片地址既不是网址，也不在配图文件夹里。";
 const WideText PictureTooLargeMessage = u"配图失败！图片太大（超过" +
                                         WideText::number(static_cast<int64_t>(PictureMaxBytes >> 20)) +
@@ -130,7 +132,12 @@ void rg_ZhuChuangKouLei::matchPicturesToArticle() {
     // Reloading the editor from an empty copy would wipe the article.
     std::optional<WideText> article = ArticleEditor.GetHtml();
     if (!article) {
+        // Told as a failed selection read is: the button's look alone would not say why nothing ran.
         endPictureRunLook();
+        if (hadForm && !window().exists()) return;
+        PlayResourceSound(SoundFailure);
+        ShowMessageBox(ArticleReadFailedMessage, plat::message_box::IconInformation,
+                       ArticlePictureFailedCaption);
         return;
     }
     RunArticleText = std::move(*article);

@@ -87,6 +87,7 @@ enum Flag : uint32_t {
     NoDropDownButton = 1u << 11,
     ItemColours = 1u << 12,
     TextFromFirstItem = 1u << 13,  // a combo box's initial text is its first list item
+    TabStop = 1u << 14,            // a control that is no tab stop by itself becomes one
 };
 }  // namespace look
 

@@ -61,7 +61,7 @@ WideText ReplaceArticle(const WideText& html) {
 }
 
 WideText InsertAtCaret(const WideText& html) {
-    return u"editor.insertHtml(\"" + EscapeForInsertScript(html) + u"\");true;";
+    return u"korvaneInsertHtml(\"" + EscapeForInsertScript(html) + u"\");true;";
 }
 
 }  // namespace EditorPageScript

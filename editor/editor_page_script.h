@@ -23,7 +23,8 @@ inline const WideText ConfirmWordPasteDialog =
 // "editor.html('...');true;" with the HTML escaped by rule A. The value is a plain true: the
 // editor object the call returns would be converted whole, its undo copies of the article included.
 [[nodiscard]] WideText ReplaceArticle(const WideText& html);
-// "editor.insertHtml(\"...\");true;" with the HTML escaped by rule B.
+// "korvaneInsertHtml(\"...\");true;" with the HTML escaped by rule B: the HTML in place of the
+// selection, its blocks beside (never inside) an element of running text.
 [[nodiscard]] WideText InsertAtCaret(const WideText& html);
 
 }  // namespace EditorPageScript

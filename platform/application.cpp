@@ -4,12 +4,15 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QPointer>
 #include <QScreen>
 #include <QStyleHints>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "platform/browser_engine_flags.h"
 #include "platform/native_widget.h"
@@ -67,7 +70,79 @@ void waitForMessages(int limitMs) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
+// Hears the two notices that the program lost the user and tells every watch.
+class AttentionMonitor : public QObject {
+public:
+    static AttentionMonitor* instance() {
+        QPointer<AttentionMonitor>& monitor = slot();
+        if (!monitor && QCoreApplication::instance()) monitor = new AttentionMonitor();
+        return monitor;
+    }
+    static AttentionMonitor* existing() { return slot(); }
+
+    int add(std::function<void()> handler) {
+        handlers_.emplace_back(++lastId_, std::move(handler));
+        return lastId_;
+    }
+    void remove(int id) {
+        std::erase_if(handlers_, [id](const auto& entry) { return entry.first == id; });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A top-level window of ours lost the pointer; whether another of ours has it is known
+        // once the crossing was handled.
+        if (event->type() == QEvent::Leave && watched->isWindowType() && !checkQueued_) {
+            checkQueued_ = true;
+            QMetaObject::invokeMethod(
+                this, [this] { checkPointer(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    static QPointer<AttentionMonitor>& slot() {
+        static QPointer<AttentionMonitor> monitor;
+        return monitor;
+    }
+
+    AttentionMonitor() : QObject(QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(this);
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive) tell();
+        });
+    }
+
+    void checkPointer() {
+        checkQueued_ = false;
+        const Point at = Outside().cursorPos();
+        if (!QGuiApplication::topLevelAt(QPoint(at.x, at.y))) tell();
+    }
+
+    void tell() {
+        // A handler may add or remove watches.
+        const std::vector<std::pair<int, std::function<void()>>> handlers = handlers_;
+        for (const auto& [id, handler] : handlers)
+            if (std::any_of(handlers_.begin(), handlers_.end(),
+                            [id = id](const auto& e) { return e.first == id; }))
+                handler();
+    }
+
+    std::vector<std::pair<int, std::function<void()>>> handlers_;
+    int lastId_ = 0;
+    bool checkQueued_ = false;
+};
+
 }  // namespace
+
+AttentionLossWatch::AttentionLossWatch(std::function<void()> handler) {
+    if (AttentionMonitor* monitor = AttentionMonitor::instance()) id_ = monitor->add(std::move(handler));
+}
+
+AttentionLossWatch::~AttentionLossWatch() {
+    if (id_ == 0) return;
+    if (AttentionMonitor* monitor = AttentionMonitor::existing()) monitor->remove(id_);
+}
 
 struct Application::Impl {
     std::unique_ptr<QApplication> app;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "platform/geometry.h"
@@ -27,6 +28,21 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+};
+
+// While it lives, calls its handler on the UI thread each time the program loses the user: no
+// window of the program is active any more, or the pointer left the last of its windows (a press
+// outside the program is seen by neither the program's windows nor, on every platform, the
+// button state it can read).
+class AttentionLossWatch {
+public:
+    explicit AttentionLossWatch(std::function<void()> handler);
+    ~AttentionLossWatch();
+    AttentionLossWatch(const AttentionLossWatch&) = delete;
+    AttentionLossWatch& operator=(const AttentionLossWatch&) = delete;
+
+private:
+    int id_ = 0;
 };
 
 // Asks the message loop to end; a request made inside a wait takes effect when the wait returned.

@@ -12,6 +12,7 @@
 #include "upgrade/upgrade_context.h"
 #include "upgrade/upgrade_files.h"
 #include "upgrade/upgrade_names.h"
+#include "upgrade/upgrade_signature.h"
 #include "upgrade/upgrade_window.h"
 #include "util/file_basics.h"
 #include "util/files_and_folders.h"
@@ -110,15 +111,20 @@ bool takeOwnName(const UpgradeNames& names) {
     return !ec;
 }
 
-void offerDownloadPage(const WideText& productName, const WideText& downloadPage, const WideText& homePage) {
-    ShowMessageBox(u"升级失败！请在接下来弹出的浏览器页面自己下载新版本，直接解压覆盖！", InfoBox,
-                   productName);
+const WideText SelfDownloadText = u"请在接下来弹出的浏览器页面自己下载新版本，直接解压覆盖！";
+
+void openDownloadPage(const WideText& downloadPage, const WideText& homePage) {
     if (!BrandEditionName.isEmpty())
         OpenTarget(EnsureUrlScheme(BrandWebsite), {});
     else if (!downloadPage.isEmpty())
         OpenTarget(EnsureUrlScheme(downloadPage), {});
     else
         OpenTarget(homePage, {});
+}
+
+void offerDownloadPage(const WideText& productName, const WideText& downloadPage, const WideText& homePage) {
+    ShowMessageBox(u"升级失败！" + SelfDownloadText, InfoBox, productName);
+    openDownloadPage(downloadPage, homePage);
 }
 
 }  // namespace
@@ -128,6 +134,17 @@ int32_t RunUpgrade(const WideText& downloadAddress, const WideText& downloadPage
     const UpgradeContext& context = CurrentUpgradeContext();
     const WideText folder = context.folder();
     const WideText ownName = context.fileName();
+
+    // Without a usable key nothing could ever be verified: the offer is not taken at all, and the
+    // user learns that this build has upgrades off, not that some signature failed.
+    if (!ConfiguredUpgradeKey(context.settings)) {
+        const WideText why = UpgradeKeyGiven(context.settings) ? u"升级签名公钥的设置格式不正确"
+                                                               : u"此版本没有配置升级签名公钥";
+        ShowMessageBox(why + u"，在线升级已关闭，本次不升级。" + SelfDownloadText, InfoBox,
+                       productName.isEmpty() ? WideText(DefaultUpgradeProductName) : productName);
+        openDownloadPage(downloadPageAddress, homePageAddress);
+        return 0;
+    }
 
     rg_KorvaneZaiXianShengJiChuangKouLei window;
     window.programFolder = folder;

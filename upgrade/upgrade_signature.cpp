@@ -55,10 +55,20 @@ std::optional<UpgradePublicKey> ChooseUpgradeKey(const WideText& settingText, co
     return ParseUpgradeKey(isOnlyBlanks(settingText) ? compiledText : settingText);
 }
 
+namespace {
+
+WideText keySetting(const rg_KorvaneNeiCunPeiZhiJiLei* settings) {
+    return settings ? settings->GetValue(UpgradeSettingsSection, UpgradeKeySetting, {}) : WideText();
+}
+
+}  // namespace
+
 std::optional<UpgradePublicKey> ConfiguredUpgradeKey(const rg_KorvaneNeiCunPeiZhiJiLei* settings) {
-    const WideText setting =
-        settings ? settings->GetValue(UpgradeSettingsSection, UpgradeKeySetting, {}) : WideText();
-    return ChooseUpgradeKey(setting, CompiledUpgradeKeyText());
+    return ChooseUpgradeKey(keySetting(settings), CompiledUpgradeKeyText());
+}
+
+bool UpgradeKeyGiven(const rg_KorvaneNeiCunPeiZhiJiLei* settings) {
+    return !isOnlyBlanks(keySetting(settings)) || !isOnlyBlanks(CompiledUpgradeKeyText());
 }
 
 WideText UpgradeSignatureAddress(const WideText& archiveAddress) {

@@ -27,6 +27,8 @@ inline constexpr const char16_t* UpgradeKeySetting = u"签名公钥";
                                                                const WideText& compiledText);
 [[nodiscard]] std::optional<UpgradePublicKey> ConfiguredUpgradeKey(
     const rg_KorvaneNeiCunPeiZhiJiLei* settings);
+// Whether the settings or the build give any key text at all (a malformed one included).
+[[nodiscard]] bool UpgradeKeyGiven(const rg_KorvaneNeiCunPeiZhiJiLei* settings);
 
 // The archive's address with ".sig" appended to its path (before any query or fragment).
 [[nodiscard]] WideText UpgradeSignatureAddress(const WideText& archiveAddress);

@@ -499,7 +499,8 @@ void rg_KorvaneAnNiu1::DrawCheckMark(int32_t x, int32_t y, int32_t side, int32_t
     f.setBrush(0xFFFFFF);
     f.rectangle(x, y, x + side, y + side);
     if (!checkedFlag) return;
-    const int32_t inset = 2 * ScaleByDpi(1);
+    // Twice the factor, truncated once: at 1.5 that is 3, not 2 x trunc(1.5).
+    const int32_t inset = ScaleByDpi(2);
     f.setPen(f.background());
     f.setBrush(MarkHoverColour);
     f.rectangle(x + inset, y + inset, x + side - inset, y + side - inset);

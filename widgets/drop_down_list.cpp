@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/application.h"
+#include "platform/font.h"
 #include "platform/outside_world.h"
 #include "util/formatting.h"
 #include "util/system_hooks.h"
@@ -183,6 +184,18 @@ void rg_KorvaneZuGeKuang1::drawRow(rg_painter& s, const rg_KorvaneXiangMu& item,
     }
     if (textSuppressed) return;
 
+    // A text longer than its room ends with "…" a padding before the row's right edge (the face's
+    // button, the list's scroll bar or border), as the heading labels cut theirs.
+    WideText prefix;
+    if (!ColourList && Numbered && number > 0)
+        prefix =
+            (ZeroPadNumbers ? ZeroPadNumber(number, digitCount(numberedCount)) : WideText::number(number)) +
+            u".";
+    const int32_t rowRight = faceRow ? width - std::max(0, rightReserve) : width - visibleScrollBarWidth();
+    const WideText shown =
+        ColourList ? item.Text : plat::ElideText(s.font(), prefix + item.Text, rowRight - p - drawX);
+    const bool cut = !ColourList && shown.size() != prefix.size() + item.Text.size();
+
     plat::ColourRef colour = 0;
     if (Disabled || item.State == 1 || item.State >= 2) {
         colour = (Disabled || item.State == 1) ? GreyText : static_cast<plat::ColourRef>(item.State);
@@ -193,7 +206,7 @@ void rg_KorvaneZuGeKuang1::drawRow(rg_painter& s, const rg_KorvaneXiangMu& item,
         const int32_t textWidth = MeasureTextWidth(s, item.Text, key);
         // The box's own tip comes back when the pointer leaves the rows, fitting or not.
         savedTip = TipText;
-        if (drawX + textWidth > width - visibleScrollBarWidth())
+        if (cut || drawX + textWidth > width - visibleScrollBarWidth())
             applyTip(item.Text);
         else
             applyTip({});
@@ -207,13 +220,8 @@ void rg_KorvaneZuGeKuang1::drawRow(rg_painter& s, const rg_KorvaneXiangMu& item,
     if (!ColourList) {
         if (faceRow && ItemColourEnabled)
             colour = static_cast<plat::ColourRef>(ItemColour.fire(this, static_cast<int32_t>(colour)));
-        WideText prefix;
-        if (Numbered && number > 0)
-            prefix = (ZeroPadNumbers ? ZeroPadNumber(number, digitCount(numberedCount))
-                                     : WideText::number(number)) +
-                     u".";
         s.setTextColour(colour);
-        s.textOut(drawX, drawY + (height - LineHeight) / 2, prefix + item.Text);
+        s.textOut(drawX, drawY + (height - LineHeight) / 2, shown);
         return;
     }
     plat::ColourRef fill = static_cast<plat::ColourRef>(item.Value);

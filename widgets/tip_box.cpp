@@ -52,6 +52,7 @@ void rg_KorvaneDiShiKuang::Destroy() {
     for (plat::Window* w : {&window_, &text_.window()}) {
         if (w->exists()) w->setListener(nullptr);
     }
+    attentionWatch_.reset();
     closeTimer_.setInterval(0);
     mouseTimer_.setInterval(0);
     title.Destroy();
@@ -69,6 +70,12 @@ void rg_KorvaneDiShiKuang::createWindows(const plat::Window& parentWindow) {
                  plat::style::Visible | plat::style::ThinBorder, this);
     closeTimer_.create(window_, CloseTimerId, this);
     mouseTimer_.create(window_, MouseTimerId, this);
+    // As the mouse timer's press: that timer stops, the box hides.
+    attentionWatch_ = std::make_unique<plat::AttentionLossWatch>([this] {
+        if (!window_.exists() || !window_.isVisible()) return;
+        mouseTimer_.setInterval(0);
+        Hide();
+    });
 }
 
 WideText rg_KorvaneDiShiKuang::WrapFirstPiece(WideText& line, int32_t width) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
+#include "platform/application.h"
 #include "platform/drawing_surface.h"
 #include "platform/timer.h"
 #include "platform/window.h"
@@ -12,7 +14,8 @@
 
 // A small bordered panel with a title and a wrapped text, shown inside a form next to the mouse or
 // above a control. It hides itself after a reading time that grows with the text (unless its
-// owner answers StayOpenQuery), on any left button press and when clicked. Its window is a child
+// owner answers StayOpenQuery), on any left button press, when clicked and when the program loses
+// the pointer or the activation. Its window is a child
 // (65535) of the form it was last shown in, made at the first show and kept.
 class rg_KorvaneDiShiKuang : public Generated<rg_KorvaneDiShiKuang>, public plat::WindowListener {
 public:
@@ -86,4 +89,7 @@ private:
     plat::Timer mouseTimer_;
     WideText shownText_;
     OwnEventReceiver events_;
+    // A press outside the program reaches neither its windows nor, everywhere, the button state
+    // the mouse timer reads; losing the pointer or the activation closes the box at once instead.
+    std::unique_ptr<plat::AttentionLossWatch> attentionWatch_;
 };

@@ -141,3 +141,238 @@ function korvaneKeepAddresses(html) {
         return out + tag.substring(done);
     });
 }
+
+// Putting HTML in place of the selection. KindEditor drops whatever it is given into the caret's
+// element, so paragraphs landed inside a paragraph; here a block of the HTML never goes inside an
+// element that holds only running text: that element is split at the selection and the blocks go
+// between its two parts. No part that is left without content stays, and no block without content
+// is put in (a selection made by a triple click ends at the start of the next block, so it also
+// brings that block's empty copy along).
+var korvaneBlockTags = /^(P|H[1-6]|PRE|ADDRESS|DIV|UL|OL|LI|DL|DT|DD|TABLE|CAPTION|THEAD|TBODY|TFOOT|TR|TD|TH|BLOCKQUOTE|HR|CENTER|FORM|FIELDSET|LEGEND|SECTION|ARTICLE|HEADER|FOOTER|NAV|ASIDE|FIGURE|FIGCAPTION|MAIN|DETAILS|SUMMARY)$/;
+// Blocks that may hold running text only.
+var korvaneTextBlockTags = /^(P|H[1-6]|PRE|ADDRESS|DT|CAPTION|LEGEND|SUMMARY)$/;
+// Elements a reader sees without any text in them.
+var korvaneSeenWithoutText = 'img,hr,table,iframe,embed,object,video,audio,input,select,textarea';
+var korvaneSeenCharacter = /[^ \t\n\r\u00a0\u200b\ufeff]/;
+
+function korvaneIsBlock(node) {
+    return node.nodeType === 1 && korvaneBlockTags.test(node.nodeName);
+}
+
+function korvaneIsBlank(node) {
+    if (node.nodeType === 3) {
+        return !korvaneSeenCharacter.test(node.data);
+    }
+    if (node.nodeType !== 1) {
+        return true;
+    }
+    if (node.matches(korvaneSeenWithoutText)) {
+        return false;
+    }
+    return !korvaneSeenCharacter.test(node.textContent) && !node.querySelector(korvaneSeenWithoutText);
+}
+
+function korvaneNextInOrder(node, root) {
+    if (node.firstChild) {
+        return node.firstChild;
+    }
+    while (node && node !== root) {
+        if (node.nextSibling) {
+            return node.nextSibling;
+        }
+        node = node.parentNode;
+    }
+    return null;
+}
+
+// The range without what no one sees at its two ends (the start of the next block after a triple
+// click, the end of the block before): from the first to the last seen character or element.
+function korvaneShrinkToContent(range) {
+    if (range.collapsed) {
+        return;
+    }
+    var root = range.commonAncestorContainer, first = null, last = null;
+    for (var node = root; node; node = korvaneNextInOrder(node, root)) {
+        if (!range.intersectsNode(node)) {
+            continue;
+        }
+        if (node.nodeType === 3) {
+            var from = node === range.startContainer ? range.startOffset : 0;
+            var to = node === range.endContainer ? range.endOffset : node.data.length;
+            var part = node.data.substring(from, to), seen = part.search(korvaneSeenCharacter);
+            if (seen < 0) {
+                continue;
+            }
+            if (!first) {
+                first = {node: node, offset: from + seen};
+            }
+            var end = part.length;
+            while (end > 0 && !korvaneSeenCharacter.test(part.charAt(end - 1))) {
+                end--;
+            }
+            last = {node: node, offset: from + end};
+        } else if (node.nodeType === 1 && node.matches(korvaneSeenWithoutText)) {
+            var whole = node.ownerDocument.createRange();
+            whole.selectNode(node);
+            if (range.compareBoundaryPoints(Range.START_TO_START, whole) > 0 ||
+                range.compareBoundaryPoints(Range.END_TO_END, whole) < 0) {
+                continue;
+            }
+            if (!first) {
+                first = {node: node.parentNode, offset: Array.prototype.indexOf.call(node.parentNode.childNodes, node)};
+            }
+            last = {node: node.parentNode, offset: Array.prototype.indexOf.call(node.parentNode.childNodes, node) + 1};
+        }
+    }
+    if (!first) {
+        range.collapse(true);
+        return;
+    }
+    range.setStart(first.node, first.offset);
+    range.setEnd(last.node, last.offset);
+}
+
+function korvaneBlockOf(node, body) {
+    for (; node && node !== body; node = node.parentNode) {
+        if (korvaneIsBlock(node)) {
+            return node;
+        }
+    }
+    return body;
+}
+
+function korvaneChildOf(node, ancestor) {
+    if (node === ancestor) {
+        return null;
+    }
+    while (node.parentNode !== ancestor) {
+        node = node.parentNode;
+    }
+    return node;
+}
+
+// Splits every element between (node, offset) and `container`, so that the point becomes the
+// position `index` among the container's children. The part after the point is put in only when
+// something in it is seen.
+function korvaneSplitTo(container, node, offset) {
+    var top = korvaneChildOf(node, container);
+    if (!top) {
+        return {index: offset, head: null};
+    }
+    var doc = container.ownerDocument, after = doc.createRange();
+    after.setStart(node, offset);
+    after.setEndAfter(top);
+    var tail = after.extractContents().firstChild;
+    var index = Array.prototype.indexOf.call(container.childNodes, top) + 1;
+    if (tail && !korvaneIsBlank(tail)) {
+        container.insertBefore(tail, container.childNodes[index] || null);
+    }
+    return {index: index, head: top};
+}
+
+// The HTML's top-level nodes with every run of running text between blocks made a paragraph of
+// its own, and without the parts no one would see.
+function korvaneAsBlocks(nodes, doc) {
+    var blocks = [], run = [];
+    function endRun() {
+        var seen = run.some(function (n) { return !korvaneIsBlank(n); });
+        if (seen) {
+            var paragraph = doc.createElement('p');
+            run.forEach(function (n) { paragraph.appendChild(n); });
+            blocks.push(paragraph);
+        }
+        run = [];
+    }
+    nodes.forEach(function (node) {
+        if (korvaneIsBlock(node)) {
+            endRun();
+            if (!korvaneIsBlank(node)) {
+                blocks.push(node);
+            }
+        } else {
+            run.push(node);
+        }
+    });
+    endRun();
+    return blocks;
+}
+
+function korvaneInsertHtml(html) {
+    if (!editor || !editor.isCreated || html === '') {
+        return true;
+    }
+    var cmd = editor.cmd, doc = editor.edit.doc, body = doc.body;
+    var range = cmd.range.get();
+    if (!body.contains(range.startContainer) || !body.contains(range.endContainer)) {
+        range.selectNodeContents(body);
+        range.collapse(false);
+    }
+    korvaneShrinkToContent(range);
+
+    var template = doc.createElement('template');
+    template.innerHTML = editor.beforeSetHtml(html);
+    var nodes = Array.prototype.slice.call(doc.importNode(template.content, true).childNodes);
+    var hasBlocks = nodes.some(korvaneIsBlock);
+    var startBlock = korvaneBlockOf(range.startContainer, body);
+    var endBlock = korvaneBlockOf(range.endContainer, body);
+    if (!hasBlocks && startBlock !== endBlock) {
+        // Running text over several blocks becomes a block of the look of the first.
+        var wrapper = korvaneTextBlockTags.test(startBlock.nodeName) ? startBlock.cloneNode(false) : doc.createElement('p');
+        nodes.forEach(function (n) { wrapper.appendChild(n); });
+        nodes = [wrapper];
+        hasBlocks = true;
+    }
+
+    editor.addBookmark(false);
+    var common = range.commonAncestorContainer;
+    var touched = [korvaneChildOf(range.startContainer, common), korvaneChildOf(range.endContainer, common)];
+    range.deleteContents();
+
+    var last = null;
+    if (!hasBlocks) {
+        var fragment = doc.createDocumentFragment();
+        nodes.forEach(function (n) { fragment.appendChild(n); });
+        last = fragment.lastChild;
+        range.insertNode(fragment);
+    } else {
+        // The nearest element around the point that may hold blocks.
+        var container = range.startContainer;
+        while (container !== body &&
+               (container.nodeType !== 1 || !korvaneIsBlock(container) || korvaneTextBlockTags.test(container.nodeName))) {
+            container = container.parentNode;
+        }
+        var split = korvaneSplitTo(container, range.startContainer, range.startOffset);
+        touched.push(split.head);
+        var before = container.childNodes[split.index] || null;
+        korvaneAsBlocks(nodes, doc).forEach(function (block) {
+            container.insertBefore(block, before);
+            last = block;
+        });
+    }
+    touched.forEach(function (node) {
+        if (node && node !== body && node.parentNode && body.contains(node) && korvaneIsBlank(node) &&
+            !(last && node.contains(last))) {
+            node.parentNode.removeChild(node);
+        }
+    });
+
+    var caret = cmd.range;
+    if (last && last.parentNode) {
+        if (last.nodeType === 1 && korvaneIsBlock(last)) {
+            caret.selectNodeContents(last).collapse(false);
+        } else {
+            caret.setStartAfter(last).collapse(true);
+        }
+    } else if (body.contains(range.startContainer)) {
+        caret.setStart(range.startContainer, range.startOffset).collapse(true);
+    } else {
+        caret.selectNodeContents(body).collapse(false);
+    }
+    cmd.select(false);
+    editor.updateState();
+    editor.addBookmark(false);
+    if (editor.options.afterChange) {
+        editor.options.afterChange.call(editor);
+    }
+    return true;
+}

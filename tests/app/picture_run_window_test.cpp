@@ -502,8 +502,9 @@ TEST_F(PictureRunWindow, StopKeepsQueuedTasks) {
     EXPECT_EQ(lastSound(), 526);
 }
 
-// A whole-article run whose read fails sends nothing and leaves the article alone.
-TEST_F(PictureRunWindow, FailedArticleReadEndsAtOnce) {
+// A whole-article run whose read fails sends nothing, leaves the article alone and says so, as a
+// failed selection read does.
+TEST_F(PictureRunWindow, FailedArticleReadSaysSoAndEndsAtOnce) {
     Open();
     SetArticle(TenParagraphs());
     // The page still gives the (empty) selection, but no longer the article.
@@ -514,8 +515,12 @@ TEST_F(PictureRunWindow, FailedArticleReadEndsAtOnce) {
     EXPECT_EQ(w->PictureButton.GetText(), u"配图");
     EXPECT_EQ(w->ArticleEditor.SourceSwitchBox.visualState, StateNormal);
     EXPECT_TRUE(relay->framesWithCommand(RelayPictureCommand).empty());
-    EXPECT_TRUE(runSounds().empty());
-    EXPECT_TRUE(runBoxes().empty());
+    EXPECT_EQ(runSounds(), std::vector<int>{525});
+    const auto boxes = runBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"全文配图失败：");
+    EXPECT_EQ(boxes[0].text, u"读取文章失败，没有配图。请稍后再试。");
+    EXPECT_EQ(boxes[0].flags, plat::message_box::IconInformation);
 }
 
 // A selection the page cannot give is no empty selection: the user is told, and nothing runs on

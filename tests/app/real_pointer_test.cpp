@@ -8,8 +8,10 @@
 #include <QGuiApplication>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/main_window.h"
 #include "platform/timer.h"
@@ -56,6 +58,10 @@ protected:
         }
     }
 
+public:
+    void pressKeys(const std::string& keys) { xdotool("key " + keys); }
+
+protected:
     void xdotool(const std::string& arguments) {
         ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
         settle();
@@ -181,6 +187,68 @@ TEST_F(RealPointer, TitleWithTheReferenceDocument) {
     const WideText prompt = Json(textFrames()[0].fields["prompt"]);
     EXPECT_TRUE(prompt.contains(u"和参考文档")) << ToUtf8(prompt);
     EXPECT_TRUE(prompt.endsWith(u"春天的参考资料")) << ToUtf8(prompt);
+}
+
+// The member whose window holds the keyboard focus (the innermost one), empty when none does.
+std::string FocusedMember(const rg_ZhuChuangKouLei& window) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) return {};
+    std::string name;
+    QWidget* holder = nullptr;
+    for (const plat::UiDumpEntry& entry : window.UiDumpEntries()) {
+        QWidget* widget = Native(entry.window);
+        if (!widget || !(widget == focus || widget->isAncestorOf(focus))) continue;
+        if (!holder || holder->isAncestorOf(widget)) {
+            holder = widget;
+            name = ToUtf8(entry.name);
+        }
+    }
+    return name;
+}
+
+// Tab stops follow the build order, and the controls that the main window makes tab stops without
+// their being ones by themselves are among them: the creation panel before its own children, the
+// outline view's scroll box and container, an open popup. Real Tab and Shift+Tab from the keyboard.
+TEST_F(RealPointer, TabWalksTheTabStopsInBuildOrder) {
+    OpenShown();
+    const auto focusOn = [this](const plat::Window& window) {
+        Native(window)->setFocus(Qt::OtherFocusReason);
+        settle();
+    };
+    // The members the key takes the focus to, one per member: a control whose inner parts are
+    // stops of their own takes more than one press.
+    const auto walk = [this](const std::string& key, int members) {
+        std::vector<std::string> names;
+        std::string last = FocusedMember(*w);
+        for (int i = 0; i < members; ++i) {
+            for (int press = 0; press < 3 && FocusedMember(*w) == last; ++press) pressKeys(key);
+            last = FocusedMember(*w);
+            names.push_back(last);
+        }
+        return names;
+    };
+    using Names = std::vector<std::string>;
+
+    focusOn(w->RequirementsButton.window());
+    ASSERT_EQ(FocusedMember(*w), "RequirementsButton");
+    EXPECT_EQ(walk("shift+Tab", 2), (Names{"KeywordButton", "CreationPanel"}));
+    EXPECT_EQ(walk("Tab", 2), (Names{"KeywordButton", "RequirementsButton"}));
+
+    // The outline view (no rows yet): its scroll box, the button in it and its container follow the
+    // article view's button.
+    clickCentre(w->OutlineViewButton.window());
+    ASSERT_TRUE(w->OutlineScrollBox.window().isVisible());
+    ASSERT_TRUE(w->AddOutlineRowButton.window().isVisible());
+    focusOn(w->ArticleViewButton.window());
+    ASSERT_EQ(FocusedMember(*w), "ArticleViewButton");
+    EXPECT_EQ(walk("Tab", 3), (Names{"OutlineScrollBox", "AddOutlineRowButton", "OutlineContainer"}));
+    EXPECT_EQ(walk("shift+Tab", 3), (Names{"AddOutlineRowButton", "OutlineScrollBox", "ArticleViewButton"}));
+
+    // An open popup takes the focus as a stop of its own, built right after the requirements button.
+    clickCentre(w->ArticleMenuButton.window());
+    ASSERT_TRUE(w->ArticleOptionsPopup.IsVisible());
+    EXPECT_EQ(FocusedMember(*w), "ArticleOptionsPopup");
+    EXPECT_EQ(walk("shift+Tab", 1), (Names{"RequirementsButton"}));
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ const WideText HomePage = u"http://home.example/";
 const WideText DownloadFailed = u"下载失败，请检查网络是否畅通，再重试下载！";
 const WideText UpgradeFailed = u"升级失败！请在接下来弹出的浏览器页面自己下载新版本，直接解压覆盖！";
 const WideText SignatureRefused = u"升级包签名验证失败，已停止升级！";
+const WideText NoKeyRefused =
+    u"此版本没有配置升级签名公钥，在线升级已关闭，本次不升级。请在接下来弹出的浏览器页面自己下载新版本，直接"
+    u"解压覆盖！";
 // Any well-formed Ed25519 public key lets the upgrade fetch the signature and the archive.
 const WideText SigningKeyHex = u"d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
 
@@ -257,8 +260,9 @@ TEST_F(RelayPushTest, RelayForcedUpgradeStoresTheVersionWhileItRuns) {
     EXPECT_EQ(std::count(events.begin(), events.end(), "exit 0"), 0);
 }
 
-// A forced upgrade that cannot be verified (no key is configured) ends no other running copy of
-// the program and leaves nothing that would end a later start.
+// A forced upgrade that cannot be verified (no key is configured) is not taken: the box says that
+// upgrades are off, no other running copy of the program ends, and nothing is left that would end
+// a later start.
 TEST_F(RelayPushTest, UnverifiedForcedUpgradeEndsNoOtherCopy) {
     const WideText programFolder = CurrentUpgradeContext().programFolder;
     const std::filesystem::path program = ToFsPath(programFolder + u"quorella-push-test");
@@ -276,7 +280,7 @@ TEST_F(RelayPushTest, UnverifiedForcedUpgradeEndsNoOtherCopy) {
     RelayProcess relay(data, RelayConfigJson());
     StartWithHomePage(relay.relayPort(), relay.infoFileAddress());
     push(7, VersionFrame(12, 0, u"http://127.0.0.1:9/a.rar"));
-    EXPECT_EQ(boxTexts(), (std::vector<WideText>{SignatureRefused, UpgradeFailed}));
+    EXPECT_EQ(boxTexts(), (std::vector<WideText>{NoKeyRefused}));
     EXPECT_EQ(waitpid(other, nullptr, WNOHANG), 0);
     EXPECT_EQ(storedForcedVersion(), u"");
     EXPECT_EQ(std::count(events.begin(), events.end(), "exit 0"), 0);
@@ -387,14 +391,13 @@ TEST_F(RelayPushTest, PushesWhileABoxIsOpenWaitForIt) {
     world.messageBoxAnswers = {box::IdYes};
     world.onMessageBox = [&](const plat::FakeOutsideWorld::MessageBoxCall& call) {
         mostOpen = std::max(mostOpen, ++open);
-        if (call.text == SignatureRefused) push(7, VersionFrame(20, 0, u"B"));
+        if (call.text == NoKeyRefused && open == 1) push(7, VersionFrame(20, 0, u"B"));
         --open;
     };
     GlobalSettings.SetValue(UpgradeControlSection, u"签名公钥", u"");
     push(7, offer(1));
-    EXPECT_EQ(boxTexts(),
-              (std::vector<WideText>{UpgradeOfferText + UpgradeNotesHeading + u"说明1", SignatureRefused,
-                                     UpgradeFailed, SignatureRefused, UpgradeFailed}));
+    EXPECT_EQ(boxTexts(), (std::vector<WideText>{UpgradeOfferText + UpgradeNotesHeading + u"说明1",
+                                                 NoKeyRefused, NoKeyRefused}));
     EXPECT_EQ(mostOpen, 1);
 }
 

@@ -1,11 +1,14 @@
 #include <signal.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -496,4 +499,141 @@ TEST_F(EditorFixture, PageFontsAndIndentedParagraphs) {
     EXPECT_GT(size, 0);
     EXPECT_DOUBLE_EQ(indent, 2 * size) << Utf8(answer);
     EXPECT_EQ(parts[4], u"0px");
+}
+
+namespace {
+
+// The widget that takes the page's mouse input (the view's render widget).
+QWidget* PageInputWidget(const plat::Window& browser) {
+    for (QWidget* child : widgetOf(browser)->findChildren<QWidget*>())
+        if (child->inherits("QWebEngineView")) return child->focusProxy() ? child->focusProxy() : child;
+    return nullptr;
+}
+
+// Three presses at one point well inside the double-click time, as a hand makes them.
+void TripleClick(QWidget* widget, QPoint at) {
+    static ulong timestamp = 1'000'000;
+    timestamp += 10'000;
+    const QPointF global(widget->mapToGlobal(at));
+    for (int i = 0; i < 3; ++i) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        press.setTimestamp(timestamp += 40);
+        QApplication::sendEvent(widget, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        release.setTimestamp(timestamp += 40);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// Where the block holding `text` sits in the browser window: a point in its first line.
+const WideText BlockPointScript =
+    u"(function (text) {\n"
+    u"    var frame = document.querySelector('.ke-edit-iframe'), d = frame.contentDocument;\n"
+    u"    var block = Array.prototype.find.call(d.body.children, function (e) {\n"
+    u"        return e.textContent.indexOf(text) >= 0; });\n"
+    u"    var f = frame.getBoundingClientRect(), r = block.getBoundingClientRect();\n"
+    u"    return Math.round(f.left + r.left + 30) + ',' + Math.round(f.top + r.top + 8);\n"
+    u"})";
+
+// The article as blocks: each child of the page's body as tag, class and text, joined by "|";
+// then "blank" and every element without anything seen in it.
+const WideText ArticleShapeScript =
+    u"(function () {\n"
+    u"    var body = document.querySelector('.ke-edit-iframe').contentDocument.body;\n"
+    u"    var shape = Array.prototype.map.call(body.children, function (e) {\n"
+    u"        return e.nodeName + (e.className ? '.' + e.className : '') + ':' + e.textContent.trim(); });\n"
+    u"    var blank = Array.prototype.filter.call(body.querySelectorAll('*'), function (e) {\n"
+    u"        return !e.matches('br,img') && e.textContent.trim() === '' && !e.querySelector('img'); });\n"
+    u"    return shape.join('|') + '|blank' + blank.map(function (e) { return ':' + e.nodeName; "
+    u"}).join('');\n"
+    u"})();";
+
+// Whether a block element opens inside a paragraph or heading of the HTML text.
+bool NestsBlocks(const std::string& html) {
+    static const std::regex tag("<(/?)(p|h[1-6]|div|ul|ol|table|blockquote)\\b", std::regex::icase);
+    int openTextBlocks = 0;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), tag); it != std::sregex_iterator(); ++it) {
+        const bool closing = (*it)[1].length() > 0;
+        const std::string name = (*it)[2].str();
+        const bool textBlock = name == "p" || name.size() == 2;
+        if (closing) {
+            if (textBlock) --openTextBlocks;
+        } else {
+            if (openTextBlocks > 0) return true;
+            if (textBlock) ++openTextBlocks;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// A tool's result put over a selection: its paragraphs replace the selected block (a triple click
+// selects a whole one, up to the start of the next) or go between the two parts of a split
+// paragraph, never inside it; running text stays running text in its block. No empty element is
+// left or brought, the text around the selection stays, and the HTML read back nests no block.
+TEST_F(EditorFixture, OverwrittenSelectionTakesTheResultsBlocksBesideItsOwn) {
+    createReadyEditor();
+    QWidget* page = PageInputWidget(editor->Browser.window());
+    ASSERT_NE(page, nullptr);
+    struct Case {
+        const char* what;
+        WideText select;  // a block's text to triple-click, or "=" + the text to select by script
+        WideText result;
+        WideText shape;
+    };
+    const WideText article =
+        u"<h1>总标题</h1><p class=\"indent1\">第一段文字。</p><h2>小标题</h2>"
+        u"<p class=\"indent1\">前面的话，中间的话，后面的话。</p>";
+    const Case cases[] = {
+        {"triple-clicked paragraph, two paragraphs", u"第一段", u"<p>新的甲。</p>\r\n<p>新的乙。</p>",
+         u"H1:总标题|P:新的甲。|P:新的乙。|H2:小标题|P.indent1:前面的话，中间的话，后面的话。|blank"},
+        {"triple-clicked heading, running text", u"小标题", u"新标题",
+         u"H1:总标题|P.indent1:第一段文字。|H2:新标题|P.indent1:前面的话，中间的话，后面的话。|blank"},
+        {"triple-clicked paragraph, empty heading brought along", u"第一段", u"<p>新段落。</p>\r\n<h2></h2>",
+         u"H1:总标题|P:新段落。|H2:小标题|P.indent1:前面的话，中间的话，后面的话。|blank"},
+        {"part of a paragraph, a paragraph", u"=中间的话，", u"<p>插入的段落。</p>",
+         u"H1:总标题|P.indent1:第一段文字。|H2:小标题|P.indent1:前面的话，|P:插入的段落。|"
+         u"P.indent1:后面的话。|blank"},
+        {"part of a paragraph, running text", u"=中间的话", u"<b>加粗的话</b>",
+         u"H1:总标题|P.indent1:第一段文字。|H2:小标题|P.indent1:前面的话，加粗的话，后面的话。|blank"},
+        {"end of a paragraph, two paragraphs", u"=后面的话。", u"<p>甲。</p><p>乙。</p>",
+         u"H1:总标题|P.indent1:第一段文字。|H2:小标题|P.indent1:前面的话，中间的话，|P:甲。|P:乙。|blank"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor->SetHtml(article);
+        ASSERT_TRUE(
+            PumpUntil([&] { return editor->GetHtml().value_or(WideText{}).contains(u"后面的话"); }, 5000));
+        if (c.select.startsWith(u"=")) {
+            const WideText text = c.select.mid(1);
+            ASSERT_EQ(run(u"(function () { var d = document.querySelector('.ke-edit-iframe').contentDocument;"
+                          u" var w = d.createTreeWalker(d.body, NodeFilter.SHOW_TEXT), n;"
+                          u" while ((n = w.nextNode())) { var i = n.data.indexOf('" +
+                          text +
+                          u"'); if (i >= 0) { var r = d.createRange(); r.setStart(n, i);"
+                          u" r.setEnd(n, i + " +
+                          WideText::number(static_cast<int>(text.length())) +
+                          u"); var s = d.getSelection(); s.removeAllRanges(); s.addRange(r);"
+                          u" editor.cmd.selection(); return 'ok'; } } return 'none'; })();"),
+                      u"\"ok\"");
+        } else {
+            TextArray xy;
+            SplitText(RunScriptForText(editor->Browser, BlockPointScript + u"('" + c.select + u"');"), xy,
+                      u",");
+            ASSERT_EQ(xy.size(), 2u);
+            TripleClick(page, QPoint(xy[0].toInt(), xy[1].toInt()));
+            // The page's own mouse handlers tell KindEditor the selection once the clicks arrived.
+            ASSERT_TRUE(PumpUntil(
+                [&] { return editor->GetSelectedHtml().value_or(WideText{}).contains(c.select); }, 5000))
+                << Utf8(editor->GetSelectedHtml().value_or(u"(failed)"));
+        }
+        editor->InsertHtml(c.result);
+        EXPECT_EQ(Utf8(RunScriptForText(editor->Browser, ArticleShapeScript)), Utf8(c.shape));
+        const std::optional<WideText> html = editor->GetHtml();
+        ASSERT_TRUE(html.has_value());
+        EXPECT_FALSE(NestsBlocks(Utf8(*html))) << Utf8(*html);
+    }
 }

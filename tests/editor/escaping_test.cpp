@@ -39,5 +39,5 @@ TEST(EditorEscaping, ScriptsWrapTheEscapedText) {
     EXPECT_EQ(EditorPageScript::ReplaceArticle(u"it's\r\nok\tdone"),
               WideText(u"editor.html('it\\'s\\nok\\tdone');true;"));
     EXPECT_EQ(EditorPageScript::InsertAtCaret(u"a\"b\r\n"),
-              WideText(u"editor.insertHtml(\"a\\\"b\\r\\n\");true;"));
+              WideText(u"korvaneInsertHtml(\"a\\\"b\\r\\n\");true;"));
 }

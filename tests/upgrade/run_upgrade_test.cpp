@@ -15,6 +15,7 @@
 #include "support/loopback_http_server.h"
 #include "support/platform_test_application.h"
 #include "upgrade/upgrade_context.h"
+#include "upgrade/upgrade_signature.h"
 #include "upgrade/upgrade_window.h"
 #include "upgrade_test_support.h"
 #include "util/globals.h"
@@ -35,6 +36,9 @@ using upgrade_test::ZipEntry;
 
 const WideText SignatureRefused = u"升级包签名验证失败，已停止升级！";
 const WideText UpgradeFailed = u"升级失败！请在接下来弹出的浏览器页面自己下载新版本，直接解压覆盖！";
+const WideText NoKeyRefused =
+    u"此版本没有配置升级签名公钥，在线升级已关闭，本次不升级。请在接下来弹出的浏览器页面自己下载新版本，直接"
+    u"解压覆盖！";
 const WideText DownloadFailed = u"下载失败，请检查网络是否畅通，再重试下载！";
 const WideText ClosingQuestion = u"当前正在升级中，确定退出升级吗？";
 const WideText HomePage = u"http://home.example/";
@@ -233,10 +237,6 @@ TEST_P(SignatureRefusal, RefusesBeforeAnythingIsWritten) {
             serve(changed, key.sign(archive));
             break;
         }
-        case 4:  // a malformed key in the settings
-            settings.SetValue(u"升级控制", u"签名公钥", u"xyz");
-            serveSigned(archive);
-            break;
     }
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(boxTexts(), (std::vector<WideText>{SignatureRefused, UpgradeFailed}));
@@ -249,9 +249,55 @@ TEST_P(SignatureRefusal, RefusesBeforeAnythingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Signatures, SignatureRefusal,
                          ::testing::Values(SignatureCase{"NoSignature", 0}, SignatureCase{"Bytes63", 1},
-                                           SignatureCase{"OtherKey", 2}, SignatureCase{"ChangedByte", 3},
-                                           SignatureCase{"MalformedKey", 4}),
+                                           SignatureCase{"OtherKey", 2}, SignatureCase{"ChangedByte", 3}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// Without a usable key the offer is not taken: nothing is fetched (not even the signature), the
+// box says that this build has no upgrade key (or a malformed one) and upgrades are off, blames no
+// signature, and the download page opens; other copies and the files stay as they are.
+TEST_F(RunUpgradeTest, WithoutAKeyUpgradesAreOffAndNothingIsFetched) {
+    struct KeyCase {
+        const char* what;
+        const char16_t* setting;
+        const char16_t* box;
+    };
+    const KeyCase cases[] = {
+        {"no key", u"",
+         u"此版本没有配置升级签名公钥，在线升级已关闭，本次不升级。请在接下来弹出的浏览器页面自己下载新版本，"
+         u"直接解压覆盖！"},
+        {"blank key", u"  ",
+         u"此版本没有配置升级签名公钥，在线升级已关闭，本次不升级。请在接下来弹出的浏览器页面自己下载新版本，"
+         u"直接解压覆盖！"},
+        {"malformed key", u"xyz",
+         u"升级签名公钥的设置格式不正确，在线升级已关闭，本次不升级。请在接下来弹出的浏览器页面自己下载新版本"
+         u"，直接解压覆盖！"},
+    };
+    if (!CompiledUpgradeKeyText().isEmpty()) GTEST_SKIP() << "this build carries an upgrade key";
+    const std::string archive = standardArchive();
+    int requests = 0;
+    server = std::make_unique<LoopbackHttpServer>([&](const ReceivedRequest&, int) {
+        ++requests;
+        return ServerReply::text(archive);
+    });
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.messageBoxes.clear();
+        world.openedUrls.clear();
+        events.clear();
+        settings.SetValue(u"升级控制", u"签名公钥", c.setting);
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(boxTexts(), std::vector<WideText>{c.box});
+        for (const auto& box : world.messageBoxes) {
+            EXPECT_FALSE(box.text.contains(u"签名验证失败"));
+            EXPECT_EQ(box.caption, u"Quorella");
+        }
+        EXPECT_EQ(world.openedUrls, std::vector<WideText>{HomePage});
+        EXPECT_EQ(requests, 0);
+        EXPECT_TRUE(world.startedPrograms.empty());
+        EXPECT_EQ(events, std::vector<std::string>{"box " + ToUtf8(c.box)});
+        EXPECT_EQ(upgrade_test::listTree(temp.path()), (std::vector<std::string>{"app", "app/quorella"}));
+    }
+}
 
 struct ExtractionCase {
     const char* what;
@@ -410,11 +456,11 @@ TEST_F(RunUpgradeTest, OnlyAVerifiedUpgradeEndsOtherCopiesAndAsksThemFirst) {
     settings.SetValue(u"升级控制", u"签名公钥", FromUtf8(key.publicHex()));
     serve(archive, upgrade_test::SigningKey().sign(archive));
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(boxTexts(), (std::vector<WideText>{u"异常：没有下载地址！", UpgradeFailed, SignatureRefused,
-                                                 UpgradeFailed, SignatureRefused, UpgradeFailed}));
+    EXPECT_EQ(boxTexts(), (std::vector<WideText>{u"异常：没有下载地址！", UpgradeFailed, NoKeyRefused,
+                                                 SignatureRefused, UpgradeFailed}));
     EXPECT_TRUE(running(closing));
     EXPECT_TRUE(running(stubborn));
-    EXPECT_TRUE(events.size() == 6 && std::count(events.begin(), events.end(), "saved") == 0);
+    EXPECT_TRUE(events.size() == 5 && std::count(events.begin(), events.end(), "saved") == 0);
 
     events.clear();
     world.messageBoxes.clear();

@@ -269,3 +269,38 @@ TEST_F(RadioGroupFixture, CopyStreamAndEnd) {
     EXPECT_EQ(boxes[0]->checked, 1);
     EXPECT_EQ(checkedFlags(), (std::vector<int32_t>{1, 0, 0}));
 }
+
+// The checked mark's inner square is inset by twice the factor, truncated (2 at 1, 3 at 1.5): along
+// the mark's middle row the captured pixels read border, white, the inner square's outline in the
+// face's colour and its fill, the same from both sides.
+TEST_F(CheckBoxFixture, CheckedMarksInnerSquareIsInsetByTwiceTheFactor) {
+    for (const double factor : {1.0, 1.5}) {
+        SCOPED_TRACE("factor " + std::to_string(factor));
+        plat::SetDpiScaleForTesting(factor);
+        ResetScaleByDpiForTesting();
+        GlobalTextMeasureCache() = TextMeasureCache{};
+        rg_KorvaneXuanZhongKuang9 box;
+        box.SetText(u"选项");
+        ASSERT_TRUE(box.Create(form, 0, 0, 150, 36, 1));
+        box.face().setRecording(true);
+        box.SetChecked(1);
+        const std::vector<int> mark = markRectangle(box.face().recording());
+        ASSERT_EQ(mark.size(), 4u);
+        const int inset = factor == 1.0 ? 2 : 3;
+        std::vector<plat::ColourRef> expected{0xAD9EB1};
+        for (int i = 1; i < inset; ++i) expected.push_back(0xFFFFFF);
+        expected.push_back(0xF0F0F0);
+        expected.push_back(0x6666FF);
+        const plat::Bitmap picture = box.surface().capture();
+        const int middle = (mark[1] + mark[3]) / 2;
+        std::vector<plat::ColourRef> fromLeft;
+        std::vector<plat::ColourRef> fromRight;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            fromLeft.push_back(picture.colourAt(mark[0] + static_cast<int>(i), middle));
+            fromRight.push_back(picture.colourAt(mark[2] - 1 - static_cast<int>(i), middle));
+        }
+        EXPECT_EQ(fromLeft, expected);
+        EXPECT_EQ(fromRight, expected);
+        box.Destroy();
+    }
+}

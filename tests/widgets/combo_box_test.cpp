@@ -752,3 +752,78 @@ TEST_F(ComboFixture, ColourListOpensAtTopOrAtTheColour) {
     EXPECT_EQ(combo.FirstVisibleRow, 15 - combo.VisibleRowCount() + 1);
     EXPECT_EQ(combo.GetSelectedIndex(), 15);
 }
+
+// A long item is cut with "…" a padding before its row's right edge: in the face before the three
+// squares, in the open list before the border and, with more rows than fit, before the scroll bar;
+// the captured list shows no text in that padding. Short items are drawn whole. At 1 and 1.5.
+TEST(ComboLongItems, RowsAndFaceEndWithAnEllipsisBeforeTheirEdge) {
+    plat::FakeOutsideWorld world;
+    const WideText longItem =
+        u"资深科技记者，擅长用通俗易懂的语言解读前沿科技成果并分析其社会影响与未来发展方向";
+    for (const double factor : {1.0, 1.5}) {
+        for (const int count : {2, 30}) {
+            SCOPED_TRACE("factor " + std::to_string(factor) + ", " + std::to_string(count) + " items");
+            plat::SetDpiScaleForTesting(factor);
+            ResetScaleByDpiForTesting();
+            GlobalTextMeasureCache() = {};
+            plat::Window form =
+                plat::Window::createForm(plat::DesignToPixels(400), plat::DesignToPixels(360), nullptr);
+            ASSERT_TRUE(ShowActive(form));
+            rg_KorvaneZuGeKuang1 combo;
+            ASSERT_TRUE(combo.Create(form, 10, 10, plat::DesignToPixels(300), plat::DesignToPixels(28), 7));
+            WideText lines = u"短项目\r\n" + longItem;
+            for (int i = 2; i < count; ++i) lines += u"\r\n" + longItem + WideText::number(i);
+            combo.SetItemsText(lines);
+            combo.SelectItem(1);
+            const int p = combo.PaddingPixels();
+            const auto drawn = [&combo] {
+                combo.backSurface().setRecording(true);
+                combo.Refresh(0);
+                std::vector<std::string> texts = textsDrawn(combo.backSurface().recording());
+                combo.backSurface().setRecording(false);
+                return texts;
+            };
+            const auto ends = [](const std::string& text) { return FromUtf8(text).endsWith(u"…"); };
+
+            std::vector<std::string> texts = drawn();
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_TRUE(ends(texts[0])) << texts[0];
+            EXPECT_TRUE(FromUtf8(texts[0]).startsWith(u"资深科技记者"));
+            rg_KorvaneZiTiLei1 bold = combo.font;
+            bold.bold = 1;
+            EXPECT_LE(plat::TextExtent(FontSpecFromDescription(bold.Format()), FromUtf8(texts[0])).width,
+                      combo.ButtonLeft() - 2 * p);
+
+            combo.ToggleDropDown();
+            ASSERT_EQ(combo.ListOpen, 1);
+            texts = drawn();
+            ASSERT_GE(texts.size(), 3u);
+            // The rows, then the face.
+            EXPECT_EQ(texts[0], "短项目");
+            for (size_t i = 1; i < texts.size(); ++i) EXPECT_TRUE(ends(texts[i])) << texts[i];
+
+            // The list's rows in the captured drawing: nothing but the list's white in the padding
+            // before the border or the scroll bar.
+            const int bar = count > 2 ? combo.GetScrollBar().window().windowRect().width() : 0;
+            if (count > 2) {
+                EXPECT_TRUE(combo.GetScrollBar().window().isVisible());
+            }
+            const plat::Bitmap picture = combo.backSurface().capture();
+            const int right = picture.width() - 1 - bar;
+            int ink = 0;
+            for (int y = combo.FaceHeight + 1; y < picture.height() - 1; ++y)
+                for (int x = right - p; x < right; ++x) ink += picture.colourAt(x, y) != 0xFFFFFF ? 1 : 0;
+            EXPECT_EQ(ink, 0);
+            int textInk = 0;
+            for (int y = combo.FaceHeight + 1; y < picture.height() - 1; ++y)
+                for (int x = right - 4 * p; x < right - p; ++x)
+                    textInk += picture.colourAt(x, y) != 0xFFFFFF ? 1 : 0;
+            EXPECT_GT(textInk, 0) << "the cut rows reach close to the edge";
+            combo.Destroy();
+            form.destroy();
+        }
+    }
+    plat::SetDpiScaleForTesting(0);
+    ResetScaleByDpiForTesting();
+    GlobalTextMeasureCache() = {};
+}

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/application.h"
@@ -288,4 +293,88 @@ TEST_F(TipFixture, OutlivesItsForm) {
     EXPECT_EQ(box.title.GetText(), WideText(u"标题"));
     time.advance(130 * 4);
     EXPECT_EQ(owner.askedAt.size(), 1u);
+}
+
+namespace {
+
+// Runs xdotool and gives what it printed.
+std::string Xdotool(const std::string& arguments) {
+    std::string out;
+    if (FILE* pipe = ::popen(("xdotool " + arguments + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+bool PumpUntilHidden(rg_KorvaneDiShiKuang& box, int deadlineMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < deadlineMs) {
+        QTest::qWait(10);
+        if (!box.window().isVisible()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// On a real X server: a press outside the program is never seen by the mouse timer, yet the box
+// goes at once, long before its reading time (13 s here) is over, when the pointer leaves the
+// program's windows, and also when the program loses the activation with the pointer still on it.
+// Moving between the program's own windows keeps the box. Run by widgets_tip_box_under_xvfb.
+TEST(TipBoxUnderX, LosingThePointerOrTheActivationHidesTheBoxAtOnce) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X server";
+    if (std::system("command -v xdotool > /dev/null") != 0) GTEST_SKIP() << "needs xdotool";
+    constexpr int DeadlineMs = 3000;
+    WideText text;
+    for (int i = 0; i < 100; ++i) text += u"字";
+    plat::Window form = plat::Window::createForm(500, 400, nullptr);
+    plat::Window other = plat::Window::createForm(200, 200, nullptr);
+    QWidget* formWidget = static_cast<QWidget*>(form.nativeWidget());
+    QWidget* otherWidget = static_cast<QWidget*>(other.nativeWidget());
+    formWidget->move(0, 0);
+    otherWidget->move(600, 0);
+    form.show(true);
+    other.show(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(formWidget));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(otherWidget));
+    const auto pointTo = [](int x, int y) {
+        Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+        QTest::qWait(50);
+    };
+    const QPoint inForm = formWidget->mapToGlobal(QPoint(250, 350));
+    const QPoint inOther = otherWidget->mapToGlobal(QPoint(100, 100));
+    const QPoint outside(1000, 700);
+
+    rg_KorvaneDiShiKuang box;
+    // The pointer goes to another window of the program: the box stays; then out and a press there.
+    pointTo(inForm.x(), inForm.y());
+    box.ShowAt(form, text, u"标题", 10, 10);
+    ASSERT_TRUE(box.window().isVisible());
+    ASSERT_GE(box.closeTimer().interval(), 10000);
+    pointTo(inOther.x(), inOther.y());
+    QTest::qWait(300);
+    EXPECT_TRUE(box.window().isVisible()) << "closed on a move between the program's windows";
+    pointTo(outside.x(), outside.y());
+    Xdotool("click 1");
+    EXPECT_TRUE(PumpUntilHidden(box, DeadlineMs)) << "still shown after the pointer left the program";
+
+    // The pointer stays on the form; the X focus goes to the screen's root window.
+    const std::string location = Xdotool("getmouselocation --shell");
+    const size_t at = location.find("WINDOW=");
+    ASSERT_NE(at, std::string::npos) << location;
+    const std::string root = location.substr(at + 7, location.find('\n', at) - at - 7);
+    pointTo(inForm.x(), inForm.y());
+    formWidget->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(formWidget));
+    box.ShowAt(form, text, u"标题", 10, 10);
+    ASSERT_TRUE(box.window().isVisible());
+    Xdotool("windowfocus --sync " + root);
+    EXPECT_TRUE(PumpUntilHidden(box, DeadlineMs)) << "still shown after the program lost the activation";
+
+    box.Destroy();
+    other.destroy();
+    form.destroy();
 }

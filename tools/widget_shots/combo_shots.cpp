@@ -146,6 +146,36 @@ std::shared_ptr<rg_KorvaneZuGeKuang1> colourList(plat::Window& form) {
     return combo;
 }
 
+// The role list as the definition panel has it, with an item longer than the list is wide: the
+// face and the rows cut it with "…".
+const bool roleList = RegisterShot(
+    {"combo_long_items", 560, 300, [](plat::Window& form, auto& keep) {
+         form.setBackgroundColour(plat::SystemColour(plat::ColourButtonFace));
+         form.show(true);
+         form.bringToFront();
+         const WideText longRole =
+             u"资深科技记者，擅长用通俗易懂的语言解读前沿科技成果，并分析其社会影响与未来的发展方向";
+         auto face = std::make_shared<rg_KorvaneZuGeKuang1>();
+         face->SetCaption(u"角色身份");
+         face->SetFont(u"微软雅黑, 11, 0, 0, 0, 0, 0");
+         face->Create(form, px(10), px(10), px(490), px(28), 1);
+         face->SetItemsText(u"自媒体作者\r\n" + longRole);
+         face->SelectItem(1);
+         face->Refresh(0);
+         keep.push_back(face);
+         auto list = std::make_shared<rg_KorvaneZuGeKuang1>();
+         list->SetCaption(u"角色身份");
+         list->SetFont(u"微软雅黑, 11, 0, 0, 0, 0, 0");
+         list->Create(form, px(10), px(50), px(490), px(28), 2);
+         list->SetItemsText(u"自媒体作者\r\n" + longRole + u"\r\n新闻编辑\r\n" + longRole +
+                            u"，兼顾数据分析\r\n教师");
+         list->SelectItem(1);
+         list->ToggleDropDown();
+         list->HotRow = 3;
+         list->Refresh(0);
+         keep.push_back(list);
+     }});
+
 const bool comboLists =
     RegisterShot({"combo_lists", 800, 360, [](plat::Window& form, auto& keep) {
                       form.setBackgroundColour(plat::SystemColour(plat::ColourButtonFace));
