@@ -87,7 +87,7 @@ protected:
             holder->Create(form, 1320 / 2 - width / 2, 720 / 2 - height / 2, width, height, HolderId));
     }
 
-    RelaySession& connection() { return holder->Connection; }
+    RelayConnection& connection() { return holder->Connection; }
     RelayHolder& card() { return *holder; }
     [[nodiscard]] WideText buttonText() { return holder->ConnectButton().GetText(); }
     [[nodiscard]] bool cardShown() { return holder->window().exists() && holder->window().isVisible(); }

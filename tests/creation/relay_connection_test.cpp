@@ -123,7 +123,7 @@ TEST_F(ConnectionTest, ConcurrentRequestsEachGetTheirOwnAnswer) {
 TEST_F(ConnectionTest, NotConnected) {
     const int port = ClosedPort();
     {
-        RelaySession unstarted;
+        RelayConnection unstarted;
         WideText answer = u"untouched";
         WideText message;
         TextRequestFields fields;
@@ -389,7 +389,7 @@ TEST_F(ConnectionTest, StopOnDestroyRetriesNothing) {
 // for are dropped.
 TEST_F(ConnectionTest, BadFramesAndPushes) {
     RelayHolder card;
-    RelaySession& connection = card.Connection;
+    RelayConnection& connection = card.Connection;
     struct PushCatcher : plat::WindowListener {
         std::vector<std::pair<uintptr_t, ByteBuffer>> pushes;
         intptr_t onMessage(const plat::Window&, uint32_t message, uintptr_t wParam,

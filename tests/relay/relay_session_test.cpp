@@ -26,7 +26,7 @@
 // that connects and retries; the listener records what the session tells a card.
 namespace {
 
-class RecordingListener : public RelaySessionListener {
+class RecordingListener : public RelayConnectionListener {
 public:
     void ButtonTextChanged(const WideText& text) override { add(buttonTexts_, text); }
     void LogLineWritten(const WideText& text) override { add(logLines_, text); }
@@ -119,7 +119,7 @@ protected:
         relay = std::make_unique<test_support::RelayChild>(config);
         ASSERT_TRUE(relay->running());
         SetRelayTestOverride(relay->relayPort(), u"http://127.0.0.1:1/qxr.txt");
-        session = std::make_unique<RelaySession>();
+        session = std::make_unique<RelayConnection>();
         session->SetListener(&listener);
         session->StatusChanged.bind(&StatusRecorder::OnStatus, statuses.receiver());
         session->Start();
@@ -153,7 +153,7 @@ protected:
     std::unique_ptr<test_support::RelayChild> relay;
     RecordingListener listener;
     StatusRecorder statuses;
-    std::unique_ptr<RelaySession> session;
+    std::unique_ptr<RelayConnection> session;
 };
 
 }  // namespace
@@ -215,7 +215,7 @@ TEST_F(RelaySessionTest, ReconnectsAfterTheRelayCloses) {
     ASSERT_TRUE(attempt);
     EXPECT_EQ(*attempt, 0);
     EXPECT_TRUE(statuses.entries().back().startsWith(u"未连接|"));
-    session->Retry(*attempt);
+    session->OnRetryNotice(*attempt);
     ASSERT_TRUE(session->IsConnected());
     EXPECT_EQ(logFileLines(), (std::vector<WideText>{u"主动连接", u"被断开..重试", u"第1次重试连接成功"}));
     EXPECT_EQ(listener.logLines(), logFileLines());
