@@ -14,8 +14,8 @@
 #include "relay/relay_frame.h"
 #include "relay/request_fields.h"
 #include "settings/typed_settings.h"
+#include "support/relay_child.h"
 #include "support/wait_for.h"
-#include "tests/creation/relay_process.h"
 #include "util/date_time.h"
 #include "util/file_basics.h"
 #include "util/globals.h"
@@ -124,7 +124,7 @@ protected:
                                         message);
     }
 
-    TestFolder data;
+    test_support::TestFolder data;
     rg_KorvanePeiZhiLei settings;
     StatusLog statuses;
     plat::Window form;
