@@ -588,8 +588,9 @@ TEST_F(PictureRunWindow, ClosingTheWindowEndsTheRun) {
     EXPECT_FALSE(w->window().exists());
     EXPECT_EQ(w->Counts().destroyed, 1);
     EXPECT_EQ(w->PictureStopRequested, 1);
-    // Give a late task every chance to show up.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Every task of the run has ended: a late one would have sent its frame by now.
+    ASSERT_TRUE(
+        WaitFor([&] { return w->ArticlePool.QueueLength() + w->ArticlePool.TasksInProgress() == 0; }));
     EXPECT_LE(static_cast<int>(relay->framesWithCommand(RelayPictureCommand).size()), queuedAtClose);
     EXPECT_EQ(w->ArticlePool.QueueLength() + w->ArticlePool.TasksInProgress(), 0);
     EXPECT_TRUE(runBoxes().empty());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +18,7 @@
 #include "relay/relay_frame.h"
 #include "relay/request_fields.h"
 #include "support/relay_child.h"
+#include "support/wait_for.h"
 #include "util/file_basics.h"
 #include "util/globals.h"
 #include "util/system_hooks.h"
@@ -38,10 +40,15 @@ public:
 
     [[nodiscard]] std::vector<WideText> buttonTexts() const { return copy(buttonTexts_); }
     [[nodiscard]] std::vector<WideText> logLines() const { return copy(logLines_); }
-    // The next retry asked for, waiting up to 30 s.
+    [[nodiscard]] size_t retryCount() const {
+        std::lock_guard lock(lock_);
+        return retries_.size();
+    }
+    // The next retry asked for, waiting up to 30 s (scaled).
     [[nodiscard]] std::optional<int64_t> nextRetry() {
         std::unique_lock lock(lock_);
-        if (!changed_.wait_for(lock, std::chrono::seconds(30), [&] { return !retries_.empty(); }))
+        if (!changed_.wait_for(lock, std::chrono::milliseconds(test_support::ScaledMs(30'000)),
+                               [&] { return !retries_.empty(); }))
             return std::nullopt;
         const int64_t attempt = retries_.front();
         retries_.pop_front();
@@ -87,6 +94,35 @@ private:
     OwnEventReceiver events_;
 };
 
+// What reached the session from its client: the answers of the text replies and how many closed
+// events it has handled, recorded on the network thread.
+class ClientEvents {
+public:
+    static WideText AnswerOf(const ByteBuffer& frame) {
+        WideText answer;
+        WideText message;
+        DecodeRelayReply(RelayTextCommand, RelayReplyText, frame, {}, answer, message);
+        return answer;
+    }
+    // After the session has handled the frame.
+    void Handled(const WideText& answer) {
+        std::lock_guard lock(lock_);
+        answers_.push_back(answer);
+    }
+    void ClosedHandled() { ++closedHandled_; }
+
+    [[nodiscard]] bool answered(const WideText& answer) const {
+        std::lock_guard lock(lock_);
+        return std::find(answers_.begin(), answers_.end(), answer) != answers_.end();
+    }
+    [[nodiscard]] int closedHandled() const { return closedHandled_; }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<WideText> answers_;
+    std::atomic<int> closedHandled_{0};
+};
+
 class RelaySessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -120,6 +156,18 @@ protected:
         ASSERT_TRUE(relay->running());
         SetRelayTestOverride(relay->relayPort(), u"http://127.0.0.1:1/qxr.txt");
         session = std::make_unique<RelayConnection>();
+        // The session's own handlers, watched on their way.
+        RelayConnection* connection = session.get();
+        session->Client().setHandlers({[connection] { connection->OnOpened(); },
+                                       [this, connection](int32_t operation) {
+                                           connection->OnClosed(operation);
+                                           clientEvents.ClosedHandled();
+                                       },
+                                       [this, connection](ByteBuffer data) {
+                                           const WideText answer = ClientEvents::AnswerOf(data);
+                                           connection->OnMessage(std::move(data));
+                                           clientEvents.Handled(answer);
+                                       }});
         session->SetListener(&listener);
         session->StatusChanged.bind(&StatusRecorder::OnStatus, statuses.receiver());
         session->Start();
@@ -153,6 +201,7 @@ protected:
     std::unique_ptr<test_support::RelayChild> relay;
     RecordingListener listener;
     StatusRecorder statuses;
+    ClientEvents clientEvents;
     std::unique_ptr<RelayConnection> session;
 };
 
@@ -192,8 +241,9 @@ TEST_F(RelaySessionTest, ReplyNobodyWaitsForIsDropped) {
         hooks::SetTickCount(nullptr);
     }
     EXPECT_EQ(message, u"调用生文接口失败！服务器没有回复，请稍后重试。");
-    // The late reply goes out before this request's answer, which is waited for.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    // The late reply reaches the session, which keeps nothing of it.
+    ASSERT_TRUE(WaitFor([&] { return clientEvents.answered(u"晚了"); }, 30'000));
+    EXPECT_EQ(session->Replies().Size(), 0u);
     EXPECT_TRUE(Request(u"问", answer, message));
     EXPECT_EQ(answer, u"答");
     ByteBuffer unknown;
@@ -234,7 +284,9 @@ TEST_F(RelaySessionTest, StopRetriesNothing) {
     EXPECT_FALSE(session->IsConnected());
     EXPECT_EQ(session->StopCount, 1);
     relay->stop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The closed event of the stop has been handled: whatever it would ask for, it has asked.
+    ASSERT_TRUE(WaitFor([&] { return clientEvents.closedHandled() >= 1; }, 30'000));
     EXPECT_EQ(statuses.entries().size(), statusCount);
+    EXPECT_EQ(listener.retryCount(), 0u);
     EXPECT_EQ(logFileLines(), std::vector<WideText>{u"主动连接"});
 }

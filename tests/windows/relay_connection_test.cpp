@@ -468,8 +468,9 @@ TEST_F(ConnectionTest, RelayVanishesOrOverflowsMidRequest) {
             data, test_support::ScriptConfigJson(R"([{"match": "等", "action": "none"}])"));
         StartHolder(relay.relayPort(), relay.infoFileAddress());
         ASSERT_TRUE(connection().IsConnected());
+        // The relay goes once the request has reached it and waits for its answer.
         std::thread killer([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            WaitFor([&] { return !relay.framesWithCommand(RelayTextCommand).empty(); }, 30'000);
             relay.stop();
         });
         WideText answer;
