@@ -257,7 +257,8 @@ TEST(RelayHostileLoad, FilesAreStreamed) {
     const std::string request = "GET /upgrade.rar HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     for (int i = 0; i < 16; ++i) {
         auto socket = std::make_unique<tcp::socket>(ioc);
-        socket->connect({boost::asio::ip::make_address("127.0.0.1"), relay.httpPort()});
+        socket->connect(
+            {boost::asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(relay.httpPort())});
         boost::asio::write(*socket, boost::asio::buffer(request));
         stalled.push_back(std::move(socket));
     }

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "support/time_factor.h"
+#include "time_factor.h"
 
 #ifndef QUORELLA_RELAY_EXE
 #error "The test target defines QUORELLA_RELAY_EXE as the path of the built quorella-relay"

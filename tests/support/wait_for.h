@@ -3,7 +3,7 @@
 #include <functional>
 #include <thread>
 
-#include "support/time_factor.h"
+#include "time_factor.h"
 #include "util/system_hooks.h"
 
 // Deadlines below are for a quiet machine; QUORELLA_TEST_TIME_FACTOR raises them (time_factor.h).
