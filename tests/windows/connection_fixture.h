@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/application.h"
+#include "platform/dialog_log.h"
 #include "relay/relay_frame.h"
 #include "relay/request_fields.h"
 #include "settings/typed_settings.h"
@@ -47,6 +48,10 @@ protected:
     static constexpr int HolderId = 65535;
 
     void SetUp() override {
+        // Boxes are logged to /dev/null and answered with OK, as in the executable's test runs; only
+        // for these tests: the other tests of this program show their boxes.
+        dialogLogWasSet = getenv(plat::DialogLogVariable) != nullptr;
+        setenv(plat::DialogLogVariable, "/dev/null", 0);
         setenv("QUORELLA_DATA_DIR", data.path().c_str(), 1);
         RelayServerAddress.clear();
         SetRelayTestOverride(0, {});
@@ -62,6 +67,7 @@ protected:
         SetRelayTestOverride(0, {});
         RelayServerAddress.clear();
         unsetenv("QUORELLA_DATA_DIR");
+        if (!dialogLogWasSet) unsetenv(plat::DialogLogVariable);
     }
 
     [[nodiscard]] WideText SettingsPath() const { return GetDataFolder() + u"软件配置.ini"; }
@@ -125,6 +131,7 @@ protected:
     }
 
     test_support::TestFolder data;
+    bool dialogLogWasSet = false;
     rg_KorvanePeiZhiLei settings;
     StatusLog statuses;
     plat::Window form;

@@ -17,7 +17,6 @@
 #include "app/main_window.h"
 #include "platform/fake/fake_outside_world.h"
 #include "platform/timer.h"
-#include "support/dialog_log_environment.h"
 #include "support/loopback_http_server.h"
 #include "tests/windows/connection_fixture.h"
 #include "tests/windows/pushing_relay.h"
