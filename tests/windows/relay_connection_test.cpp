@@ -283,7 +283,8 @@ TEST_F(ConnectionTest, UnclaimedRepliesAreDropped) {
         plat::FakeOutsideWorld fake;
         EXPECT_FALSE(RequestText(u"迟", answer, message, RelayReplyReal));
     }
-    ASSERT_NE(lateId, 0);
+    // Virtual time can run out the wait before the relay's thread has read the request.
+    ASSERT_TRUE(WaitFor([&] { return lateId != 0; }));
     ASSERT_TRUE(RequestText(u"问", answer, message));
     EXPECT_EQ(answer, u"好");
     EXPECT_EQ(connection().Replies().Size(), 0u);
