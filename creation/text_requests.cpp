@@ -4,7 +4,7 @@
 #include "relay/request_fields.h"
 #include "util/escapes.h"
 
-WideText RequestText(RelaySession& connection, int64_t clientId, const TextRequest& request,
+WideText RequestText(RelayConnection& connection, int64_t clientId, const TextRequest& request,
                      WideText& message) {
     TextRequestFields fields;
     fields.systemPrompt = request.systemPrompt;

@@ -18,5 +18,5 @@ struct TextRequest {
 
 // Sends the request and waits, processing window messages. An empty answer comes with the reason
 // in `message`, the model's name in 《》 in front of a non-empty one.
-WideText RequestText(RelaySession& connection, int64_t clientId, const TextRequest& request,
+WideText RequestText(RelayConnection& connection, int64_t clientId, const TextRequest& request,
                      WideText& message);

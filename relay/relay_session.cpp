@@ -16,111 +16,111 @@ const WideText NotConnectedTip = u"没有连接到服务器，请点击连接按
 
 }  // namespace
 
-RelaySession::RelaySession()
+RelayConnection::RelayConnection()
     : client_({[this] { OnOpened(); }, [this](int32_t operation) { OnClosed(operation); },
                [this](ByteBuffer data) { OnMessage(std::move(data)); }}) {}
 
-RelaySession::~RelaySession() {
+RelayConnection::~RelayConnection() {
     stopping_ = true;
     client_.stop();
     log_.Close();
 }
 
-bool RelaySession::equals(const ObjectBase& other) const {
+bool RelayConnection::equals(const ObjectBase& other) const {
     return &other == this;
 }
-std::unique_ptr<ObjectBase> RelaySession::clone() const {
-    return std::make_unique<RelaySession>();
+std::unique_ptr<ObjectBase> RelayConnection::clone() const {
+    return std::make_unique<RelayConnection>();
 }
-bool RelaySession::assignFrom(const ObjectBase& other) {
-    return dynamic_cast<const RelaySession*>(&other) != nullptr;
+bool RelayConnection::assignFrom(const ObjectBase& other) {
+    return dynamic_cast<const RelayConnection*>(&other) != nullptr;
 }
-void RelaySession::resetToDefault() {}
-std::string RelaySession::debugText() const {
-    return "RelaySession{}";
+void RelayConnection::resetToDefault() {}
+std::string RelayConnection::debugText() const {
+    return "RelayConnection{}";
 }
 // A session is live state, not a value: nothing of it is streamed.
-void RelaySession::save(ObjectStream&) const {}
-void RelaySession::load(ObjectStream&) {}
+void RelayConnection::save(ObjectStream&) const {}
+void RelayConnection::load(ObjectStream&) {}
 
-void RelaySession::Cross(const std::function<void()>& event) {
+void RelayConnection::Cross(const std::function<void()>& event) {
     if (stopping_) return;
     const std::function<void()> guarded = [&] {
         if (!stopping_) event();
     };
-    if (RelaySessionListener* listener = listener_.load()) {
+    if (RelayConnectionListener* listener = listener_.load()) {
         listener->Deliver(guarded);
     } else {
         guarded();
     }
 }
 
-void RelaySession::Tell(const std::function<void(RelaySessionListener&)>& event) {
-    if (RelaySessionListener* listener = listener_.load()) event(*listener);
+void RelayConnection::Tell(const std::function<void(RelayConnectionListener&)>& event) {
+    if (RelayConnectionListener* listener = listener_.load()) event(*listener);
 }
 
-void RelaySession::Start() {
+void RelayConnection::Start() {
     ResolveAddress();
     log_.Open();
     ManualConnect();
 }
 
-bool RelaySession::ResolveAddress() {
+bool RelayConnection::ResolveAddress() {
     return resolver_.Resolve(Settings);
 }
 
-WideText RelaySession::BuildUrl() const {
+WideText RelayConnection::BuildUrl() const {
     return RelayUrl();
 }
 
-bool RelaySession::IsConnected() const {
+bool RelayConnection::IsConnected() const {
     return client_.isStarted();
 }
 
-bool RelaySession::Connect() {
+bool RelayConnection::Connect() {
     if (client_.isStarted()) return true;
     refused_ = 0;
     connectFinished_ = 0;
-    Tell([](RelaySessionListener& l) { l.ConnectingChanged(true); });
+    Tell([](RelayConnectionListener& l) { l.ConnectingChanged(true); });
     RaiseStatus(u"正在连接", u"请稍候");
-    Tell([](RelaySessionListener& l) { l.ProgressChanged(u" 正在连接服务器..."); });
+    Tell([](RelayConnectionListener& l) { l.ProgressChanged(u" 正在连接服务器..."); });
     client_.setKeepAliveMs(RelayKeepAliveMsInUse());
     client_.start(BuildUrl());
-    Tell([](RelaySessionListener& l) { l.ProgressChanged(u" 等待服务器回应..."); });
+    Tell([](RelayConnectionListener& l) { l.ProgressChanged(u" 等待服务器回应..."); });
     WaitPumpingUntil(ConnectWaitMs, [this] { return connectFinished_.load() != 0; });
-    Tell([](RelaySessionListener& l) { l.ConnectingChanged(false); });
+    Tell([](RelayConnectionListener& l) { l.ConnectingChanged(false); });
     return client_.isStarted();
 }
 
-void RelaySession::ManualConnect() {
+void RelayConnection::ManualConnect() {
     if (client_.state() != WebSocketClient::State::Stopped) return;
-    Tell([](RelaySessionListener& l) { l.ButtonTextChanged(u"正在连接.."); });
+    Tell([](RelayConnectionListener& l) { l.ButtonTextChanged(u"正在连接.."); });
     WriteLog(u"主动连接");
     if (!Connect() && ResolveAddress()) {
         client_.stop();
         Connect();
     }
     if (refused_) {
-        Tell([](RelaySessionListener& l) { l.ButtonTextChanged(u"黑名单！无法连接"); });
+        Tell([](RelayConnectionListener& l) { l.ButtonTextChanged(u"黑名单！无法连接"); });
         RaiseStatus(u"黑名单！", u"您因为频繁操作被暂时拉入黑名单，请稍后再试");
         return;
     }
     const bool started = client_.isStarted();
-    Tell([started](RelaySessionListener& l) {
+    Tell([started](RelayConnectionListener& l) {
         l.ButtonTextChanged(WideText(u"连接") + (started ? u"成功" : u"失败，点击重试"));
     });
     RaiseStatus(started ? u"已连接" : u"未连接",
                 started ? u"已连接到服务器 " + RelayServerAddress : NotConnectedTip);
 }
 
-void RelaySession::Stop() {
+void RelayConnection::Stop() {
     ++StopCount;
     stopping_ = true;
     client_.stop();
 }
 
-bool RelaySession::SendRequest(int32_t command, int64_t clientId, const ByteBuffer* payload, int32_t kind,
-                               const RelayReplyNumber& number, WideText& answer, WideText& message) {
+bool RelayConnection::SendRequest(int32_t command, int64_t clientId, const ByteBuffer* payload, int32_t kind,
+                                  const RelayReplyNumber& number, WideText& answer, WideText& message) {
     if (!client_.isStarted()) {
         message = u"请先连接";
         return false;
@@ -159,34 +159,34 @@ bool RelaySession::SendRequest(int32_t command, int64_t clientId, const ByteBuff
     return true;
 }
 
-void RelaySession::OnMessage(ByteBuffer data) {
+void RelayConnection::OnMessage(ByteBuffer data) {
     if (data.size() < RelayReplyHeaderBytes) return;
     const int64_t word = ReadInt64Le(data.data(), data.size(), 0);
     if (word == RelayNoticePush || word == RelayVersionPush) {
-        Tell([&](RelaySessionListener& l) { l.PushArrived(word, std::move(data)); });
+        Tell([&](RelayConnectionListener& l) { l.PushArrived(word, std::move(data)); });
         return;
     }
     // Dropped unless its caller still waits.
     (void)replies_.Insert(word, std::move(data));
 }
 
-void RelaySession::OnOpened() {
+void RelayConnection::OnOpened() {
     openTick_ = GetTickCountMs();
     connectFinished_ = 1;
-    Cross([this] { Tell([](RelaySessionListener& l) { l.ButtonShown(false); }); });
+    Cross([this] { Tell([](RelayConnectionListener& l) { l.ButtonShown(false); }); });
     WideText answer;
     WideText message;
     SendRequest(RelayVersionCheckCommand, 0, nullptr, RelayReplyReal, {}, answer, message);
 }
 
-void RelaySession::OnClosed(int32_t operation) {
+void RelayConnection::OnClosed(int32_t operation) {
     if (stopping_) {
         openTick_ = 0;
         connectFinished_ = 1;
         return;
     }
     Cross([this] {
-        Tell([](RelaySessionListener& l) {
+        Tell([](RelayConnectionListener& l) {
             l.ButtonTextChanged(u"已断开");
             l.ButtonShown(true);
         });
@@ -198,7 +198,7 @@ void RelaySession::OnClosed(int32_t operation) {
         openTick_ = 0;
         RaiseStatus(u"未连接", NotConnectedTip);
         WaitPumpingUntil(RetryGapMs, [this] { return stopping_.load(); });
-        if (!stopping_) Tell([](RelaySessionListener& l) { l.RetryWanted(0); });
+        if (!stopping_) Tell([](RelayConnectionListener& l) { l.RetryWanted(0); });
         return;
     }
     if (operation != OrderlyClose) {
@@ -206,14 +206,14 @@ void RelaySession::OnClosed(int32_t operation) {
         return;
     }
     WriteLog(u"服务器拒绝连接，可能你的IP存在频繁操作被暂时拉入黑名单，请稍后再试");
-    Cross([this] { Tell([](RelaySessionListener& l) { l.ButtonTextChanged(u"黑名单！无法连接"); }); });
+    Cross([this] { Tell([](RelayConnectionListener& l) { l.ButtonTextChanged(u"黑名单！无法连接"); }); });
     openTick_ = 0;
     refused_ = 1;
     connectFinished_ = 1;
     RaiseStatus(u"黑名单！", u"你因为频繁操作被暂时拉入黑名单，请稍后再试");
 }
 
-void RelaySession::Retry(int64_t attempt) {
+void RelayConnection::OnRetryNotice(int64_t attempt) {
     if (stopping_) return;
     // Linux refuses a closed port at once: keep the attempts a second apart.
     if (attempt > 0 && lastRetryTick_ != 0) {
@@ -224,33 +224,33 @@ void RelaySession::Retry(int64_t attempt) {
     lastRetryTick_ = GetTickCountMs();
     WideText text = u"被断开..重试";
     if (attempt > 0) text += WideText::number(attempt + 1);
-    Tell([&](RelaySessionListener& l) { l.ButtonTextChanged(text); });
+    Tell([&](RelayConnectionListener& l) { l.ButtonTextChanged(text); });
     WriteLog(text);
     if (ResolveAddress()) client_.stop();
     Connect();
     if (client_.isStarted()) {
-        Tell([](RelaySessionListener& l) { l.ButtonTextChanged(u"重试连接成功"); });
+        Tell([](RelayConnectionListener& l) { l.ButtonTextChanged(u"重试连接成功"); });
         WriteLog(u"第" + WideText::number(attempt + 1) + u"次重试连接成功");
         RaiseStatus(u"已连接", u"已连接到服务器 " + RelayServerAddress);
         return;
     }
     if (attempt >= LastRetryAttempt) {
-        Tell([](RelaySessionListener& l) { l.ButtonTextChanged(u"重试连接失败"); });
+        Tell([](RelayConnectionListener& l) { l.ButtonTextChanged(u"重试连接失败"); });
         WriteLog(u"连续重试连接失败");
         RaiseStatus(u"未连接", NotConnectedTip);
         return;
     }
     if (refused_) return;
     RaiseStatus(u"未连接", NotConnectedTip);
-    Tell([attempt](RelaySessionListener& l) { l.RetryWanted(attempt + 1); });
+    Tell([attempt](RelayConnectionListener& l) { l.RetryWanted(attempt + 1); });
 }
 
-void RelaySession::WriteLog(const WideText& text) {
-    Cross([this, &text] { Tell([&](RelaySessionListener& l) { l.LogLineWritten(text); }); });
+void RelayConnection::WriteLog(const WideText& text) {
+    Cross([this, &text] { Tell([&](RelayConnectionListener& l) { l.LogLineWritten(text); }); });
     log_.Write(text);
 }
 
-void RelaySession::RaiseStatus(const WideText& status, const WideText& tooltip) {
+void RelayConnection::RaiseStatus(const WideText& status, const WideText& tooltip) {
     // The receiver changes the main window's controls: on the listener's thread.
     Cross([this, &status, &tooltip] { StatusChanged.fire(this, status, tooltip); });
 }

@@ -17,9 +17,9 @@
 // What the session tells the one who shows it (the card). The session decides when; the listener
 // decides where: events raised on the network thread come through Deliver, which the card uses
 // to hand them to the user-interface thread.
-class RelaySessionListener {
+class RelayConnectionListener {
 public:
-    virtual ~RelaySessionListener() = default;
+    virtual ~RelayConnectionListener() = default;
     // Runs `event` on the listener's thread and waits for it, or drops it (the card's window is
     // gone). Without an override events run on the raising thread.
     virtual void Deliver(const std::function<void()>& event) { event(); }
@@ -34,7 +34,7 @@ public:
     // A notice or version push (`type` 2 or 7), on the network thread: the listener posts it on,
     // so no box it opens ever holds that thread.
     virtual void PushArrived(int64_t, ByteBuffer) {}
-    // Asks for Retry(attempt) later on the thread that connects; from the network thread too.
+    // Asks for OnRetryNotice(attempt) later on the thread that connects; from the network thread too.
     virtual void RetryWanted(int64_t) {}
 };
 
@@ -42,21 +42,21 @@ public:
 // replies waiting for their callers, the address and the log. Requests may be sent from any thread;
 // connecting and retrying run on one thread (the user-interface thread in the program), and every
 // event for the listener raised on the network thread goes through its Deliver.
-class RelaySession : public ObjectBase {
+class RelayConnection : public ObjectBase {
 public:
-    QUORELLA_HAND_WRITTEN_OBJECT(RelaySession)
+    QUORELLA_HAND_WRITTEN_OBJECT(RelayConnection)
 
-    RelaySession();
+    RelayConnection();
     // Copies start unconnected and without a listener.
-    RelaySession(const RelaySession&) : RelaySession() {}
-    RelaySession& operator=(const RelaySession&) { return *this; }
-    ~RelaySession() override;
+    RelayConnection(const RelayConnection&) : RelayConnection() {}
+    RelayConnection& operator=(const RelayConnection&) { return *this; }
+    ~RelayConnection() override;
 
     // The settings set the server address is read from and stored in (the card gives the
     // program's); none: the built-in address is used and nothing is stored. Tests give their own.
     rg_KorvaneNeiCunPeiZhiJiLei* Settings = nullptr;
     // One listener at a time; null detaches. Set it while no connection runs.
-    void SetListener(RelaySessionListener* listener) { listener_ = listener; }
+    void SetListener(RelayConnectionListener* listener) { listener_ = listener; }
 
     // Opens this month's log and connects as a click on the button does.
     void Start();
@@ -78,7 +78,7 @@ public:
     void OnClosed(int32_t operation);
     void OnMessage(ByteBuffer data);
     // One attempt of the reconnect chain (0 the first), as RetryWanted asked for it.
-    void Retry(int64_t attempt);
+    void OnRetryNotice(int64_t attempt);
     // A line in the log file and on the listener's log line.
     void WriteLog(const WideText& text);
     void RaiseStatus(const WideText& status, const WideText& tooltip);
@@ -97,13 +97,13 @@ private:
     // session is stopping, before or by the time it runs.
     void Cross(const std::function<void()>& event);
     // Tells the listener, if any, on the calling thread.
-    void Tell(const std::function<void(RelaySessionListener&)>& event);
+    void Tell(const std::function<void(RelayConnectionListener&)>& event);
 
     WebSocketClient client_;
     PendingReplyTable replies_;
     RelayAddressResolver resolver_;
     RelayLogWriter log_;
-    std::atomic<RelaySessionListener*> listener_{nullptr};
+    std::atomic<RelayConnectionListener*> listener_{nullptr};
     std::atomic<int32_t> connectFinished_{0};
     std::atomic<int32_t> refused_{0};
     std::atomic<int64_t> openTick_{0};

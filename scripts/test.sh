@@ -8,4 +8,8 @@ find . \( -path ./build -o -path ./.deps -o -path ./.git -o -name node_modules \
   -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
 cd build
 export QT_QPA_PLATFORM=offscreen
-ctest --output-on-failure --timeout 300 -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+# Every test runs at once with the others on all cores: the tests' deadlines get twice the time they
+# need on a quiet machine unless the caller says otherwise (a number from 1 to 100).
+export QUORELLA_TEST_TIME_FACTOR=${QUORELLA_TEST_TIME_FACTOR:-2}
+timeout=$(awk -v f="$QUORELLA_TEST_TIME_FACTOR" 'BEGIN { if (f !~ /^[0-9]+(\.[0-9]+)?$/ || f < 1 || f > 100) f = 1; printf "%d", 300 * f }')
+ctest --output-on-failure --timeout "$timeout" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"

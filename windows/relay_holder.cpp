@@ -90,7 +90,7 @@ void RelayHolder::CreateControls(const plat::Window& window) {
 bool RelayHolder::HandleWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t& result) {
     result = 0;
     if (message == RelayRetryMessage) {
-        if (wParam == 1) Connection.Retry(lParam);
+        if (wParam == 1) Connection.OnRetryNotice(lParam);
         return true;
     }
     return false;

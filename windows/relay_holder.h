@@ -21,7 +21,7 @@ constexpr uint32_t RelayRetryMessage = 40962;  // wParam 1, lParam the attempt n
 // at the first activation; making it starts the session. It shows while the button shows.
 // The card listens to the session: what the session raises on the network thread reaches the
 // controls on the user-interface thread, and pushes and retries become the window's messages.
-class RelayHolder : public ObjectBase, public plat::WindowListener, public RelaySessionListener {
+class RelayHolder : public ObjectBase, public plat::WindowListener, public RelayConnectionListener {
 public:
     QUORELLA_HAND_WRITTEN_OBJECT(RelayHolder)
 
@@ -36,7 +36,7 @@ public:
     [[nodiscard]] plat::Window& window() { return window_; }
     [[nodiscard]] const plat::Window& window() const { return window_; }
 
-    RelaySession Connection;
+    RelayConnection Connection;
     // The home page an upgrade falls back to (the main window's banner); none: no page.
     std::function<WideText()> HomePageSource;
 

@@ -186,6 +186,8 @@ TEST_F(CloseSave, StoppedRendererAsksAndTheNextCloseSaves) {
     EXPECT_EQ(world.messageBoxes[0].text, W::ArticleReadFailedAtCloseText);
     EXPECT_EQ(storedArticle(), stored);
     resumeRenderer();
+    // The renderer works off what queued up while it stood still (seconds on a loaded machine).
+    ASSERT_TRUE(PumpUntil([&] { return w.ArticleEditor.GetHtml().has_value(); }));
     EXPECT_TRUE(closeByTheBox());
     EXPECT_EQ(world.messageBoxes.size(), 1u);
     EXPECT_TRUE(storedArticle().contains(u"恢复后的文章"));

@@ -19,8 +19,8 @@
 #include "platform/application.h"
 #include "platform/fake/fake_outside_world.h"
 #include "relay/relay_frame.h"
+#include "support/relay_child.h"
 #include "tests/app/relay_window_fixture.h"
-#include "tests/creation/relay_process.h"
 #include "tests/support/wait_for.h"
 #include "util/globals.h"
 #include "util/system_hooks.h"
@@ -121,7 +121,7 @@ TEST_F(CreationStepsRealInput, RequirementsButtonFillsTheBox) {
 // A scripted, delayed answer: a second click while the first waits plays 524 and sends nothing;
 // the answer is cleaned into the box and kept in the list with a literal backslash and n.
 TEST_F(CreationStepsRealInput, SecondRequirementsClickWhileWaiting) {
-    Open(ScriptConfigJson(R"([{"answer": "创作指令：x\r\ny", "delayMs": 1500}])"));
+    Open(test_support::ScriptConfigJson(R"([{"answer": "创作指令：x\r\ny", "delayMs": 1500}])"));
     WideText captionSeen;
     When second([&] { return w->RequirementsButton.GetText() != u"生成\r\n创作\r\n要求"; },
                 [&] {

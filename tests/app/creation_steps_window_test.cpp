@@ -14,21 +14,13 @@
 #include "platform/application.h"
 #include "platform/fake/fake_outside_world.h"
 #include "relay/relay_frame.h"
-#include "tests/creation/relay_process.h"
+#include "support/relay_child.h"
+#include "support/task_statements.h"
 #include "util/globals.h"
 #include "util/system_hooks.h"
 #include "util/text_codec.h"
 
 namespace {
-
-const WideText TaskForArticle =
-    u"您的任务是帮助我创作一篇原创性高、质量上佳、充满细节、排版美观、缩进规范的文章，包括但不限于根据原有标"
-    u"题改变为"
-    u"新标题、根据参考文档拟定一个新标题、根据标题或创作要求列出大纲和根据大纲扩写详细内容，当然也可以直接根"
-    u"据标题创"
-    u"作。除非是明确需要写出大纲，否则在创作文章正文时不要单独列出大纲。如果创作正文中存在不同层级的子标题段"
-    u"落，请确"
-    u"保不同子标题段落之间的缩进和加粗规范化。";
 
 WideText Json(const nlohmann::json& value) {
     return FromUtf8(value.get<std::string>());
@@ -78,7 +70,7 @@ protected:
 
     // The holder's card as the first activation makes it, connected to the offline relay.
     void Connect() {
-        relay = std::make_unique<RelayProcess>(data, RelayConfigJson());
+        relay = std::make_unique<test_support::RelayChild>(data, test_support::RelayConfigJson());
         ASSERT_TRUE(relay->running());
         SetRelayTestOverride(relay->relayPort(), FromUtf8(relay->infoFileAddress()));
         form = plat::Window::createForm(1320, 720, nullptr);
@@ -100,10 +92,10 @@ protected:
         return texts;
     }
 
-    TestFolder data;
+    test_support::TestFolder data;
     std::unique_ptr<rg_ZhuChuangKouLei> w;
     plat::Window form;
-    std::unique_ptr<RelayProcess> relay;
+    std::unique_ptr<test_support::RelayChild> relay;
     std::unique_ptr<plat::FakeOutsideWorld> fake;
 };
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "support/time_factor.h"
 
 namespace {
 
@@ -42,7 +43,8 @@ protected:
     }
     // The exit status, or -1 when the process is still running after `seconds`.
     static int waitFor(pid_t pid, int seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(test_support::ScaledMs(seconds * 1000));
         while (std::chrono::steady_clock::now() < until) {
             int status = 0;
             if (::waitpid(pid, &status, WNOHANG) == pid)
@@ -80,7 +82,8 @@ protected:
     }
     // Waits until the file exists (the dump is written when the loop is first idle).
     bool waitForFile(const std::string& name, int seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(test_support::ScaledMs(seconds * 1000));
         while (std::chrono::steady_clock::now() < until) {
             if (exists(name) && !read(name).empty()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -125,7 +128,8 @@ public:
 
     [[nodiscard]] const std::string& host() const { return host_; }
     [[nodiscard]] bool waitForConnection(int seconds) const {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(test_support::ScaledMs(seconds * 1000));
         while (connections_.load() == 0 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return connections_.load() > 0;
@@ -207,7 +211,8 @@ TEST_F(Workbench, TellsWhenTheEditorBecameReady) {
         const size_t at = log.find("quorella: editor ready, ");
         return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
     };
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::ScaledMs(60'000));
     while (readyLine().empty() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const std::string line = readyLine();

@@ -21,8 +21,8 @@
 #include "platform/fake/fake_outside_world.h"
 #include "platform/ui_dump.h"
 #include "relay/relay_frame.h"
+#include "support/relay_child.h"
 #include "tests/app/relay_window_fixture.h"
-#include "tests/creation/relay_process.h"
 #include "tests/support/wait_for.h"
 #include "util/globals.h"
 #include "util/system_hooks.h"
@@ -201,7 +201,7 @@ TEST_F(OutlineArticleWindow, RowButtonsAddAndDelete) {
 // A failed request keeps the rows; a second click while the request runs only plays 524; an
 // answer without a usable line removes every row.
 TEST_F(OutlineArticleWindow, OutlineFailureBusyAndEmptyParse) {
-    Open(ScriptConfigJson(R"([{"answer": "", "message": "模型繁忙"},
+    Open(test_support::ScriptConfigJson(R"([{"answer": "", "message": "模型繁忙"},
                               {"answer": "# 春天\n## 甲", "delayMs": 700},
                               {"answer": "# 春天\n好的"}])"));
     Click(w->AddOutlineRowButton);
@@ -341,7 +341,7 @@ class ScriptedExpansion : public OutlineArticleWindow {
 protected:
     // One empty row is enough for expansion mode.
     void OpenWithScript(const std::string& script) {
-        Open(ScriptConfigJson(script));
+        Open(test_support::ScriptConfigJson(script));
         Click(w->AddOutlineRowButton);
         Tick(w->UseOutlineCheck, true);
         Tick(w->RefineExpansionCheck, true);
@@ -461,7 +461,7 @@ TEST_F(ScriptedExpansion, FirstAndContinuationFailures) {
 // A step whose wait ends because the window closed shows no box and plays no sound.
 TEST_F(OutlineArticleWindow, ClosingTheWindowDuringAWait) {
     for (const bool article : {false, true}) {
-        Open(ScriptConfigJson(R"([{"answer": "# 春天\n## 甲", "delayMs": 1500}])"));
+        Open(test_support::ScriptConfigJson(R"([{"answer": "# 春天\n## 甲", "delayMs": 1500}])"));
         rg_KorvaneAnNiu1& button = article ? w->ArticleButton : w->OutlineButton;
         const WideText busy = article ? u"生成文章中.." : u"生成大纲中..";
         When close([&] { return button.GetText() == busy; }, [&] { w->Destroy(); });
@@ -481,7 +481,7 @@ TEST_F(OutlineArticleWindow, ClosingTheWindowDuringAWait) {
 TEST_F(OutlineArticleWindow, FiveThousandOutlineLines) {
     std::string answer = "# 春天";
     for (int i = 0; i < 5000; ++i) answer += (i % 2 == 0 ? "\\n## 标题" : "\\n- 说明") + std::to_string(i);
-    Open(ScriptConfigJson("[{\"answer\": \"" + answer + "\"}]"));
+    Open(test_support::ScriptConfigJson("[{\"answer\": \"" + answer + "\"}]"));
     Click(w->OutlineButton);
     ASSERT_EQ(rows(), 5000);
     EXPECT_EQ(box(4999).GetText(), u"说明4999");
@@ -497,7 +497,7 @@ TEST_F(OutlineArticleWindow, FiveThousandOutlineLines) {
 // the outline view is written there as PNG and JSON for looking at it.
 TEST_F(OutlineArticleWindow, RowsAtBothFactors) {
     for (const double factor : {1.0, 1.5}) {
-        Open(RelayConfigJson(), factor);
+        Open(test_support::RelayConfigJson(), factor);
         GenerateOfflineOutline();
         const int gap = factor == 1.0 ? 5 : 7;
         const int indent = factor == 1.0 ? 30 : 45;

@@ -30,9 +30,9 @@
 #include "support/fake_relay.h"
 #include "support/loopback_http_server.h"
 #include "support/memory_watch.h"
+#include "support/relay_child.h"
 #include "support/streaming_http_server.h"
 #include "support/wait_for.h"
-#include "tests/creation/relay_process.h"
 #include "util/escapes.h"
 #include "util/file_basics.h"
 #include "util/globals.h"
@@ -113,11 +113,11 @@ protected:
 
     // The main window with its editor ready; connected to the fake relay on `fakeRelayPort`, else to
     // a relay of that configuration unless `configJson` is empty.
-    void Open(const std::string& configJson = RelayConfigJson(), int fakeRelayPort = 0) {
+    void Open(const std::string& configJson = test_support::RelayConfigJson(), int fakeRelayPort = 0) {
         if (fakeRelayPort != 0) {
             SetRelayTestOverride(fakeRelayPort, u"http://127.0.0.1:1/qxr.txt");
         } else if (!configJson.empty()) {
-            relay = std::make_unique<RelayProcess>(data, configJson);
+            relay = std::make_unique<test_support::RelayChild>(data, configJson);
             ASSERT_TRUE(relay->running());
             SetRelayTestOverride(relay->relayPort(), FromUtf8(relay->infoFileAddress()));
         } else {
@@ -245,8 +245,8 @@ protected:
         timers.push_back(timer);
     }
 
-    TestFolder data;
-    std::unique_ptr<RelayProcess> relay;
+    test_support::TestFolder data;
+    std::unique_ptr<test_support::RelayChild> relay;
     std::unique_ptr<plat::FakeOutsideWorld> world;
     std::unique_ptr<rg_ZhuChuangKouLei> w;
     std::vector<std::shared_ptr<QTimer>> timers;
@@ -449,7 +449,7 @@ TEST_F(PictureRunWindow, WithoutConnectionTheBoxTellsWhy) {
 // An engine whose provider key is missing: every task fails with the relay's message.
 TEST_F(PictureRunWindow, RelayMessageOfAMissingKey) {
     unsetenv("QUORELLA_TEST_PICTURE_KEY_33");
-    Open(RelayConfigJson(
+    Open(test_support::RelayConfigJson(
         R"("groups": {"nokey": {"kind": "openai", "baseUrl": "http://127.0.0.1:9/v1", "apiKeyEnv": "QUORELLA_TEST_PICTURE_KEY_33"}},)"
         R"("engines": [{"index": 0, "kind": "openai-images", "group": "nokey", "model": "x"}])"));
     const WideText article = SetArticle(TenParagraphs());
@@ -593,8 +593,9 @@ TEST_F(PictureRunWindow, ClosingTheWindowEndsTheRun) {
     EXPECT_FALSE(w->window().exists());
     EXPECT_EQ(w->Counts().destroyed, 1);
     EXPECT_EQ(w->PictureStopRequested, 1);
-    // Give a late task every chance to show up.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Every task of the run has ended: a late one would have sent its frame by now.
+    ASSERT_TRUE(
+        WaitFor([&] { return w->ArticlePool.QueueLength() + w->ArticlePool.TasksInProgress() == 0; }));
     EXPECT_LE(static_cast<int>(relay->framesWithCommand(RelayPictureCommand).size()), queuedAtClose);
     EXPECT_EQ(w->ArticlePool.QueueLength() + w->ArticlePool.TasksInProgress(), 0);
     EXPECT_TRUE(runBoxes().empty());
@@ -699,7 +700,7 @@ TEST_F(PictureRunWindow, GarbageAddressStaysInItsAttribute) {
         return reply;
     });
     setenv("QUORELLA_TEST_PICTURE_KEY_33G", "test-key", 1);
-    Open(RelayConfigJson(
+    Open(test_support::RelayConfigJson(
         R"("groups": {"fake": {"kind": "openai", "baseUrl": ")" + provider.url("/v1") +
         R"(", "apiKeyEnv": "QUORELLA_TEST_PICTURE_KEY_33G"}},)"
         R"("engines": [{"index": 0, "kind": "openai-images", "group": "fake", "model": "x"}])"));

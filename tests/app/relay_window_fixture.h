@@ -18,7 +18,7 @@
 #include "platform/application.h"
 #include "platform/fake/fake_outside_world.h"
 #include "relay/relay_frame.h"
-#include "tests/creation/relay_process.h"
+#include "support/relay_child.h"
 #include "tests/support/wait_for.h"
 #include "util/globals.h"
 #include "util/system_hooks.h"
@@ -61,12 +61,12 @@ protected:
 
     // The built window at `factor`, its relay card connected to a relay with `configJson`;
     // title "春天", requirements and reference empty.
-    void Open(const std::string& configJson = RelayConfigJson(), double factor = 1.0) {
+    void Open(const std::string& configJson = test_support::RelayConfigJson(), double factor = 1.0) {
         plat::SetDpiScaleForTesting(factor);
         ResetScaleByDpiForTesting();
         // Widths measured at another factor would clip the captions.
         GlobalTextMeasureCache() = TextMeasureCache{};
-        relay = std::make_unique<RelayProcess>(data, configJson);
+        relay = std::make_unique<test_support::RelayChild>(data, configJson);
         ASSERT_TRUE(relay->running());
         SetRelayTestOverride(relay->relayPort(), FromUtf8(relay->infoFileAddress()));
         w = std::make_unique<rg_ZhuChuangKouLei>();
@@ -108,12 +108,12 @@ protected:
         Click(static_cast<QWidget*>(button.surface().window().nativeWidget()), which);
     }
 
-    [[nodiscard]] std::vector<RecordedFrame> textFrames() const {
+    [[nodiscard]] std::vector<test_support::RecordedFrame> textFrames() const {
         return relay->framesWithCommand(RelayTextCommand);
     }
 
-    TestFolder data;
-    std::unique_ptr<RelayProcess> relay;
+    test_support::TestFolder data;
+    std::unique_ptr<test_support::RelayChild> relay;
     std::unique_ptr<rg_ZhuChuangKouLei> w;
     std::unique_ptr<plat::FakeOutsideWorld> fake;
 };

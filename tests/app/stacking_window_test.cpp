@@ -158,7 +158,7 @@ TEST_F(Stacking, EveryShownControlIsReachable) {
             SCOPED_TRACE(std::string(state.name) + (factor == 1.0 ? " at 1x" : " at 1.5x"));
             // Each row starts as a first start does, not with the panes the last row saved.
             GlobalSettings = rg_KorvaneMFCZuJianPeiZhiLei();
-            Open(RelayConfigJson(), factor);
+            Open(test_support::RelayConfigJson(), factor);
             enter(state.view);
             if (HasFatalFailure()) return;
             expectReachable(state, {}, {});

@@ -16,7 +16,7 @@ namespace {
 // button 4 (the button keeps its copy); another connection's status changes nothing.
 TEST(MainWindowObject, RelayStatusFromTheHeldConnectionOnly) {
     rg_ZhuChuangKouLei window;
-    RelaySession other;
+    RelayConnection other;
     other.StatusChanged.bind(&rg_ZhuChuangKouLei::OnRelayStatus,
                              window.RelayHolder.Connection.StatusChanged.receiver());
     other.RaiseStatus(u"别的", u"别的提示");

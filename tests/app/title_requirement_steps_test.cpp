@@ -17,8 +17,9 @@
 #include "platform/application.h"
 #include "platform/fake/fake_outside_world.h"
 #include "relay/relay_frame.h"
+#include "support/relay_child.h"
+#include "support/task_statements.h"
 #include "tests/app/relay_window_fixture.h"
-#include "tests/creation/relay_process.h"
 #include "util/escapes.h"
 #include "util/globals.h"
 #include "util/system_hooks.h"
@@ -26,14 +27,6 @@
 
 namespace {
 
-const WideText TaskForArticle =
-    u"您的任务是帮助我创作一篇原创性高、质量上佳、充满细节、排版美观、缩进规范的文章，包括但不限于根据原有标"
-    u"题改变为"
-    u"新标题、根据参考文档拟定一个新标题、根据标题或创作要求列出大纲和根据大纲扩写详细内容，当然也可以直接根"
-    u"据标题创"
-    u"作。除非是明确需要写出大纲，否则在创作文章正文时不要单独列出大纲。如果创作正文中存在不同层级的子标题段"
-    u"落，请确"
-    u"保不同子标题段落之间的缩进和加粗规范化。";
 const WideText ChangeSpringPrompt =
     u"基于您的角色身份，请帮我根据原标题重新拟定一个新标题，以符合接下来要创作的文章。直接返回新标题即可，不"
     u"需要书名号，"
@@ -60,7 +53,7 @@ public:
     DataFolderForTest(const DataFolderForTest&) = delete;
     DataFolderForTest& operator=(const DataFolderForTest&) = delete;
 
-    TestFolder folder;
+    test_support::TestFolder folder;
 };
 
 }  // namespace
@@ -126,8 +119,9 @@ protected:
 
     // The offline relay, or the script when one is given; the fake outside world from then on.
     void Connect(const std::string& script = {}) {
-        relay = std::make_unique<RelayProcess>(data.folder,
-                                               script.empty() ? RelayConfigJson() : ScriptConfigJson(script));
+        relay = std::make_unique<test_support::RelayChild>(
+            data.folder,
+            script.empty() ? test_support::RelayConfigJson() : test_support::ScriptConfigJson(script));
         ASSERT_TRUE(relay->running());
         // The card as the window's first activation makes it, which starts the connection.
         SetRelayTestOverride(relay->relayPort(), FromUtf8(relay->infoFileAddress()));
@@ -156,8 +150,9 @@ protected:
         ADD_FAILURE() << "no box for trait " << promptIndex;
         return w->AudienceBoxes[0];
     }
-    [[nodiscard]] std::vector<RecordedFrame> textFrames() const {
-        return relay ? relay->framesWithCommand(RelayTextCommand) : std::vector<RecordedFrame>{};
+    [[nodiscard]] std::vector<test_support::RecordedFrame> textFrames() const {
+        return relay ? relay->framesWithCommand(RelayTextCommand)
+                     : std::vector<test_support::RecordedFrame>{};
     }
     [[nodiscard]] TextArray titleItems() const {
         TextArray texts;
@@ -191,7 +186,7 @@ protected:
     WideText& reference = w->ReferenceDocument;
     TextArray& titleHistory = w->TitleHistory;
     TextArray& requirementsHistory = w->RequirementsHistory;
-    std::unique_ptr<RelayProcess> relay;
+    std::unique_ptr<test_support::RelayChild> relay;
     std::unique_ptr<plat::FakeOutsideWorld> fake;
 };
 
@@ -513,7 +508,8 @@ TEST_F(CreationStepsTest, LargeReferenceAndLongAnswer) {
 // The window closes while a step waits: no box and no sound when the answer comes.
 using TitleStepOnTheBuiltWindow = RelayWindowTest;
 TEST_F(TitleStepOnTheBuiltWindow, ClosedWhileWaitingStaysSilent) {
-    Open(ScriptConfigJson(R"([{"match": "春天", "answer": "", "message": "迟到", "delayMs": 500},
+    Open(
+        test_support::ScriptConfigJson(R"([{"match": "春天", "answer": "", "message": "迟到", "delayMs": 500},
                               {"match": "春天", "answer": "", "message": "迟到", "delayMs": 500}])"));
     w->TitleHistory.clear();
     When close([&] { return w->TopicPanel.GetText().startsWith(u"创作主题：改变中.."); },

@@ -15,11 +15,11 @@
 
 #include "app/main_window.h"
 #include "creation/editing_tools.h"
-#include "creation/relay_process.h"
 #include "platform/application.h"
 #include "platform/fake/fake_outside_world.h"
 #include "relay/relay_frame.h"
 #include "support/platform_test_application.h"
+#include "support/relay_child.h"
 #include "support/wait_for.h"
 #include "util/escapes.h"
 #include "util/globals.h"
@@ -104,8 +104,8 @@ protected:
         unsetenv("QUORELLA_DATA_DIR");
     }
 
-    void Connect(const std::string& config = RelayConfigJson()) {
-        relay = std::make_unique<RelayProcess>(data, config);
+    void Connect(const std::string& config = test_support::RelayConfigJson()) {
+        relay = std::make_unique<test_support::RelayChild>(data, config);
         ASSERT_TRUE(relay->running());
         SetRelayTestOverride(relay->relayPort(), FromUtf8(relay->infoFileAddress()));
         // The card the first activation made connects again, as its button does.
@@ -174,10 +174,10 @@ protected:
         return w->ArticleEditor.SourceSwitchBox.surface().capture().encode(plat::Bitmap::Format::Bmp);
     }
 
-    TestFolder data;
+    test_support::TestFolder data;
     plat::FakeOutsideWorld world;
     std::unique_ptr<rg_ZhuChuangKouLei> w;
-    std::unique_ptr<RelayProcess> relay;
+    std::unique_ptr<test_support::RelayChild> relay;
     std::vector<WideText> dialogs;
     std::vector<WideText> scripts;
 };
@@ -354,7 +354,7 @@ TEST_F(EditingToolsWindow, NotConnected) {
 // Clicks queued before the request reach the dispatcher inside its wait and are refused; the result
 // buttons then copy and discard.
 TEST_F(EditingToolsWindow, ClicksDuringTheWaitCopyAndDiscard) {
-    Connect(ScriptConfigJson(
+    Connect(test_support::ScriptConfigJson(
         R"([{"match": "", "answer": "{被润色内容开始}\n慢慢来\n{被润色内容结束}", "delayMs": 300}])"));
     SetArticle(u"<p>春天来了</p>", u"春天来了");
     Select(u"春天来了");
@@ -405,7 +405,7 @@ TEST_F(EditingToolsWindow, BadInput) {
         {{"match", ""}, {"answer", "{被润色内容开始}\r\n\r\n{被润色内容结束}"}},
         {{"match", ""}, {"answer", "{被润色内容开始}{新}{被润色内容结束}"}},
     });
-    Connect(ScriptConfigJson(script.dump()));
+    Connect(test_support::ScriptConfigJson(script.dump()));
     SetArticle(u"<p>春天来了</p>", u"春天来了");
 
     Select(u"春天来了");

@@ -11,6 +11,7 @@
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "recording_listener.h"
+#include "support/time_factor.h"
 #include "util/system_hooks.h"
 
 using plat::Window;
@@ -140,8 +141,14 @@ TEST(Waits, WaitPumpsOnTheUiThreadAndKeepsAQuitPending) {
         waitReturned = true;
         timer.setInterval(0);
     });
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });  // safety net only
+    // A safety net only, and it goes with this test: a net left running would end, seconds later,
+    // whatever message loop a later test of this program runs, and keep any further one from starting.
+    QTimer safetyNet;
+    safetyNet.setSingleShot(true);
+    QObject::connect(&safetyNet, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    safetyNet.start(static_cast<int>(test_support::ScaledMs(5000)));
     const int code = QApplication::exec();
+    safetyNet.stop();
     loopEndedAfterWait = waitReturned;
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(loopEndedAfterWait);

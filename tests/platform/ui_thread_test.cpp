@@ -9,6 +9,7 @@
 
 #include "platform/window.h"
 #include "recording_listener.h"
+#include "support/time_factor.h"
 
 using plat::Window;
 
@@ -16,7 +17,8 @@ namespace {
 
 // Keeps the UI thread's messages flowing until `done`, at most 30 s.
 bool PumpUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::ScaledMs(30'000));
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
         QApplication::processEvents();

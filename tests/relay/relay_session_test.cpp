@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +18,7 @@
 #include "relay/relay_frame.h"
 #include "relay/request_fields.h"
 #include "support/relay_child.h"
+#include "support/wait_for.h"
 #include "util/file_basics.h"
 #include "util/globals.h"
 #include "util/system_hooks.h"
@@ -26,7 +28,7 @@
 // that connects and retries; the listener records what the session tells a card.
 namespace {
 
-class RecordingListener : public RelaySessionListener {
+class RecordingListener : public RelayConnectionListener {
 public:
     void ButtonTextChanged(const WideText& text) override { add(buttonTexts_, text); }
     void LogLineWritten(const WideText& text) override { add(logLines_, text); }
@@ -38,11 +40,16 @@ public:
 
     [[nodiscard]] std::vector<WideText> buttonTexts() const { return copy(buttonTexts_); }
     [[nodiscard]] std::vector<WideText> logLines() const { return copy(logLines_); }
-    // The next retry asked for, waiting up to `limit`.
-    [[nodiscard]] std::optional<int64_t> nextRetry(
-        std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    [[nodiscard]] size_t retryCount() const {
+        std::lock_guard lock(lock_);
+        return retries_.size();
+    }
+    // The next retry asked for, waiting up to `limitMs` (scaled).
+    [[nodiscard]] std::optional<int64_t> nextRetry(int limitMs = 30'000) {
         std::unique_lock lock(lock_);
-        if (!changed_.wait_for(lock, limit, [&] { return !retries_.empty(); })) return std::nullopt;
+        if (!changed_.wait_for(lock, std::chrono::milliseconds(test_support::ScaledMs(limitMs)),
+                               [&] { return !retries_.empty(); }))
+            return std::nullopt;
         const int64_t attempt = retries_.front();
         retries_.pop_front();
         return attempt;
@@ -87,6 +94,35 @@ private:
     OwnEventReceiver events_;
 };
 
+// What reached the session from its client: the answers of the text replies and how many closed
+// events it has handled, recorded on the network thread.
+class ClientEvents {
+public:
+    static WideText AnswerOf(const ByteBuffer& frame) {
+        WideText answer;
+        WideText message;
+        DecodeRelayReply(RelayTextCommand, RelayReplyText, frame, {}, answer, message);
+        return answer;
+    }
+    // After the session has handled the frame.
+    void Handled(const WideText& answer) {
+        std::lock_guard lock(lock_);
+        answers_.push_back(answer);
+    }
+    void ClosedHandled() { ++closedHandled_; }
+
+    [[nodiscard]] bool answered(const WideText& answer) const {
+        std::lock_guard lock(lock_);
+        return std::find(answers_.begin(), answers_.end(), answer) != answers_.end();
+    }
+    [[nodiscard]] int closedHandled() const { return closedHandled_; }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<WideText> answers_;
+    std::atomic<int> closedHandled_{0};
+};
+
 class RelaySessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -121,7 +157,19 @@ protected:
         relay = std::make_unique<test_support::RelayChild>(config);
         ASSERT_TRUE(relay->running());
         SetRelayTestOverride(relay->relayPort(), u"http://127.0.0.1:1/qxr.txt");
-        session = std::make_unique<RelaySession>();
+        session = std::make_unique<RelayConnection>();
+        // The session's own handlers, watched on their way.
+        RelayConnection* connection = session.get();
+        session->Client().setHandlers({[connection] { connection->OnOpened(); },
+                                       [this, connection](int32_t operation) {
+                                           connection->OnClosed(operation);
+                                           clientEvents.ClosedHandled();
+                                       },
+                                       [this, connection](ByteBuffer data) {
+                                           const WideText answer = ClientEvents::AnswerOf(data);
+                                           connection->OnMessage(std::move(data));
+                                           clientEvents.Handled(answer);
+                                       }});
         session->SetListener(&listener);
         session->StatusChanged.bind(&StatusRecorder::OnStatus, statuses.receiver());
         session->Start();
@@ -155,7 +203,8 @@ protected:
     std::unique_ptr<test_support::RelayChild> relay;
     RecordingListener listener;
     StatusRecorder statuses;
-    std::unique_ptr<RelaySession> session;
+    ClientEvents clientEvents;
+    std::unique_ptr<RelayConnection> session;
 };
 
 }  // namespace
@@ -194,8 +243,9 @@ TEST_F(RelaySessionTest, ReplyNobodyWaitsForIsDropped) {
         hooks::SetTickCount(nullptr);
     }
     EXPECT_EQ(message, u"调用生文接口失败！服务器没有回复，请稍后重试。");
-    // The late reply goes out before this request's answer, which is waited for.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    // The late reply reaches the session, which keeps nothing of it.
+    ASSERT_TRUE(WaitFor([&] { return clientEvents.answered(u"晚了"); }, 30'000));
+    EXPECT_EQ(session->Replies().Size(), 0u);
     EXPECT_TRUE(Request(u"问", answer, message));
     EXPECT_EQ(answer, u"答");
     ByteBuffer unknown;
@@ -217,7 +267,7 @@ TEST_F(RelaySessionTest, ReconnectsAfterTheRelayCloses) {
     ASSERT_TRUE(attempt);
     EXPECT_EQ(*attempt, 0);
     EXPECT_TRUE(statuses.entries().back().startsWith(u"未连接|"));
-    session->Retry(*attempt);
+    session->OnRetryNotice(*attempt);
     ASSERT_TRUE(session->IsConnected());
     EXPECT_EQ(logFileLines(), (std::vector<WideText>{u"主动连接", u"被断开..重试", u"第1次重试连接成功"}));
     EXPECT_EQ(listener.logLines(), logFileLines());
@@ -235,7 +285,7 @@ TEST_F(RelaySessionTest, IdleConnectionIsKeptAliveByPings) {
     StartWith(R"([])", R"(, "idleTimeoutSeconds": 2)");
     ASSERT_TRUE(session->IsConnected());
     const size_t statusCount = statuses.entries().size();
-    EXPECT_FALSE(listener.nextRetry(std::chrono::seconds(7)));
+    EXPECT_FALSE(listener.nextRetry(7'000));
     EXPECT_TRUE(session->IsConnected());
     EXPECT_EQ(statuses.entries().size(), statusCount);
     EXPECT_EQ(logFileLines(), std::vector<WideText>{u"主动连接"});
@@ -249,13 +299,13 @@ TEST_F(RelaySessionTest, UnansweredPingEndsTheConnection) {
     StartWith(R"([{"match": "问", "answer": "答"}])");
     ASSERT_TRUE(session->IsConnected());
     relay->pause();
-    const auto attempt = listener.nextRetry(std::chrono::seconds(10));
+    const auto attempt = listener.nextRetry(10'000);
     relay->resume();
     ASSERT_TRUE(attempt);
     EXPECT_EQ(*attempt, 0);
     EXPECT_FALSE(session->IsConnected());
     EXPECT_TRUE(statuses.entries().back().startsWith(u"未连接|"));
-    session->Retry(*attempt);
+    session->OnRetryNotice(*attempt);
     ASSERT_TRUE(session->IsConnected());
     EXPECT_EQ(logFileLines(), (std::vector<WideText>{u"主动连接", u"被断开..重试", u"第1次重试连接成功"}));
     WideText answer;
@@ -273,7 +323,9 @@ TEST_F(RelaySessionTest, StopRetriesNothing) {
     EXPECT_FALSE(session->IsConnected());
     EXPECT_EQ(session->StopCount, 1);
     relay->stop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The closed event of the stop has been handled: whatever it would ask for, it has asked.
+    ASSERT_TRUE(WaitFor([&] { return clientEvents.closedHandled() >= 1; }, 30'000));
     EXPECT_EQ(statuses.entries().size(), statusCount);
+    EXPECT_EQ(listener.retryCount(), 0u);
     EXPECT_EQ(logFileLines(), std::vector<WideText>{u"主动连接"});
 }

@@ -8,6 +8,12 @@ src=$1
 relay=$2
 shots=$3
 
+# The waits below are for a quiet machine; QUORELLA_TEST_TIME_FACTOR (1 to 100, default 1) raises them.
+factor=${QUORELLA_TEST_TIME_FACTOR:-1}
+tenths() { # tenths SECONDS: the number of 0.1 s polls in that many seconds, scaled
+  awk -v s="$1" -v f="$factor" 'BEGIN { if (f !~ /^[0-9]+(\.[0-9]+)?$/ || f < 1 || f > 100) f = 1; printf "%d", s * 10 * f }'
+}
+
 tmp=$(mktemp -d)
 started=()
 cleanup() {
@@ -136,8 +142,8 @@ start_run() { # start_run NAME ARGS...
   set +m
   started+=("$run_pid")
 }
-wait_for_text() { # wait_for_text FILE TEXT: up to 15 s
-  for _ in $(seq 150); do
+wait_for_text() { # wait_for_text FILE TEXT: up to 15 s (scaled)
+  for _ in $(seq "$(tenths 15)"); do
     grep -qF -- "$2" "$1" && return 0
     sleep 0.1
   done
@@ -145,8 +151,8 @@ wait_for_text() { # wait_for_text FILE TEXT: up to 15 s
 }
 relay_port() { grep -o -m1 'WebSocket on [^ ,]*' "$1" | sed 's/.*://'; }
 port_closed() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-finish_run() { # finish_run: the status of run.sh, killing it after 15 s
-  for _ in $(seq 150); do
+finish_run() { # finish_run: the status of run.sh, killing it after 15 s (scaled)
+  for _ in $(seq "$(tenths 15)"); do
     kill -0 "$run_pid" 2>/dev/null || break
     sleep 0.1
   done

@@ -8,8 +8,8 @@
 
 #include "server/backend.h"
 #include "server/offline_backend.h"
-#include "server/relay_process.h"
 #include "server/relay_test_support.h"
+#include "support/relay_child.h"
 #include "util/globals.h"
 
 namespace {
@@ -159,8 +159,8 @@ TEST(RelayHostileLoad, NestedSeparatorPromptsDoNotStallOthers) {
 TEST(RelayHostileLoad, NonReadingClientIsHeldBackAndClosed) {
     TempFolder folder;
     // The default worker count: every worker may be answering this client when its replies pile up.
-    RelayProcess relay(WriteConfig(folder, R"(, "workerThreads": 32, "idleTimeoutSeconds": 2)"));
-    ASSERT_TRUE(relay.started());
+    test_support::RelayChild relay(WriteConfig(folder, R"(, "workerThreads": 32, "idleTimeoutSeconds": 2)"));
+    ASSERT_TRUE(relay.running());
     ExpectServing(relay.relayPort());
     const double startMiB = relay.residentMiB();
 
@@ -197,8 +197,8 @@ void SendFourLargeFrames(bool record) {
     const ByteBuffer frame =
         EncodeRequestFrame({44000000, RelayTextCommand, 1, TextPayload(WideText(30 * 1024 * 1024, u'x'), 0)});
     TempFolder folder;
-    RelayProcess relay(WriteConfig(folder, ""), record ? folder.file("frames.jsonl") : "");
-    ASSERT_TRUE(relay.started());
+    test_support::RelayChild relay(WriteConfig(folder, ""), record ? folder.file("frames.jsonl") : "");
+    ASSERT_TRUE(relay.running());
     ExpectServing(relay.relayPort());
     const double startMiB = relay.residentMiB();
     std::vector<std::thread> senders;
@@ -247,8 +247,8 @@ TEST(RelayHostileLoad, FilesAreStreamed) {
     std::mt19937 random(16);
     for (auto& c : content) c = static_cast<char>(random());
     std::ofstream(folder.path() / "web" / "upgrade.rar", std::ios::binary) << content;
-    RelayProcess relay(WriteConfig(folder, R"(, "webRoot": ")" + folder.file("web") + "\""));
-    ASSERT_TRUE(relay.started());
+    test_support::RelayChild relay(WriteConfig(folder, R"(, "webRoot": ")" + folder.file("web") + "\""));
+    ASSERT_TRUE(relay.running());
     ASSERT_EQ(HttpRequest(relay.httpPort(), "/qxr.txt").status, 200);
     const double startMiB = relay.residentMiB();
 
@@ -257,7 +257,8 @@ TEST(RelayHostileLoad, FilesAreStreamed) {
     const std::string request = "GET /upgrade.rar HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     for (int i = 0; i < 16; ++i) {
         auto socket = std::make_unique<tcp::socket>(ioc);
-        socket->connect({boost::asio::ip::make_address("127.0.0.1"), relay.httpPort()});
+        socket->connect(
+            {boost::asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(relay.httpPort())});
         boost::asio::write(*socket, boost::asio::buffer(request));
         stalled.push_back(std::move(socket));
     }

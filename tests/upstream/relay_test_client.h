@@ -8,6 +8,7 @@
 
 #include "relay/relay_frame.h"
 #include "relay/websocket_client.h"
+#include "support/time_factor.h"
 
 // A workbench stand-in: sends request frames to the relay and collects the replies by id.
 class RelayTestClient {
@@ -29,7 +30,8 @@ public:
                              }});
         client_.start(u"ws://127.0.0.1:" + WideText::number(port));
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return opened_; });
+        changed_.wait_for(lock, std::chrono::milliseconds(test_support::ScaledMs(10'000)),
+                          [&] { return opened_; });
     }
     ~RelayTestClient() { client_.stop(); }
 

@@ -17,6 +17,7 @@
 #include "server/upstream_backends.h"
 #include "server/upstream_http.h"
 #include "server/upstream_log.h"
+#include "support/wait_for.h"
 #include "util/text_codec.h"
 
 using nlohmann::json;
@@ -386,8 +387,7 @@ TEST_F(UpstreamRelayTest, StopCommandEndsThatClientsPictureRetries) {
         client_->send(RelayPictureCommand, ClientId, PictureFields(u"我的画", 0).toPayload());
     const int64_t other =
         client_->send(RelayPictureCommand, ClientId + 1, PictureFields(u"别人的画", 0).toPayload());
-    for (int i = 0; i < 500 && countFor("我的画") < 3; ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_GE(countFor("我的画"), 3u);
+    ASSERT_TRUE(WaitFor([&] { return countFor("我的画") >= 3; })) << countFor("我的画");
 
     const auto started = std::chrono::steady_clock::now();
     client_->send(RelayStopPictureRetriesCommand, ClientId);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/wait_for.h"
 #include "util/safe_file_write.h"
 #include "util/system_hooks.h"
 #include "util/text_codec.h"
@@ -210,7 +211,7 @@ TEST_F(FilesTest, StaleTemporaryFilesOfKilledSavesAreRemoved) {
                 names.push_back(entry.path().filename().string());
         return names;
     };
-    for (int i = 0; i < 3000 && temporaries().empty(); ++i) ::usleep(10'000);
+    WaitFor([&] { return !temporaries().empty(); }, 30'000);
     ::kill(saver, SIGKILL);
     ::waitpid(saver, nullptr, 0);
     ASSERT_EQ(temporaries().size(), 1u);

@@ -10,12 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/time_factor.h"
 #include "util/system_hooks.h"
 
 namespace {
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::ScaledMs(timeoutMs));
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

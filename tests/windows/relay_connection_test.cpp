@@ -10,14 +10,14 @@
 #include "support/loopback_http_server.h"
 #include "support/memory_watch.h"
 #include "support/platform_test_application.h"
-#include "tests/creation/connection_fixture.h"
+#include "tests/windows/connection_fixture.h"
 
 namespace {
 
 // A loopback port with nothing listening on it.
 int ClosedPort() {
-    TestFolder folder;
-    RelayProcess relay(folder, RelayConfigJson(), "closed");
+    test_support::TestFolder folder;
+    test_support::RelayChild relay(folder, test_support::RelayConfigJson(), "closed");
     const int port = relay.relayPort();
     relay.stop();
     return port;
@@ -38,7 +38,7 @@ WideText OfflineAnswer(const WideText& prompt) {
 // this month's log begun with its mark, and no info-file request while the address came from the
 // built-in default.
 TEST_F(ConnectionTest, StartsAgainstTheOfflineRelay) {
-    RelayProcess relay(data, RelayConfigJson());
+    test_support::RelayChild relay(data, test_support::RelayConfigJson());
     ASSERT_TRUE(relay.running());
     testsupport::LoopbackHttpServer infoHost([](const testsupport::ReceivedRequest&, int) {
         return testsupport::ServerReply::text("qxr:127.0.0.1");
@@ -76,7 +76,7 @@ TEST_F(ConnectionTest, StartsAgainstTheOfflineRelay) {
 // Many threads wait at once, each for its own reply; the stop command goes out as a bare header
 // with the installation's id.
 TEST_F(ConnectionTest, ConcurrentRequestsEachGetTheirOwnAnswer) {
-    RelayProcess relay(data, RelayConfigJson());
+    test_support::RelayChild relay(data, test_support::RelayConfigJson());
     StartHolder(relay.relayPort(), relay.infoFileAddress());
     ASSERT_TRUE(connection().IsConnected());
     constexpr int Threads = 8;
@@ -123,7 +123,7 @@ TEST_F(ConnectionTest, ConcurrentRequestsEachGetTheirOwnAnswer) {
 TEST_F(ConnectionTest, NotConnected) {
     const int port = ClosedPort();
     {
-        RelaySession unstarted;
+        RelayConnection unstarted;
         WideText answer = u"untouched";
         WideText message;
         TextRequestFields fields;
@@ -157,7 +157,8 @@ TEST_F(ConnectionTest, NotConnected) {
 // A relay that never answers: with the fake clock taking over after the open, the wait gives up
 // only once more than the kind's limit of virtual time has passed.
 TEST_F(ConnectionTest, NoReplyWaitsTheKindsLimitOfVirtualTime) {
-    RelayProcess relay(data, ScriptConfigJson(R"([{"match": "长等", "action": "none"},
+    test_support::RelayChild relay(data,
+                                   test_support::ScriptConfigJson(R"([{"match": "长等", "action": "none"},
                                                    {"match": "短等", "action": "none"}])"));
     StartHolder(relay.relayPort(), relay.infoFileAddress());
     ASSERT_TRUE(connection().IsConnected());
@@ -184,7 +185,8 @@ TEST_F(ConnectionTest, NoReplyWaitsTheKindsLimitOfVirtualTime) {
 // The relay closes in order while a request waits: the request fails at once, and a second later
 // the retry chain reconnects and sends the version check again.
 TEST_F(ConnectionTest, OrderlyCloseFailsTheRequestAndReconnects) {
-    RelayProcess relay(data, ScriptConfigJson(R"([{"match": "关闭", "action": "close"}])"));
+    test_support::RelayChild relay(
+        data, test_support::ScriptConfigJson(R"([{"match": "关闭", "action": "close"}])"));
     StartHolder(relay.relayPort(), relay.infoFileAddress());
     ASSERT_TRUE(connection().IsConnected());
     // The opened handler sends its version check only after the UI thread has hidden the card, so
@@ -217,7 +219,8 @@ TEST_F(ConnectionTest, OrderlyCloseFailsTheRequestAndReconnects) {
 // stops saying connected, the card shows, and the retry chain reconnects to the relay, which
 // answers again.
 TEST_F(ConnectionTest, ResetEndsLikeAnOrderlyClose) {
-    RelayProcess relay(data, ScriptConfigJson(R"([{"match": "重置", "action": "reset"}])"));
+    test_support::RelayChild relay(
+        data, test_support::ScriptConfigJson(R"([{"match": "重置", "action": "reset"}])"));
     StartHolder(relay.relayPort(), relay.infoFileAddress());
     ASSERT_TRUE(connection().IsConnected());
     ASSERT_TRUE(statuses.entries.back().startsWith(u"已连接|"));
@@ -280,7 +283,8 @@ TEST_F(ConnectionTest, UnclaimedRepliesAreDropped) {
         plat::FakeOutsideWorld fake;
         EXPECT_FALSE(RequestText(u"迟", answer, message, RelayReplyReal));
     }
-    ASSERT_NE(lateId, 0);
+    // Virtual time can run out the wait before the relay's thread has read the request.
+    ASSERT_TRUE(WaitFor([&] { return lateId != 0; }));
     ASSERT_TRUE(RequestText(u"问", answer, message));
     EXPECT_EQ(answer, u"好");
     EXPECT_EQ(connection().Replies().Size(), 0u);
@@ -290,7 +294,7 @@ TEST_F(ConnectionTest, UnclaimedRepliesAreDropped) {
 // A denied address: refused before the open, told on the button, in the log and through both
 // status texts, and never tried again by itself.
 TEST_F(ConnectionTest, DenyListRefusal) {
-    RelayProcess relay(data, RelayConfigJson(R"("denyList": ["127.0.0.1"])"));
+    test_support::RelayChild relay(data, test_support::RelayConfigJson(R"("denyList": ["127.0.0.1"])"));
     StartHolder(relay.relayPort(), relay.infoFileAddress());
     EXPECT_FALSE(connection().IsConnected());
     EXPECT_EQ(buttonText(), u"黑名单！无法连接");
@@ -312,7 +316,8 @@ TEST_F(ConnectionTest, InfoFileMovesTheClientToAnotherHost) {
     const std::filesystem::path webRoot = data.path() / "web";
     std::filesystem::create_directories(webRoot);
     std::ofstream(webRoot / "qxr.txt", std::ios::binary) << "qxr:127.0.0.1\r\n";
-    RelayProcess relay(data, RelayConfigJson(R"("webRoot": ")" + webRoot.string() + "\""));
+    test_support::RelayChild relay(
+        data, test_support::RelayConfigJson(R"("webRoot": ")" + webRoot.string() + "\""));
     StoreAddress(u"127.0.0.2");
     StartHolder(relay.relayPort(), relay.infoFileAddress());
     EXPECT_TRUE(connection().IsConnected());
@@ -342,7 +347,8 @@ TEST_F(ConnectionTest, MissedLookupsStopAfterThree) {
 
 // With the relay gone after an orderly close, the retry chain keeps a second between attempts.
 TEST_F(ConnectionTest, RetriesKeepASecondApart) {
-    RelayProcess relay(data, ScriptConfigJson(R"([{"match": "关闭", "action": "close"}])"));
+    test_support::RelayChild relay(
+        data, test_support::ScriptConfigJson(R"([{"match": "关闭", "action": "close"}])"));
     StartHolder(relay.relayPort(), relay.infoFileAddress());
     ASSERT_TRUE(connection().IsConnected());
     WideText answer;
@@ -368,7 +374,7 @@ TEST_F(ConnectionTest, RetriesKeepASecondApart) {
 // Closing the main window while connected: the destroy handler's stop retries nothing and sends
 // nothing more.
 TEST_F(ConnectionTest, StopOnDestroyRetriesNothing) {
-    RelayProcess relay(data, RelayConfigJson());
+    test_support::RelayChild relay(data, test_support::RelayConfigJson());
     StartHolder(relay.relayPort(), relay.infoFileAddress());
     ASSERT_TRUE(connection().IsConnected());
     ASSERT_TRUE(PumpUntil([&] { return !relay.frames().empty(); }));
@@ -389,7 +395,7 @@ TEST_F(ConnectionTest, StopOnDestroyRetriesNothing) {
 // for are dropped.
 TEST_F(ConnectionTest, BadFramesAndPushes) {
     RelayHolder card;
-    RelaySession& connection = card.Connection;
+    RelayConnection& connection = card.Connection;
     struct PushCatcher : plat::WindowListener {
         std::vector<std::pair<uintptr_t, ByteBuffer>> pushes;
         intptr_t onMessage(const plat::Window&, uint32_t message, uintptr_t wParam,
@@ -429,7 +435,7 @@ TEST_F(ConnectionTest, BadFramesAndPushes) {
 // A log folder that cannot be made: no log, everything else works. A second start in the same
 // month appends to the same file without a second mark.
 TEST_F(ConnectionTest, LogFolderProblemsAndSecondStart) {
-    RelayProcess relay(data, RelayConfigJson());
+    test_support::RelayChild relay(data, test_support::RelayConfigJson());
     {
         std::ofstream(data.file("日志")) << "a file where the folder should be";
         StartHolder(relay.relayPort(), relay.infoFileAddress());
@@ -459,11 +465,13 @@ TEST_F(ConnectionTest, LogFolderProblemsAndSecondStart) {
 // retry chain reconnects.
 TEST_F(ConnectionTest, RelayVanishesOrOverflowsMidRequest) {
     {
-        RelayProcess relay(data, ScriptConfigJson(R"([{"match": "等", "action": "none"}])"));
+        test_support::RelayChild relay(
+            data, test_support::ScriptConfigJson(R"([{"match": "等", "action": "none"}])"));
         StartHolder(relay.relayPort(), relay.infoFileAddress());
         ASSERT_TRUE(connection().IsConnected());
+        // The relay goes once the request has reached it and waits for its answer.
         std::thread killer([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            WaitFor([&] { return !relay.framesWithCommand(RelayTextCommand).empty(); }, 30'000);
             relay.stop();
         });
         WideText answer;
@@ -478,7 +486,8 @@ TEST_F(ConnectionTest, RelayVanishesOrOverflowsMidRequest) {
     RelayServerAddress.clear();
     // 32 Mi code units: a reply frame 8 bytes over the 64 MiB a message may hold.
     const std::string huge(32u * 1024 * 1024, 'a');
-    RelayProcess relay(data, ScriptConfigJson(R"([{"match": "大", "answer": ")" + huge + R"("}])"), "huge");
+    test_support::RelayChild relay(
+        data, test_support::ScriptConfigJson(R"([{"match": "大", "answer": ")" + huge + R"("}])"), "huge");
     StartHolder(relay.relayPort(), relay.infoFileAddress());
     ASSERT_TRUE(connection().IsConnected());
     WideText answer;
@@ -492,7 +501,7 @@ TEST_F(ConnectionTest, RelayVanishesOrOverflowsMidRequest) {
 // A month's log stops at its cap: one line says so, later lines (and later starts in the month)
 // add nothing, while the log line still shows each text.
 TEST_F(ConnectionTest, LogStopsAtItsMonthlyCap) {
-    RelayProcess relay(data, RelayConfigJson());
+    test_support::RelayChild relay(data, test_support::RelayConfigJson());
     StartHolder(relay.relayPort(), relay.infoFileAddress());
     ASSERT_TRUE(connection().IsConnected());
     const WideText line(50'000, u'告');  // 100,002 bytes with its line break

@@ -17,10 +17,9 @@
 #include "app/main_window.h"
 #include "platform/fake/fake_outside_world.h"
 #include "platform/timer.h"
-#include "support/dialog_log_environment.h"
 #include "support/loopback_http_server.h"
-#include "tests/creation/connection_fixture.h"
-#include "tests/creation/pushing_relay.h"
+#include "tests/windows/connection_fixture.h"
+#include "tests/windows/pushing_relay.h"
 #include "upgrade/upgrade_context.h"
 #include "util/safe_file_write.h"
 #include "widgets/control_states.h"
@@ -133,7 +132,7 @@ protected:
 // The relay's configured notice reaches the log file and the log line after the open.
 TEST_F(RelayPushTest, RelayNoticeIsLogged) {
     const WideText notice = u"公告：今晚维护";
-    RelayProcess relay(data, RelayConfigJson("\"notice\": " + Json(notice)));
+    test_support::RelayChild relay(data, test_support::RelayConfigJson("\"notice\": " + Json(notice)));
     ASSERT_TRUE(relay.running());
     StartWithHomePage(relay.relayPort(), relay.infoFileAddress());
     ASSERT_TRUE(PumpUntil([&] { return logHas(notice); }));
@@ -144,7 +143,8 @@ TEST_F(RelayPushTest, RelayNoticeIsLogged) {
     // A notice of a megabyte arrives whole.
     holder.reset();
     const WideText large(1 << 20, u'告');
-    RelayProcess bigRelay(data, RelayConfigJson("\"notice\": " + Json(large)), "big");
+    test_support::RelayChild bigRelay(data, test_support::RelayConfigJson("\"notice\": " + Json(large)),
+                                      "big");
     StartWithHomePage(bigRelay.relayPort(), bigRelay.infoFileAddress());
     ASSERT_TRUE(PumpUntil([&] { return logHas(large); }));
     EXPECT_EQ(card().LogLineText(), large);
@@ -153,10 +153,11 @@ TEST_F(RelayPushTest, RelayNoticeIsLogged) {
 // Announcements of the own version or an older one do nothing, with either flag.
 TEST_F(RelayPushTest, RelayAnnouncingTheOwnVersionChangesNothing) {
     for (const bool ask : {true, false}) {
-        RelayProcess relay(
+        test_support::RelayChild relay(
             data,
-            RelayConfigJson(std::string(R"("version": {"number": 11, "ask": )") + (ask ? "true" : "false") +
-                            R"(, "address": "http://127.0.0.1:9/a.rar", "notes": "n"})"),
+            test_support::RelayConfigJson(std::string(R"("version": {"number": 11, "ask": )") +
+                                          (ask ? "true" : "false") +
+                                          R"(, "address": "http://127.0.0.1:9/a.rar", "notes": "n"})"),
             ask ? "ask" : "forced");
         StartWithHomePage(relay.relayPort(), relay.infoFileAddress());
         ASSERT_TRUE(PumpUntil([&] { return !relay.framesWithCommand(RelayVersionCheckCommand).empty(); }));
@@ -176,9 +177,9 @@ TEST_F(RelayPushTest, RelayAnnouncingTheOwnVersionChangesNothing) {
 // page and the product name (its failure is told under that name and ends on the home page).
 // No changes nothing, and the next announcement asks again.
 TEST_F(RelayPushTest, RelayOfferAsksAndYesUpgrades) {
-    RelayProcess relay(
+    test_support::RelayChild relay(
         data,
-        RelayConfigJson(
+        test_support::RelayConfigJson(
             R"("version": {"number": 12, "ask": true, "address": "http://127.0.0.1:9/a.rar", "notes": "修复若干问题"})"));
     const WideText offer = u"已有新版本，是否立即升级？\r\n\r\n新版本说明：修复若干问题";
     world.messageBoxAnswers = {box::IdYes};
@@ -212,7 +213,8 @@ TEST_F(RelayPushTest, RelayOfferAsksAndYesUpgrades) {
 
 // A newer version without address or notes is a 16-byte frame: the no-address box, nothing else.
 TEST_F(RelayPushTest, RelayVersionWithoutAddress) {
-    RelayProcess relay(data, RelayConfigJson(R"("version": {"number": 12, "ask": false})"));
+    test_support::RelayChild relay(
+        data, test_support::RelayConfigJson(R"("version": {"number": 12, "ask": false})"));
     StartWithHomePage(relay.relayPort(), relay.infoFileAddress());
     ASSERT_TRUE(PumpUntil([&] { return !world.messageBoxes.empty(); }));
     PumpFor(100);
@@ -241,8 +243,9 @@ TEST_F(RelayPushTest, RelayForcedUpgradeStoresTheVersionWhileItRuns) {
         if (request.target == "/a.rar.sig") return testsupport::ServerReply::text(std::string(64, 'S'));
         return testsupport::ServerReply::text("", 404);
     });
-    RelayProcess relay(data, RelayConfigJson(R"("version": {"number": 12, "ask": false, "address": )" +
-                                             nlohmann::json(host.url("/a.rar")).dump() + "}"));
+    test_support::RelayChild relay(
+        data, test_support::RelayConfigJson(R"("version": {"number": 12, "ask": false, "address": )" +
+                                            nlohmann::json(host.url("/a.rar")).dump() + "}"));
     StartWithHomePage(relay.relayPort(), relay.infoFileAddress());
     ASSERT_TRUE(PumpUntil([&] { return world.messageBoxes.size() >= 2; }, 30'000));
     {
@@ -277,7 +280,7 @@ TEST_F(RelayPushTest, UnverifiedForcedUpgradeEndsNoOtherCopy) {
         return std::filesystem::read_symlink("/proc/" + std::to_string(other) + "/exe", ec) == program;
     }));
     GlobalSettings.SetValue(UpgradeControlSection, u"签名公钥", u"");
-    RelayProcess relay(data, RelayConfigJson());
+    test_support::RelayChild relay(data, test_support::RelayConfigJson());
     StartWithHomePage(relay.relayPort(), relay.infoFileAddress());
     push(7, VersionFrame(12, 0, u"http://127.0.0.1:9/a.rar"));
     EXPECT_EQ(boxTexts(), (std::vector<WideText>{NoKeyRefused}));
@@ -290,7 +293,7 @@ TEST_F(RelayPushTest, UnverifiedForcedUpgradeEndsNoOtherCopy) {
 
 // Frames the relay never sends, straight to the handler. Offers are answered No.
 TEST_F(RelayPushTest, FramesOfEveryShape) {
-    RelayProcess relay(data, RelayConfigJson());
+    test_support::RelayChild relay(data, test_support::RelayConfigJson());
     StartWithHomePage(relay.relayPort(), relay.infoFileAddress());
     ASSERT_TRUE(connection().IsConnected());
     const WideText offer = UpgradeOfferText + UpgradeNotesHeading;
@@ -362,7 +365,7 @@ TEST_F(RelayPushTest, FramesOfEveryShape) {
 // of 5,000, only the newest is offered, once the open box is answered; a repeat of the announcement
 // being answered is dropped. Notices are still logged at once.
 TEST_F(RelayPushTest, PushesWhileABoxIsOpenWaitForIt) {
-    RelayProcess relay(data, RelayConfigJson());
+    test_support::RelayChild relay(data, test_support::RelayConfigJson());
     StartWithHomePage(relay.relayPort(), relay.infoFileAddress());
     const auto offer = [](int number) {
         return VersionFrame(12 + number, 1, u"A" + FieldSeparator + u"说明" + WideText::number(number));
@@ -404,7 +407,7 @@ TEST_F(RelayPushTest, PushesWhileABoxIsOpenWaitForIt) {
 // Release notes are shown up to a few thousand characters, ending with the cut mark; a surrogate
 // pair at the cut stays whole.
 TEST_F(RelayPushTest, LongReleaseNotesAreCut) {
-    RelayProcess relay(data, RelayConfigJson());
+    test_support::RelayChild relay(data, test_support::RelayConfigJson());
     StartWithHomePage(relay.relayPort(), relay.infoFileAddress());
     world.defaultMessageBoxAnswer = box::IdNo;
     const WideText heading = UpgradeOfferText + UpgradeNotesHeading;
@@ -437,9 +440,9 @@ TEST_F(RelayPushTest, ForcedAgainAfterAFailedUpgradeEndsOnTheHomePage) {
     GlobalSettings.SetValue(UpgradeControlSection, ForcedUpgradeVersionKey, OwnVersionNumberText);
     ASSERT_TRUE(GlobalSettings.Save());
     ASSERT_EQ(storedForcedVersion(), u"11");
-    RelayProcess relay(
+    test_support::RelayChild relay(
         data,
-        RelayConfigJson(
+        test_support::RelayConfigJson(
             R"("version": {"number": 12, "ask": false, "address": "http://127.0.0.1:9/a.rar", "notes": "n"})"));
     ASSERT_TRUE(relay.running());
 
@@ -486,9 +489,9 @@ TEST_F(RelayPushTest, ForcedAgainAfterAFailedUpgradeEndsOnTheHomePage) {
 TEST_F(RelayPushTest, ForcedAgainKeepsTheWindowTheUserKeptAtAFailedSave) {
     GlobalSettings.SetValue(UpgradeControlSection, ForcedUpgradeVersionKey, OwnVersionNumberText);
     ASSERT_TRUE(GlobalSettings.Save());
-    RelayProcess relay(
+    test_support::RelayChild relay(
         data,
-        RelayConfigJson(
+        test_support::RelayConfigJson(
             R"("version": {"number": 12, "ask": false, "address": "http://127.0.0.1:9/a.rar", "notes": "n"})"));
     ASSERT_TRUE(relay.running());
 

@@ -11,11 +11,12 @@
 #include <thread>
 
 #include "platform/application.h"
+#include "platform/dialog_log.h"
 #include "relay/relay_frame.h"
 #include "relay/request_fields.h"
 #include "settings/typed_settings.h"
+#include "support/relay_child.h"
 #include "support/wait_for.h"
-#include "tests/creation/relay_process.h"
 #include "util/date_time.h"
 #include "util/file_basics.h"
 #include "util/globals.h"
@@ -47,6 +48,10 @@ protected:
     static constexpr int HolderId = 65535;
 
     void SetUp() override {
+        // Boxes are logged to /dev/null and answered with OK, as in the executable's test runs; only
+        // for these tests: the other tests of this program show their boxes.
+        dialogLogWasSet = getenv(plat::DialogLogVariable) != nullptr;
+        setenv(plat::DialogLogVariable, "/dev/null", 0);
         setenv("QUORELLA_DATA_DIR", data.path().c_str(), 1);
         RelayServerAddress.clear();
         SetRelayTestOverride(0, {});
@@ -62,6 +67,7 @@ protected:
         SetRelayTestOverride(0, {});
         RelayServerAddress.clear();
         unsetenv("QUORELLA_DATA_DIR");
+        if (!dialogLogWasSet) unsetenv(plat::DialogLogVariable);
     }
 
     [[nodiscard]] WideText SettingsPath() const { return GetDataFolder() + u"软件配置.ini"; }
@@ -87,7 +93,7 @@ protected:
             holder->Create(form, 1320 / 2 - width / 2, 720 / 2 - height / 2, width, height, HolderId));
     }
 
-    RelaySession& connection() { return holder->Connection; }
+    RelayConnection& connection() { return holder->Connection; }
     RelayHolder& card() { return *holder; }
     [[nodiscard]] WideText buttonText() { return holder->ConnectButton().GetText(); }
     [[nodiscard]] bool cardShown() { return holder->window().exists() && holder->window().isVisible(); }
@@ -124,7 +130,8 @@ protected:
                                         message);
     }
 
-    TestFolder data;
+    test_support::TestFolder data;
+    bool dialogLogWasSet = false;
     rg_KorvanePeiZhiLei settings;
     StatusLog statuses;
     plat::Window form;
