@@ -4,9 +4,12 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
 #include <QStyleHints>
 #include <QThread>
+#include <QTranslator>
 #include <cstdlib>
 
 #include "platform/browser_engine_flags.h"
@@ -35,6 +38,17 @@ void prepareEnvironment() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
+// The program speaks Chinese whatever the system's locale: the framework's own texts (the buttons
+// of message boxes, the edit menus) come from Qt's Chinese translation where the system has it.
+void installChineseTranslation(QApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
 void pumpMessages() {
     if (!IsUiThread() || detail::InsidePaint()) return;
     // Dispatches what is waiting; an exit request only marks the main loop, which ends later.
@@ -51,6 +65,7 @@ struct Application::Impl {
 Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
     prepareEnvironment();
     impl_->app = std::make_unique<QApplication>(argc, argv);
+    installChineseTranslation(*impl_->app);
     QGuiApplication::styleHints()->setMouseDoubleClickInterval(500);
     QFont::insertSubstitution(QStringLiteral("微软雅黑"), QStringLiteral("Noto Sans CJK SC"));
     hooks::SetPumpMessages(pumpMessages);
