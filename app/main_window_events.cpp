@@ -30,12 +30,14 @@ void BindButton(rg_KorvaneAnNiu1& button, bool check, EventReceiver* receiver) {
     button.MouseMoved.bind(&W::OnResultHover, receiver);
 }
 
-// Every combo box gets the same eight bindings; each handler picks its senders.
+// Every combo box gets the same bindings; each handler picks its senders.
 void BindCombo(rg_KorvaneZuGeKuang1& box, EventReceiver* receiver) {
     box.SelectionChanged.bind(&W::OnComboSelectionChanged, receiver);
     box.SelectionChanging.bind(&W::OnRequirementTextChanged, receiver);
     box.KeyDown.bind(&W::OnQuestionBoxKey, receiver);
     box.FocusLost.bind(&W::OnPopupHide, receiver);
+    // An editable box holds the focus in its edit part, whose loss the box's FocusLost never sees.
+    box.EditFocusLost.bind(&W::OnQuestionEditFocusLost, receiver);
     box.MouseLeft.bind(&W::OnPopupStateHide, receiver);
     box.DropDownClosed.bind(&W::OnPopupHideSecond, receiver);
     box.ItemColour.bind(&W::OnComboItemColour, receiver);
@@ -163,7 +165,9 @@ int32_t rg_ZhuChuangKouLei::OnRequirementTextChanged(ObjectBase* sender, int32_t
 }
 
 int32_t rg_ZhuChuangKouLei::OnQuestionBoxKey(ObjectBase* sender, int32_t, int32_t key, int32_t) {
-    if (sender == &QuestionBox && key == 13) DispatchClick(&AskButton, 0);
+    if (sender != &QuestionBox) return 0;
+    if (key == 13) DispatchClick(&AskButton, 0);
+    if (key == 27) HideQuestionBox();
     return 0;
 }
 
