@@ -2,6 +2,8 @@
 // every click and right click of a button reaches the creation workflow.
 #include "app/main_window_events.h"
 
+#include <algorithm>
+
 #include "app/main_window.h"
 #include "app/main_window_roster.h"
 #include "article/answer_to_html.h"
@@ -281,8 +283,13 @@ void rg_ZhuChuangKouLei::togglePopup(ShapeBox& popup, const rg_KorvaneAnNiu1& bu
             ? PopupLeftForButton(
                   at.x, (button.window().windowRect().right - button.window().windowRect().left), width)
             : at.x + (button.window().windowRect().right - button.window().windowRect().left) - width;
-    const int top = abovePictureButton ? PictureButton.window().posInParent().y - (own.bottom - own.top)
-                                       : popup.window().posInParent().y;
+    int top = abovePictureButton ? PictureButton.window().posInParent().y - (own.bottom - own.top)
+                                 : popup.window().posInParent().y;
+    // In a form smaller than its design size the panel may end above the popup's bottom: it moves
+    // up as far as it must to show whole.
+    const plat::Window panel = popup.window().parent();
+    if (panel.exists())
+        top = std::max(0, std::min(top, panel.clientRect().height() - (own.bottom - own.top)));
     popup.Move(left, top, plat::KeepSize, plat::KeepSize);
     plat::Window handle = popup.window();
     // Above everything else in its panel, the editor included, while it shows.
