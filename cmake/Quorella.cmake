@@ -18,7 +18,8 @@ function(quorella_test name)
     return()
   endif()
   # Qt's offscreen screen (800 x 800) is smaller than the main window's design size, which would
-  # make every form shrink to it: the tests' offscreen desktop is a common 1920 x 1200 one.
+  # make every form shrink to it: the tests' offscreen desktop holds the form at factor 1.5 (the
+  # app_form_fit tests try smaller screens under Xvfb).
   list(TRANSFORM ARG_ENV REPLACE "^QT_QPA_PLATFORM=offscreen$"
        "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/tests/support/offscreen_screen.json")
   add_executable(test_${name} ${sources})
