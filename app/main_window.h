@@ -288,6 +288,10 @@ public:
     int32_t OnToolButtonPopupHide(ObjectBase* sender, int32_t extra);
     // MouseLeft of the combo boxes: KeywordBox, QuestionBox and LanguageBox close.
     int32_t OnPopupStateHide(ObjectBase* sender, int32_t extra);
+    // The focus left QuestionBox's edit part for a window outside the box: the box closes.
+    int32_t OnQuestionEditFocusLost(ObjectBase* sender, int32_t extra, plat::Window edit);
+    // QuestionBox closes, its list with it: the question was sent, or the user is done with it.
+    void HideQuestionBox();
     // MouseMoved of the buttons: the selection picture and the result tip.
     int32_t OnResultHover(ObjectBase* sender, int32_t extra, int32_t x, int32_t y, int32_t flags);
     int32_t OnPicturePanelClicked(ObjectBase* sender, int32_t extra, int32_t x, int32_t y);

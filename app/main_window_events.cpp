@@ -2,6 +2,8 @@
 // every click and right click of a button reaches the creation workflow.
 #include "app/main_window_events.h"
 
+#include <algorithm>
+
 #include "app/main_window.h"
 #include "app/main_window_roster.h"
 #include "article/answer_to_html.h"
@@ -30,12 +32,14 @@ void BindButton(rg_KorvaneAnNiu1& button, bool check, EventReceiver* receiver) {
     button.MouseMoved.bind(&W::OnResultHover, receiver);
 }
 
-// Every combo box gets the same eight bindings; each handler picks its senders.
+// Every combo box gets the same bindings; each handler picks its senders.
 void BindCombo(rg_KorvaneZuGeKuang1& box, EventReceiver* receiver) {
     box.SelectionChanged.bind(&W::OnComboSelectionChanged, receiver);
     box.SelectionChanging.bind(&W::OnRequirementTextChanged, receiver);
     box.KeyDown.bind(&W::OnQuestionBoxKey, receiver);
     box.FocusLost.bind(&W::OnPopupHide, receiver);
+    // An editable box holds the focus in its edit part, whose loss the box's FocusLost never sees.
+    box.EditFocusLost.bind(&W::OnQuestionEditFocusLost, receiver);
     box.MouseLeft.bind(&W::OnPopupStateHide, receiver);
     box.DropDownClosed.bind(&W::OnPopupHideSecond, receiver);
     box.ItemColour.bind(&W::OnComboItemColour, receiver);
@@ -163,7 +167,9 @@ int32_t rg_ZhuChuangKouLei::OnRequirementTextChanged(ObjectBase* sender, int32_t
 }
 
 int32_t rg_ZhuChuangKouLei::OnQuestionBoxKey(ObjectBase* sender, int32_t, int32_t key, int32_t) {
-    if (sender == &QuestionBox && key == 13) DispatchClick(&AskButton, 0);
+    if (sender != &QuestionBox) return 0;
+    if (key == 13) DispatchClick(&AskButton, 0);
+    if (key == 27) HideQuestionBox();
     return 0;
 }
 
@@ -277,8 +283,13 @@ void rg_ZhuChuangKouLei::togglePopup(ShapeBox& popup, const rg_KorvaneAnNiu1& bu
             ? PopupLeftForButton(
                   at.x, (button.window().windowRect().right - button.window().windowRect().left), width)
             : at.x + (button.window().windowRect().right - button.window().windowRect().left) - width;
-    const int top = abovePictureButton ? PictureButton.window().posInParent().y - (own.bottom - own.top)
-                                       : popup.window().posInParent().y;
+    int top = abovePictureButton ? PictureButton.window().posInParent().y - (own.bottom - own.top)
+                                 : popup.window().posInParent().y;
+    // In a form smaller than its design size the panel may end above the popup's bottom: it moves
+    // up as far as it must to show whole.
+    const plat::Window panel = popup.window().parent();
+    if (panel.exists())
+        top = std::max(0, std::min(top, panel.clientRect().height() - (own.bottom - own.top)));
     popup.Move(left, top, plat::KeepSize, plat::KeepSize);
     plat::Window handle = popup.window();
     // Above everything else in its panel, the editor included, while it shows.

@@ -66,6 +66,22 @@ int32_t rg_ZhuChuangKouLei::OnPopupStateHide(ObjectBase* sender, int32_t) {
     return 0;
 }
 
+int32_t rg_ZhuChuangKouLei::OnQuestionEditFocusLost(ObjectBase* sender, int32_t, plat::Window) {
+    if (sender != &QuestionBox || QuestionBox.ListOpen != 0) return 0;
+    // The focus went to the box's own face (its list button): the box's FocusLost closes it later.
+    const plat::Window box = QuestionBox.window();
+    for (plat::Window w = plat::Window::focusWindow(); w.exists(); w = w.parent())
+        if (w == box) return 0;
+    HideQuestionBox();
+    return 0;
+}
+
+void rg_ZhuChuangKouLei::HideQuestionBox() {
+    if (!QuestionBox.WindowExists()) return;
+    if (QuestionBox.ListOpen != 0) QuestionBox.ToggleDropDown();
+    QuestionBox.window().show(false);
+}
+
 int32_t rg_ZhuChuangKouLei::OnResultHover(ObjectBase* sender, int32_t, int32_t x, int32_t y, int32_t) {
     if (sender == &InsertPictureButton || sender == &PictureButton) {
         if (PicturePopup.IsVisible()) return 0;

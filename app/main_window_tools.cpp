@@ -78,6 +78,8 @@ int32_t rg_ZhuChuangKouLei::RunEditingTool(ObjectBase* sender, int32_t) {
     if (ask) {
         prompt = QuestionBox.GetText();
         systemPrompt = AskInstruction;
+        // Sent: the box would stay over the tool row and, later, over the result buttons.
+        HideQuestionBox();
     } else {
         const WideText creationType = CreationTypeBox.GetText();
         EditingMaterial material;

@@ -17,6 +17,11 @@ function(quorella_test name)
   if(NOT sources)
     return()
   endif()
+  # Qt's offscreen screen (800 x 800) is smaller than the main window's design size, which would
+  # make every form shrink to it: the tests' offscreen desktop holds the form at factor 1.5 (the
+  # app_form_fit tests try smaller screens under Xvfb).
+  list(TRANSFORM ARG_ENV REPLACE "^QT_QPA_PLATFORM=offscreen$"
+       "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/tests/support/offscreen_screen.json")
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(test_${name} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")

@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QScreen>
 #include <QStyleHints>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -44,6 +47,17 @@ void prepareEnvironment() {
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
     // WebEngine shares its GL context with the widgets; it must be set before the application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+// The program speaks Chinese whatever the system's locale: the framework's own texts (the buttons
+// of message boxes, the edit menus) come from Qt's Chinese translation where the system has it.
+void installChineseTranslation(QApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+    else
+        delete translator;
 }
 
 void pumpMessages() {
@@ -151,6 +165,7 @@ struct Application::Impl {
 Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
     prepareEnvironment();
     impl_->app = std::make_unique<QApplication>(argc, argv);
+    installChineseTranslation(*impl_->app);
     QGuiApplication::styleHints()->setMouseDoubleClickInterval(500);
     QFont::insertSubstitution(QStringLiteral("微软雅黑"), QStringLiteral("Noto Sans CJK SC"));
     hooks::SetPumpMessages(pumpMessages);

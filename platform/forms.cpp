@@ -8,9 +8,11 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
+#include <utility>
 
 #include "platform/application.h"
 #include "platform/native_widget.h"
@@ -25,6 +27,33 @@ Rect WorkArea() {
     if (!screen) return {};
     const QRect g = screen->availableGeometry();
     return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+FrameMargins ExpectedFormFrame() {
+    const QStyle* style = QApplication::style();
+    const int caption = style ? style->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
+    constexpr int Border = 4;
+    return FrameMargins{Border, std::max(caption, 24) + Border, Border, Border};
+}
+
+namespace {
+
+// Start and length on one axis: centred when the whole fits, else filling the space.
+std::pair<int, int> PlaceOnAxis(int length, int areaStart, int areaEnd, int before, int after) {
+    const int room = areaEnd - areaStart - before - after;
+    if (length > room) return {areaStart + before, std::max(room, 1)};
+    const int centred = (areaStart + areaEnd - length) / 2;
+    return {std::clamp(centred, areaStart + before, areaEnd - after - length), length};
+}
+
+}  // namespace
+
+Rect PlaceFormClient(int width, int height, const Rect& workArea, const FrameMargins& frame) {
+    // No work area known: the design size at the origin.
+    if (workArea.width() <= 0 || workArea.height() <= 0) return Rect{0, 0, width, height};
+    const auto [left, w] = PlaceOnAxis(width, workArea.left, workArea.right, frame.left, frame.right);
+    const auto [top, h] = PlaceOnAxis(height, workArea.top, workArea.bottom, frame.top, frame.bottom);
+    return Rect{left, top, left + w, top + h};
 }
 
 namespace detail {

@@ -9,6 +9,24 @@ namespace plat {
 // The primary screen without the desktop's panels.
 [[nodiscard]] Rect WorkArea();
 
+// What the desktop's frame adds on each side of a form's client area.
+struct FrameMargins {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    friend bool operator==(const FrameMargins&, const FrameMargins&) = default;
+};
+
+// The frame a new form will get: it is known only once the form is shown in its frame, so a
+// caption and a border of the usual size stand in.
+[[nodiscard]] FrameMargins ExpectedFormFrame();
+
+// The client rectangle, on the screen, of a form whose client area would be width x height: centred
+// on the work area when it fits there with its frame, moved only as far as its frame needs to lie
+// inside; in a direction where it does not fit, as large as the work area allows with the frame.
+[[nodiscard]] Rect PlaceFormClient(int width, int height, const Rect& workArea, const FrameMargins& frame);
+
 // The frame of a captioned top-level form.
 struct FormOptions {
     bool maximiseBox = true;

@@ -422,13 +422,19 @@ bool NativeWidget::deliverKey(QKeyEvent* event, bool down) {
 
 // Keys stay with the focused window, handled or not: Windows does not pass them to the parent.
 void NativeWidget::keyPressEvent(QKeyEvent* event) {
-    deliverKey(event, true);
+    if (!keyCameFromOwnEditor()) deliverKey(event, true);
     event->accept();
 }
 
 void NativeWidget::keyReleaseEvent(QKeyEvent* event) {
-    deliverKey(event, false);
+    if (!keyCameFromOwnEditor()) deliverKey(event, false);
     event->accept();
+}
+
+// A key the adopted editor left unused (Enter in a line edit) comes up to its host, whose
+// listener had it already from the editor's filter: delivered twice, Enter would act twice.
+bool NativeWidget::keyCameFromOwnEditor() const {
+    return focusProxy() && (ref_->kind == WindowKind::Edit || ref_->kind == WindowKind::Editor);
 }
 
 void NativeWidget::hideEvent(QHideEvent* event) {

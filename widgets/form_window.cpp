@@ -12,14 +12,14 @@ bool FormWindow::CreateForm() {
     Destroy();
     createdReturned_ = false;
     firstActivationDone_ = false;
-    const int width = DefaultWidth();
-    const int height = DefaultHeight();
-    window_ = plat::CreateCaptionedForm(width, height, this, options_);
+    // A design size larger than the work area would put the form's edges off the screen, where
+    // nothing can reach them without a window manager: it is made to fit (the layout follows).
+    const plat::Rect placed =
+        plat::PlaceFormClient(DefaultWidth(), DefaultHeight(), plat::WorkArea(), plat::ExpectedFormFrame());
+    window_ = plat::CreateCaptionedForm(placed.width(), placed.height(), this, options_);
     if (!window_.exists()) return false;
     window_.setText(title_);
-    const plat::Rect area = plat::WorkArea();
-    plat::MoveFormClientTo(window_, (area.left + area.right - width) / 2,
-                           (area.top + area.bottom - height) / 2);
+    plat::MoveFormClientTo(window_, placed.left, placed.top);
     BindEvents();
     BuildControls();
     Created.fire(this);

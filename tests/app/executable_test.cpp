@@ -11,10 +11,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -30,7 +33,10 @@ protected:
     pid_t start(std::vector<std::pair<std::string, std::string>> environment,
                 const std::string& errorLog = {}) {
         environment.emplace_back("QUORELLA_DATA_DIR", at("").string());
-        environment.emplace_back("QT_QPA_PLATFORM", "offscreen");
+        // The offscreen desktop the tests were given, else Qt's own.
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        const bool offscreen = platform && std::string_view(platform).starts_with("offscreen");
+        environment.emplace_back("QT_QPA_PLATFORM", offscreen ? platform : "offscreen");
         const std::string errorPath = errorLog.empty() ? std::string() : at(errorLog).string();
         const pid_t pid = ::fork();
         if (pid == 0) {

@@ -215,6 +215,39 @@ TEST_F(MainWindowHover, AskButtonOpensTheQuestionBoxReadyToType) {
     EXPECT_FALSE(w.QuestionBox.window().isVisible());
 }
 
+// The question box also closes on Esc and when the focus leaves its text for a control outside it
+// (a click elsewhere), although the pointer never left it.
+TEST_F(MainWindowHover, QuestionBoxClosesOnEscAndOnFocusLoss) {
+    rg_ZhuChuangKouLei& w = *window;
+    const auto openBox = [&] {
+        moveOnto(w.AskButton, 10, 10);
+        moveOnto(w.AskButton, 10, 10);
+        clock.advance(350);
+        ASSERT_TRUE(w.QuestionBox.window().isVisible());
+        moveOnto(w.QuestionBox, 60, 8);
+        clock.advance(200);
+        ASSERT_TRUE(w.QuestionBox.window().isVisible());
+        ASSERT_TRUE(w.QuestionBox.editPart().window().hasFocus());
+    };
+    openBox();
+    QWidget* editor = widgetOf(w.QuestionBox.editPart().window());
+    QTest::keyClick(editor->focusProxy() ? editor->focusProxy() : editor, Qt::Key_Escape);
+    EXPECT_FALSE(w.QuestionBox.window().isVisible());
+
+    openBox();
+    // A press on the box's own face keeps it open.
+    QTest::mouseClick(widgetOf(w.QuestionBox.visibleSurface().window()), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(20, 5));
+    QApplication::processEvents();
+    EXPECT_TRUE(w.QuestionBox.window().isVisible());
+    w.QuestionBox.editPart().window().setFocus();
+
+    QTest::mouseClick(widgetOf(w.KeywordButton.surface().window()), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(3, 3));
+    QApplication::processEvents();
+    EXPECT_FALSE(w.QuestionBox.window().isVisible());
+}
+
 // The other buttons and check boxes open nothing when hovered.
 TEST_F(MainWindowHover, OtherButtonsOpenNothing) {
     rg_ZhuChuangKouLei& w = *window;

@@ -10,11 +10,13 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/main_window.h"
 #include "platform/timer.h"
+#include "platform/ui_dump.h"
 #include "tests/app/relay_window_fixture.h"
 #include "util/text_codec.h"
 
@@ -70,9 +72,9 @@ protected:
     // The pointer to a point of a window (client coordinates), as the real cursor.
     void moveTo(const plat::Window& target, int x, int y) {
         const QPoint at = Native(target)->mapToGlobal(QPoint(x, y));
-        xdotool("mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y()));
+        // The cursor is there before the program handles the events of the move.
         fake->cursor = {at.x(), at.y()};
-        settle();
+        xdotool("mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y()));
     }
     void clickAt(const plat::Window& target, int x, int y) {
         moveTo(target, x, y);
@@ -165,6 +167,64 @@ TEST_F(RealPointer, KeywordFromTheKeywordButton) {
     clickAt(surface, ScaleByDpi(24), rowY);
     EXPECT_EQ(w->RequirementsBox.GetText(), u"甲，请检索最新信息，乙")
         << "list " << box.ListOpen << " chosen " << ToUtf8(box.GetText()) << " hot row " << box.HotRow;
+}
+
+// "提问" as a user asks: rest on it, type the question, Enter. The box closes as the question goes
+// out, so the answer's result buttons, and after "插入" the tools under the box, are reachable;
+// Esc closes a box opened again.
+TEST_F(RealPointer, QuestionBoxClosesWhenTheQuestionIsSent) {
+    OpenShown();
+    const auto restOnAsk = [this] {
+        const plat::Rect button = w->AskButton.window().windowRect();
+        moveTo(w->AskButton.window(), button.width() / 2, button.height() / 2);
+        // The button's hover delay counts the outside world's ticks.
+        ASSERT_TRUE(WaitFor(
+            [this] {
+                fake->tick += 10;
+                ProcessPendingMessages();
+                return w->QuestionBox.window().isVisible() && w->QuestionBox.editPart().window().hasFocus();
+            },
+            5000))
+            << "shown " << w->QuestionBox.window().isVisible() << " focus "
+            << w->QuestionBox.editPart().window().hasFocus();
+    };
+    restOnAsk();
+    xdotool("type --delay 30 'hello'");
+    ASSERT_EQ(w->QuestionBox.GetText(), u"hello");
+    xdotool("key Return");
+    ASSERT_TRUE(WaitFor(
+        [this] {
+            ProcessPendingMessages();
+            return w->AskButton.GetText() == u"提问" && w->ResultInsertButton.window().isVisible();
+        },
+        30000));
+    settle();
+    ASSERT_EQ(textFrames().size(), 1u);
+    EXPECT_EQ(Json(textFrames()[0].fields["prompt"]), u"hello");
+    EXPECT_FALSE(w->QuestionBox.window().isVisible());
+    const auto expectReachable = [this](std::initializer_list<const char16_t*> names) {
+        const std::map<WideText, WideText> covered = plat::CoveredControls(w->window(), w->UiDumpEntries());
+        for (const char16_t* name : names)
+            EXPECT_FALSE(covered.contains(name))
+                << ToUtf8(name) << " is covered by " << ToUtf8(covered.at(name));
+        for (const auto& [name, by] : covered) EXPECT_NE(by, u"QuestionBox") << ToUtf8(name);
+    };
+    expectReachable(
+        {u"ResultInsertButton", u"ResultOverwriteButton", u"ResultCopyButton", u"ResultDiscardButton"});
+
+    clickCentre(w->ResultInsertButton.window());
+    ASSERT_FALSE(w->ResultInsertButton.window().isVisible());
+    EXPECT_FALSE(w->QuestionBox.window().isVisible());
+    expectReachable(
+        {u"PictureButton", u"PictureMenuButton", u"CopyButton", u"PasteButton", u"PasteWordButton"});
+
+    // Opened again and left with Esc, the pointer still on it.
+    restOnAsk();
+    const plat::Rect box = w->QuestionBox.window().windowRect();
+    moveTo(w->QuestionBox.window(), box.width() / 2, box.height() / 2);
+    ASSERT_TRUE(w->QuestionBox.window().isVisible());
+    xdotool("key Escape");
+    EXPECT_FALSE(w->QuestionBox.window().isVisible());
 }
 
 // The reference option through the topic popup: "改变标题" then sends the reference document.

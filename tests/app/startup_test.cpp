@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/system_function_table.h"
@@ -106,8 +107,8 @@ TEST_F(StartSequence, GuardRefusesASecondStart) {
 }
 
 // The form's client area is 1320 x 720 design pixels at the display factor, centred on the work
-// area; its events ran once each in order, and the settings were loaded from the data folder
-// (random bytes give empty settings, the start goes on).
+// area, or as much of that as the work area holds with the frame; its events ran once each in order, and the
+// settings were loaded from the data folder (random bytes give empty settings, the start goes on).
 TEST_F(StartSequence, CreatesTheMainWindowCentred) {
     put("软件配置.ini", std::string("\x13\x99\xFE\x00garbage\r\n[", 12));
     struct Case {
@@ -115,7 +116,7 @@ TEST_F(StartSequence, CreatesTheMainWindowCentred) {
         int width;
         int height;
     };
-    for (const Case c : {Case{1.0, 1320, 720}, Case{1.5, 1980, 1080}}) {
+    for (const Case c : {Case{1.0, 1320, 720}, Case{1.5, 1980, 1080}, Case{2.0, 2640, 1440}}) {
         std::filesystem::remove(at("上次打开时间.time"));
         plat::SetDpiScaleForTesting(c.factor);
         rg_startup_class fresh;
@@ -123,14 +124,20 @@ TEST_F(StartSequence, CreatesTheMainWindowCentred) {
         ASSERT_EQ(fresh.RunGuarded(), 1) << c.factor;
         const plat::Window& window = fresh.MainWindow.window();
         ASSERT_TRUE(window.exists()) << c.factor;
-        EXPECT_EQ(window.clientRect().width(), c.width) << c.factor;
-        EXPECT_EQ(window.clientRect().height(), c.height) << c.factor;
+        // Where the design size does not fit the work area with the frame, the work area's room.
         const plat::Rect area = plat::WorkArea();
+        const plat::FrameMargins frame = plat::ExpectedFormFrame();
+        const int width = std::min(c.width, area.width() - frame.left - frame.right);
+        const int height = std::min(c.height, area.height() - frame.top - frame.bottom);
+        EXPECT_EQ(window.clientRect().width(), width) << c.factor;
+        EXPECT_EQ(window.clientRect().height(), height) << c.factor;
         auto* widget = static_cast<QWidget*>(window.nativeWidget());
         // The first activation pumps messages (the relay connects), so the desktop has placed the
         // frame already and may have nudged it by its border.
-        EXPECT_NEAR(widget->geometry().x(), (area.left + area.right - c.width) / 2, 2) << c.factor;
-        EXPECT_NEAR(widget->geometry().y(), (area.top + area.bottom - c.height) / 2, 2) << c.factor;
+        const int left = width < c.width ? area.left + frame.left : (area.left + area.right - width) / 2;
+        const int top = height < c.height ? area.top + frame.top : (area.top + area.bottom - height) / 2;
+        EXPECT_NEAR(widget->geometry().x(), left, 2) << c.factor;
+        EXPECT_NEAR(widget->geometry().y(), top, 2) << c.factor;
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(window.text(), u"Korvane·Quorella v1.16.0.0 支持 DeepSeek");
         EXPECT_EQ(fresh.MainWindow.Counts().created, 1);

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <string>
+#include <utility>
 
 #include "recording_listener.h"
 
@@ -71,6 +73,27 @@ TEST_F(EditFixture, ListenerSwallowsKeysAndCharacters) {
     QTest::keyClick(inner(box), Qt::Key_Backspace);
     EXPECT_EQ(box.text(), u"ab");
     EXPECT_EQ(inner(box)->contextMenuPolicy(), Qt::NoContextMenu);
+}
+
+// A key the line edit leaves unused (Enter, Esc) reaches the listener once, down and up: it comes
+// up to the host window afterwards, which must not deliver it again.
+TEST_F(EditFixture, UnusedKeysReachTheListenerOnce) {
+    EditBox box;
+    ASSERT_TRUE(box.create(form, 0, 0, 100, 24, 5, plat::style::Visible, &listener));
+    form.show(true);
+    box.window().setFocus();
+    for (const auto& [key, code] : {std::pair{Qt::Key_Return, 13}, std::pair{Qt::Key_Escape, 27}}) {
+        listener.log.clear();
+        QTest::keyClick(inner(box), key);
+        int downs = 0;
+        int ups = 0;
+        for (const std::string& line : listener.log) {
+            if (line.find("keydown " + std::to_string(code) + " ") != std::string::npos) ++downs;
+            if (line.find("keyup " + std::to_string(code) + " ") != std::string::npos) ++ups;
+        }
+        EXPECT_EQ(downs, 1) << code;
+        EXPECT_EQ(ups, 1) << code;
+    }
 }
 
 TEST_F(EditFixture, InnerBoxFollowsTheWindowAndKeepsReadOnly) {

@@ -64,6 +64,48 @@ TEST(CaptionedForm, ClientSizeFlagsAndClosing) {
     EXPECT_EQ(listener.asked, 2);
 }
 
+// A form keeps its size and centre when it fits the work area with its frame, moved only as far as
+// its frame needs; in a direction where it does not fit it fills the work area with its frame.
+// The main window's design size at factors 1, 1.5 and 2 on common screens.
+TEST(CaptionedForm, PlacementFitsTheWorkArea) {
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        plat::Rect area;
+        plat::Rect client;
+    };
+    const plat::FrameMargins frame{4, 28, 4, 4};
+    const plat::Rect wide{0, 0, 1920, 1200};
+    const plat::Rect small{0, 0, 1366, 768};
+    const Case cases[] = {
+        {"1x on 1920x1200: centred", 1320, 720, wide, {300, 240, 1620, 960}},
+        {"1.5x on 1920x1200: full width, centred height", 1980, 1080, wide, {4, 60, 1916, 1140}},
+        {"2x on 1920x1200: the whole work area", 2640, 1440, wide, {4, 28, 1916, 1196}},
+        {"1x on 1366x768: centred across, the caption kept on the screen",
+         1320,
+         720,
+         small,
+         {23, 28, 1343, 748}},
+        {"1.5x on 1366x768", 1980, 1080, small, {4, 28, 1362, 764}},
+        {"2x on 1366x768", 2640, 1440, small, {4, 28, 1362, 764}},
+        {"a panel above and left of the work area", 1320, 720, {100, 50, 1380, 818}, {104, 78, 1376, 798}},
+        {"exactly fitting with the frame", 1912, 1168, wide, {4, 28, 1916, 1196}},
+        {"no work area known", 1320, 720, {}, {0, 0, 1320, 720}},
+    };
+    for (const Case& c : cases) {
+        const plat::Rect placed = plat::PlaceFormClient(c.width, c.height, c.area, frame);
+        EXPECT_EQ(placed, c.client) << c.name << ": " << placed.left << "," << placed.top << " "
+                                    << placed.width() << "x" << placed.height();
+        if (c.area.width() <= 0) continue;
+        // Client and frame inside the work area.
+        EXPECT_GE(placed.left - frame.left, c.area.left) << c.name;
+        EXPECT_GE(placed.top - frame.top, c.area.top) << c.name;
+        EXPECT_LE(placed.right + frame.right, c.area.right) << c.name;
+        EXPECT_LE(placed.bottom + frame.bottom, c.area.bottom) << c.name;
+    }
+}
+
 TEST(CaptionedForm, WorkAreaLiesOnTheScreen) {
     const plat::Rect area = plat::WorkArea();
     const plat::Rect screen = plat::ScreenRect({});

@@ -49,12 +49,43 @@ TEST(RealDesktop, MessageBoxReturnsTheWindowsIds) {
         const char* press;
         int expected;
     };
-    const Case cases[] = {{0x40, "OK", 1}, {0x24, "No", 7}, {0x24, "Yes", 6}, {0x1, "Cancel", 2}};
+    const Case cases[] = {{0x40, "确定", 1}, {0x24, "否(N)", 7}, {0x24, "是(Y)", 6}, {0x1, "取消", 2}};
     for (const Case& c : cases) {
         QString seen;
-        answerNextBox(QString::fromLatin1(c.press), &seen);
+        answerNextBox(QString::fromUtf8(c.press), &seen);
         EXPECT_EQ(ShowMessageBox(u"正文", c.flags, u"信息:"), c.expected) << c.press;
         EXPECT_EQ(seen, QStringLiteral("信息:|正文"));
+    }
+}
+
+// The boxes speak Chinese whatever the system's locale: every standard button of a shown box reads
+// as Qt's Chinese translation has it (Yes and No keep their access keys, as on a Chinese desktop).
+TEST(RealDesktop, MessageBoxButtonsAreChinese) {
+    struct Case {
+        uint32_t flags;
+        QStringList buttons;  // sorted, '&' removed
+    };
+    const Case cases[] = {
+        {0x40, {QStringLiteral("确定")}},
+        {0x31, {QStringLiteral("取消"), QStringLiteral("确定")}},
+        {0x24, {QStringLiteral("否(N)"), QStringLiteral("是(Y)")}},
+        {0x23, {QStringLiteral("取消"), QStringLiteral("否(N)"), QStringLiteral("是(Y)")}},
+    };
+    for (const Case& c : cases) {
+        QStringList shown;
+        bool visible = false;
+        QTimer::singleShot(20, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            visible = box->isVisible();
+            for (QAbstractButton* button : box->buttons())
+                if (button->isVisible()) shown << button->text().remove('&');
+            box->reject();
+        });
+        (void)ShowMessageBox(u"正文", c.flags, u"信息:");
+        shown.sort();
+        EXPECT_TRUE(visible) << c.flags;
+        EXPECT_EQ(shown, c.buttons) << c.flags << ": " << shown.join(',').toStdString();
     }
 }
 
