@@ -12,10 +12,19 @@
 
 namespace bench {
 
+// The offscreen platform with a screen large enough for the main window's design size.
+inline const char* OffscreenPlatform() {
+#ifdef QUORELLA_OFFSCREEN_SCREEN
+    return "offscreen:configfile=" QUORELLA_OFFSCREEN_SCREEN;
+#else
+    return "offscreen";
+#endif
+}
+
 class WindowBenchEnvironment {
 public:
     WindowBenchEnvironment() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        setenv("QT_QPA_PLATFORM", OffscreenPlatform(), 0);
         setenv("QUORELLA_DIALOG_LOG", "/dev/null", 0);
         const char* dataFolder = getenv("QUORELLA_DATA_DIR");
         if (dataFolder && *dataFolder) return;

@@ -26,7 +26,7 @@ std::vector<std::function<void()>>& releases() {
 
 void EnsureBenchApplication() {
     if (plat::Application::exists()) return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_QPA_PLATFORM", bench::OffscreenPlatform(), 0);
     static int argc = 1;
     static char name[] = "quorella_bench";
     static char* argv[] = {name, nullptr};

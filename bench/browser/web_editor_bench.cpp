@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "bench/bench_environment.h"
 #include "editor/editor_page_script.h"
 #include "editor/web_page_editor.h"
 #include "platform/application.h"
@@ -20,7 +21,7 @@ std::unique_ptr<plat::Application> app;
 
 void ensureApplication() {
     if (app) return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_QPA_PLATFORM", bench::OffscreenPlatform(), 0);
     static int argc = 1;
     static char name[] = "quorella_editor_bench";
     static char* argv[] = {name, nullptr};

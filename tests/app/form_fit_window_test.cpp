@@ -47,7 +47,7 @@ TEST_F(FormFit, FormLiesInsideTheWorkAreaWithEveryControlReachable) {
         SCOPED_TRACE("factor " + std::to_string(factor) + " on " + std::to_string(area.width()) + "x" +
                      std::to_string(area.height()));
         GlobalSettings = rg_KorvaneMFCZuJianPeiZhiLei();
-        Open(RelayConfigJson(), factor);
+        Open(test_support::RelayConfigJson(), factor);
         if (HasFatalFailure()) return;
         ProcessPendingMessages();
         QWidget* form = Native(w->window());
