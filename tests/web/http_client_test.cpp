@@ -328,6 +328,10 @@ TEST_F(HttpClientTest, BadServersGiveAnEmptyBodyWithinTwoTimeOuts) {
         return r;
     };
     using Kind = ServerReply::Kind;
+    // Each hop of the loop waits a little, so that the time-out ends it and not a loopback port
+    // range worn out by thousands of connections a second while the rest of the suite runs.
+    ServerReply slowRedirect = ServerReply::redirect("/loop");
+    slowRedirect.delayMs = 20;
     struct Case {
         const char* name;
         ServerReply reply;
@@ -340,7 +344,7 @@ TEST_F(HttpClientTest, BadServersGiveAnEmptyBodyWithinTwoTimeOuts) {
         {"too slow, byte by byte", reply(Kind::ByteByByte), 2, true},
         {"closes mid-body", reply(Kind::CloseAfterHalf), 2, false},
         {"invalid chunked encoding", reply(Kind::InvalidChunked), 2, false},
-        {"endless redirect loop", ServerReply::redirect("/loop"), -1, true},
+        {"endless redirect loop", slowRedirect, -1, true},
     };
     for (const Case& c : cases) {
         LoopbackHttpServer server([&c](const ReceivedRequest&, int) { return c.reply; });
