@@ -179,6 +179,8 @@ TEST_F(CloseSave, StoppedRendererAsksAndTheNextCloseSaves) {
 
     W& w = open();
     w.ArticleEditor.SetHtml(u"<p>恢复后的文章</p>" + WideText(20'000, u'字'));
+    // Stopped once the page has taken the article, not in the middle of its work.
+    ASSERT_TRUE(PumpUntil([&] { return w.ArticleEditor.GetHtml().has_value(); }));
     stopRenderer(SIGSTOP);
     world.messageBoxAnswers = {box::IdNo};
     EXPECT_FALSE(closeByTheBox());
