@@ -1,22 +1,16 @@
 // The yardstick of an idle workbench: a bare QWebEngineView of the given size showing a static
 // page (editable when asked), prepared as the workbench prepares the browser otherwise. Prints
 // "ready" once the page loaded and stays until it is ended.
-#include <unistd.h>
-
 #include <QApplication>
 #include <QWebEngineView>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
-#include "platform/browser_engine_flags.h"
+#include "bench/bare_browser_setup.h"
 
 int main(int argc, char** argv) {
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(plat::BrowserEngineFlags(
-                                              qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(),
-                                              qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))));
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    bench::PrepareBareBrowser();
     QApplication app(argc, argv);
     const int width = argc > 2 ? std::atoi(argv[1]) : 1320;
     const int height = argc > 2 ? std::atoi(argv[2]) : 720;

@@ -1,7 +1,5 @@
 // The yardstick of the editor's start: a bare QWebEngineView loading a blank local page. Prints
 // "ready <ms since the process started>" when the page has loaded, then ends.
-#include <unistd.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -10,16 +8,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/browser_engine_flags.h"
+#include "bench/bare_browser_setup.h"
 #include "util/process_clock.h"
 
 int main(int argc, char** argv) {
-    // As the workbench prepares it: no sandbox as root (and then no zygote), GL contexts shared.
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(plat::BrowserEngineFlags(
-                                              qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(),
-                                              qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))));
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    bench::PrepareBareBrowser();
     QApplication app(argc, argv);
     const QString page =
         QDir::temp().filePath(QStringLiteral("quorella_blank_%1.html").arg(app.applicationPid()));
