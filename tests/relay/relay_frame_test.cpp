@@ -91,7 +91,8 @@ TEST(RelayFrame, CommandNames) {
     EXPECT_EQ(RelayCommandName(5), u"调用配图接口");
     EXPECT_EQ(RelayCommandName(6), u"跳出绘图QPS尝试");
     EXPECT_EQ(RelayCommandName(8), u"程序升级");
-    EXPECT_EQ(RelayCommandName(9), u"不明动作");
+    // Commands are numbered upwards from 1, so -1 stays unknown whatever commands come later.
+    EXPECT_EQ(RelayCommandName(-1), u"不明动作");
 }
 
 // The fields are taken from the end: a separator typed into the prompt stays in the prompt,

@@ -56,7 +56,8 @@ TEST_F(RelayRobustnessTest, BadFramesAreSurvived) {
     ASSERT_TRUE(client.connect(service->relayPort()));
     const ByteBuffer full = EncodeRequestFrame({123456789, RelayTextCommand, 1, TextPayload(u"x", 0)});
     for (size_t size = 0; size < 20; ++size) ASSERT_TRUE(client.sendRaw(full.mid(0, static_cast<int>(size))));
-    ASSERT_TRUE(client.send(20000001, 9, 1, TextPayload(u"unknown command", 0)));
+    // Commands are numbered upwards from 1: -1 is no command now or later.
+    ASSERT_TRUE(client.send(20000001, -1, 1, TextPayload(u"unknown command", 0)));
     ASSERT_TRUE(client.send(RelayNoticePush, RelayTextCommand, 1, TextPayload(u"id two", 0)));
     ASSERT_TRUE(client.send(RelayVersionPush, RelayTextCommand, 1, TextPayload(u"id seven", 0)));
 
