@@ -307,6 +307,9 @@ private:
                 announceVersion();
                 break;
             default:
+                // Answered at once, as a request that cannot be served: the client would otherwise
+                // wait out its whole limit. (Push ids were dropped above, so this reply is no push.)
+                replyNow(header->requestId, {}, u"服务器不支持命令 " + WideText::number(header->command));
                 break;
         }
     }

@@ -60,6 +60,8 @@ TEST_F(RelayRobustnessTest, BadFramesAreSurvived) {
     ASSERT_TRUE(client.send(20000001, -1, 1, TextPayload(u"unknown command", 0)));
     ASSERT_TRUE(client.send(RelayNoticePush, RelayTextCommand, 1, TextPayload(u"id two", 0)));
     ASSERT_TRUE(client.send(RelayVersionPush, RelayTextCommand, 1, TextPayload(u"id seven", 0)));
+    // An unknown command is answered, but not under a push id.
+    ASSERT_TRUE(client.send(RelayVersionPush, -1, 1, TextPayload(u"unknown, id seven", 0)));
 
     struct Answered {
         int64_t id;
@@ -87,9 +89,11 @@ TEST_F(RelayRobustnessTest, BadFramesAreSurvived) {
         EXPECT_EQ(!answer->answer.isEmpty(), a.expectAnswer) << a.id;
         EXPECT_EQ(answer->message.isEmpty(), a.expectAnswer) << a.id;
     }
+    const auto unknown = client.waitAnswer(20000001);
+    ASSERT_TRUE(unknown);
+    EXPECT_FALSE(unknown->message.isEmpty());
     EXPECT_TRUE(client.pushes().empty());
-    EXPECT_FALSE(client.waitReply(20000001, 50));
-    EXPECT_EQ(client.replyCount(), std::size(answered));
+    EXPECT_EQ(client.replyCount(), std::size(answered) + 1);
     EXPECT_TRUE(client.socket().isStarted());
 
     // Every frame is recorded, the short ones and the dropped push ids included.
@@ -105,8 +109,8 @@ TEST_F(RelayRobustnessTest, BadFramesAreSurvived) {
         if (json.value("note", "") == "push id") ++pushIds;
     }
     EXPECT_EQ(shortFrames, 20);
-    EXPECT_EQ(pushIds, 2);
-    EXPECT_EQ(lines, 20 + 3 + static_cast<int>(std::size(answered)));
+    EXPECT_EQ(pushIds, 3);
+    EXPECT_EQ(lines, 20 + 4 + static_cast<int>(std::size(answered)));
 }
 
 // Text messages are not frames: only binary messages are read. (Text must still be valid UTF-8,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "server/backend.h"
@@ -34,6 +35,28 @@ public:
         outcome.message = job.stopRetries->load() ? u"stopped" : u"gave up";
         return outcome;
     }
+};
+
+// Answers only once the test releases it.
+class HeldTextBackend : public TextBackend {
+public:
+    std::atomic<bool> started{false};
+    AnswerOutcome generate(const TextJob&) override {
+        started = true;
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [&] { return open_; });
+        return {u"released", {}};
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        released_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool open_ = false;
 };
 
 BackendSet OfflineBackends(const RelayConfig& config) {
@@ -136,6 +159,50 @@ TEST_F(RelayServiceTest, NoVersionPushWithoutConfiguredVersion) {
     ASSERT_TRUE(client.send(1000002, RelayVersionCheckCommand, 0));
     ASSERT_TRUE(client.send(1000003, RelayTextCommand, 5, TextPayload(u"你好", 0)));
     ASSERT_TRUE(client.waitReply(1000003));
+    EXPECT_TRUE(client.pushes().empty());
+}
+
+// A command the service does not know is answered at once, as a request it cannot serve: the
+// request's id, no answer and a message, so the client shows a failure instead of waiting out its
+// limit. It is answered while the connection's other work still runs.
+TEST_F(RelayServiceTest, UnknownCommandIsAnsweredAtOnce) {
+    RelayConfig config = TestConfig();
+    BackendSet backends = OfflineBackends(config);
+    auto held = std::make_shared<HeldTextBackend>();
+    backends.models[0] = held;
+    startService(config, backends);
+    FrameClient client;
+    ASSERT_TRUE(client.connect(service->relayPort()));
+    // Released on every way out, or stopping the service would wait for it.
+    struct ReleaseAtEnd {
+        HeldTextBackend& backend;
+        ~ReleaseAtEnd() { backend.release(); }
+    } releaseAtEnd{*held};
+    ASSERT_TRUE(client.send(7000000, RelayTextCommand, 1, TextPayload(u"held", 0)));
+    ASSERT_TRUE(WaitFor([&] { return held->started.load(); }));
+
+    // Commands are numbered upwards from 1: none of these is a command now or later.
+    struct Case {
+        int64_t id;
+        int32_t command;
+        ByteBuffer payload;
+    };
+    const Case cases[] = {
+        {7000001, -1, {}},
+        {7000002, -1, TextPayload(u"像生文请求的字段", 0)},
+        {7000003, std::numeric_limits<int32_t>::min(), PicturePayload(u"像配图请求的字段")},
+    };
+    for (const Case& c : cases) ASSERT_TRUE(client.send(c.id, c.command, 1, c.payload));
+    for (const Case& c : cases) {
+        const auto reply = client.waitReply(c.id, static_cast<int>(test_support::ScaledMs(5000)));
+        ASSERT_TRUE(reply) << c.command;
+        const RelayAnswer answer = DecodeAnswerReply(reply->data(), reply->size());
+        EXPECT_EQ(answer.answer, u"") << c.command;
+        EXPECT_EQ(answer.message, u"服务器不支持命令 " + WideText::number(c.command));
+    }
+    EXPECT_FALSE(client.waitReply(7000000, 0)) << "the held request came first";
+    held->release();
+    EXPECT_TRUE(client.waitReply(7000000));
     EXPECT_TRUE(client.pushes().empty());
 }
 
