@@ -1,6 +1,8 @@
 // Saving and restoring the main window's controls. Both directions walk the same list in the same
 // order, so what a close writes is what the next start reads; every read defaults to the control's
 // current value, so a missing key leaves the control as the builder made it.
+#include "app/main_window_state.h"
+
 #include <array>
 
 #include "app/main_window.h"
@@ -77,60 +79,39 @@ void rg_ZhuChuangKouLei::SaveRestoreDefinitions(int32_t mode) {
     }
 }
 
+std::span<const StateRow> StateRows() {
+    // clang-format off
+    static const StateRow rows[] = {
+        {u"配图界面", nullptr, Kept::PicturePanel, u"PicturePanel"},
+        {u"AI定义", nullptr, Kept::Definitions, u"AudienceCheck"},
+        {u"文章要求", nullptr, Kept::ByIndex, u"WordCountBox"},
+        {u"文章要求", nullptr, Kept::ByIndex, u"ParagraphsBox"},
+        {u"文章要求", nullptr, Kept::ByIndex, u"SubParagraphsBox"},
+        {u"创作主题", nullptr, Kept::ByText, u"MainTitleBox"},
+        {u"创作主题", nullptr, Kept::ByIndex, u"ModelBox"},
+        {u"创作主题", nullptr, Kept::Check, u"TopicUseReferenceCheck"},
+        {u"开始创作", nullptr, Kept::ByIndex, u"CreationTypeBox"},
+        // Its caption is the vertical "创\r\n作\r\n要\r\n求".
+        {u"开始创作", u"创作要求", Kept::ByText, u"RequirementsBox"},
+        {u"开始创作", nullptr, Kept::Check, u"RequirementsUseReferenceCheck"},
+        {u"开始创作", nullptr, Kept::ByIndex, u"RequirementStyleBox"},
+        {u"开始创作", nullptr, Kept::Check, u"AllowDescriptionsCheck"},
+        {u"开始创作", nullptr, Kept::Check, u"UseOutlineCheck"},
+        {u"开始创作", nullptr, Kept::Check, u"RefineExpansionCheck"},
+        {u"开始创作", u"排版", Kept::Typeset, u"TypesetRadioGroup"},
+        {u"开始创作", u"源代码", Kept::SourceMode, u"ArticleEditor"},
+        {u"开始创作", u"文章内容", Kept::Article, u"ArticleEditor"},
+        {u"开始创作", u"参考文档", Kept::Reference, u"ReferenceDocument"},
+        {u"主界面", nullptr, Kept::ByText, u"LanguageBox"},
+        {u"主界面", nullptr, Kept::ByText, u"QuestionBox"},
+        {u"主界面", u"隐藏左侧", Kept::PaneFlag, u"LeftPaneHidden"},
+        {u"主界面", u"扩大编辑区", Kept::PaneFlag, u"EditorEnlarged"},
+    };
+    // clang-format on
+    return rows;
+}
+
 namespace {
-
-// How a row of the state list is kept.
-enum class Kept {
-    PicturePanel,  // the panel's own section and keys
-    Definitions,   // the audience check and the 25 definition boxes with their custom entries
-    ByIndex,       // a combo box's selected index
-    ByText,        // a combo box's text, the key with ".内容"
-    Check,         // a check box
-    Typeset,       // the selected index of the typesetting group
-    SourceMode,    // the editor's source switch
-    Article,       // the editor's HTML, a long text
-    Reference,     // the reference document, a long text
-    PaneFlag,      // 0 or 1
-};
-
-struct StateRow {
-    const char16_t* section;
-    // The setting's key, or the name a combo box is stored under instead of its caption; null:
-    // the control's caption or text names it.
-    const char16_t* key;
-    Kept kept;
-    const char16_t* member;  // the roster row
-};
-
-// Both directions walk these rows in this order.
-// clang-format off
-const StateRow StateRows[] = {
-    {u"配图界面", nullptr, Kept::PicturePanel, u"PicturePanel"},
-    {u"AI定义", nullptr, Kept::Definitions, u"AudienceCheck"},
-    {u"文章要求", nullptr, Kept::ByIndex, u"WordCountBox"},
-    {u"文章要求", nullptr, Kept::ByIndex, u"ParagraphsBox"},
-    {u"文章要求", nullptr, Kept::ByIndex, u"SubParagraphsBox"},
-    {u"创作主题", nullptr, Kept::ByText, u"MainTitleBox"},
-    {u"创作主题", nullptr, Kept::ByIndex, u"ModelBox"},
-    {u"创作主题", nullptr, Kept::Check, u"TopicUseReferenceCheck"},
-    {u"开始创作", nullptr, Kept::ByIndex, u"CreationTypeBox"},
-    // Its caption is the vertical "创\r\n作\r\n要\r\n求".
-    {u"开始创作", u"创作要求", Kept::ByText, u"RequirementsBox"},
-    {u"开始创作", nullptr, Kept::Check, u"RequirementsUseReferenceCheck"},
-    {u"开始创作", nullptr, Kept::ByIndex, u"RequirementStyleBox"},
-    {u"开始创作", nullptr, Kept::Check, u"AllowDescriptionsCheck"},
-    {u"开始创作", nullptr, Kept::Check, u"UseOutlineCheck"},
-    {u"开始创作", nullptr, Kept::Check, u"RefineExpansionCheck"},
-    {u"开始创作", u"排版", Kept::Typeset, u"TypesetRadioGroup"},
-    {u"开始创作", u"源代码", Kept::SourceMode, u"ArticleEditor"},
-    {u"开始创作", u"文章内容", Kept::Article, u"ArticleEditor"},
-    {u"开始创作", u"参考文档", Kept::Reference, u"ReferenceDocument"},
-    {u"主界面", nullptr, Kept::ByText, u"LanguageBox"},
-    {u"主界面", nullptr, Kept::ByText, u"QuestionBox"},
-    {u"主界面", u"隐藏左侧", Kept::PaneFlag, u"LeftPaneHidden"},
-    {u"主界面", u"扩大编辑区", Kept::PaneFlag, u"EditorEnlarged"},
-};
-// clang-format on
 
 // The control a state row names; the list and the roster are checked against each other by the
 // window-state tests, which walk every row.
@@ -145,7 +126,7 @@ Control& StateControl(rg_ZhuChuangKouLei& w, const StateRow& row) {
 bool rg_ZhuChuangKouLei::SaveRestoreState(int32_t mode) {
     rg_KorvaneMFCZuJianPeiZhiLei& settings = GlobalSettings;
     bool written = true;
-    for (const StateRow& row : StateRows) {
+    for (const StateRow& row : StateRows()) {
         // The picture panel sets its own section (and, saving, writes the file when it changed).
         if (row.kept != Kept::PicturePanel) {
             settings.SaveMode = mode;

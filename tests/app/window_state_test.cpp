@@ -5,9 +5,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <stdexcept>
 
 #include "app/main_window.h"
 #include "app/main_window_builder.h"
+#include "app/main_window_roster.h"
+#include "app/main_window_state.h"
 #include "app/program_texts.h"
 #include "app_test_support.h"
 #include "platform/application.h"
@@ -59,36 +63,6 @@ int32_t SourceMode(const W& w) {
     return w.ArticleEditor.SourceSwitchBox.checked;
 }
 
-// Every setting of the window's list, by row, as text.
-std::map<std::string, WideText> StateOf(W& w) {
-    std::map<std::string, WideText> s;
-    s["01 picture centred"] = Flag(w.PicturePanel.CentreCheck.checked);
-    s["02 audience check"] = Flag(w.AudienceCheck.checked);
-    for (const auto& [box, caption] : DefinitionBoxes(w)) s["03 " + ToUtf8(caption)] = box->GetText();
-    s["05 word count"] = Index(w.WordCountBox);
-    s["06 paragraphs"] = Index(w.ParagraphsBox);
-    s["07 sub-paragraphs"] = Index(w.SubParagraphsBox);
-    s["08 main title"] = w.MainTitleBox.GetText();
-    s["09 model"] = Index(w.ModelBox);
-    s["10 topic uses reference"] = Flag(w.TopicUseReferenceCheck.checked);
-    s["11 creation type"] = Index(w.CreationTypeBox);
-    s["12 requirements"] = w.RequirementsBox.GetText();
-    s["13 requirements use reference"] = Flag(w.RequirementsUseReferenceCheck.checked);
-    s["14 requirement style"] = Index(w.RequirementStyleBox);
-    s["15 allow descriptions"] = Flag(w.AllowDescriptionsCheck.checked);
-    s["16 use outline"] = Flag(w.UseOutlineCheck.checked);
-    s["17 refine expansion"] = Flag(w.RefineExpansionCheck.checked);
-    if (TypesetGroupTied(w)) s["18 typeset"] = WideText::number(w.TypesetRadioGroup.GetSelectedIndex());
-    s["19 source mode"] = Flag(SourceMode(w));
-    s["20 article"] = w.ArticleEditor.GetHtml().value_or(WideText{});
-    s["21 reference"] = w.ReferenceDocument;
-    s["22 language"] = w.LanguageBox.GetText();
-    s["23 question"] = w.QuestionBox.GetText();
-    s["24 left pane hidden"] = WideText::number(w.LeftPaneHidden);
-    s["25 editor enlarged"] = WideText::number(w.EditorEnlarged);
-    return s;
-}
-
 void Next(rg_KorvaneZuGeKuang1& box) {
     ASSERT_GT(box.items.count(), 1) << ToUtf8(box.GetCaption());
     box.SelectItem((box.GetSelectedIndex() + 1) % box.items.count());
@@ -97,53 +71,153 @@ void Toggle(rg_KorvaneXuanZhongKuang9& box) {
     box.checked = box.checked ? 0 : 1;
 }
 
-// What a user would change, one entry per row of the list.
-const std::vector<std::pair<std::string, std::function<void(W&)>>>& Changes() {
-    static const std::vector<std::pair<std::string, std::function<void(W&)>>> changes = {
-        {"01", [](W& w) { Toggle(w.PicturePanel.CentreCheck); }},
-        {"02", [](W& w) { Toggle(w.AudienceCheck); }},
-        {"03",
-         [](W& w) {
-             // Every other box gets a text of its own, typed after a double click; the rest
-             // another item of the list.
-             int i = 0;
-             for (const auto& [box, caption] : DefinitionBoxes(w)) {
-                 if (i++ % 2 == 0) {
-                     w.OnDefinitionComboEdited(box, 0);
-                     box->SetText(u"自定义：" + caption);
-                 } else {
-                     box->SelectItem(2);
-                 }
-             }
-         }},
-        {"05", [](W& w) { Next(w.WordCountBox); }},
-        {"06", [](W& w) { Next(w.ParagraphsBox); }},
-        {"07", [](W& w) { Next(w.SubParagraphsBox); }},
-        {"08", [](W& w) { w.MainTitleBox.SetText(u"春天里的新标题"); }},
-        {"09", [](W& w) { w.ModelBox.SelectItem(23); }},
-        {"10", [](W& w) { Toggle(w.TopicUseReferenceCheck); }},
-        {"11",
+std::string RowName(const StateRow& row) {
+    return ToUtf8(row.section) + "/" + ToUtf8(row.member) + (row.key ? "/" + ToUtf8(row.key) : "");
+}
+
+// The roster member of that name (a framework object), null when there is none.
+ObjectBase* RosterObject(W& w, const char16_t* name) {
+    const RosterRow* member = FindRosterRow(name);
+    return member && member->access.object ? member->access.object(w, 0) : nullptr;
+}
+
+// The control a row names, as its roster row gives it.
+template <class Control>
+Control& RowControl(W& w, const StateRow& row) {
+    auto* control = dynamic_cast<Control*>(RosterObject(w, row.member));
+    if (!control) throw std::logic_error(RowName(row) + ": no control of the row's kind");
+    return *control;
+}
+
+// The plain fields the list keeps.
+int32_t& PaneFlag(W& w, const StateRow& row) {
+    if (row.member == WideText(u"LeftPaneHidden")) return w.LeftPaneHidden;
+    if (row.member == WideText(u"EditorEnlarged")) return w.EditorEnlarged;
+    throw std::logic_error(RowName(row) + ": a pane flag the test does not know");
+}
+
+// A row's value as text.
+WideText ValueOf(W& w, const StateRow& row) {
+    switch (row.kept) {
+        case Kept::PicturePanel:
+            return Flag(w.PicturePanel.CentreCheck.checked);
+        case Kept::Definitions: {
+            WideText value = Flag(w.AudienceCheck.checked);
+            for (const auto& [box, caption] : DefinitionBoxes(w))
+                value += u"|" + caption + u"=" + box->GetText();
+            return value;
+        }
+        case Kept::ByIndex:
+            return Index(RowControl<rg_KorvaneZuGeKuang1>(w, row));
+        case Kept::ByText:
+            return RowControl<rg_KorvaneZuGeKuang1>(w, row).GetText();
+        case Kept::Check:
+            return Flag(RowControl<rg_KorvaneXuanZhongKuang9>(w, row).checked);
+        case Kept::Typeset: {
+            const auto& group = RowControl<rg_KorvaneXuanZhongKuangChanXuanLei1>(w, row);
+            return TypesetGroupTied(w) ? WideText::number(group.GetSelectedIndex()) : WideText(u"untied");
+        }
+        case Kept::SourceMode:
+            return Flag(RowControl<rg_KorvaneWangYeBianJiQiLei>(w, row).SourceSwitchBox.checked);
+        case Kept::Article:
+            return RowControl<rg_KorvaneWangYeBianJiQiLei>(w, row).GetHtml().value_or(u"(unreadable)");
+        case Kept::Reference:
+            return w.ReferenceDocument;
+        case Kept::PaneFlag:
+            return WideText::number(PaneFlag(w, row));
+    }
+    return u"(a kind the test does not know)";
+}
+
+// Changes a user would make where the test wants a particular value (the settings file test
+// checks the lines they leave); any other row gets its kind's change below.
+const std::map<std::u16string, std::function<void(W&)>>& ChosenChanges() {
+    static const std::map<std::u16string, std::function<void(W&)>> changes = {
+        {u"ModelBox", [](W& w) { w.ModelBox.SelectItem(23); }},
+        {u"CreationTypeBox",
          [](W& w) {
              Next(w.CreationTypeBox);
              // As the user's choice does: the outline check's text follows the type.
              w.OnComboSelectionChanged(&w.CreationTypeBox, 0);
          }},
-        {"12", [](W& w) { w.RequirementsBox.SetText(u"第一行要求\r\n第二行要求"); }},
-        {"13", [](W& w) { Toggle(w.RequirementsUseReferenceCheck); }},
-        {"14", [](W& w) { Next(w.RequirementStyleBox); }},
-        {"15", [](W& w) { Toggle(w.AllowDescriptionsCheck); }},
-        {"16", [](W& w) { Toggle(w.UseOutlineCheck); }},
-        {"17", [](W& w) { Toggle(w.RefineExpansionCheck); }},
-        {"18", [](W& w) { w.TypesetRadioGroup.SetSelectedIndex(1); }},
-        {"19", [](W& w) { w.ArticleEditor.SetSourceMode(1); }},
-        {"20", [](W& w) { w.ArticleEditor.SetHtml(u"<h1>新文章</h1><p>正文 text</p>"); }},
-        {"21", [](W& w) { w.ReferenceDocument = u"参考：一二三"; }},
-        {"22", [](W& w) { w.LanguageBox.SelectItemByText(u"日语"); }},
-        {"23", [](W& w) { w.QuestionBox.SetText(u"这是什么意思？"); }},
-        {"24", [](W& w) { w.LeftPaneHidden = 0; }},
-        {"25", [](W& w) { w.EditorEnlarged = 1; }},
+        {u"MainTitleBox", [](W& w) { w.MainTitleBox.SetText(u"春天里的新标题"); }},
+        {u"RequirementsBox", [](W& w) { w.RequirementsBox.SetText(u"第一行要求\r\n第二行要求"); }},
+        {u"TypesetRadioGroup", [](W& w) { w.TypesetRadioGroup.SetSelectedIndex(1); }},
+        {u"LanguageBox", [](W& w) { w.LanguageBox.SelectItemByText(u"日语"); }},
+        {u"QuestionBox", [](W& w) { w.QuestionBox.SetText(u"这是什么意思？"); }},
     };
     return changes;
+}
+
+// What a user would change in a row.
+void Change(W& w, const StateRow& row) {
+    if (const auto chosen = ChosenChanges().find(row.member); chosen != ChosenChanges().end()) {
+        chosen->second(w);
+        return;
+    }
+    switch (row.kept) {
+        case Kept::PicturePanel:
+            Toggle(w.PicturePanel.CentreCheck);
+            break;
+        case Kept::Definitions: {
+            Toggle(w.AudienceCheck);
+            // Every other box gets a text of its own, typed after a double click; the rest
+            // another item of the list.
+            int i = 0;
+            for (const auto& [box, caption] : DefinitionBoxes(w)) {
+                if (i++ % 2 == 0) {
+                    w.OnDefinitionComboEdited(box, 0);
+                    box->SetText(u"自定义：" + caption);
+                } else {
+                    box->SelectItem(2);
+                }
+            }
+            break;
+        }
+        case Kept::ByIndex:
+            Next(RowControl<rg_KorvaneZuGeKuang1>(w, row));
+            break;
+        case Kept::ByText: {
+            rg_KorvaneZuGeKuang1& box = RowControl<rg_KorvaneZuGeKuang1>(w, row);
+            box.SetText(box.GetText() + u"，改过");
+            break;
+        }
+        case Kept::Check:
+            Toggle(RowControl<rg_KorvaneXuanZhongKuang9>(w, row));
+            break;
+        case Kept::Typeset: {
+            auto& group = RowControl<rg_KorvaneXuanZhongKuangChanXuanLei1>(w, row);
+            group.SetSelectedIndex((group.GetSelectedIndex() + 1) % 3);
+            break;
+        }
+        case Kept::SourceMode: {
+            auto& editor = RowControl<rg_KorvaneWangYeBianJiQiLei>(w, row);
+            editor.SetSourceMode(editor.SourceSwitchBox.checked ? 0 : 1);
+            break;
+        }
+        case Kept::Article:
+            RowControl<rg_KorvaneWangYeBianJiQiLei>(w, row).SetHtml(u"<h1>新文章</h1><p>正文 text</p>");
+            break;
+        case Kept::Reference:
+            w.ReferenceDocument = u"参考：一二三";
+            break;
+        case Kept::PaneFlag: {
+            int32_t& flag = PaneFlag(w, row);
+            flag = flag ? 0 : 1;
+            break;
+        }
+    }
+}
+
+// Every row of the window's list, by row, as text.
+std::map<std::string, WideText> StateOf(W& w) {
+    std::map<std::string, WideText> state;
+    for (const StateRow& row : StateRows()) state[RowName(row)] = ValueOf(w, row);
+    return state;
+}
+
+void ChangeEveryRow(W& w) {
+    for (const StateRow& row : StateRows()) Change(w, row);
 }
 
 class WindowState : public TempFolderTest {
@@ -202,11 +276,35 @@ protected:
     std::unique_ptr<W> window;
 };
 
+// Every row names a member of the roster of the kind its way of keeping needs, and no member
+// twice in the same way.
+TEST(WindowStateRows, NameRosterMembersOfTheirKind) {
+    const std::map<Kept, MemberKind> kindFor = {
+        {Kept::PicturePanel, MemberKind::PicturePanel},
+        {Kept::Definitions, MemberKind::CheckBox},
+        {Kept::ByIndex, MemberKind::ComboBox},
+        {Kept::ByText, MemberKind::ComboBox},
+        {Kept::Check, MemberKind::CheckBox},
+        {Kept::Typeset, MemberKind::RadioGroup},
+        {Kept::SourceMode, MemberKind::Editor},
+        {Kept::Article, MemberKind::Editor},
+        {Kept::Reference, MemberKind::Value},
+        {Kept::PaneFlag, MemberKind::Value},
+    };
+    std::set<std::pair<std::u16string, Kept>> seen;
+    for (const StateRow& row : StateRows()) {
+        const RosterRow* member = FindRosterRow(row.member);
+        ASSERT_NE(member, nullptr) << RowName(row);
+        EXPECT_EQ(member->kind, kindFor.at(row.kept)) << RowName(row);
+        EXPECT_TRUE(seen.emplace(row.member, row.kept).second) << RowName(row);
+    }
+}
+
 // Each row of the list, changed and closed, comes back the same in the next start.
 TEST_F(WindowState, EveryRowComesBackAfterARestart) {
     W& first = open();
     const auto built = StateOf(first);
-    for (const auto& [row, change] : Changes()) change(first);
+    ChangeEveryRow(first);
     const auto changed = StateOf(first);
     for (const auto& [row, value] : built)
         EXPECT_NE(value, changed.at(row)) << row << ": the change did not change the row";
@@ -241,7 +339,7 @@ TEST_F(WindowState, EveryRowComesBackAfterARestart) {
 TEST_F(WindowState, KeysAndEncodingOfTheSettingsFile) {
     seed(u"[免责声明]\r\n已显示=真\r\n");
     W& w = open();
-    for (const auto& [row, change] : Changes()) change(w);
+    ChangeEveryRow(w);
     const bool typesetTied = TypesetGroupTied(w);
     close();
 
@@ -253,18 +351,29 @@ TEST_F(WindowState, KeysAndEncodingOfTheSettingsFile) {
         std::u16string line;
     };
     const std::u16string separator(1, u'\x1E');
+    // A line for every row of the state list: the texts existing files hold.
     const Case cases[] = {
         {u"免责声明", u"已显示=真"},
+        {u"配图界面", u"Korvane选中框居中显示=假"},
         {u"AI定义", u"Korvane选中框目标受众=真"},
         {u"AI定义", u"Korvane组合框角色身份自定义=自定义：角色身份"},
         {u"AI定义", u"组合框角色身份.内容=自定义：角色身份"},
         {u"AI定义", u"Korvane组合框宗教信仰自定义=自定义：宗教信仰"},
-        {u"创作主题", u"组合框AI=23"},
+        {u"文章要求", u"组合框字数=1"},
+        {u"文章要求", u"组合框段落=1"},
+        {u"文章要求", u"组合框次级段落=1"},
         {u"创作主题", u"组合框主标题.内容=春天里的新标题"},
+        {u"创作主题", u"组合框AI=23"},
+        {u"创作主题", u"Korvane选中框创作主题使用参考文档=真"},
+        {u"开始创作", u"组合框创作类型=1"},
         {u"开始创作", u"组合框创作要求.内容=第一行要求" + separator + u"第二行要求"},
-        {u"开始创作", u"源代码=真"},
+        {u"开始创作", u"Korvane选中框开始创作使用参考文档=真"},
+        {u"开始创作", u"组合框生成创作要求=2"},
+        {u"开始创作", u"Korvane选中框生成大纲时允许描述=假"},
         // The key was fixed before the creation type changed the check's text.
-        {u"开始创作", u"Korvane选中框生成文章时使用大纲="},
+        {u"开始创作", u"Korvane选中框生成文章时使用大纲=真"},
+        {u"开始创作", u"Korvane选中框扩写大纲时细化扩写=真"},
+        {u"开始创作", u"源代码=真"},
         {u"主界面", u"组合框选择语言.内容=日语"},
         {u"主界面", u"组合框回车发送.内容=这是什么意思？"},
         {u"主界面", u"隐藏左侧=0"},
