@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "server/relay_config.h"
 #include "util/text_codec.h"
 
 namespace {
@@ -58,37 +59,28 @@ TEST(OptionLists, CountsAndFirstItems) {
     EXPECT_EQ(items(SubParagraphsList)[1], u"0个（就是不需要次级段落）");
 }
 
-// The item number is the model index the relay maps to a model: names and icon slots in order.
+// The item number is the model index the relay maps to a model: item i names the relay's model i.
+// Its icon slot is its maker's (slot 3 is unused).
 TEST(OptionLists, ModelsInRelayOrder) {
-    const std::vector<WideText> expected = {
-        u"智谱Flash||2",
-        u"智谱Air||2",
-        u"智谱4Plus||2",
-        u"DeepSeek-V3||5",
-        u"DeepSeek-R1深度思考||5",
-        u"G4Mini||0",
-        u"G4||0",
-        u"G4联网||0",
-        u"C35||0",
-        u"通义Long||1",
-        u"通义Plus联网||1",
-        u"通义Turbo联网||1",
-        u"通义Max联网||1",
-        u"通义开源1.5||1",
-        u"通义开源2.0||1",
-        u"豆包1.5Pro32K||4",
-        u"豆包1.5Pro256K||4",
-        u"豆包DeepSeekV3||4",
-        u"豆包DeepSeekR1||4",
-        u"豆包DeepSeekV3联网||4",
-        u"豆包DeepSeekR1联网||4",
-        u"文心3.5联网||6",
-        u"文心4T联网||6",
-        u"讯飞Lite联网||7",
+    const std::vector<std::pair<WideText, int>> slotByMaker = {
+        {u"智谱", 2}, {u"DeepSeek", 5}, {u"G4", 0},   {u"C35", 0},
+        {u"通义", 1}, {u"豆包", 4},     {u"文心", 6}, {u"讯飞", 7},
     };
     const auto models = items(ModelList);
-    EXPECT_EQ(models, expected);
-    for (const WideText& model : models) EXPECT_EQ(model.find(u"||3"), WideText::npos) << "slot 3 is unused";
+    const RelayConfig relay = DefaultRelayConfig();
+    ASSERT_EQ(models.size(), static_cast<size_t>(RelayModelCount));
+    ASSERT_EQ(relay.models.size(), models.size());
+    for (size_t i = 0; i < models.size(); ++i) {
+        const WideText& item = models[i];
+        const size_t bars = item.find(u"||");
+        ASSERT_NE(bars, WideText::npos) << ToUtf8(item);
+        const WideText name = item.substr(0, bars);
+        EXPECT_EQ(ToUtf8(name), relay.models[i].name) << i;
+        int slot = -1;
+        for (const auto& [maker, makerSlot] : slotByMaker)
+            if (name.startsWith(maker)) slot = makerSlot;
+        EXPECT_EQ(item.substr(bars + 2), WideText::number(slot)) << ToUtf8(item);
+    }
 }
 
 // Item 14 of the word counts repeats item 6; both put the same text into the prompt.
