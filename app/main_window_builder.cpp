@@ -11,6 +11,7 @@
 #include "util/globals.h"
 #include "widgets/control_states.h"
 #include "widgets/font_description.h"
+#include "windows/main_window_banner.h"
 #include "windows/maker_web_host.h"
 
 const WideText SampleArticleTitle = u"月背采样返回任务圆满成功 人类首次带回月球背面样品";
@@ -158,17 +159,8 @@ const BuildStep BuildSteps[] = {
     {u"OutlineContainer", true, [](W& w) { w.OutlineScrollBox.Container = w.OutlineContainer.window(); }},
     {u"BrandBanner", false,
      [](W& w) {
-         rg_KorvanePinPaiHengFuLei1& banner = w.BrandBanner;
-         banner.SetHomePageAddress(MakerHomePageAddress());
-         banner.SetCustomButton1Icon();
-         banner.SetCustomButton1Text(u"参考文档..");
-         banner.SetCustomButton2Text(u"扩大编辑区");
-         banner.SetCustomButton2Icon(521);
-         banner.SetCustomButton3Icon(522);
-         banner.SetCustomButton3Text(u"隐藏左侧");
-         banner.CustomLayout = 1;
-         banner.WidenCustomButtons();
-         banner.SetCustomButton4Icon();
+         w.BrandBanner.SetHomePageAddress(MakerHomePageAddress());
+         AddMainWindowBannerItems(w.BrandBanner);
      }},
     {u"BrandBanner", true, [](W& w) { w.BrandBanner.SetContactNumber(MakerServiceNumber); }},
     {u"TutorialLink", false,

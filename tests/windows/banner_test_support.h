@@ -10,6 +10,7 @@
 #include "util/object_base.h"
 #include "widgets/window_helpers.h"
 #include "windows/brand_banner.h"
+#include "windows/main_window_banner.h"
 
 namespace banner_test {
 
@@ -19,18 +20,12 @@ inline int leftOf(const plat::Window& window) {
     return window.posInParent().x;
 }
 
-// What the main window's builder does before creating the banner.
+// What the main window's builder does before creating the banner, with a home page nobody serves;
+// without item 4 the banner makes only the first three items.
 inline void ConfigureLikeMainWindow(rg_KorvanePinPaiHengFuLei1& banner, bool withItem4) {
     banner.SetHomePageAddress(u"http://127.0.0.1:1/Quorella/");
-    banner.SetCustomButton1Icon();
-    banner.SetCustomButton1Text(u"参考文档..");
-    banner.SetCustomButton2Text(u"扩大编辑区");
-    banner.SetCustomButton2Icon(521);
-    banner.SetCustomButton3Icon(522);
-    banner.SetCustomButton3Text(u"隐藏左侧");
-    banner.CustomLayout = 1;
-    banner.WidenCustomButtons();
-    if (withItem4) banner.SetCustomButton4Icon();
+    AddMainWindowBannerItems(banner);
+    if (!withItem4) banner.CustomItemUsed[3] = 0;
 }
 
 // Records the banner's events.
