@@ -27,8 +27,9 @@ public:
     rg_XianShiTuPianChuangKouLei& operator=(const rg_XianShiTuPianChuangKouLei& other);
     ~rg_XianShiTuPianChuangKouLei() override;
 
-    // Makes and shows the window without an owner at the default client size; false when it could
-    // not be made. An existing window is destroyed first.
+    // Makes and shows the window without an owner at the default client size (as large as the work
+    // area allows where that does not fit); false when it could not be made. An existing window is
+    // destroyed first.
     bool Create();
     void Destroy();
     [[nodiscard]] bool WindowExists() const { return window_.exists(); }

@@ -1,21 +1,17 @@
 #include "platform/captioned_form.h"
 
-#include <QWidget>
-#include <algorithm>
-
 #include "platform/native_widget.h"
 
 namespace plat {
 
 Window CreateCaptionedForm(int width, int height, WindowListener* listener) {
     Window form = Window::createForm(width, height, listener);
-    if (auto* widget = static_cast<QWidget*>(form.nativeWidget())) {
+    if (auto* native = detail::NativeOf(form)) {
         // The same top-level window, with the desktop's frame instead of none.
-        widget->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+        native->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                                Qt::WindowSystemMenuHint);
-        widget->resize(std::max(1, width), std::max(1, height));
+        detail::MakeSecondaryForm(native, width, height);
     }
-    if (auto* native = detail::NativeOf(form)) native->ref()->centreOnOwner = true;
     return form;
 }
 

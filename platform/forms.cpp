@@ -10,11 +10,13 @@
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <csignal>
 #include <utility>
 
 #include "platform/application.h"
+#include "platform/input_filter.h"
 #include "platform/native_widget.h"
 
 namespace plat {
@@ -23,7 +25,12 @@ using detail::NativeWidget;
 using detail::WindowRef;
 
 Rect WorkArea() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    return WorkArea(Window());
+}
+
+Rect WorkArea(const Window& nearWindow) {
+    const auto* widget = static_cast<const QWidget*>(nearWindow.nativeWidget());
+    const QScreen* screen = widget ? widget->screen() : QGuiApplication::primaryScreen();
     if (!screen) return {};
     const QRect g = screen->availableGeometry();
     return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
@@ -38,21 +45,30 @@ FrameMargins ExpectedFormFrame() {
 
 namespace {
 
-// Start and length on one axis: centred when the whole fits, else filling the space.
-std::pair<int, int> PlaceOnAxis(int length, int areaStart, int areaEnd, int before, int after) {
+// Start and length on one axis: centred on [centreStart, centreEnd) when the whole fits the area,
+// else filling the space.
+std::pair<int, int> PlaceOnAxis(int length, int areaStart, int areaEnd, int before, int after,
+                                int centreStart, int centreEnd) {
     const int room = areaEnd - areaStart - before - after;
     if (length > room) return {areaStart + before, std::max(room, 1)};
-    const int centred = (areaStart + areaEnd - length) / 2;
+    const int centred = centreStart + (centreEnd - centreStart - length) / 2;
     return {std::clamp(centred, areaStart + before, areaEnd - after - length), length};
 }
 
 }  // namespace
 
 Rect PlaceFormClient(int width, int height, const Rect& workArea, const FrameMargins& frame) {
+    return PlaceFormClient(width, height, workArea, frame, workArea);
+}
+
+Rect PlaceFormClient(int width, int height, const Rect& workArea, const FrameMargins& frame,
+                     const Rect& around) {
     // No work area known: the design size at the origin.
     if (workArea.width() <= 0 || workArea.height() <= 0) return Rect{0, 0, width, height};
-    const auto [left, w] = PlaceOnAxis(width, workArea.left, workArea.right, frame.left, frame.right);
-    const auto [top, h] = PlaceOnAxis(height, workArea.top, workArea.bottom, frame.top, frame.bottom);
+    const auto [left, w] =
+        PlaceOnAxis(width, workArea.left, workArea.right, frame.left, frame.right, around.left, around.right);
+    const auto [top, h] = PlaceOnAxis(height, workArea.top, workArea.bottom, frame.top, frame.bottom,
+                                      around.top, around.bottom);
     return Rect{left, top, left + w, top + h};
 }
 
@@ -65,15 +81,75 @@ void CentreOnOwner(QWidget* form) {
     QWidget* owner = static_cast<QWidget*>(Application::mainWindow().nativeWidget());
     if (!usable(owner)) owner = QApplication::activeWindow();
     const Rect area = WorkArea();
-    QRect around(area.left, area.top, area.right - area.left, area.bottom - area.top);
-    if (usable(owner)) around = owner->geometry();
-    int left = around.left() + (around.width() - form->width()) / 2;
-    int top = around.top() + (around.height() - form->height()) / 2;
-    // An owner near the screen's edge must not push the form off it.
-    if (area.right > area.left) left = std::max(area.left, std::min(left, area.right - form->width()));
-    if (area.bottom > area.top) top = std::max(area.top, std::min(top, area.bottom - form->height()));
+    Rect around = area;
+    if (usable(owner)) {
+        const QRect g = owner->geometry();
+        around = Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    }
+    // An owner near the screen's edge must not push the form, or its frame, off the work area.
+    const Rect placed = PlaceFormClient(form->width(), form->height(), area, ExpectedFormFrame(), around);
     // The client area, as MoveFormClientTo places it.
-    form->setGeometry(left, top, form->width(), form->height());
+    form->setGeometry(placed.left, placed.top, placed.width(), placed.height());
+}
+
+void MakeSecondaryForm(NativeWidget* form, int width, int height) {
+    const Rect fitted =
+        PlaceFormClient(std::max(1, width), std::max(1, height), WorkArea(), ExpectedFormFrame());
+    form->resize(fitted.width(), fitted.height());
+    WindowRef& ref = *form->ref();
+    ref.lastNotifiedSize = form->size();
+    ref.centreOnOwner = true;
+    ref.fitsWorkArea = true;
+    ref.closeOnEsc = true;
+}
+
+void FitFrameToWorkArea(QWidget* form) {
+    const QWindow* window = form->windowHandle();
+    if (!window) return;
+    const QMargins m = window->frameMargins();
+    const FrameMargins frame{m.left(), m.top(), m.right(), m.bottom()};
+    const QRect g = form->geometry();
+    const Rect area = WorkArea();
+    if (area.width() <= 0 || area.height() <= 0) return;
+    const bool inside = g.left() - frame.left >= area.left && g.top() - frame.top >= area.top &&
+                        g.left() + g.width() + frame.right <= area.right &&
+                        g.top() + g.height() + frame.bottom <= area.bottom;
+    if (inside) return;
+    // Kept where it is as far as the frame allows; shrunk only where it cannot fit.
+    const Rect here{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    const Rect placed = PlaceFormClient(g.width(), g.height(), area, frame, here);
+    form->setGeometry(placed.left, placed.top, placed.width(), placed.height());
+}
+
+bool TakeDialogKey(NativeWidget* from, const KeyEvent& key) {
+    if (!key.down || (key.keyFlags & (key_flag::Control | key_flag::Alt))) return false;
+    auto* form = dynamic_cast<NativeWidget*>(from->window());
+    if (!form || !form->isVisible()) return false;
+    const std::shared_ptr<WindowRef>& ref = form->ref();
+    if (key.virtualKey == vk::Escape && ref->closeOnEsc) {
+        form->close();
+        return true;
+    }
+    if (key.virtualKey != vk::Return || TakesEnter(from)) return false;
+    const std::shared_ptr<WindowRef> button = ref->defaultButton.lock();
+    QWidget* target = button ? button->uiWidget() : nullptr;
+    if (!target || target->window() != form || !target->isVisible() || !target->isEnabled() ||
+        !button->listener)
+        return false;
+    // A click as a button message would make it: pressed and released at its centre.
+    const Window clicked = WindowRef::makeHandle(button);
+    MouseEvent m;
+    m.position =
+        Point{target->width() / 2 - button->clientOffset(), target->height() / 2 - button->clientOffset()};
+    m.action = MouseAction::LeftDown;
+    m.buttonFlags = mouse_key::LeftButton;
+    DispatchScope scope;
+    button->listener->onMouse(clicked, m);
+    if (!button->listener) return true;
+    m.action = MouseAction::LeftUp;
+    m.buttonFlags = 0;
+    button->listener->onMouse(clicked, m);
+    return true;
 }
 
 }  // namespace detail
@@ -93,6 +169,7 @@ Window CreateCaptionedForm(int clientWidth, int clientHeight, WindowListener* li
     widget->resize(size);
     if (!options.resizable) widget->setFixedSize(size);
     ref->lastNotifiedSize = widget->size();
+    ref->fitsWorkArea = true;
     return detail::WindowRef::makeHandle(ref);
 }
 
@@ -101,6 +178,18 @@ void MoveFormClientTo(const Window& form, int x, int y) {
     if (!w || !w->isWindow()) return;
     // geometry() is the client area; move() would place the frame.
     w->setGeometry(x, y, w->width(), w->height());
+}
+
+void SetCloseOnEsc(const Window& form, bool on) {
+    if (auto* native = detail::NativeOf(form)) native->ref()->closeOnEsc = on;
+}
+
+void SetDefaultButton(const Window& form, const Window& button) {
+    auto* native = detail::NativeOf(form);
+    if (!native) return;
+    auto* target = detail::NativeOf(button);
+    native->ref()->defaultButton =
+        target ? std::weak_ptr<WindowRef>(target->ref()) : std::weak_ptr<WindowRef>();
 }
 
 void MarkFirstActivationDone(const Window& form) {

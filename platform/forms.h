@@ -8,6 +8,8 @@ namespace plat {
 
 // The primary screen without the desktop's panels.
 [[nodiscard]] Rect WorkArea();
+// The same for the screen that shows `nearWindow` (the primary screen for none).
+[[nodiscard]] Rect WorkArea(const Window& nearWindow);
 
 // What the desktop's frame adds on each side of a form's client area.
 struct FrameMargins {
@@ -26,6 +28,9 @@ struct FrameMargins {
 // on the work area when it fits there with its frame, moved only as far as its frame needs to lie
 // inside; in a direction where it does not fit, as large as the work area allows with the frame.
 [[nodiscard]] Rect PlaceFormClient(int width, int height, const Rect& workArea, const FrameMargins& frame);
+// The same, centred on `around` (an owner's rectangle) instead of the work area.
+[[nodiscard]] Rect PlaceFormClient(int width, int height, const Rect& workArea, const FrameMargins& frame,
+                                   const Rect& around);
 
 // The frame of a captioned top-level form.
 struct FormOptions {
@@ -41,6 +46,12 @@ struct FormOptions {
                                          const FormOptions& options);
 // Moves a top-level form so that its client area's top-left corner is at (x, y) on screen.
 void MoveFormClientTo(const Window& form, int x, int y);
+// On: an Esc that the focused control leaves unused closes the form as its close box does.
+void SetCloseOnEsc(const Window& form, bool on);
+// An Enter that the focused control leaves unused, where the focus is not in a text that takes
+// Enter as a line break, clicks `button` (a window that takes the mouse) as a left click at its
+// centre would; an empty window: Enter does nothing special.
+void SetDefaultButton(const Window& form, const Window& button);
 // The form's first activation has been handled by its owner; the platform will not deliver it.
 void MarkFirstActivationDone(const Window& form);
 // Closes a form as its close box does (the listener may refuse).

@@ -1,9 +1,13 @@
 #include "platform/input_filter.h"
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -22,6 +26,11 @@ public:
         // The editor outlives its host's own part: Qt deletes it (sending it events) only after
         // ~NativeWidget, which marks the window gone first.
         if (!ref_->widget) return false;
+        // Keys go to the host also without a listener: the form may still take Esc or Enter.
+        if ((parts_ & Keys) && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+            DispatchScope scope;
+            return host_->deliverKey(static_cast<QKeyEvent*>(event), event->type() == QEvent::KeyPress);
+        }
         WindowListener* listener = ref_->listener;
         if (!listener) return false;
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
@@ -35,9 +44,6 @@ public:
         const Window self = host_->handle();
         DispatchScope scope;
         switch (event->type()) {
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
-                return host_->deliverKey(static_cast<QKeyEvent*>(event), event->type() == QEvent::KeyPress);
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonRelease:
             case QEvent::MouseButtonDblClick:
@@ -111,6 +117,15 @@ void AdoptEditor(NativeWidget* host, QWidget* editor, QWidget* viewport) {
     // Inside a hidden host (a control being built) the editor shows with it, so that it is styled
     // once, with the font and colours set meanwhile, instead of now and again for each of them.
     if (host->isVisible()) editor->show();
+}
+
+bool TakesEnter(const NativeWidget* host) {
+    if (host->ref()->kind != WindowKind::Edit && host->ref()->kind != WindowKind::Editor) return false;
+    const QWidget* inner = host->focusProxy();
+    if (const auto* edit = qobject_cast<const QTextEdit*>(inner)) return !edit->isReadOnly();
+    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(inner)) return !edit->isReadOnly();
+    if (const auto* edit = qobject_cast<const QsciScintilla*>(inner)) return !edit->isReadOnly();
+    return false;
 }
 
 }  // namespace plat::detail

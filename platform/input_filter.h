@@ -13,6 +13,9 @@ namespace plat::detail {
 // areas the mouse is watched on the viewport.
 void AdoptEditor(NativeWidget* host, QWidget* editor, QWidget* viewport);
 
+// The host holds an editable multi-line text, which takes Enter as a line break.
+[[nodiscard]] bool TakesEnter(const NativeWidget* host);
+
 // (start, end) of a selection of `length` units from `start`, clamped into a text of `size` units;
 // a negative length runs to the end of the text.
 [[nodiscard]] inline std::pair<int, int> SelectionSpan(int start, int length, int size) {

@@ -310,6 +310,11 @@ void NativeWidget::changeEvent(QEvent* event) {
     if (event->type() != QEvent::ActivationChange || !isWindow() || !ref_->listener) return;
     DispatchScope scope;
     if (isActiveWindow()) {
+        // By now the desktop has framed the form: its real frame may need other room than expected.
+        if (ref_->fitsWorkArea && !ref_->frameFitted) {
+            ref_->frameFitted = true;
+            FitFrameToWorkArea(this);
+        }
         if (!ref_->activatedOnce) {
             ref_->activatedOnce = true;
             ref_->listener->onFirstActivation(handle());
@@ -398,14 +403,13 @@ void NativeWidget::wheelEvent(QWheelEvent* event) {
 }
 
 bool NativeWidget::deliverKey(QKeyEvent* event, bool down) {
-    if (!ref_->listener) return false;
     KeyEvent k;
     k.down = down;
     k.virtualKey = VirtualKeyFrom(event->key(), event->modifiers());
     k.keyFlags = KeyFlagsFrom(event->modifiers());
     k.autoRepeat = event->isAutoRepeat();
     bool handled = false;
-    {
+    if (ref_->listener) {
         DispatchScope scope;
         if (k.virtualKey != 0) handled = ref_->listener->onKey(handle(), k);
     }
@@ -416,6 +420,11 @@ bool NativeWidget::deliverKey(QKeyEvent* event, bool down) {
             if (!ref_->listener) break;
             handled = ref_->listener->onChar(handle(), c.unicode(), k.keyFlags) || handled;
         }
+    }
+    // What no control took goes to the form, as in a dialog: Esc closes, Enter clicks its button.
+    if (!handled && ref_->widget) {
+        DispatchScope scope;
+        handled = TakeDialogKey(this, k);
     }
     return handled;
 }

@@ -31,6 +31,13 @@ struct WindowRef {
     bool shownOnce = false;
     // A secondary form: centred on its owner when first shown, unless it was placed before.
     bool centreOnOwner = false;
+    // A form kept inside the work area: placed with the frame it is expected to get, then moved
+    // or shrunk once more when its real frame is known (at its first activation).
+    bool fitsWorkArea = false;
+    bool frameFitted = false;
+    // Dialog keys: Esc closes the form; Enter clicks the default button.
+    bool closeOnEsc = false;
+    std::weak_ptr<WindowRef> defaultButton;
     bool activatedOnce = false;
     bool destroyedNotified = false;
     int suppressNotices = 0;
@@ -136,8 +143,17 @@ struct WheelNotches {
 [[nodiscard]] WheelNotches TakeWheelNotches(int& remainder, const QWheelEvent& event);
 [[nodiscard]] NativeWidget* NativeOf(const Window& window);
 // Centres a top-level form on the program's main window, else on the active window, else on the
-// work area, and keeps it inside the work area.
+// work area, and keeps it with its expected frame inside the work area.
 void CentreOnOwner(QWidget* form);
+// A box of the program (input box, picture window, ...) of a client area of width x height or, where
+// that does not fit the work area with the expected frame, as large as it allows; centred on its
+// owner when first shown, kept inside the work area, closed by Esc.
+void MakeSecondaryForm(NativeWidget* form, int width, int height);
+// Moves, or where it must shrinks, a shown form so that its real frame lies inside the work area.
+void FitFrameToWorkArea(QWidget* form);
+// Esc and Enter that `from`'s listener left unused, as a dialog takes them (SetCloseOnEsc,
+// SetDefaultButton); true when taken.
+bool TakeDialogKey(NativeWidget* from, const KeyEvent& key);
 [[nodiscard]] bool InsidePaint();
 [[nodiscard]] QColor ToQColor(ColourRef colour);
 [[nodiscard]] QFont ToQFont(const FontSpec& font);

@@ -13,8 +13,8 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSoundEffect>
-#include <QStyle>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -22,6 +22,7 @@
 
 #include "platform/application.h"
 #include "platform/dialog_log.h"
+#include "platform/forms.h"
 #include "platform/native_widget.h"
 #include "platform/popup_menu.h"
 #include "platform/resources.h"
@@ -92,46 +93,60 @@ protected:
         QMessageBox::showEvent(event);  // sizes the box to its text
         fitWorkArea();
     }
+    void changeEvent(QEvent* event) override {
+        QMessageBox::changeEvent(event);
+        // Once the desktop framed the box, its real frame may need other room than expected.
+        if (event->type() == QEvent::ActivationChange && isActiveWindow() && !frameFitted_) {
+            frameFitted_ = true;
+            detail::FitFrameToWorkArea(this);
+        }
+    }
 
 private:
-    [[nodiscard]] QRect workArea() const {
+    [[nodiscard]] Rect workArea() const {
         const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
-        return shown ? shown->availableGeometry() : QRect();
+        if (!shown) return {};
+        const QRect g = shown->availableGeometry();
+        return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
     }
-    // The window frame is not known before the box is mapped; the title bar's height stands in.
-    [[nodiscard]] int frameAllowance() const {
-        const int frame = frameGeometry().height() - height();
-        return std::max(frame, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 8);
+    // Known once the box is framed; before that, the frame a form is expected to get.
+    [[nodiscard]] FrameMargins frame() const {
+        const QMargins m = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        if (!m.isNull()) return FrameMargins{m.left(), m.top(), m.right(), m.bottom()};
+        return ExpectedFormFrame();
     }
-    [[nodiscard]] bool fits(const QRect& area) const {
-        return height() + frameAllowance() <= area.height() && width() <= area.width();
+    [[nodiscard]] bool fits(const Rect& area, const FrameMargins& margins) const {
+        return height() + margins.top + margins.bottom <= area.height();
     }
     void fitWorkArea() {
-        const QRect area = workArea();
-        if (area.isEmpty()) return;
-        if (!fits(area)) {
+        const Rect area = workArea();
+        if (area.width() <= 0 || area.height() <= 0) return;
+        const FrameMargins margins = frame();
+        if (!fits(area, margins)) {
             // The longest cut that fits; the box resizes itself to each text it is given.
             int low = 0;
             int high = static_cast<int>(fullText_.size()) - 1;
             while (low < high) {
                 const int middle = (low + high + 1) / 2;
                 setText(cutText(fullText_, middle));
-                if (fits(area))
+                if (fits(area, margins))
                     low = middle;
                 else
                     high = middle - 1;
             }
             setText(cutText(fullText_, low));
         }
-        QRect placed = frameGeometry();
-        placed.moveTop(
-            std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() - placed.height())));
-        placed.moveLeft(
-            std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() - placed.width())));
-        if (placed.topLeft() != frameGeometry().topLeft()) move(placed.topLeft());
+        // Where the dialog put it (over its owner), moved only as far as the frame needs to lie
+        // inside the work area. The box keeps the size its text gave it.
+        const QRect here = geometry();
+        const Rect placed = PlaceFormClient(
+            width(), height(), area, margins,
+            Rect{here.left(), here.top(), here.left() + here.width(), here.top() + here.height()});
+        setGeometry(placed.left, placed.top, width(), height());
     }
 
     QString fullText_;
+    bool frameFitted_ = false;
 };
 
 class RealOutsideWorld : public OutsideWorld {

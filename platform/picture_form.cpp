@@ -60,12 +60,11 @@ private:
 
 Window CreatePictureForm(int width, int height, WindowListener* listener) {
     Window form = Window::createForm(width, height, listener);
-    if (auto* widget = static_cast<QWidget*>(form.nativeWidget())) {
-        widget->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    if (auto* native = detail::NativeOf(form)) {
+        native->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-        widget->resize(std::max(1, width), std::max(1, height));
+        detail::MakeSecondaryForm(native, width, height);
     }
-    if (auto* native = detail::NativeOf(form)) native->ref()->centreOnOwner = true;
     return form;
 }
 

@@ -6,8 +6,9 @@
 namespace plat {
 
 // A top-level form with the desktop's resizable frame, caption, system menu and minimise and maximise
-// boxes, hidden, of the given client size. Closing it by the close box asks the listener's onClosing.
-// Unless placed before, it opens centred on the main window (or the active one, or the work area).
+// boxes, hidden, of the given client size, or as large as the work area allows with the frame.
+// Closing it by the close box, by the desktop or by Esc asks the listener's onClosing. Unless placed
+// before, it opens centred on the main window (or the active one, or the work area), inside it.
 [[nodiscard]] Window CreatePictureForm(int width, int height, WindowListener* listener);
 
 // Where a picture of pw x ph goes in a client area of cw x ch: at its own size, centred, when it

@@ -212,12 +212,26 @@ bool rg_KorvaneZaiXianShengJiChuangKouLei::Create() {
     form_.setText({});
     // The created handler: the folder name ends with its separator from now on.
     if (!upgradeFolderName.isEmpty() && !upgradeFolderName.endsWith(u"/")) upgradeFolderName += u"/";
-    progressBar_.create(form_, plat::DesignToPixels(17), plat::DesignToPixels(19), plat::DesignToPixels(563),
-                        plat::DesignToPixels(32), ProgressBarId);
+    progressBar_.create(form_, plat::DesignToPixels(ProgressBarLeft), plat::DesignToPixels(19),
+                        progressBarWidth(form_.clientRect().width()), plat::DesignToPixels(32),
+                        ProgressBarId);
     progressBar_.setPosition(percent);
     startTimer_.create(form_, StartTimerId, this);
     startTimer_.setInterval(startTimerInterval_);
     return true;
+}
+
+int rg_KorvaneZaiXianShengJiChuangKouLei::progressBarWidth(int clientWidth) {
+    // A form narrowed to the work area keeps the bar's right margin.
+    const int room = clientWidth - plat::DesignToPixels(ProgressBarLeft) -
+                     plat::DesignToPixels(DesignWidth - ProgressBarLeft - ProgressBarDesignWidth);
+    return std::max(1, std::min(plat::DesignToPixels(ProgressBarDesignWidth), room));
+}
+
+void rg_KorvaneZaiXianShengJiChuangKouLei::onResized(const plat::Window& window, int width, int /*height*/) {
+    if (window == form_ && progressBar_.surface().window().exists())
+        progressBar_.surface().window().moveSize(plat::KeepPosition, plat::KeepPosition,
+                                                 progressBarWidth(width), plat::KeepSize);
 }
 
 void rg_KorvaneZaiXianShengJiChuangKouLei::ShowModal() {

@@ -39,6 +39,8 @@ public:
     static constexpr int DesignWidth = 600;
     static constexpr int DesignHeight = 74;
     static constexpr int ProgressBarId = 101;
+    static constexpr int ProgressBarLeft = 17;
+    static constexpr int ProgressBarDesignWidth = 563;
     static constexpr int StartTimerId = 102;
     static constexpr int DownloadTimeoutMs = 1'800'000;
     static constexpr int SignatureTimeoutMs = 60'000;
@@ -88,6 +90,7 @@ public:
                             curl_off_t totalUpload, curl_off_t uploadedNow);
 
     bool onClosing(const plat::Window& window) override;
+    void onResized(const plat::Window& window, int width, int height) override;
     void onTimer(const plat::Window& window, int timerId) override;
 
 private:
@@ -100,6 +103,9 @@ private:
                         bytesAtLastUpdate, tickAtLastUpdate, statusText, totalSize, cancelled);
     }
     void copyValuesFrom(const rg_KorvaneZaiXianShengJiChuangKouLei& other);
+    // The bar's width in a client area `clientWidth` wide: its design width, less where the form
+    // had to be narrower than its design.
+    [[nodiscard]] static int progressBarWidth(int clientWidth);
     void download();
     // Sets the title to the status text and the progress bar to the percent.
     void refresh();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/forms.h"
 #include "platform/outside_world.h"
 #include "platform/system_helpers.h"
 #include "util/system_hooks.h"
@@ -188,7 +189,8 @@ void Chooser::ShowNextTo(const plat::Window& anchor, int32_t colour) {
 
     const plat::Rect at = GetWindowRectangle(anchor, 1, 0);
     const plat::Rect own = form_.windowRect();
-    const plat::Rect screen = plat::ScreenRect(anchor.exists() ? anchor : form_);
+    // The screen without the desktop's panels: the chooser has no frame to drag it back by.
+    const plat::Rect screen = plat::WorkArea(anchor.exists() ? anchor : form_);
     const int width = own.width();
     const int height = own.height();
     int top = at.top - screen.top > screen.bottom - at.bottom ? at.top - height : at.bottom;
@@ -206,8 +208,13 @@ void Chooser::ShowNextTo(const plat::Window& anchor, int32_t colour) {
 }
 
 void Chooser::createWindow() {
-    form_ = plat::Window::createForm(px(DesignWidth), px(DesignHeight), this);
+    // No larger than the work area: the layout gives the grid what room there is.
+    const plat::Rect fitted =
+        plat::PlaceFormClient(px(DesignWidth), px(DesignHeight), plat::WorkArea(), plat::FrameMargins{});
+    form_ = plat::Window::createForm(fitted.width(), fitted.height(), this);
     if (!form_.exists()) return;
+    // Esc closes it without a choice, as a click elsewhere does.
+    plat::SetCloseOnEsc(form_, true);
     saturationSlider.PositionChanged.bind(&Chooser::onSliderPosition, events_.get(this));
     buildChildren();
     // The created notice.
@@ -562,6 +569,11 @@ void Chooser::onResized(const plat::Window& window, int width, int height) {
 
 void Chooser::onDeactivated(const plat::Window& window) {
     if (window == form_) destroyWindow();
+}
+
+bool Chooser::onClosing(const plat::Window& window) {
+    if (window == form_) destroyWindow();
+    return true;
 }
 
 void Chooser::onDestroyed(const plat::Window& window) {

@@ -16,7 +16,7 @@
 // and blue, as hue, saturation and luminance (0..240), as "#RRGGBB" or as a decimal 0xRRGGBB
 // number, and copies or pastes each notation through the clipboard. Open shows it next to an
 // anchor window and returns the chosen COLORREF, or -1 when the window closed without a choice
-// (it lost the activation). One object serves one opening.
+// (it lost the activation, or Esc closed it). One object serves one opening.
 class rg_KorvaneYanSeXuanZeChuangKouLei : public Generated<rg_KorvaneYanSeXuanZeChuangKouLei>,
                                           public plat::WindowListener {
 public:
@@ -128,6 +128,8 @@ public:
 protected:
     void onResized(const plat::Window& window, int width, int height) override;
     void onDeactivated(const plat::Window& window) override;
+    // Esc or the desktop closing it: no choice, as a deactivation.
+    bool onClosing(const plat::Window& window) override;
     void onDestroyed(const plat::Window& window) override;
     bool onMouse(const plat::Window& window, const plat::MouseEvent& event) override;
     bool onKey(const plat::Window& window, const plat::KeyEvent& event) override;

@@ -242,6 +242,11 @@ bool rg_KorvaneZuGeKuang1::onWheel(const plat::Window& w, const plat::WheelEvent
 }
 
 bool rg_KorvaneZuGeKuang1::onKey(const plat::Window& w, const plat::KeyEvent& event) {
+    // Esc closes an open list and goes no further: the box the combo box sits in stays open.
+    if (event.down && event.virtualKey == plat::vk::Escape && ListOpen) {
+        ToggleDropDown();
+        return true;
+    }
     if (!(editExists() && w == edit_->window())) return ControlFrame::onKey(w, event);
     if (!event.down) {
         KeyUp.fire(this, event.virtualKey, static_cast<int32_t>(event.keyFlags));

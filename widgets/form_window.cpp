@@ -1,7 +1,6 @@
 #include "widgets/form_window.h"
 
 #include "platform/application.h"
-#include "platform/input_events.h"
 
 FormWindow::~FormWindow() {
     events_.detach();
@@ -19,6 +18,7 @@ bool FormWindow::CreateForm() {
     window_ = plat::CreateCaptionedForm(placed.width(), placed.height(), this, options_);
     if (!window_.exists()) return false;
     window_.setText(title_);
+    plat::SetCloseOnEsc(window_, closeOnEsc_);
     plat::MoveFormClientTo(window_, placed.left, placed.top);
     BindEvents();
     BuildControls();
@@ -33,6 +33,11 @@ bool FormWindow::CreateForm() {
 
 void FormWindow::Destroy() {
     if (window_.exists()) window_.destroy();
+}
+
+void FormWindow::SetCloseOnEsc(bool on) {
+    closeOnEsc_ = on;
+    plat::SetCloseOnEsc(window_, on);
 }
 
 void FormWindow::SetTitle(const WideText& title) {
@@ -57,14 +62,6 @@ void FormWindow::onResized(const plat::Window& window, int width, int height) {
 
 void FormWindow::onFirstActivation(const plat::Window& window) {
     if (window == window_ && createdReturned_) runFirstActivation();
-}
-
-bool FormWindow::onKey(const plat::Window& window, const plat::KeyEvent& event) {
-    if (window == window_ && closeOnEsc_ && event.down && event.virtualKey == plat::vk::Escape) {
-        plat::CloseForm(window_);
-        return true;
-    }
-    return false;
 }
 
 void FormWindow::onDestroyed(const plat::Window& window) {

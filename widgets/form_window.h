@@ -31,7 +31,7 @@ public:
     void SetFormOptions(const plat::FormOptions& options) { options_ = options; }
     [[nodiscard]] const plat::FormOptions& GetFormOptions() const { return options_; }
     // Off: Esc does not close the form.
-    void SetCloseOnEsc(bool on) { closeOnEsc_ = on; }
+    void SetCloseOnEsc(bool on);
     [[nodiscard]] bool GetCloseOnEsc() const { return closeOnEsc_; }
     // The process ends its message loop when this form's window is destroyed.
     void SetQuitOnDestroy(bool on) { quitOnDestroy_ = on; }
@@ -55,7 +55,6 @@ protected:
 
     void onResized(const plat::Window& window, int width, int height) override;
     void onFirstActivation(const plat::Window& window) override;
-    bool onKey(const plat::Window& window, const plat::KeyEvent& event) override;
     void onDestroyed(const plat::Window& window) override;
 
 private:

@@ -5,6 +5,7 @@
 #include "platform/application.h"
 #include "platform/captioned_form.h"
 #include "platform/dialog_log.h"
+#include "platform/forms.h"
 #include "platform/outside_world.h"
 #include "platform/system_helpers.h"
 #include "platform/topmost_form.h"
@@ -93,6 +94,8 @@ void InputBoxControls::applyMode(bool viewOnly) {
     okButton.window().show(!viewOnly);
     toolRow.show(!viewOnly);
     cancelButton.SetText(viewOnly ? u"关闭" : u"取消");
+    // Enter outside a text that takes it: "确定" to confirm, "关闭" in a box that only shows.
+    plat::SetDefaultButton(form, (viewOnly ? cancelButton : okButton).surface().window());
 }
 
 void InputBoxControls::destroy() {

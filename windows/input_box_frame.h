@@ -10,10 +10,11 @@
 #include "util/wide_text.h"
 #include "widgets/button.h"
 
-// What the two text input boxes share: the captioned form (884 x 610 design pixels, topmost, no
-// owner), the tool row with "恢复", "清空", "粘贴" and the two import buttons that stay hidden,
-// "确定", the prompt field, the hidden surface that measures the character cell and the cancel
-// button; the layout below the prompt and the wait until the form is gone.
+// What the two text input boxes share: the captioned form (884 x 610 design pixels, or as much of
+// the work area as there is; topmost, no owner; Esc closes it as the close box does), the tool row with
+// "恢复", "清空", "粘贴" and the two import buttons that stay hidden, "确定", the prompt field, the hidden
+// surface that measures the character cell and the cancel button; the layout below the prompt and the wait
+// until the form is gone.
 class InputBoxControls {
 public:
     static constexpr int DesignWidth = 884;
@@ -57,7 +58,8 @@ public:
     // Character width: ceil((width of "A" + width of an ideograph) / 3); line height: the
     // ideograph's height + 1. These match the byte count of the wrapped-text estimate.
     void measureCell(rg_KorvaneWeiZhiLei& metrics);
-    // View-only: no "确定" and no tool row, the cancel button reads "关闭"; else "取消".
+    // View-only: no "确定" and no tool row, the cancel button reads "关闭" and Enter presses it;
+    // else "取消", and Enter presses "确定".
     void applyMode(bool viewOnly);
     // Unbinds the controls and destroys the form with all its windows. Safe inside a handler of
     // one of them: the native windows go when the handler has returned.

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "platform/application.h"
 #include "platform/captioned_form.h"
 #include "platform/dialog_log.h"
+#include "platform/edit_box.h"
 #include "platform/outside_world.h"
 #include "platform/picture_form.h"
 #include "platform/system_helpers.h"
@@ -106,6 +109,31 @@ TEST(CaptionedForm, PlacementFitsTheWorkArea) {
     }
 }
 
+// Centred on an owner instead of the work area: moved only as far as the frame needs to lie inside
+// the work area, and in a direction where the form does not fit, as large as the work area allows.
+TEST(CaptionedForm, PlacementAroundAnOwner) {
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        plat::Rect around;
+        plat::Rect client;
+    };
+    const plat::FrameMargins frame{4, 28, 4, 4};
+    const plat::Rect area{0, 0, 1366, 768};
+    const Case cases[] = {
+        {"centred on the owner", 400, 300, {100, 100, 900, 700}, {300, 250, 700, 550}},
+        {"owner in the bottom right corner", 400, 300, {1200, 600, 1366, 768}, {962, 464, 1362, 764}},
+        {"owner over the top left corner", 200, 100, {-300, -250, 100, 50}, {4, 28, 204, 128}},
+        {"the input box at 1.5 over the main window", 1326, 915, {20, 20, 1340, 740}, {17, 28, 1343, 764}},
+    };
+    for (const Case& c : cases) {
+        const plat::Rect placed = plat::PlaceFormClient(c.width, c.height, area, frame, c.around);
+        EXPECT_EQ(placed, c.client) << c.name << ": " << placed.left << "," << placed.top << " "
+                                    << placed.width() << "x" << placed.height();
+    }
+}
+
 TEST(CaptionedForm, WorkAreaLiesOnTheScreen) {
     const plat::Rect area = plat::WorkArea();
     const plat::Rect screen = plat::ScreenRect({});
@@ -164,6 +192,89 @@ TEST(SecondaryForm, OpensCentredOnItsOwner) {
         owner.destroy();
         QApplication::processEvents();
     }
+}
+
+// Keys that no control takes go to the form as in a dialog: Esc closes a box as its close box does
+// (its onClosing may refuse), Enter clicks its default button at the button's centre, except where
+// the focus is in an editable multi-line text, which takes Enter as a line break. A key that a
+// control takes, Ctrl+Enter, a hidden default button or a form that Esc does not close: nothing.
+TEST(DialogKeys, EscClosesTheBoxAndEnterClicksItsDefaultButton) {
+    class Box : public plat::WindowListener {
+    public:
+        bool onClosing(const plat::Window&) override {
+            ++asked;
+            return agree;
+        }
+        int asked = 0;
+        bool agree = false;
+    } box;
+    class KeyTaker : public plat::WindowListener {
+    public:
+        bool onKey(const plat::Window&, const plat::KeyEvent&) override { return true; }
+    } taker;
+    RecordingListener button;
+    plat::Window form = plat::CreateCaptionedForm(400, 300, &box);
+    plat::Window ok = plat::Window::createChild(plat::WindowKind::Container, form, 300, 250, 80, 30, 1,
+                                                plat::style::Visible, &button);
+    plat::EditBox text, readOnly, line;
+    ASSERT_TRUE(
+        text.create(form, 10, 10, 200, 100, 2, plat::style::Visible | plat::edit_style::Multiline, nullptr));
+    ASSERT_TRUE(readOnly.create(form, 10, 120, 200, 50, 3, plat::style::Visible | plat::edit_style::Multiline,
+                                nullptr));
+    readOnly.setReadOnly(true);
+    ASSERT_TRUE(line.create(form, 10, 180, 200, 24, 4, plat::style::Visible, nullptr));
+    plat::Window taking = plat::Window::createChild(plat::WindowKind::Container, form, 220, 10, 50, 50, 5,
+                                                    plat::style::Visible, &taker);
+    plat::SetDefaultButton(form, ok);
+    ASSERT_TRUE(test_support::ShowActive(form));
+
+    const auto clicks = [&] { return std::count(button.log.begin(), button.log.end(), "[1] ldown 40,15"); };
+    const auto press = [](const plat::Window& at, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* host = test_support::widgetOf(at);
+        QWidget* target = host->focusProxy() ? host->focusProxy() : host;
+        target->setFocus();
+        QTest::keyClick(target, key, modifiers);
+    };
+    struct Case {
+        const char* name;
+        plat::Window at;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        long clicks;
+        int asked;
+    };
+    const Case cases[] = {
+        {"Enter in an editable text is a line break", text.window(), Qt::Key_Return, {}, 0, 0},
+        {"Enter in a read-only text", readOnly.window(), Qt::Key_Return, {}, 1, 0},
+        {"Enter in a one-line field", line.window(), Qt::Key_Enter, Qt::KeypadModifier, 1, 0},
+        {"Ctrl+Enter", line.window(), Qt::Key_Return, Qt::ControlModifier, 0, 0},
+        {"Esc that a control takes", taking, Qt::Key_Escape, {}, 0, 0},
+        {"Esc in an editable text", text.window(), Qt::Key_Escape, {}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        const long clicksBefore = clicks();
+        const int askedBefore = box.asked;
+        press(c.at, c.key, c.modifiers);
+        EXPECT_EQ(clicks() - clicksBefore, c.clicks) << c.name;
+        EXPECT_EQ(box.asked - askedBefore, c.asked) << c.name;
+    }
+    EXPECT_NE(text.text().find(u"\n"), WideText::npos);
+    EXPECT_EQ(button.log.back(), "[1] lup 40,15");
+    ok.show(false);
+    press(line.window(), Qt::Key_Return);
+    EXPECT_EQ(clicks(), 2);
+    box.agree = true;
+    press(line.window(), Qt::Key_Escape);
+    EXPECT_FALSE(form.exists());
+
+    plat::Window plain = plat::Window::createForm(200, 100, nullptr);
+    plat::EditBox field;
+    ASSERT_TRUE(field.create(plain, 5, 5, 100, 24, 1, plat::style::Visible, nullptr));
+    ASSERT_TRUE(test_support::ShowActive(plain));
+    press(field.window(), Qt::Key_Escape);
+    EXPECT_TRUE(plain.exists());
+    plain.destroy();
+    QApplication::processEvents();
 }
 
 // With the log variable, a box is written as a JSON line and answered from the scripted list, then

@@ -11,6 +11,7 @@
 
 #include "platform/application.h"
 #include "platform/fake/fake_outside_world.h"
+#include "platform/forms.h"
 #include "platform/input_events.h"
 #include "platform/timer.h"
 #include "platform/window_tree.h"
@@ -308,6 +309,24 @@ TEST_F(ComboFixture, EmptyListPastesOrOpens) {
     EXPECT_EQ(combo.ListOpen, 0);
     click(squares().x(), squares().y());
     EXPECT_EQ(combo.ListOpen, 1);
+}
+
+// In a box that Esc closes, Esc first closes an open list and leaves the box; the next Esc closes
+// the box.
+TEST_F(ComboFixture, EscClosesTheOpenListBeforeTheBox) {
+    plat::SetCloseOnEsc(form, true);
+    create(form, 10, 10);
+    combo.SetItemsText(u"甲\r\n乙");
+    click(squares().x(), squares().y());
+    ASSERT_EQ(combo.ListOpen, 1);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_EQ(combo.ListOpen, 0);
+    EXPECT_TRUE(form.exists());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(form.exists());
 }
 
 // A right click opens the selected item's address: "www." only in mode 2 of UrlMode.

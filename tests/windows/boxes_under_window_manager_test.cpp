@@ -1,0 +1,340 @@
+// The boxes on a real screen too small for their design size, under a real window manager
+// (openbox): each lies with its frame inside the work area, its buttons' centres find them, and
+// real keys from the X server (xdotool) close it. The windows_boxes_under_window_manager test runs
+// these on a 1366 x 768 screen; without an X server, xdotool or a window manager they are skipped.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "app/program_texts.h"
+#include "pictures/picture_display_window.h"
+#include "platform/application.h"
+#include "platform/forms.h"
+#include "platform/outside_world.h"
+#include "platform/system_helpers.h"
+#include "platform/ui_dump.h"
+#include "support/platform_test_application.h"
+#include "support/time_factor.h"
+#include "support/wait_for.h"
+#include "upgrade/upgrade_window.h"
+#include "util/object_stream.h"
+#include "util/text_codec.h"
+#include "widgets/colour_chooser.h"
+#include "widgets/window_helpers.h"
+#include "windows/code_input_box.h"
+#include "windows/input_box.h"
+
+namespace {
+
+const WideText DisclaimerCaption = u"《Quorella》免责声明。仅显示一次，请注意查看";
+const WideText ReferencePrompt =
+    u"如果需要参考指定文档或新闻素材来创作，则这里输入文档内容（不需要请清空）：";
+
+QWidget* Native(const plat::Window& window) {
+    return static_cast<QWidget*>(window.nativeWidget());
+}
+
+plat::Rect ToRect(const QRect& r) {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+bool Within(const plat::Rect& inner, const plat::Rect& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+std::string Describe(const plat::Rect& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+// The window with the frame the window manager gave it.
+plat::Rect FrameOf(QWidget* widget) {
+    return ToRect(widget->windowHandle()->frameGeometry());
+}
+
+void RunCommand(const std::string& command) {
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+void Keys(const std::string& keys) {
+    RunCommand("xdotool key " + keys);
+}
+
+// Shown, framed (unless frameless), active, and settled inside the work area: the window manager
+// places a box it framed, and the program moves it once more if its real frame needs it.
+void ExpectFittedAndActive(QWidget* box, bool framed) {
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box, static_cast<int>(test_support::ScaledMs(5000))));
+    if (framed) ASSERT_TRUE(PumpUntil([&] { return !box->windowHandle()->frameMargins().isNull(); }, 5000));
+    const plat::Rect area = plat::WorkArea();
+    PumpUntil([&] { return Within(FrameOf(box), area); }, 2000);
+    EXPECT_TRUE(Within(FrameOf(box), area)) << Describe(FrameOf(box)) << " in " << Describe(area);
+}
+
+// The control's centre lies in the work area and the platform's hit test there finds it.
+void ExpectReachable(const plat::Window& form, const plat::Window& control, const WideText& name) {
+    const plat::Rect r = control.windowRect();
+    const plat::Rect centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2, (r.left + r.right) / 2 + 1,
+                            (r.top + r.bottom) / 2 + 1};
+    EXPECT_TRUE(Within(centre, plat::WorkArea())) << ToUtf8(name) << " at " << Describe(r);
+    for (const auto& [covered, by] : plat::CoveredControls(form, {{name, u"rg_KorvaneAnNiu1", control}}))
+        ADD_FAILURE() << ToUtf8(covered) << " is covered by \"" << ToUtf8(by) << "\"";
+}
+
+// Runs `during` from inside the wait of the showing that `show` starts, and returns what `show`
+// returned; a box still open after a generous time is destroyed, so a broken test fails instead of
+// hanging.
+int32_t WhileOpen(const std::function<int32_t()>& show, const std::function<void()>& during,
+                  const std::function<plat::Window()>& form) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        ran = true;
+        during();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        ADD_FAILURE() << "the box was still open";
+        plat::Window open = form();
+        open.destroy();
+    });
+    guard.start(static_cast<int>(test_support::ScaledMs(30'000)));
+    const int32_t result = show();
+    EXPECT_TRUE(ran);
+    return result;
+}
+
+// Answers the next question box with real keys from inside its own loop: it appears inside the
+// handler of the key that closes the box, so the test cannot wait for it outside.
+class QuestionAnswer {
+public:
+    explicit QuestionAnswer(std::string keys) : keys_(std::move(keys)) {
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!question || !question->isActiveWindow()) return;
+            poll_.stop();
+            asked = FromQt(question->text());
+            Keys(keys_);
+        });
+        poll_.start(20);
+    }
+    [[nodiscard]] bool answered() const { return !poll_.isActive(); }
+    WideText asked;
+
+private:
+    static WideText FromQt(const QString& text) { return FromUtf8(text.toStdString()); }
+    std::string keys_;
+    QTimer poll_;
+};
+
+class BoxesUnderWindowManager : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X server";
+        if (std::system("command -v xdotool > /dev/null") != 0) GTEST_SKIP() << "needs xdotool";
+        if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") != 0)
+            GTEST_SKIP() << "needs a window manager";
+    }
+    void TearDown() override { useFactor(0); }
+    static void useFactor(double factor) {
+        plat::SetDpiScaleForTesting(factor);
+        ResetScaleByDpiForTesting();
+    }
+};
+
+// The disclaimer of a first start at factor 1.5 (1326 x 915 by design): its frame inside the work
+// area, "关闭" found at its centre; Esc, Enter, Tab and Enter, the window manager's Alt+F4 and a
+// click on "关闭" each close it.
+TEST_F(BoxesUnderWindowManager, DisclaimerFitsAndKeysCloseIt) {
+    useFactor(1.5);
+    rg_KorvaneShuRuKuangLei& box = SharedInputBox();
+    for (const char* way : {"key Escape", "key Return", "key Tab Return", "key alt+F4", "click"}) {
+        SCOPED_TRACE(way);
+        const int32_t result = WhileOpen(
+            [&] { return box.ShowModal(DisclaimerText, {}, DisclaimerCaption); },
+            [&] {
+                ExpectFittedAndActive(Native(box.form()), true);
+                const plat::Window& close = box.controls().cancelButton.surface().window();
+                EXPECT_EQ(box.controls().cancelButton.GetText(), u"关闭");
+                ExpectReachable(box.form(), close, u"关闭");
+                if (std::string(way) == "click") {
+                    const plat::Rect r = close.windowRect();
+                    RunCommand("xdotool mousemove --sync " + std::to_string((r.left + r.right) / 2) + " " +
+                               std::to_string((r.top + r.bottom) / 2) + " click 1");
+                } else {
+                    RunCommand("xdotool " + std::string(way));
+                }
+                EXPECT_TRUE(PumpUntil([&] { return !box.WindowExists(); }, 5000));
+            },
+            [&] { return box.form(); });
+        EXPECT_EQ(result, 0);
+    }
+}
+
+// The reference document's box at factor 1.5: inside the work area with "确定" and "取消" found at
+// their centres. Enter in the text is a line break; Esc then asks as the close box does (Esc answers
+// Cancel and the box stays, Enter answers OK and it closes); Esc with the text unchanged closes at
+// once; Enter with the focus outside the text confirms.
+TEST_F(BoxesUnderWindowManager, InputBoxFitsAndKeysGoTheCloseBoxWay) {
+    useFactor(1.5);
+    rg_KorvaneShuRuKuangLei& box = SharedInputBox();
+    WideText document = u"参考";
+    const auto show = [&] { return box.ShowModal(u"参考", ReferencePrompt, {}, &document); };
+    const auto form = [&] { return box.form(); };
+
+    int32_t result = WhileOpen(
+        show,
+        [&] {
+            ExpectFittedAndActive(Native(box.form()), true);
+            ExpectReachable(box.form(), box.controls().okButton.surface().window(), u"确定");
+            ExpectReachable(box.form(), box.controls().cancelButton.surface().window(), u"取消");
+            Keys("End Return");
+            ASSERT_TRUE(PumpUntil([&] { return box.textArea().GetText() != u"参考"; }, 5000));
+            EXPECT_TRUE(box.WindowExists());
+
+            QuestionAnswer cancel("Escape");
+            Keys("Escape");
+            ASSERT_TRUE(
+                PumpUntil([&] { return cancel.answered() && !QApplication::activeModalWidget(); }, 5000));
+            EXPECT_EQ(cancel.asked, u"内容已经修改，确认要放弃？");
+            EXPECT_TRUE(box.WindowExists());
+
+            QuestionAnswer ok("Return");
+            Keys("Escape");
+            EXPECT_TRUE(PumpUntil([&] { return !box.WindowExists(); }, 5000));
+            EXPECT_EQ(ok.asked, u"内容已经修改，确认要放弃？");
+        },
+        form);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(document, u"参考");
+
+    result = WhileOpen(
+        show,
+        [&] {
+            ExpectFittedAndActive(Native(box.form()), true);
+            Keys("Escape");
+            EXPECT_TRUE(PumpUntil([&] { return !box.WindowExists(); }, 5000));
+        },
+        form);
+    EXPECT_EQ(result, 0);
+
+    document.clear();
+    result = WhileOpen(
+        show,
+        [&] {
+            ExpectFittedAndActive(Native(box.form()), true);
+            box.controls().prompt.window().setFocus();
+            Keys("Return");
+            EXPECT_TRUE(PumpUntil([&] { return !box.WindowExists(); }, 5000));
+        },
+        form);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(document, u"参考");
+}
+
+// The other boxes at a factor where their design size does not fit 1366 x 768 (or, for the message
+// box, with a text too long for it): each opens with its frame inside the work area, and Esc closes
+// it.
+TEST_F(BoxesUnderWindowManager, OtherBoxesFitTheWorkAreaAndEscClosesThem) {
+    // Checks the box while it is open, then presses Esc and waits until `gone`.
+    const auto checkAndEscape = [](QWidget* box, bool framed, const std::function<bool()>& gone,
+                                   const std::function<void()>& alsoCheck = {}) {
+        ExpectFittedAndActive(box, framed);
+        if (alsoCheck) alsoCheck();
+        Keys("Escape");
+        EXPECT_TRUE(PumpUntil(gone, 5000));
+    };
+    struct Row {
+        const char* name;
+        double factor;
+        std::function<void()> run;
+    };
+    const Row rows[] = {
+        {"colour chooser (1594 x 980)", 2.0,
+         [&] {
+             plat::Window anchor = plat::Window::createForm(120, 40, nullptr);
+             plat::MoveFormClientTo(anchor, 20, 20);
+             anchor.show(true);
+             rg_KorvaneYanSeXuanZeChuangKouLei chooser;
+             chooser.ShowNextTo(anchor, 0x336699);
+             checkAndEscape(Native(chooser.form()), false, [&] { return !chooser.form().exists(); });
+             EXPECT_EQ(chooser.chosenColour, -1);
+             chooser.Destroy();
+             anchor.destroy();
+         }},
+        {"picture display window (1532 x 912)", 2.0,
+         [&] {
+             rg_XianShiTuPianChuangKouLei window;
+             window.SetCaption(u"文生图 (1024x768) ：测试");
+             ASSERT_TRUE(window.Create());
+             checkAndEscape(Native(window.window()), true, [&] { return !window.WindowExists(); });
+         }},
+        {"upgrade window (1500 x 185)", 2.5,
+         [&] {
+             // Idle: a stream whose start timer is off keeps the download from starting.
+             rg_KorvaneZaiXianShengJiChuangKouLei window;
+             ObjectStream saved;
+             window.save(saved);
+             ObjectStream edited;
+             edited.writeInt32(0);  // the progress bar's position
+             edited.writeInt32(0);  // the start timer's interval
+             const ByteBuffer values = saved.bytes().mid(8);
+             edited.writeRaw(values.data(), values.size());
+             window.load(edited);
+             ASSERT_TRUE(window.Create());
+             plat::Window form = window.form();
+             form.show(true);
+             form.bringToFront();
+             checkAndEscape(
+                 Native(form), true, [&] { return !form.exists(); },
+                 [&] {
+                     // The bar keeps its right margin in the narrower form.
+                     const plat::Window bar =
+                         form.findChild(rg_KorvaneZaiXianShengJiChuangKouLei::ProgressBarId);
+                     EXPECT_LT(bar.posInParent().x + bar.clientRect().width(), form.clientRect().width());
+                 });
+         }},
+        {"message box with a long text", 1.0,
+         [&] {
+             WideText text;
+             for (int i = 1; i <= 300; ++i)
+                 text += u"第" + FromUtf8(std::to_string(i)) + u"行：说明文字。\r\n";
+             QTimer::singleShot(0, [&] {
+                 QPointer<QWidget> box;
+                 ASSERT_TRUE(
+                     PumpUntil([&] { return (box = QApplication::activeModalWidget()) != nullptr; }, 5000));
+                 checkAndEscape(box, true, [&] { return !box || !box->isVisible(); });
+             });
+             EXPECT_EQ(
+                 ShowMessageBox(text, plat::message_box::Ok | plat::message_box::IconInformation, u"信息:"),
+                 plat::message_box::IdOk);
+         }},
+        {"code input box (1326 x 915)", 1.5,
+         [&] {
+             rg_KorvaneHuoHuaShuRuKuangLei box;
+             const int32_t result = WhileOpen(
+                 [&] { return box.ShowModal(u"{\"answer\": 1}", u"模型的原始回答：", u"原始回答"); },
+                 [&] { checkAndEscape(Native(box.form()), true, [&] { return !box.form().exists(); }); },
+                 [&] { return box.form(); });
+             EXPECT_EQ(result, 0);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        useFactor(row.factor);
+        row.run();
+    }
+}
+
+}  // namespace
