@@ -1,14 +1,10 @@
 // The built workbench as a process: data folder, seams and exit status.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,17 +18,43 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "support/own_addresses.h"
 #include "support/time_factor.h"
 
 namespace {
 
+using test_support::OwnLoopbackPort;
+
+// The settings file's bytes for `lines`.
+std::string SettingsBytes(const WideText& lines) {
+    return "\xFF\xFE" + ToUtf16LeBytes(lines);
+}
+
 class Workbench : public TempFolderTest {
 protected:
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        ASSERT_TRUE(refusingRelay_.held());
+        ASSERT_TRUE(refusingWebHost_.held());
+    }
+
+    // A relay host of this test's own where a connect is refused at once, for the settings.
+    [[nodiscard]] WideText ownRelayHost() const { return FromUtf8(refusingRelay_.host()); }
+
     // Starts quorella with the data folder and the given extra variables; returns its pid.
     // With `errorLog`, the process's stderr goes to that file of the data folder.
+    // The workbench never meets a relay or web host someone else started (a user's relay on
+    // 127.0.0.1:1992 and 1993): its web host is an address this test holds, and so is its relay
+    // host unless the test wrote settings of its own (and its web host, unless it gave one).
     pid_t start(std::vector<std::pair<std::string, std::string>> environment,
                 const std::string& errorLog = {}) {
+        if (!exists("软件配置.ini"))
+            put("软件配置.ini", SettingsBytes(u"[主界面]\r\n服务器地址=" + ownRelayHost() + u"\r\n"));
         environment.emplace_back("QUORELLA_DATA_DIR", at("").string());
+        const bool ownWebHost = std::any_of(environment.begin(), environment.end(), [](const auto& variable) {
+            return variable.first == "QUORELLA_WEB_HOST";
+        });
+        if (!ownWebHost) environment.emplace_back("QUORELLA_WEB_HOST", refusingWebHost_.url());
         // The offscreen desktop the tests were given, else Qt's own.
         const char* platform = std::getenv("QT_QPA_PLATFORM");
         const bool offscreen = platform && std::string_view(platform).starts_with("offscreen");
@@ -96,69 +118,10 @@ protected:
         }
         return false;
     }
-};
-
-// Takes TCP connections on the relay port of a loopback address of its own and never answers the
-// WebSocket handshake, so a client's first connect waits.
-class SilentRelayPort {
-public:
-    SilentRelayPort() {
-        // The whole of 127/8 is loopback: a free address of our own, whoever holds 127.0.0.1:1992.
-        for (int attempt = 0; attempt < 50 && fd_ < 0; ++attempt) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(1992);
-            const uint32_t host = (127u << 24) | ((::getpid() + attempt * 7919u) % 0xFFFFFDu + 2u);
-            address.sin_addr.s_addr = htonl(host);
-            if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                ::listen(fd, 8) == 0) {
-                fd_ = fd;
-                char text[INET_ADDRSTRLEN] = {};
-                ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-                host_ = text;
-            } else {
-                ::close(fd);
-            }
-        }
-        if (fd_ >= 0) thread_ = std::thread([this] { acceptLoop(); });
-    }
-    ~SilentRelayPort() {
-        stopping_ = true;
-        if (thread_.joinable()) thread_.join();
-        for (int fd : accepted_) ::close(fd);
-        if (fd_ >= 0) ::close(fd_);
-    }
-    SilentRelayPort(const SilentRelayPort&) = delete;
-    SilentRelayPort& operator=(const SilentRelayPort&) = delete;
-
-    [[nodiscard]] const std::string& host() const { return host_; }
-    [[nodiscard]] bool waitForConnection(int seconds) const {
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::milliseconds(test_support::ScaledMs(seconds * 1000));
-        while (connections_.load() == 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return connections_.load() > 0;
-    }
 
 private:
-    void acceptLoop() {
-        while (!stopping_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection < 0) continue;
-            accepted_.push_back(connection);
-            ++connections_;
-        }
-    }
-
-    int fd_ = -1;
-    std::string host_;
-    std::thread thread_;
-    std::vector<int> accepted_;  // held open, unanswered
-    std::atomic<int> connections_{0};
-    std::atomic<bool> stopping_{false};
+    const OwnLoopbackPort refusingRelay_{1992, OwnLoopbackPort::Mode::Refuse, OwnLoopbackPort::AnyHost};
+    const OwnLoopbackPort refusingWebHost_;
 };
 
 // A missing runtime library: one box logged instead of shown, exit status 255.
@@ -268,18 +231,18 @@ TEST_F(Workbench, SecondStartWithinASecondEndsQuietly) {
 // Values written by one run come back in the next run's window; a run without a change leaves
 // the settings file byte for byte, with its modification time.
 TEST_F(Workbench, SettingsComeBackAndAnUnchangedRunWritesNothing) {
-    const std::u16string rs(1, u'\x1E');
+    const WideText rs(1, u'\x1E');
     put("软件配置.ini",
-        "\xFF\xFE" +
-            ToUtf16LeBytes(u"[免责声明]\r\n已显示=真\r\n"
-                           u"[创作主题]\r\n组合框AI=23\r\n组合框主标题.内容=春天的标题\r\n"
-                           u"[开始创作]\r\n组合框创作要求.内容=第一行" +
-                           rs +
-                           u"第二行\r\n"
-                           u"[AI定义]\r\nKorvane选中框目标受众=真\r\n"
-                           u"Korvane组合框角色身份自定义=自己输入的角色\r\n"
-                           u"组合框角色身份.内容=自己输入的角色\r\n"
-                           u"[主界面]\r\n组合框选择语言.内容=日语\r\n隐藏左侧=0\r\n扩大编辑区=1\r\n"));
+        SettingsBytes(WideText(u"[免责声明]\r\n已显示=真\r\n"
+                               u"[创作主题]\r\n组合框AI=23\r\n组合框主标题.内容=春天的标题\r\n"
+                               u"[开始创作]\r\n组合框创作要求.内容=第一行") +
+                      rs +
+                      u"第二行\r\n"
+                      u"[AI定义]\r\nKorvane选中框目标受众=真\r\n"
+                      u"Korvane组合框角色身份自定义=自己输入的角色\r\n"
+                      u"组合框角色身份.内容=自己输入的角色\r\n"
+                      u"[主界面]\r\n服务器地址=" +
+                      ownRelayHost() + u"\r\n组合框选择语言.内容=日语\r\n隐藏左侧=0\r\n扩大编辑区=1\r\n"));
     // The first run takes the values in and writes every key of the list back.
     const pid_t first = start({{"QUORELLA_UI_DUMP", at("first").string()}});
     ASSERT_TRUE(waitForFile("first.json", 60));
@@ -323,11 +286,12 @@ TEST_F(Workbench, SettingsComeBackAndAnUnchangedRunWritesNothing) {
 // program running; SIGTERM closes the window like its close box, so the settings are saved whole
 // and the exit status is 0.
 TEST_F(Workbench, SignalsWhileTheFirstConnectWaits) {
-    const SilentRelayPort relay;
-    ASSERT_FALSE(relay.host().empty());
-    put("软件配置.ini", "\xFF\xFE" + ToUtf16LeBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" +
-                                                    FromUtf8(relay.host()) +
-                                                    u"\r\n[创作主题]\r\n组合框主标题.内容=春天的标题\r\n"));
+    // Takes the connection and never answers the WebSocket handshake, so the first connect waits.
+    const OwnLoopbackPort relay(1992, OwnLoopbackPort::Mode::Hold, OwnLoopbackPort::AnyHost);
+    ASSERT_TRUE(relay.held());
+    const WideText host = FromUtf8(relay.host());
+    put("软件配置.ini", SettingsBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" + host +
+                                      u"\r\n[创作主题]\r\n组合框主标题.内容=春天的标题\r\n"));
     const pid_t pid = start(
         {{"QUORELLA_UI_DUMP", at("dump").string()}, {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()}});
     ASSERT_TRUE(relay.waitForConnection(60));
@@ -343,9 +307,8 @@ TEST_F(Workbench, SignalsWhileTheFirstConnectWaits) {
     EXPECT_EQ(written.substr(0, 2), "\xFF\xFE");
     const WideText text = FromUtf16LeBytes(std::string_view(written).substr(2));
     // Read back and written with every key of the window's list.
-    for (const WideText& line :
-         {u"服务器地址=" + FromUtf8(relay.host()), WideText(u"组合框主标题.内容=春天的标题"),
-          WideText(u"Korvane选中框生成文章时使用大纲="), WideText(u"组合框字数=")})
+    for (const WideText& line : {u"服务器地址=" + host, WideText(u"组合框主标题.内容=春天的标题"),
+                                 WideText(u"Korvane选中框生成文章时使用大纲="), WideText(u"组合框字数=")})
         EXPECT_TRUE(text.contains(line)) << ToUtf8(line);
     EXPECT_TRUE(text.endsWith(u"\r\n"));
 }
@@ -354,12 +317,11 @@ TEST_F(Workbench, SignalsWhileTheFirstConnectWaits) {
 // before the main window exists); SIGTERM, SIGHUP (a closed terminal) and SIGINT end it with status 0,
 // the settings whole (untouched, or saved by the close).
 TEST_F(Workbench, SignalsInTheFirstSecond) {
-    const SilentRelayPort relay;
-    ASSERT_FALSE(relay.host().empty());
+    const OwnLoopbackPort relay(1992, OwnLoopbackPort::Mode::Hold, OwnLoopbackPort::AnyHost);
+    ASSERT_TRUE(relay.held());
     const std::string settings =
-        "\xFF\xFE" +
-        ToUtf16LeBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" + FromUtf8(relay.host()) +
-                       u"\r\n[创作主题]\r\n组合框主标题.内容=春天的标题\r\n");
+        SettingsBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" + FromUtf8(relay.host()) +
+                      u"\r\n[创作主题]\r\n组合框主标题.内容=春天的标题\r\n");
     struct Row {
         int signal;
         int afterMs;  // after the fork; 0: the moment the program catches its signals
