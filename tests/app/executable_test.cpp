@@ -83,20 +83,39 @@ protected:
         ::waitpid(pid, nullptr, 0);
         return -1;
     }
-    // Waits until the process catches each of the signals (its SigCgt mask shows them).
-    static bool waitUntilCatching(pid_t pid, std::initializer_list<int> signals, int seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    // Waits until the process catches SIGUSR1, SIGTERM, SIGHUP and SIGINT (its SigCgt mask shows
+    // them). Meanwhile the framework must not be set up yet: once the program runs (before, the
+    // forked copy of this test holds its plug-ins), no sample may find a platform plug-in mapped
+    // (read first) while the signals are not caught (read after it).
+    static bool waitUntilCatching(pid_t pid, int seconds) {
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(test_support::ScaledMs(seconds * 1000));
+        const std::filesystem::path program = std::filesystem::canonical(QUORELLA_EXE);
         while (std::chrono::steady_clock::now() < until) {
-            std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-            std::string line;
-            while (std::getline(status, line)) {
-                if (line.rfind("SigCgt:", 0) != 0) continue;
-                const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
-                bool all = true;
-                for (const int s : signals) all = all && ((caught >> (s - 1)) & 1u) != 0;
-                if (all) return true;
+            std::error_code unreadable;
+            if (std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", unreadable) !=
+                program) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
             }
+            const bool framework = mapsHold(pid, "/platforms/libq");
+            if (catchesAll(pid)) return true;
+            EXPECT_FALSE(framework) << "the platform plug-in was loaded before the signals were caught";
+            if (framework) return false;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return false;
+    }
+    static bool catchesAll(pid_t pid) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigCgt:", 0) != 0) continue;
+            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+            bool all = true;
+            for (const int s : {SIGUSR1, SIGTERM, SIGHUP, SIGINT})
+                all = all && ((caught >> (s - 1)) & 1u) != 0;
+            return all;
         }
         return false;
     }
@@ -315,7 +334,10 @@ TEST_F(Workbench, SignalsWhileTheFirstConnectWaits) {
 
 // Every early moment of a start, each signal: SIGUSR1 leaves the program running (it is ignored
 // before the main window exists); SIGTERM, SIGHUP (a closed terminal) and SIGINT end it with status 0,
-// the settings whole (untouched, or saved by the close).
+// the settings whole (untouched, or saved by the close). The moments count from the program's first
+// own code, which catches all four before any framework is set up: before it, while the loader
+// places the libraries (from a few hundred ms to seconds on a busy machine), a signal still has its
+// default action.
 TEST_F(Workbench, SignalsInTheFirstSecond) {
     const OwnLoopbackPort relay(1992, OwnLoopbackPort::Mode::Hold, OwnLoopbackPort::AnyHost);
     ASSERT_TRUE(relay.held());
@@ -324,7 +346,7 @@ TEST_F(Workbench, SignalsInTheFirstSecond) {
                       u"\r\n[创作主题]\r\n组合框主标题.内容=春天的标题\r\n");
     struct Row {
         int signal;
-        int afterMs;  // after the fork; 0: the moment the program catches its signals
+        int afterMs;  // after the program catches its signals
     };
     std::vector<Row> rows;
     for (const int signal : {SIGUSR1, SIGTERM, SIGHUP, SIGINT})
@@ -332,21 +354,16 @@ TEST_F(Workbench, SignalsInTheFirstSecond) {
     for (const Row& row : rows) {
         std::filesystem::remove(at("上次打开时间.time"));
         put("软件配置.ini", settings);
+        const int connectionsBefore = relay.connections();
         const pid_t pid = start({{"QUORELLA_UI_DUMP", at("dump").string()},
                                  {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()}});
-        if (row.afterMs == 0) {
-            // Before the loader has placed the libraries no code of the program runs; its first code
-            // catches all four, before any framework is set up.
-            EXPECT_TRUE(waitUntilCatching(pid, {SIGUSR1, SIGTERM, SIGHUP, SIGINT}, 60)) << row.signal;
-            // Caught before the framework's set-up: no platform plug-in is loaded yet.
-            EXPECT_FALSE(mapsHold(pid, "/platforms/libq")) << row.signal;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(row.afterMs));
-        }
+        EXPECT_TRUE(waitUntilCatching(pid, 60)) << row.signal << " at " << row.afterMs;
+        // A moment after that one: a span let pass on purpose, not a deadline.
+        std::this_thread::sleep_for(std::chrono::milliseconds(row.afterMs));
         ::kill(pid, row.signal);
         if (row.signal == SIGUSR1) {
             // Still starting: it reaches the first connect, and ends on SIGTERM as usual.
-            EXPECT_TRUE(relay.waitForConnection(60)) << row.afterMs;
+            EXPECT_TRUE(relay.waitForConnection(60, connectionsBefore)) << row.afterMs;
             int status = 0;
             EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0)
                 << "SIGUSR1 at " << row.afterMs << " ms ended it by signal " << WTERMSIG(status);
