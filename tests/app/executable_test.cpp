@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "support/loopback_http_server.h"
 #include "support/own_addresses.h"
 #include "support/time_factor.h"
 
@@ -303,23 +304,41 @@ TEST_F(Workbench, SettingsComeBackAndAnUnchangedRunWritesNothing) {
 
 // Signals while the start sequence waits for the first connect: SIGUSR1 (the dump seam) leaves the
 // program running; SIGTERM closes the window like its close box, so the settings are saved whole
-// and the exit status is 0.
+// and the exit status is 0. The stopped connection looks no address up afterwards: the end never
+// waits on the network, and the saved settings stay as the close wrote them.
 TEST_F(Workbench, SignalsWhileTheFirstConnectWaits) {
     // Takes the connection and never answers the WebSocket handshake, so the first connect waits.
     const OwnLoopbackPort relay(1992, OwnLoopbackPort::Mode::Hold, OwnLoopbackPort::AnyHost);
     ASSERT_TRUE(relay.held());
+    // Records the look-ups of the relay's address in its info file (and the banner's news).
+    const testsupport::LoopbackHttpServer webHost(
+        [](const testsupport::ReceivedRequest&, int) { return testsupport::ServerReply::text("", 404); });
+    const auto lookUps = [&webHost] {
+        const auto requests = webHost.requests();
+        return std::count_if(requests.begin(), requests.end(),
+                             [](const testsupport::ReceivedRequest& r) { return r.target == "/qxr.txt"; });
+    };
     const WideText host = FromUtf8(relay.host());
     put("软件配置.ini", SettingsBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" + host +
                                       u"\r\n[创作主题]\r\n组合框主标题.内容=春天的标题\r\n"));
-    const pid_t pid = start(
-        {{"QUORELLA_UI_DUMP", at("dump").string()}, {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()}});
+    const pid_t pid = start({{"QUORELLA_UI_DUMP", at("dump").string()},
+                             {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()},
+                             {"QUORELLA_WEB_HOST", webHost.url("/")}});
     ASSERT_TRUE(relay.waitForConnection(60));
     ::kill(pid, SIGUSR1);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "ended by signal " << WTERMSIG(status);
+    // Before the close none is due: the first connect waits up to 10 s, and only a failed one looks up.
+    const auto lookUpsBeforeTheClose = lookUps();
     ::kill(pid, SIGTERM);
     EXPECT_EQ(waitFor(pid, 60), 0);
+    // A request the ended program made is on its way to the server at most.
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::ScaledMs(1000));
+    while (lookUps() == lookUpsBeforeTheClose && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(lookUps(), lookUpsBeforeTheClose) << "the relay's address was looked up after the close";
 
     const std::string written = read("软件配置.ini");
     ASSERT_GT(written.size(), 2u);
