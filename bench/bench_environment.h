@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -19,6 +20,21 @@ inline const char* OffscreenPlatform() {
 #else
     return "offscreen";
 #endif
+}
+
+// Writes the settings file of a workbench's data folder that names its relay host ("服务器地址";
+// the port is 1992): UTF-16LE with its mark. A bench gives every workbench it starts a host of its
+// own, so that it never meets a relay someone else runs on the default address.
+inline void WriteRelayHostSetting(const std::filesystem::path& folder, const std::string& host) {
+    std::u16string text = u"[主界面]\r\n服务器地址=";
+    for (const char c : host) text += static_cast<char16_t>(c);  // a dotted address: ASCII
+    text += u"\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    std::ofstream(folder / "软件配置.ini", std::ios::binary) << bytes;
 }
 
 class WindowBenchEnvironment {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bench/stop_signals.h"
 #include "server/backend.h"
 #include "server/offline_backend.h"
 #include "tests/relay/test_websocket_server.h"
@@ -52,8 +53,11 @@ public:
     explicit ServerProcess(Kind kind) {
         int channel[2];
         if (pipe(channel) != 0) return;
+        const pid_t bench = getpid();
         pid_ = fork();
         if (pid_ == 0) {
+            // Ends with the benchmark, also when that is stopped or killed.
+            bench::EndWithBenchmark(bench);
             close(channel[0]);
             PinTo(true);
             uint16_t port = 0;

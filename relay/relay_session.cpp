@@ -96,7 +96,8 @@ void RelayConnection::ManualConnect() {
     if (client_.state() != WebSocketClient::State::Stopped) return;
     Tell([](RelayConnectionListener& l) { l.ButtonTextChanged(u"正在连接.."); });
     WriteLog(u"主动连接");
-    if (!Connect() && ResolveAddress()) {
+    // Stopped during the wait (the window closed): no look-up, the end never waits on the network.
+    if (!Connect() && !stopping_ && ResolveAddress()) {
         client_.stop();
         Connect();
     }

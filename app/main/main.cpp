@@ -14,6 +14,7 @@
 #include "upgrade/upgrade_context.h"
 #include "util/file_basics.h"
 #include "util/globals.h"
+#include "util/text_codec.h"
 #include "web/http_client.h"
 #include "widgets/control_states.h"
 
@@ -41,6 +42,10 @@ int main(int argc, char** argv) {
     // Test seam: the start behaves as if this runtime library were missing.
     if (const char* library = std::getenv("QUORELLA_TEST_MISSING_LIBRARY"))
         SetSystemFunctionOverrideForTesting(library, {});
+    // Test seam: the maker's web host (the relay's info file, the banner's news) at another address,
+    // so that a test never meets the web host of a relay it did not start.
+    if (const char* host = std::getenv("QUORELLA_WEB_HOST"); host && *host)
+        MakerWebHostAddress = FromUtf8(host);
 
     auto startup = std::make_unique<rg_startup_class>();
     startup->SetApplication(&application);

@@ -3,17 +3,15 @@
 // of the same size. Run it on an X server, as a user sees the program:
 //   xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/quorella_idle_bench
 // Rows: the workbench after its start with the editor shown, at factors 1 and 1.5; with the outline
-// view shown (a click on "生成大纲" with xdotool, answered by the relay on the default port, which
-// the bench starts unless one listens); with an input box open (the disclaimer of a first start,
-// shown as a user sees it). Goal: about 1 % of one core or less, as the bare view.
+// view shown (a click on "生成大纲" with xdotool, answered by a relay the bench starts on a loopback
+// address of its own, never one someone else runs on the default ports); with an input box open (the
+// disclaimer of a first start, shown as a user sees it). Goal: about 1 % of one core or less, as the
+// bare view. Stopped (Ctrl+C, SIGTERM), the bench ends the programs it started before it ends.
 // QUORELLA_IDLE_SECONDS and QUORELLA_IDLE_SETTLE_SECONDS change the spans (30 s, 5 s);
 // QUORELLA_IDLE_WORKBENCH names another workbench executable to measure.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +27,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "bench/bench_environment.h"
+#include "bench/stop_signals.h"
 
 namespace {
 
@@ -47,8 +48,10 @@ public:
     Child(const std::vector<std::string>& command, const Environment& environment) {
         int fds[2];
         if (::pipe(fds) != 0) return;
+        const pid_t bench = ::getpid();
         pid_ = ::fork();
         if (pid_ == 0) {
+            bench::EndWithBenchmark(bench);
             ::dup2(fds[1], 1);
             ::dup2(fds[1], 2);
             ::close(fds[0]);
@@ -65,13 +68,16 @@ public:
         out_ = fds[0];
         ::fcntl(out_, F_SETFL, O_NONBLOCK);
     }
+    // SIGTERM, and after 10 s SIGKILL for the program and what it started (its process group).
     ~Child() {
         if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            for (int i = 0; i < 100 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!ended_) {
+                ::kill(pid_, SIGTERM);
+                for (int i = 0; i < 100 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
             ::kill(-pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
+            if (!ended_) ::waitpid(pid_, nullptr, 0);
         }
         if (out_ >= 0) ::close(out_);
     }
@@ -79,20 +85,28 @@ public:
     Child& operator=(const Child&) = delete;
 
     [[nodiscard]] pid_t pid() const { return pid_; }
+    [[nodiscard]] const std::string& output() const { return buffer_; }
 
-    // Waits for an output line containing `word`, draining the output meanwhile.
+    // Waits for an output line containing `word`, draining the output meanwhile; false when the
+    // program ended first or the bench is asked to stop.
     bool waitForLine(const std::string& word, int timeoutMs) {
         const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (Clock::now() < end) {
+        while (Clock::now() < end && !bench::StopRequested()) {
             drain(100);
             if (buffer_.find(word) != std::string::npos) return true;
+            if (!ended_ && pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == pid_) ended_ = true;
+            if (ended_) {
+                drain(0);
+                return buffer_.find(word) != std::string::npos;
+            }
         }
         return false;
     }
-    // Lets the time pass, draining the output so that the program never blocks on it.
+    // Lets the time pass, draining the output so that the program never blocks on it; returns early
+    // when the bench is asked to stop.
     void idle(int milliseconds) {
         const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-        while (Clock::now() < end) drain(100);
+        while (Clock::now() < end && !bench::StopRequested()) drain(100);
     }
 
 private:
@@ -106,6 +120,7 @@ private:
     }
 
     pid_t pid_ = -1;
+    bool ended_ = false;  // reaped
     int out_ = -1;
     std::string buffer_;
 };
@@ -174,20 +189,56 @@ Figure Measure(pid_t pid, Child& child, int seconds) {
             100.0 * static_cast<double>(helpersAfter - helpersBefore) / hz / seconds};
 }
 
-bool Listening(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
-}
+// A fresh folder, removed with everything in it.
+class FreshFolder {
+public:
+    FreshFolder() {
+        char pattern[] = "/tmp/quorella_idle_XXXXXX";
+        if (::mkdtemp(pattern)) path_ = pattern;
+    }
+    ~FreshFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    FreshFolder(const FreshFolder&) = delete;
+    FreshFolder& operator=(const FreshFolder&) = delete;
+    [[nodiscard]] const fs::path& path() const { return path_; }
 
-fs::path FreshFolder() {
-    char pattern[] = "/tmp/quorella_idle_XXXXXX";
-    return ::mkdtemp(pattern) ? fs::path(pattern) : fs::path();
+private:
+    fs::path path_;
+};
+
+// The relay the outline view asks, on a loopback host of the bench's own (the whole of 127/8 is
+// loopback): the workbench's relay port 1992 there and a web host on a port of the relay's choosing,
+// so that neither a relay someone runs on the default ports nor the bench's own meets the other.
+struct OwnRelay {
+    std::optional<Child> process;
+    std::string host;
+    std::string webHost;  // "http://host:port/"
+};
+
+void StartOwnRelay(OwnRelay& relay, const fs::path& folder) {
+    for (int attempt = 0; attempt < 20 && !bench::StopRequested(); ++attempt) {
+        const uint32_t number = (::getpid() + attempt * 7919u) % 0xFFFFFDu + 2u;
+        const std::string host = "127." + std::to_string((number >> 16) & 0xFF) + "." +
+                                 std::to_string((number >> 8) & 0xFF) + "." + std::to_string(number & 0xFF);
+        const fs::path config = folder / "relay.json";
+        std::ofstream(config) << nlohmann::json{{"bindAddress", host}, {"relayPort", 1992}, {"httpPort", 0}};
+        relay.process.emplace(std::vector<std::string>{QUORELLA_RELAY, "--config", config.string()},
+                              Environment{});
+        if (relay.process->waitForLine("WebSocket on", 20'000)) {
+            const std::string& out = relay.process->output();
+            const size_t http = out.find("HTTP on " + host + ":");
+            if (http == std::string::npos) break;
+            relay.host = host;
+            relay.webHost = "http://" + host + ":" +
+                            std::to_string(std::atoi(out.c_str() + http + 9 + host.size())) + "/";
+            return;
+        }
+        relay.process.reset();  // the port was taken on that host: the next one
+    }
+    relay.process.reset();
+    if (!bench::StopRequested()) std::fprintf(stderr, "the relay did not start\n");
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -215,9 +266,15 @@ std::optional<std::pair<int, int>> CentreOf(const fs::path& dump, const std::str
 
 enum class Scene { Editor, Outline, InputBox };
 
-Figure RunWorkbench(const std::string& factor, Scene scene, int settleSeconds, int seconds) {
-    const fs::path folder = FreshFolder();
-    Environment environment = {{"QUORELLA_DATA_DIR", folder.string()}, {"QUORELLA_DPI_SCALE", factor}};
+Figure RunWorkbench(const OwnRelay& relay, const std::string& factor, Scene scene, int settleSeconds,
+                    int seconds) {
+    if (bench::StopRequested()) return {};
+    const FreshFolder data;
+    const fs::path& folder = data.path();
+    bench::WriteRelayHostSetting(folder, relay.host);
+    Environment environment = {{"QUORELLA_DATA_DIR", folder.string()},
+                               {"QUORELLA_DPI_SCALE", factor},
+                               {"QUORELLA_WEB_HOST", relay.webHost}};
     if (scene != Scene::InputBox) {
         environment.emplace_back("QUORELLA_DIALOG_LOG", (folder / "dialogs.jsonl").string());
         environment.emplace_back("QUORELLA_DIALOG_ANSWERS", "1");
@@ -249,15 +306,16 @@ Figure RunWorkbench(const std::string& factor, Scene scene, int settleSeconds, i
         if (scene != Scene::InputBox) workbench.idle(settleSeconds * 1000);
         figure = Measure(workbench.pid(), workbench, seconds);
     }
-    fs::remove_all(folder);
-    return figure;
+    return bench::StopRequested() ? Figure{} : figure;
 }
 
 Figure RunBareView(int width, int height, int settleSeconds, int seconds) {
+    if (bench::StopRequested()) return {};
     Child view({QUORELLA_BARE_STATIC_VIEW, std::to_string(width), std::to_string(height), "editable"}, {});
     if (!view.waitForLine("ready", 60'000)) return {};
     view.idle(settleSeconds * 1000);
-    return Measure(view.pid(), view, seconds);
+    const Figure figure = Measure(view.pid(), view, seconds);
+    return bench::StopRequested() ? Figure{} : figure;
 }
 
 void Print(const char* row, const Figure& figure) {
@@ -277,23 +335,36 @@ int main() {
                      "quorella_idle_bench");
         return 2;
     }
+    bench::CatchStopSignals();
     ::unsetenv("QT_QPA_PLATFORM");
     const int seconds = SecondsFromEnvironment("QUORELLA_IDLE_SECONDS", 30);
     const int settle = SecondsFromEnvironment("QUORELLA_IDLE_SETTLE_SECONDS", 5);
-    std::optional<Child> relay;
-    if (!Listening(1992)) {
-        relay.emplace(std::vector<std::string>{QUORELLA_RELAY}, Environment{});
-        if (!relay->waitForLine("WebSocket on", 20'000)) std::fprintf(stderr, "the relay did not start\n");
+    {
+        const FreshFolder relayFolder;
+        OwnRelay relay;
+        StartOwnRelay(relay, relayFolder.path());
+        if (!relay.process) {
+            bench::EndIfStopped();
+            return 1;
+        }
+        std::printf("CPU at rest over %d s, in %% of one core: the process, its browser helpers\n", seconds);
+        const auto row = [](const char* name, const Figure& figure) {
+            if (!bench::StopRequested()) Print(name, figure);
+        };
+        row("bare QWebEngineView 1320 x 720, static page", RunBareView(1320, 720, settle, seconds));
+        row("bare QWebEngineView 1980 x 1080, static page", RunBareView(1980, 1080, settle, seconds));
+        row("workbench, editor shown, factor 1", RunWorkbench(relay, "1", Scene::Editor, settle, seconds));
+        row("workbench, editor shown, factor 1.5",
+            RunWorkbench(relay, "1.5", Scene::Editor, settle, seconds));
+        row("workbench, outline shown, factor 1",
+            RunWorkbench(relay, "1", Scene::Outline, settle + 5, seconds));
+        row("workbench, outline shown, factor 1.5",
+            RunWorkbench(relay, "1.5", Scene::Outline, settle + 5, seconds));
+        row("workbench, input box open, factor 1",
+            RunWorkbench(relay, "1", Scene::InputBox, settle + 10, seconds));
+        row("workbench, input box open, factor 1.5",
+            RunWorkbench(relay, "1.5", Scene::InputBox, settle + 10, seconds));
     }
-    std::printf("CPU at rest over %d s, in %% of one core: the process, its browser helpers\n", seconds);
-    Print("bare QWebEngineView 1320 x 720, static page", RunBareView(1320, 720, settle, seconds));
-    Print("bare QWebEngineView 1980 x 1080, static page", RunBareView(1980, 1080, settle, seconds));
-    Print("workbench, editor shown, factor 1", RunWorkbench("1", Scene::Editor, settle, seconds));
-    Print("workbench, editor shown, factor 1.5", RunWorkbench("1.5", Scene::Editor, settle, seconds));
-    Print("workbench, outline shown, factor 1", RunWorkbench("1", Scene::Outline, settle + 5, seconds));
-    Print("workbench, outline shown, factor 1.5", RunWorkbench("1.5", Scene::Outline, settle + 5, seconds));
-    Print("workbench, input box open, factor 1", RunWorkbench("1", Scene::InputBox, settle + 10, seconds));
-    Print("workbench, input box open, factor 1.5",
-          RunWorkbench("1.5", Scene::InputBox, settle + 10, seconds));
+    bench::EndIfStopped();
     return 0;
 }

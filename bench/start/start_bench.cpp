@@ -3,7 +3,10 @@
 // and to its editor page being ready, a bare Qt window to its first idle, a bare QWebEngineView to
 // a blank local page loaded. Times are the programs' own "ms since the process started".
 // Repetitions are interleaved so that a busy machine weighs on all of them alike; a table of
-// medians and ratios follows the results.
+// medians and ratios follows the results. The workbench's relay and web host are loopback addresses
+// the bench holds, where a connect is refused at once (as with no relay running), never a relay
+// someone else runs on the default ports. Stopped (Ctrl+C, SIGTERM), the bench ends the programs it
+// started before it ends.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -24,6 +27,8 @@
 #include <vector>
 
 #include "bench/bench_environment.h"
+#include "bench/stop_signals.h"
+#include "tests/support/own_addresses.h"
 
 namespace {
 
@@ -41,8 +46,10 @@ public:
     Child(const std::string& program, const std::vector<std::pair<std::string, std::string>>& environment) {
         int fds[2];
         if (::pipe(fds) != 0) return;
+        const pid_t bench = ::getpid();
         pid_ = ::fork();
         if (pid_ == 0) {
+            bench::EndWithBenchmark(bench);
             ::dup2(fds[1], 1);
             ::dup2(fds[1], 2);
             ::close(fds[0]);
@@ -63,10 +70,11 @@ public:
         if (out_ >= 0) ::close(out_);
     }
 
-    // The first output line that starts with `prefix`, within `timeoutMs`.
+    // The first output line that starts with `prefix`, within `timeoutMs`; none once the bench is
+    // asked to stop.
     std::optional<std::string> lineStartingWith(const std::string& prefix, int timeoutMs) {
         const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (true) {
+        while (!bench::StopRequested()) {
             for (size_t eol; (eol = buffer_.find('\n')) != std::string::npos;) {
                 std::string line = buffer_.substr(0, eol);
                 buffer_.erase(0, eol + 1);
@@ -74,15 +82,16 @@ public:
             }
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-            if (left <= 0 || !readSome(static_cast<int>(left))) return std::nullopt;
+            if (left <= 0 || !readSome(static_cast<int>(std::min<long long>(left, 100)))) return std::nullopt;
         }
+        return std::nullopt;
     }
     // Polls `ready` every 5 ms while draining the output, within `timeoutMs`.
     template <typename Ready>
     bool waitUntil(Ready ready, int timeoutMs) {
         const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!ready()) {
-            if (Clock::now() > end) return false;
+            if (Clock::now() > end || bench::StopRequested()) return false;
             readSome(5);
         }
         return true;
@@ -90,7 +99,7 @@ public:
     // The exit status, -1 for a signal or a time-out.
     int exitStatus(int timeoutMs) {
         const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (Clock::now() < end) {
+        while (Clock::now() < end && !bench::StopRequested()) {
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 reaped_ = true;
@@ -133,6 +142,10 @@ void Record(benchmark::State& state, const std::string& name, double ms) {
 
 void RunYardstick(benchmark::State& state, const char* program, const char* word, const char* name) {
     for (auto _ : state) {
+        if (bench::StopRequested()) {
+            state.SkipWithError("stopped");
+            return;
+        }
         Child child(program, {});
         const auto line = child.lineStartingWith(word, 60000);
         const int status = child.exitStatus(60000);
@@ -164,16 +177,25 @@ std::string ReadFile(const fs::path& path) {
 // capture and a PNG, is not counted but delays what follows); without, its editor's readiness from
 // its log line.
 void RunWorkbench(benchmark::State& state, bool dump) {
+    static const test_support::OwnLoopbackPort relay(1992, test_support::OwnLoopbackPort::Mode::Refuse,
+                                                     test_support::OwnLoopbackPort::AnyHost);
+    static const test_support::OwnLoopbackPort webHost;
     for (auto _ : state) {
+        if (bench::StopRequested()) {
+            state.SkipWithError("stopped");
+            return;
+        }
         char pattern[] = "/tmp/quorella_start_XXXXXX";
         if (!::mkdtemp(pattern)) {
             state.SkipWithError("no temporary folder");
             return;
         }
         const fs::path folder = pattern;
+        bench::WriteRelayHostSetting(folder, relay.host());
         std::vector<std::pair<std::string, std::string>> environment = {
             {"QUORELLA_DATA_DIR", folder.string()},
-            {"QUORELLA_DIALOG_LOG", (folder / "dialogs.jsonl").string()}};
+            {"QUORELLA_DIALOG_LOG", (folder / "dialogs.jsonl").string()},
+            {"QUORELLA_WEB_HOST", webHost.url()}};
         if (dump) environment.emplace_back("QUORELLA_UI_DUMP", (folder / "dump").string());
         double ms = -1;
         int status = -1;
@@ -256,6 +278,7 @@ void PrintMedians() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::CatchStopSignals();
     // Interleaved rounds unless the caller chose otherwise.
     std::vector<char*> args(argv, argv + argc);
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
@@ -265,6 +288,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bench::EndIfStopped();
     PrintMedians();
     return 0;
 }

@@ -1,14 +1,10 @@
 // The built workbench as a process: data folder, seams and exit status.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,17 +18,44 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "support/loopback_http_server.h"
+#include "support/own_addresses.h"
 #include "support/time_factor.h"
 
 namespace {
 
+using test_support::OwnLoopbackPort;
+
+// The settings file's bytes for `lines`.
+std::string SettingsBytes(const WideText& lines) {
+    return "\xFF\xFE" + ToUtf16LeBytes(lines);
+}
+
 class Workbench : public TempFolderTest {
 protected:
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        ASSERT_TRUE(refusingRelay_.held());
+        ASSERT_TRUE(refusingWebHost_.held());
+    }
+
+    // A relay host of this test's own where a connect is refused at once, for the settings.
+    [[nodiscard]] WideText ownRelayHost() const { return FromUtf8(refusingRelay_.host()); }
+
     // Starts quorella with the data folder and the given extra variables; returns its pid.
     // With `errorLog`, the process's stderr goes to that file of the data folder.
+    // The workbench never meets a relay or web host someone else started (a user's relay on
+    // 127.0.0.1:1992 and 1993): its web host is an address this test holds, and so is its relay
+    // host unless the test wrote settings of its own (and its web host, unless it gave one).
     pid_t start(std::vector<std::pair<std::string, std::string>> environment,
                 const std::string& errorLog = {}) {
+        if (!exists("软件配置.ini"))
+            put("软件配置.ini", SettingsBytes(u"[主界面]\r\n服务器地址=" + ownRelayHost() + u"\r\n"));
         environment.emplace_back("QUORELLA_DATA_DIR", at("").string());
+        const bool ownWebHost = std::any_of(environment.begin(), environment.end(), [](const auto& variable) {
+            return variable.first == "QUORELLA_WEB_HOST";
+        });
+        if (!ownWebHost) environment.emplace_back("QUORELLA_WEB_HOST", refusingWebHost_.url());
         // The offscreen desktop the tests were given, else Qt's own.
         const char* platform = std::getenv("QT_QPA_PLATFORM");
         const bool offscreen = platform && std::string_view(platform).starts_with("offscreen");
@@ -61,20 +84,39 @@ protected:
         ::waitpid(pid, nullptr, 0);
         return -1;
     }
-    // Waits until the process catches each of the signals (its SigCgt mask shows them).
-    static bool waitUntilCatching(pid_t pid, std::initializer_list<int> signals, int seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    // Waits until the process catches SIGUSR1, SIGTERM, SIGHUP and SIGINT (its SigCgt mask shows
+    // them). Meanwhile the framework must not be set up yet: once the program runs (before, the
+    // forked copy of this test holds its plug-ins), no sample may find a platform plug-in mapped
+    // (read first) while the signals are not caught (read after it).
+    static bool waitUntilCatching(pid_t pid, int seconds) {
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(test_support::ScaledMs(seconds * 1000));
+        const std::filesystem::path program = std::filesystem::canonical(QUORELLA_EXE);
         while (std::chrono::steady_clock::now() < until) {
-            std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-            std::string line;
-            while (std::getline(status, line)) {
-                if (line.rfind("SigCgt:", 0) != 0) continue;
-                const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
-                bool all = true;
-                for (const int s : signals) all = all && ((caught >> (s - 1)) & 1u) != 0;
-                if (all) return true;
+            std::error_code unreadable;
+            if (std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", unreadable) !=
+                program) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
             }
+            const bool framework = mapsHold(pid, "/platforms/libq");
+            if (catchesAll(pid)) return true;
+            EXPECT_FALSE(framework) << "the platform plug-in was loaded before the signals were caught";
+            if (framework) return false;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return false;
+    }
+    static bool catchesAll(pid_t pid) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigCgt:", 0) != 0) continue;
+            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+            bool all = true;
+            for (const int s : {SIGUSR1, SIGTERM, SIGHUP, SIGINT})
+                all = all && ((caught >> (s - 1)) & 1u) != 0;
+            return all;
         }
         return false;
     }
@@ -96,69 +138,10 @@ protected:
         }
         return false;
     }
-};
-
-// Takes TCP connections on the relay port of a loopback address of its own and never answers the
-// WebSocket handshake, so a client's first connect waits.
-class SilentRelayPort {
-public:
-    SilentRelayPort() {
-        // The whole of 127/8 is loopback: a free address of our own, whoever holds 127.0.0.1:1992.
-        for (int attempt = 0; attempt < 50 && fd_ < 0; ++attempt) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(1992);
-            const uint32_t host = (127u << 24) | ((::getpid() + attempt * 7919u) % 0xFFFFFDu + 2u);
-            address.sin_addr.s_addr = htonl(host);
-            if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                ::listen(fd, 8) == 0) {
-                fd_ = fd;
-                char text[INET_ADDRSTRLEN] = {};
-                ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-                host_ = text;
-            } else {
-                ::close(fd);
-            }
-        }
-        if (fd_ >= 0) thread_ = std::thread([this] { acceptLoop(); });
-    }
-    ~SilentRelayPort() {
-        stopping_ = true;
-        if (thread_.joinable()) thread_.join();
-        for (int fd : accepted_) ::close(fd);
-        if (fd_ >= 0) ::close(fd_);
-    }
-    SilentRelayPort(const SilentRelayPort&) = delete;
-    SilentRelayPort& operator=(const SilentRelayPort&) = delete;
-
-    [[nodiscard]] const std::string& host() const { return host_; }
-    [[nodiscard]] bool waitForConnection(int seconds) const {
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::milliseconds(test_support::ScaledMs(seconds * 1000));
-        while (connections_.load() == 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return connections_.load() > 0;
-    }
 
 private:
-    void acceptLoop() {
-        while (!stopping_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection < 0) continue;
-            accepted_.push_back(connection);
-            ++connections_;
-        }
-    }
-
-    int fd_ = -1;
-    std::string host_;
-    std::thread thread_;
-    std::vector<int> accepted_;  // held open, unanswered
-    std::atomic<int> connections_{0};
-    std::atomic<bool> stopping_{false};
+    const OwnLoopbackPort refusingRelay_{1992, OwnLoopbackPort::Mode::Refuse, OwnLoopbackPort::AnyHost};
+    const OwnLoopbackPort refusingWebHost_;
 };
 
 // A missing runtime library: one box logged instead of shown, exit status 255.
@@ -268,18 +251,18 @@ TEST_F(Workbench, SecondStartWithinASecondEndsQuietly) {
 // Values written by one run come back in the next run's window; a run without a change leaves
 // the settings file byte for byte, with its modification time.
 TEST_F(Workbench, SettingsComeBackAndAnUnchangedRunWritesNothing) {
-    const std::u16string rs(1, u'\x1E');
+    const WideText rs(1, u'\x1E');
     put("软件配置.ini",
-        "\xFF\xFE" +
-            ToUtf16LeBytes(u"[免责声明]\r\n已显示=真\r\n"
-                           u"[创作主题]\r\n组合框AI=23\r\n组合框主标题.内容=春天的标题\r\n"
-                           u"[开始创作]\r\n组合框创作要求.内容=第一行" +
-                           rs +
-                           u"第二行\r\n"
-                           u"[AI定义]\r\nKorvane选中框目标受众=真\r\n"
-                           u"Korvane组合框角色身份自定义=自己输入的角色\r\n"
-                           u"组合框角色身份.内容=自己输入的角色\r\n"
-                           u"[主界面]\r\n组合框选择语言.内容=日语\r\n隐藏左侧=0\r\n扩大编辑区=1\r\n"));
+        SettingsBytes(WideText(u"[免责声明]\r\n已显示=真\r\n"
+                               u"[创作主题]\r\n组合框AI=23\r\n组合框主标题.内容=春天的标题\r\n"
+                               u"[开始创作]\r\n组合框创作要求.内容=第一行") +
+                      rs +
+                      u"第二行\r\n"
+                      u"[AI定义]\r\nKorvane选中框目标受众=真\r\n"
+                      u"Korvane组合框角色身份自定义=自己输入的角色\r\n"
+                      u"组合框角色身份.内容=自己输入的角色\r\n"
+                      u"[主界面]\r\n服务器地址=" +
+                      ownRelayHost() + u"\r\n组合框选择语言.内容=日语\r\n隐藏左侧=0\r\n扩大编辑区=1\r\n"));
     // The first run takes the values in and writes every key of the list back.
     const pid_t first = start({{"QUORELLA_UI_DUMP", at("first").string()}});
     ASSERT_TRUE(waitForFile("first.json", 60));
@@ -321,48 +304,68 @@ TEST_F(Workbench, SettingsComeBackAndAnUnchangedRunWritesNothing) {
 
 // Signals while the start sequence waits for the first connect: SIGUSR1 (the dump seam) leaves the
 // program running; SIGTERM closes the window like its close box, so the settings are saved whole
-// and the exit status is 0.
+// and the exit status is 0. The stopped connection looks no address up afterwards: the end never
+// waits on the network, and the saved settings stay as the close wrote them.
 TEST_F(Workbench, SignalsWhileTheFirstConnectWaits) {
-    const SilentRelayPort relay;
-    ASSERT_FALSE(relay.host().empty());
-    put("软件配置.ini", "\xFF\xFE" + ToUtf16LeBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" +
-                                                    FromUtf8(relay.host()) +
-                                                    u"\r\n[创作主题]\r\n组合框主标题.内容=春天的标题\r\n"));
-    const pid_t pid = start(
-        {{"QUORELLA_UI_DUMP", at("dump").string()}, {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()}});
+    // Takes the connection and never answers the WebSocket handshake, so the first connect waits.
+    const OwnLoopbackPort relay(1992, OwnLoopbackPort::Mode::Hold, OwnLoopbackPort::AnyHost);
+    ASSERT_TRUE(relay.held());
+    // Records the look-ups of the relay's address in its info file (and the banner's news).
+    const testsupport::LoopbackHttpServer webHost(
+        [](const testsupport::ReceivedRequest&, int) { return testsupport::ServerReply::text("", 404); });
+    const auto lookUps = [&webHost] {
+        const auto requests = webHost.requests();
+        return std::count_if(requests.begin(), requests.end(),
+                             [](const testsupport::ReceivedRequest& r) { return r.target == "/qxr.txt"; });
+    };
+    const WideText host = FromUtf8(relay.host());
+    put("软件配置.ini", SettingsBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" + host +
+                                      u"\r\n[创作主题]\r\n组合框主标题.内容=春天的标题\r\n"));
+    const pid_t pid = start({{"QUORELLA_UI_DUMP", at("dump").string()},
+                             {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()},
+                             {"QUORELLA_WEB_HOST", webHost.url("/")}});
     ASSERT_TRUE(relay.waitForConnection(60));
     ::kill(pid, SIGUSR1);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "ended by signal " << WTERMSIG(status);
+    // Before the close none is due: the first connect waits up to 10 s, and only a failed one looks up.
+    const auto lookUpsBeforeTheClose = lookUps();
     ::kill(pid, SIGTERM);
     EXPECT_EQ(waitFor(pid, 60), 0);
+    // A request the ended program made is on its way to the server at most.
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::ScaledMs(1000));
+    while (lookUps() == lookUpsBeforeTheClose && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(lookUps(), lookUpsBeforeTheClose) << "the relay's address was looked up after the close";
 
     const std::string written = read("软件配置.ini");
     ASSERT_GT(written.size(), 2u);
     EXPECT_EQ(written.substr(0, 2), "\xFF\xFE");
     const WideText text = FromUtf16LeBytes(std::string_view(written).substr(2));
     // Read back and written with every key of the window's list.
-    for (const WideText& line :
-         {u"服务器地址=" + FromUtf8(relay.host()), WideText(u"组合框主标题.内容=春天的标题"),
-          WideText(u"Korvane选中框生成文章时使用大纲="), WideText(u"组合框字数=")})
+    for (const WideText& line : {u"服务器地址=" + host, WideText(u"组合框主标题.内容=春天的标题"),
+                                 WideText(u"Korvane选中框生成文章时使用大纲="), WideText(u"组合框字数=")})
         EXPECT_TRUE(text.contains(line)) << ToUtf8(line);
     EXPECT_TRUE(text.endsWith(u"\r\n"));
 }
 
 // Every early moment of a start, each signal: SIGUSR1 leaves the program running (it is ignored
 // before the main window exists); SIGTERM, SIGHUP (a closed terminal) and SIGINT end it with status 0,
-// the settings whole (untouched, or saved by the close).
+// the settings whole (untouched, or saved by the close). The moments count from the program's first
+// own code, which catches all four before any framework is set up: before it, while the loader
+// places the libraries (from a few hundred ms to seconds on a busy machine), a signal still has its
+// default action.
 TEST_F(Workbench, SignalsInTheFirstSecond) {
-    const SilentRelayPort relay;
-    ASSERT_FALSE(relay.host().empty());
+    const OwnLoopbackPort relay(1992, OwnLoopbackPort::Mode::Hold, OwnLoopbackPort::AnyHost);
+    ASSERT_TRUE(relay.held());
     const std::string settings =
-        "\xFF\xFE" +
-        ToUtf16LeBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" + FromUtf8(relay.host()) +
-                       u"\r\n[创作主题]\r\n组合框主标题.内容=春天的标题\r\n");
+        SettingsBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" + FromUtf8(relay.host()) +
+                      u"\r\n[创作主题]\r\n组合框主标题.内容=春天的标题\r\n");
     struct Row {
         int signal;
-        int afterMs;  // after the fork; 0: the moment the program catches its signals
+        int afterMs;  // after the program catches its signals
     };
     std::vector<Row> rows;
     for (const int signal : {SIGUSR1, SIGTERM, SIGHUP, SIGINT})
@@ -370,21 +373,16 @@ TEST_F(Workbench, SignalsInTheFirstSecond) {
     for (const Row& row : rows) {
         std::filesystem::remove(at("上次打开时间.time"));
         put("软件配置.ini", settings);
+        const int connectionsBefore = relay.connections();
         const pid_t pid = start({{"QUORELLA_UI_DUMP", at("dump").string()},
                                  {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()}});
-        if (row.afterMs == 0) {
-            // Before the loader has placed the libraries no code of the program runs; its first code
-            // catches all four, before any framework is set up.
-            EXPECT_TRUE(waitUntilCatching(pid, {SIGUSR1, SIGTERM, SIGHUP, SIGINT}, 60)) << row.signal;
-            // Caught before the framework's set-up: no platform plug-in is loaded yet.
-            EXPECT_FALSE(mapsHold(pid, "/platforms/libq")) << row.signal;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(row.afterMs));
-        }
+        EXPECT_TRUE(waitUntilCatching(pid, 60)) << row.signal << " at " << row.afterMs;
+        // A moment after that one: a span let pass on purpose, not a deadline.
+        std::this_thread::sleep_for(std::chrono::milliseconds(row.afterMs));
         ::kill(pid, row.signal);
         if (row.signal == SIGUSR1) {
             // Still starting: it reaches the first connect, and ends on SIGTERM as usual.
-            EXPECT_TRUE(relay.waitForConnection(60)) << row.afterMs;
+            EXPECT_TRUE(relay.waitForConnection(60, connectionsBefore)) << row.afterMs;
             int status = 0;
             EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0)
                 << "SIGUSR1 at " << row.afterMs << " ms ended it by signal " << WTERMSIG(status);

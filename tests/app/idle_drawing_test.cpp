@@ -10,7 +10,9 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -28,16 +30,26 @@ namespace {
 
 using test_support::widgetOf;
 
-// Counts the paint events each widget gets while it lives.
+// Counts the paint events each widget gets while it lives, and notes when the last one came that
+// `watched` (every widget without it) cares about.
 class PaintCounter : public QObject {
 public:
-    PaintCounter() { qApp->installEventFilter(this); }
+    explicit PaintCounter(std::function<bool(QWidget*)> watched = nullptr) : watched_(std::move(watched)) {
+        qApp->installEventFilter(this);
+    }
     ~PaintCounter() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::Paint && object->isWidgetType()) ++paints[static_cast<QWidget*>(object)];
+        if (event->type() != QEvent::Paint || !object->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(object);
+        ++paints[widget];
+        if (!watched_ || watched_(widget)) lastWatchedPaint = std::chrono::steady_clock::now();
         return false;
     }
     std::map<QWidget*, int> paints;
+    std::chrono::steady_clock::time_point lastWatchedPaint = std::chrono::steady_clock::now();
+
+private:
+    std::function<bool(QWidget*)> watched_;
 };
 
 class IdleDrawing : public TempFolderTest {
@@ -81,6 +93,17 @@ protected:
     // The widget's rectangle in the form's coordinates.
     QRect inForm(QWidget* widget) const { return QRect(widget->mapTo(form, QPoint(0, 0)), widget->size()); }
 
+    // Pumps until no widget that `watched` cares about (every widget without it) has drawn for
+    // `quietMs`: what is left to draw, such as the browser view's first frames after the page is
+    // ready, has reached the screen. The span scales with the time factor, as a busy machine spreads
+    // those frames further apart. False when the window never comes to rest.
+    static bool pumpUntilQuiet(int quietMs, std::function<bool(QWidget*)> watched = nullptr) {
+        const PaintCounter counter(std::move(watched));
+        const auto quiet = std::chrono::milliseconds(test_support::ScaledMs(quietMs));
+        return PumpUntil([&] { return std::chrono::steady_clock::now() - counter.lastWatchedPaint >= quiet; },
+                         60'000);
+    }
+
     std::unique_ptr<rg_ZhuChuangKouLei> window;
     QWidget* form = nullptr;
 };
@@ -95,9 +118,10 @@ TEST_F(IdleDrawing, AtRestOnlyTheMarqueeDraws) {
     ASSERT_NE(form->windowHandle(), nullptr);
     EXPECT_EQ(form->windowHandle()->surfaceType(), QSurface::RasterSurface);
 
-    PumpFor(500);  // what the start left to draw
     QWidget* banner = widgetOf(window->BrandBanner.window());
     const QRect bannerRect = inForm(banner);
+    // What the start left to draw; the marquee goes on meanwhile.
+    ASSERT_TRUE(pumpUntilQuiet(1000, [&](QWidget* widget) { return !bannerRect.contains(inForm(widget)); }));
     const plat::Window logo = window->BrandBanner.LogoButton.window();
     {
         PaintCounter counter;
@@ -117,7 +141,7 @@ TEST_F(IdleDrawing, AtRestOnlyTheMarqueeDraws) {
     QTest::mouseClick(widgetOf(window->BrandBanner.LogoButton.surface().window()), Qt::RightButton, {},
                       QPoint(5, 5));
     ASSERT_EQ(window->BrandBanner.MarqueeTimer()->interval(), 0);
-    PumpFor(200);
+    ASSERT_TRUE(pumpUntilQuiet(500));  // the marquee's last step
     {
         PaintCounter counter;
         PumpFor(2000);

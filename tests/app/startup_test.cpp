@@ -10,6 +10,7 @@
 #include "app_test_support.h"
 #include "platform/fake/fake_outside_world.h"
 #include "platform/forms.h"
+#include "support/own_relay_addresses.h"
 #include "support/platform_test_application.h"
 #include "util/globals.h"
 #include "widgets/control_states.h"

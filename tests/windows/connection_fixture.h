@@ -82,6 +82,9 @@ protected:
     // `homePage`, when given, is known before the first connect: a push can arrive during it.
     void StartHolder(int port, const std::string& infoFileAddress,
                      std::function<WideText()> homePage = nullptr) {
+        // Port 0 is the built-in one, where a relay the test did not start may listen: a relay of
+        // the test's own that never said its port is a failure, not a fallback.
+        ASSERT_GT(port, 0) << "the test's relay did not start";
         SetRelayTestOverride(port, FromUtf8(infoFileAddress));
         holder = std::make_unique<RelayHolder>();
         holder->Connection.Settings = &settings;

@@ -9,19 +9,11 @@
 #include "support/fake_relay.h"
 #include "support/loopback_http_server.h"
 #include "support/memory_watch.h"
+#include "support/own_relay_addresses.h"
 #include "support/platform_test_application.h"
 #include "tests/windows/connection_fixture.h"
 
 namespace {
-
-// A loopback port with nothing listening on it.
-int ClosedPort() {
-    test_support::TestFolder folder;
-    test_support::RelayChild relay(folder, test_support::RelayConfigJson(), "closed");
-    const int port = relay.relayPort();
-    relay.stop();
-    return port;
-}
 
 WideText OfflineAnswer(const WideText& prompt) {
     TextRequestFields fields;
@@ -121,7 +113,9 @@ TEST_F(ConnectionTest, ConcurrentRequestsEachGetTheirOwnAnswer) {
 // Not connected: nothing is sent and the answer stays as the caller passed it; without a relay the
 // start ends on the manual-connect failure text.
 TEST_F(ConnectionTest, NotConnected) {
-    const int port = ClosedPort();
+    // Held by the test and refused at once: no relay, nor another test's, listens there.
+    const test_support::OwnLoopbackPort closed;
+    const int port = closed.port();
     {
         RelayConnection unstarted;
         WideText answer = u"untouched";
@@ -333,7 +327,9 @@ TEST_F(ConnectionTest, InfoFileMovesTheClientToAnotherHost) {
 
 // Three missed look-ups, then no more fetches within the hour.
 TEST_F(ConnectionTest, MissedLookupsStopAfterThree) {
-    const int port = ClosedPort();
+    // Held by the test and refused at once: no relay, nor another test's, listens there.
+    const test_support::OwnLoopbackPort closed;
+    const int port = closed.port();
     testsupport::LoopbackHttpServer infoHost([](const testsupport::ReceivedRequest&, int) {
         return testsupport::ServerReply::text("no marker here");
     });
@@ -467,6 +463,7 @@ TEST_F(ConnectionTest, RelayVanishesOrOverflowsMidRequest) {
     {
         test_support::RelayChild relay(
             data, test_support::ScriptConfigJson(R"([{"match": "等", "action": "none"}])"));
+        ASSERT_TRUE(relay.running());
         StartHolder(relay.relayPort(), relay.infoFileAddress());
         ASSERT_TRUE(connection().IsConnected());
         // The relay goes once the request has reached it and waits for its answer.
@@ -479,16 +476,23 @@ TEST_F(ConnectionTest, RelayVanishesOrOverflowsMidRequest) {
         const auto started = std::chrono::steady_clock::now();
         EXPECT_FALSE(RequestText(u"等", answer, message));
         killer.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        // Far below the 420 s the request would wait for an answer.
+        EXPECT_LT(std::chrono::steady_clock::now() - started,
+                  std::chrono::milliseconds(test_support::ScaledMs(10'000)));
         EXPECT_EQ(message, u"调用生文接口失败！服务器没有回复，请稍后重试。");
         holder.reset();
     }
     RelayServerAddress.clear();
-    // 32 Mi code units: a reply frame 8 bytes over the 64 MiB a message may hold.
-    const std::string huge(32u * 1024 * 1024, 'a');
-    test_support::RelayChild relay(
-        data, test_support::ScriptConfigJson(R"([{"match": "大", "answer": ")" + huge + R"("}])"), "huge");
-    StartHolder(relay.relayPort(), relay.infoFileAddress());
+    // A reply frame 8 bytes over the 64 MiB a message may hold: 32 Mi code units. A relay of the
+    // test's own sends it at once; the relay service would first read that answer from its
+    // configuration, seconds of work that a busy machine stretches beyond any start-up deadline.
+    FakeRelay relay([](const ByteBuffer& frame, const FakeRelay::Send& send) {
+        const auto header = DecodeRequestHeader(frame.data(), frame.size());
+        if (header && header->command == RelayTextCommand)
+            send(EncodeAnswerReply(header->requestId, WideText(32u * 1024 * 1024, u'a'), {}));
+    });
+    const test_support::OwnLoopbackPort noWebHost;
+    StartHolder(relay.port(), noWebHost.url() + "qxr.txt");
     ASSERT_TRUE(connection().IsConnected());
     WideText answer;
     WideText message;
@@ -496,6 +500,7 @@ TEST_F(ConnectionTest, RelayVanishesOrOverflowsMidRequest) {
     EXPECT_EQ(message, u"调用生文接口失败！服务器没有回复，请稍后重试。");
     ASSERT_TRUE(PumpUntil([&] { return logHas(u"第1次重试连接成功"); }));
     EXPECT_TRUE(connection().IsConnected());
+    EXPECT_EQ(relay.connections(), 2);
 }
 
 // A month's log stops at its cap: one line says so, later lines (and later starts in the month)
@@ -533,7 +538,9 @@ TEST_F(ConnectionTest, LogStopsAtItsMonthlyCap) {
 
 // The hundredth attempt that fails ends the chain; a retry notice with another wParam is ignored.
 TEST_F(ConnectionTest, LastRetryEndsTheChain) {
-    const int port = ClosedPort();
+    // Held by the test and refused at once: no relay, nor another test's, listens there.
+    const test_support::OwnLoopbackPort closed;
+    const int port = closed.port();
     StartHolder(port, "http://127.0.0.1:" + std::to_string(port) + "/qxr.txt");
     ASSERT_FALSE(connection().IsConnected());
     const auto before = logLines();
