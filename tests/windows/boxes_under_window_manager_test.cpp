@@ -6,8 +6,11 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/program_texts.h"
 #include "pictures/picture_display_window.h"
@@ -71,15 +75,66 @@ void Keys(const std::string& keys) {
     RunCommand("xdotool key " + keys);
 }
 
-// Shown, framed (unless frameless), active, and settled inside the work area: the window manager
-// places a box it framed, and the program moves it once more if its real frame needs it.
-void ExpectFittedAndActive(QWidget* box, bool framed) {
+// What the X server shows in the box's area: its content (text, lines, a grid of colours), not the
+// black of a window nobody painted nor one flat colour. Counted on every second pixel.
+struct ScreenLook {
+    int greyLevels = 0;
+    double blackBlocks = 0;  // share of 8 x 8 blocks wholly black, which no box's content fills
+};
+
+ScreenLook LookOnScreen(QWidget* box) {
+    const QRect area = box->geometry();
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    std::vector<bool> seen(256, false);
+    ScreenLook look;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2) {
+            const int grey = qGray(shot.pixel(x, y));
+            look.greyLevels += !seen[grey];
+            seen[grey] = true;
+        }
+    int blocks = 0;
+    int black = 0;
+    for (int top = 0; top + 8 <= shot.height(); top += 8)
+        for (int left = 0; left + 8 <= shot.width(); left += 8) {
+            bool all = true;
+            for (int y = top; y < top + 8 && all; ++y)
+                for (int x = left; x < left + 8 && all; ++x) all = (shot.pixel(x, y) & 0xFFFFFF) == 0;
+            ++blocks;
+            black += all;
+        }
+    look.blackBlocks = blocks ? double(black) / blocks : 1;
+    return look;
+}
+
+// `textured`: the box shows text or a grid; a window with an empty picture or a bar at zero is plain
+// by design and only must not stay black.
+void ExpectDrawnOnScreen(QWidget* box, bool textured) {
+    ScreenLook look;
+    const bool drawn = PumpUntil(
+        [&] {
+            look = LookOnScreen(box);
+            return (!textured || look.greyLevels > 12) && look.blackBlocks < 0.02;
+        },
+        5000);
+    EXPECT_TRUE(drawn) << box->windowTitle().toStdString() << ": " << look.greyLevels << " grey levels, "
+                       << look.blackBlocks * 100 << " % black blocks";
+}
+
+// Shown, framed (unless frameless), active, settled inside the work area and drawn on the screen: the
+// window manager places a box it framed, and the program moves it once more if its real frame needs
+// it.
+void ExpectFittedAndActive(QWidget* box, bool framed, bool textured = true) {
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(box, static_cast<int>(test_support::ScaledMs(5000))));
     if (framed) ASSERT_TRUE(PumpUntil([&] { return !box->windowHandle()->frameMargins().isNull(); }, 5000));
     const plat::Rect area = plat::WorkArea();
     PumpUntil([&] { return Within(FrameOf(box), area); }, 2000);
     EXPECT_TRUE(Within(FrameOf(box), area)) << Describe(FrameOf(box)) << " in " << Describe(area);
+    ExpectDrawnOnScreen(box, textured);
 }
 
 // The control's centre lies in the work area and the platform's hit test there finds it.
@@ -161,23 +216,26 @@ TEST_F(BoxesUnderWindowManager, DisclaimerFitsAndKeysCloseIt) {
     rg_KorvaneShuRuKuangLei& box = SharedInputBox();
     for (const char* way : {"key Escape", "key Return", "key Tab Return", "key alt+F4", "click"}) {
         SCOPED_TRACE(way);
-        const int32_t result = WhileOpen(
-            [&] { return box.ShowModal(DisclaimerText, {}, DisclaimerCaption); },
-            [&] {
-                ExpectFittedAndActive(Native(box.form()), true);
-                const plat::Window& close = box.controls().cancelButton.surface().window();
-                EXPECT_EQ(box.controls().cancelButton.GetText(), u"关闭");
-                ExpectReachable(box.form(), close, u"关闭");
-                if (std::string(way) == "click") {
-                    const plat::Rect r = close.windowRect();
-                    RunCommand("xdotool mousemove --sync " + std::to_string((r.left + r.right) / 2) + " " +
-                               std::to_string((r.top + r.bottom) / 2) + " click 1");
-                } else {
-                    RunCommand("xdotool " + std::string(way));
-                }
-                EXPECT_TRUE(PumpUntil([&] { return !box.WindowExists(); }, 5000));
-            },
-            [&] { return box.form(); });
+        const int32_t result =
+            WhileOpen([&] { return box.ShowModal(DisclaimerText, {}, DisclaimerCaption); },
+                      [&] {
+                          ExpectFittedAndActive(Native(box.form()), true);
+                          const plat::Window& close = box.controls().cancelButton.surface().window();
+                          EXPECT_EQ(box.controls().cancelButton.GetText(), u"关闭");
+                          ExpectReachable(box.form(), close, u"关闭");
+                          if (std::string(way) == "click") {
+                              const plat::Rect r = close.windowRect();
+                              // From elsewhere: a --sync move to where the pointer already is waits for a
+                              // motion that never comes.
+                              RunCommand("xdotool mousemove 0 0 mousemove --sync " +
+                                         std::to_string((r.left + r.right) / 2) + " " +
+                                         std::to_string((r.top + r.bottom) / 2) + " click 1");
+                          } else {
+                              RunCommand("xdotool " + std::string(way));
+                          }
+                          EXPECT_TRUE(PumpUntil([&] { return !box.WindowExists(); }, 5000));
+                      },
+                      [&] { return box.form(); });
         EXPECT_EQ(result, 0);
     }
 }
@@ -248,9 +306,10 @@ TEST_F(BoxesUnderWindowManager, InputBoxFitsAndKeysGoTheCloseBoxWay) {
 // it.
 TEST_F(BoxesUnderWindowManager, OtherBoxesFitTheWorkAreaAndEscClosesThem) {
     // Checks the box while it is open, then presses Esc and waits until `gone`.
-    const auto checkAndEscape = [](QWidget* box, bool framed, const std::function<bool()>& gone,
+    const auto checkAndEscape = [](QWidget* box, bool framed, bool textured,
+                                   const std::function<bool()>& gone,
                                    const std::function<void()>& alsoCheck = {}) {
-        ExpectFittedAndActive(box, framed);
+        ExpectFittedAndActive(box, framed, textured);
         if (alsoCheck) alsoCheck();
         Keys("Escape");
         EXPECT_TRUE(PumpUntil(gone, 5000));
@@ -268,7 +327,7 @@ TEST_F(BoxesUnderWindowManager, OtherBoxesFitTheWorkAreaAndEscClosesThem) {
              anchor.show(true);
              rg_KorvaneYanSeXuanZeChuangKouLei chooser;
              chooser.ShowNextTo(anchor, 0x336699);
-             checkAndEscape(Native(chooser.form()), false, [&] { return !chooser.form().exists(); });
+             checkAndEscape(Native(chooser.form()), false, true, [&] { return !chooser.form().exists(); });
              EXPECT_EQ(chooser.chosenColour, -1);
              chooser.Destroy();
              anchor.destroy();
@@ -278,7 +337,7 @@ TEST_F(BoxesUnderWindowManager, OtherBoxesFitTheWorkAreaAndEscClosesThem) {
              rg_XianShiTuPianChuangKouLei window;
              window.SetCaption(u"文生图 (1024x768) ：测试");
              ASSERT_TRUE(window.Create());
-             checkAndEscape(Native(window.window()), true, [&] { return !window.WindowExists(); });
+             checkAndEscape(Native(window.window()), true, false, [&] { return !window.WindowExists(); });
          }},
         {"upgrade window (1500 x 185)", 2.5,
          [&] {
@@ -297,7 +356,7 @@ TEST_F(BoxesUnderWindowManager, OtherBoxesFitTheWorkAreaAndEscClosesThem) {
              form.show(true);
              form.bringToFront();
              checkAndEscape(
-                 Native(form), true, [&] { return !form.exists(); },
+                 Native(form), true, false, [&] { return !form.exists(); },
                  [&] {
                      // The bar keeps its right margin in the narrower form.
                      const plat::Window bar =
@@ -314,7 +373,7 @@ TEST_F(BoxesUnderWindowManager, OtherBoxesFitTheWorkAreaAndEscClosesThem) {
                  QPointer<QWidget> box;
                  ASSERT_TRUE(
                      PumpUntil([&] { return (box = QApplication::activeModalWidget()) != nullptr; }, 5000));
-                 checkAndEscape(box, true, [&] { return !box || !box->isVisible(); });
+                 checkAndEscape(box, true, true, [&] { return !box || !box->isVisible(); });
              });
              EXPECT_EQ(
                  ShowMessageBox(text, plat::message_box::Ok | plat::message_box::IconInformation, u"信息:"),
@@ -325,7 +384,9 @@ TEST_F(BoxesUnderWindowManager, OtherBoxesFitTheWorkAreaAndEscClosesThem) {
              rg_KorvaneHuoHuaShuRuKuangLei box;
              const int32_t result = WhileOpen(
                  [&] { return box.ShowModal(u"{\"answer\": 1}", u"模型的原始回答：", u"原始回答"); },
-                 [&] { checkAndEscape(Native(box.form()), true, [&] { return !box.form().exists(); }); },
+                 [&] {
+                     checkAndEscape(Native(box.form()), true, true, [&] { return !box.form().exists(); });
+                 },
                  [&] { return box.form(); });
              EXPECT_EQ(result, 0);
          }},
