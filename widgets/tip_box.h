@@ -64,6 +64,8 @@ public:
     // Cuts the first display line off `line`: the shortest prefix wider than `width` (found by
     // halving), or the whole text when it fits.
     WideText WrapFirstPiece(WideText& line, int32_t width);
+    // The display lines of the source lines at a wrap width; an empty line stays one empty line.
+    TextArray WrapLines(const TextArray& sourceLines, int32_t width);
     void CopyFrom(const rg_KorvaneDiShiKuang& other) { assignFrom(other); }
     // Silences StayOpenQuery and destroys the windows.
     void Destroy();
