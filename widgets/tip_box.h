@@ -54,7 +54,9 @@ public:
     EventSlot<> StayOpenQuery;
 
     // Lays the box out for the text and shows it at (x, y) in the parent's client pixels: AtMouse
-    // places it beside the mouse, a negative value puts its far edge at the absolute value.
+    // places it beside the mouse, a negative value puts its far edge at the absolute value. The box
+    // stays inside the part of the parent that the work area shows: the text wraps narrower when it
+    // must, and lines below that part are left out.
     void ShowAt(const plat::Window& parentWindow, const WideText& text, const WideText& titleText, int32_t x,
                 int32_t y);
     // Above the control, left-aligned with it, pushed inside the form when there is no room.
