@@ -106,7 +106,7 @@ int32_t rg_ZhuChuangKouLei::OnRelayStatus(ObjectBase* sender, int32_t, const Wid
                                           const WideText& tip) {
     // Only the connection the holder owns speaks for the program.
     if (sender != &RelayHolder.Connection) return 0;
-    SetBannerLabelText(BrandBanner.CustomLink(3), status);
+    BrandBanner.SetCustomButton4Text(status);
     BrandBanner.CustomLink(3).SetTip(tip);
     // The button keeps the tooltip text as its own copy.
     BrandBanner.CustomButton(3).SetTip(tip);

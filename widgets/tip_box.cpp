@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/application.h"
+#include "platform/forms.h"
 #include "platform/outside_world.h"
 #include "util/containers.h"
 #include "util/text_helpers.h"
@@ -18,6 +19,23 @@ constexpr int32_t TextInset = 5;
 
 int px(double design) {
     return plat::DesignToPixels(design);
+}
+
+// Ends the last line shown when the text is longer than the room.
+const WideText CutMark = u"……";
+
+// The parent's client area as far as the work area shows it, in the parent's client pixels; the
+// whole client area when the parent is off the work area.
+plat::Rect VisibleRoom(const plat::Window& parent) {
+    const plat::Rect client = parent.clientRect();
+    const plat::Rect onScreen = GetWindowRectangle(parent, 0, 0);
+    const plat::Rect area = plat::WorkArea();
+    const plat::Rect room{std::max(0, area.left - onScreen.left), std::max(0, area.top - onScreen.top),
+                          std::min(client.width(), area.right - onScreen.left),
+                          std::min(client.height(), area.bottom - onScreen.top)};
+    if (area.width() <= 0 || area.height() <= 0 || room.width() <= 0 || room.height() <= 0)
+        return {0, 0, client.width(), client.height()};
+    return room;
 }
 
 }  // namespace
@@ -123,6 +141,18 @@ WideText rg_KorvaneDiShiKuang::WrapFirstPiece(WideText& line, int32_t width) {
     return piece;
 }
 
+TextArray rg_KorvaneDiShiKuang::WrapLines(const TextArray& sourceLines, int32_t width) {
+    TextArray lines;
+    for (WideText line : sourceLines) {
+        if (line.empty()) {
+            lines.add(WideText());
+            continue;
+        }
+        while (!line.empty()) lines.add(WrapFirstPiece(line, width));
+    }
+    return lines;
+}
+
 void rg_KorvaneDiShiKuang::ShowAt(const plat::Window& parentWindow, const WideText& text,
                                   const WideText& titleText, int32_t x, int32_t y) {
     if (!parentWindow.exists()) return;
@@ -143,29 +173,59 @@ void rg_KorvaneDiShiKuang::ShowAt(const plat::Window& parentWindow, const WideTe
     TextArray sourceLines;
     SplitText(text, sourceLines, u"\r\n");
     const double f = plat::DpiScale();
-    const plat::Rect client = parentWindow.clientRect();
-    // The parent's width is already in pixels; only the max width scales.
-    const int32_t wrapWidth = std::min(client.width(), static_cast<int32_t>(maxWidth * f));
-    TextArray lines;
-    for (WideText line : sourceLines) {
-        if (line.empty()) {
-            lines.add(WideText());
-            continue;
-        }
-        while (!line.empty()) lines.add(WrapFirstPiece(line, wrapWidth));
-    }
-
-    WideText font = DefaultFontDescription;
-    IntArray widths;
-    IntArray heights;
-    int32_t total = 0;
-    const int32_t widest = MeasureTextLines(text_, font, lines, widths, heights, total, LineGap, WideText());
-    shownText_ = JoinTexts(lines, u"\r\n", true);
-
+    const plat::Rect room = VisibleRoom(parentWindow);
     const int32_t edge = static_cast<int32_t>(5 * f);
     const int32_t gap = static_cast<int32_t>(2 * f);
     const plat::Point titlePos = title.window().posInParent();
     const plat::Point textPos = text_.window().posInParent();
+    // What the box adds around its widest line and below its text.
+    const int32_t frameWidth = 2 * edge + (textPos.x - titlePos.x) + titlePos.x + gap + titlePos.x;
+    const int32_t frameHeight = textPos.y + 2 * edge + gap + titlePos.x;
+
+    // The parent's width is already in pixels; only the max width scales. A line ends a character
+    // past the wrap width, so a box that would still not fit wraps again, narrower by its excess.
+    int32_t wrapWidth = std::min(room.width() - frameWidth, static_cast<int32_t>(maxWidth * f));
+    TextArray lines;
+    WideText font = DefaultFontDescription;
+    IntArray widths;
+    IntArray heights;
+    int32_t total = 0;
+    int32_t widest = 0;
+    for (;;) {
+        lines = WrapLines(sourceLines, std::max(wrapWidth, 1));
+        widths.clear();
+        heights.clear();
+        widest = MeasureTextLines(text_, font, lines, widths, heights, total, LineGap, WideText());
+        const int32_t excess = widest + frameWidth - room.width();
+        if (excess <= 0 || wrapWidth <= 1) break;
+        wrapWidth -= excess;
+    }
+    // Lines below the room are left out; the last one shown says so.
+    if (total + frameHeight > room.height() && lines.count() > 1) {
+        int32_t kept = 0;
+        int32_t height = 0;
+        while (kept < lines.count() &&
+               (kept == 0 || height + LineGap + heights[kept] + frameHeight <= room.height())) {
+            height += (kept > 0 ? LineGap : 0) + heights[kept];
+            ++kept;
+        }
+        if (kept < lines.count()) {
+            lines.resize(kept);
+            WideText& last = lines[kept - 1];
+            while (!last.empty() &&
+                   MeasureTextWidth(text_, last + CutMark, font) > std::max(widest, wrapWidth)) {
+                last.pop_back();
+                // Never half a surrogate pair.
+                if (!last.empty() && last.back() >= 0xD800 && last.back() < 0xDC00) last.pop_back();
+            }
+            last += CutMark;
+            widths.clear();
+            heights.clear();
+            widest = MeasureTextLines(text_, font, lines, widths, heights, total, LineGap, WideText());
+        }
+    }
+    shownText_ = JoinTexts(lines, u"\r\n", true);
+
     const int32_t titleWidth = widest + 2 * edge + (textPos.x - titlePos.x);
     title.window().moveSize(plat::KeepPosition, plat::KeepPosition, titleWidth, plat::KeepSize);
     const int32_t textHeight = total + 2 * edge;
@@ -175,21 +235,22 @@ void rg_KorvaneDiShiKuang::ShowAt(const plat::Window& parentWindow, const WideTe
 
     const int32_t mouseGap = static_cast<int32_t>(10 * f);
     // Beside the mouse: to the right (below) unless that overflows and the other side overflows less.
-    auto place = [&](int32_t value, int32_t cursor, int32_t size, int32_t room) {
+    auto place = [&](int32_t value, int32_t cursor, int32_t size, int32_t end) {
         if (value == AtMouse) {
-            if (cursor + size + mouseGap <= room) return cursor + mouseGap;
+            if (cursor + size + mouseGap <= end) return cursor + mouseGap;
             const int32_t overflowBefore = size - cursor;
-            const int32_t overflowAfter = cursor + size + mouseGap - room;
+            const int32_t overflowAfter = cursor + size + mouseGap - end;
             return overflowBefore >= overflowAfter ? cursor + mouseGap : cursor - size;
         }
         return value < 0 ? -value - size : value;
     };
-    x = place(x, x == AtMouse ? GetCursorXInForm(parentWindow) : 0, boxWidth, client.width());
-    y = place(y, y == AtMouse ? GetCursorYInForm(parentWindow) : 0, boxHeight, client.height());
-    if (x + boxWidth > client.width()) x = client.width() - boxWidth;
-    if (x < 0) x = 0;
-    if (y + boxHeight > client.height()) y = client.height() - boxHeight;
-    if (y < 0) y = 0;
+    x = place(x, x == AtMouse ? GetCursorXInForm(parentWindow) : 0, boxWidth, room.right);
+    y = place(y, y == AtMouse ? GetCursorYInForm(parentWindow) : 0, boxHeight, room.bottom);
+    // Inside the part of the parent that the work area shows.
+    if (x + boxWidth > room.right) x = room.right - boxWidth;
+    if (x < room.left) x = room.left;
+    if (y + boxHeight > room.bottom) y = room.bottom - boxHeight;
+    if (y < room.top) y = room.top;
     window_.moveSize(x, y, boxWidth, boxHeight);
 
     text_.clear();

@@ -54,7 +54,9 @@ public:
     EventSlot<> StayOpenQuery;
 
     // Lays the box out for the text and shows it at (x, y) in the parent's client pixels: AtMouse
-    // places it beside the mouse, a negative value puts its far edge at the absolute value.
+    // places it beside the mouse, a negative value puts its far edge at the absolute value. The box
+    // stays inside the part of the parent that the work area shows: the text wraps narrower when it
+    // must, and lines below that part are left out.
     void ShowAt(const plat::Window& parentWindow, const WideText& text, const WideText& titleText, int32_t x,
                 int32_t y);
     // Above the control, left-aligned with it, pushed inside the form when there is no room.
@@ -64,6 +66,8 @@ public:
     // Cuts the first display line off `line`: the shortest prefix wider than `width` (found by
     // halving), or the whole text when it fits.
     WideText WrapFirstPiece(WideText& line, int32_t width);
+    // The display lines of the source lines at a wrap width; an empty line stays one empty line.
+    TextArray WrapLines(const TextArray& sourceLines, int32_t width);
     void CopyFrom(const rg_KorvaneDiShiKuang& other) { assignFrom(other); }
     // Silences StayOpenQuery and destroys the windows.
     void Destroy();

@@ -1,10 +1,15 @@
 #include "windows/brand_banner.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include "platform/application.h"
+#include "platform/font.h"
 #include "platform/resources.h"
 #include "platform/system_helpers.h"
 #include "util/globals.h"
 #include "util/system_hooks.h"
+#include "widgets/font_description.h"
 #include "widgets/window_helpers.h"
 #include "windows/maker_web_host.h"
 
@@ -28,6 +33,16 @@ constexpr const char16_t* NewsTip = u"最新推荐包括官方新出软件、升
 constexpr int NewsIconResource = 549;
 constexpr int NewsIconSize = 55;
 constexpr int CustomIconSize = 52;
+// Design pixels: right of the rightmost custom item and between the logo's road and the items.
+constexpr int CustomGap = 10;
+// Design pixels a crowded banner keeps: the gaps (the marquee turns one pixel past its limits),
+// and beside a custom item's icon or caption.
+constexpr int LeastGap = 2;
+constexpr int LeastItemMargin = 4;
+// The logo's place in design pixels; a crowded banner narrows it to no less than half.
+constexpr int LogoTop = 8;
+constexpr int LogoWidth = 210;
+constexpr int LogoHeight = 70;
 // The static edge's shadow line.
 constexpr plat::ColourRef ShadowColour = 0xA0A0A0;
 
@@ -68,7 +83,69 @@ bool IsShown(const rg_KorvaneAnNiu1& button) {
     return button.WindowExists() && button.window().isVisible();
 }
 
+// Takes up to `amount` off `values`, from each in proportion to what it has above its floor;
+// returns what it took.
+int TakeInProportion(std::vector<int>& values, const std::vector<int>& floors, int amount) {
+    long long spare = 0;
+    for (size_t i = 0; i < values.size(); ++i) spare += std::max(0, values[i] - floors[i]);
+    const int wanted = static_cast<int>(std::min<long long>(amount, spare));
+    if (wanted <= 0) return 0;
+    int taken = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int cut =
+            static_cast<int>(std::max(0, values[i] - floors[i]) * static_cast<long long>(wanted) / spare);
+        values[i] -= cut;
+        taken += cut;
+    }
+    // What the rounding left, a pixel at a time.
+    for (size_t i = 0; taken < wanted; i = (i + 1) % values.size()) {
+        if (values[i] <= floors[i]) continue;
+        --values[i];
+        ++taken;
+    }
+    return wanted;
+}
+
 }  // namespace
+
+BannerRowFit FitBannerRow(const BannerRowRequest& request) {
+    const size_t count = request.widths.size();
+    BannerRowFit fit;
+    // What is still missing once the gaps, the items and the logo gave what they can.
+    const auto attempt = [&](int logoWidth, int leastLogoWidth) {
+        fit.widths = request.widths;
+        // The road's gap, and the margin right of the items when there are any.
+        std::vector<int> gaps(count > 0 ? 2 : 1, request.gap);
+        const std::vector<int> leastGaps(gaps.size(), std::min(request.leastGap, request.gap));
+        std::vector<int> logo{logoWidth};
+        int missing = std::accumulate(fit.widths.begin(), fit.widths.end(), 0) +
+                      std::accumulate(gaps.begin(), gaps.end(), 0) + logoWidth -
+                      (request.clientWidth - request.roadLeft);
+        if (missing > 0) missing -= TakeInProportion(gaps, leastGaps, missing);
+        if (missing > 0) missing -= TakeInProportion(fit.widths, request.leastWidths, missing);
+        if (missing > 0) missing -= TakeInProportion(logo, {std::min(leastLogoWidth, logoWidth)}, missing);
+        fit.roadGap = gaps[0];
+        fit.margin = count > 0 ? gaps[1] : 0;
+        fit.logoWidth = logo[0];
+        return missing;
+    };
+    fit.logoShown = request.logoWidth > 0;
+    int missing = attempt(request.logoWidth, request.leastLogoWidth);
+    if (missing > 0 && fit.logoShown) {
+        // Without a road for the logo the items may still stay whole.
+        fit.logoShown = false;
+        missing = attempt(0, 0);
+    }
+    // The last resort keeps the items apart and in order, if narrower than their captions.
+    if (missing > 0) TakeInProportion(fit.widths, std::vector<int>(count, 1), missing);
+    fit.x.resize(count);
+    int right = request.clientWidth - fit.margin;
+    for (size_t i = 0; i < count; ++i) {
+        right -= fit.widths[i];
+        fit.x[i] = right;
+    }
+    return fit;
+}
 
 int32_t BannerPictureResource(int32_t first, double factor) {
     if (factor <= 1.0) return first;
@@ -204,7 +281,7 @@ bool rg_KorvanePinPaiHengFuLei1::Create(const plat::Window& parent, int x, int y
     marqueeTimer_->create(window_, MarqueeTimerId, this);
     leftMarker_ = plat::Window::createChild(plat::WindowKind::Label, window_, px(413), 0, px(13), px(96),
                                             LeftMarkerId, 0, nullptr);
-    CreatePicture(LogoButton, window_, 467, 8, 210, 70, LogoButtonId);
+    CreatePicture(LogoButton, window_, 467, LogoTop, LogoWidth, LogoHeight, LogoButtonId);
     CreatePicture(HomeButton, window_, 212, 1, 96, 64, HomeButtonId);
     CreatePicture(ContactButton, window_, 112, 1, 96, 64, ContactButtonId);
     CreatePicture(AboutButton, window_, 9, 1, 96, 64, AboutButtonId);
@@ -247,11 +324,12 @@ void rg_KorvanePinPaiHengFuLei1::OnCreated() {
     ApplyBranding();
 
     EventReceiver* receiver = events_.get(this);
-    const int clientWidth = window_.clientRect().width();
-    for (int i = 0; i < 4; ++i) {
+    const BannerRowFit fit = fitRow(window_.clientRect().width());
+    roadGap_ = fit.roadGap;
+    for (int i = 0, used = 0; i < 4; ++i) {
         if (!CustomItemUsed[i]) continue;
-        const int x = customItemX(i, clientWidth);
-        const int width = ScaleByDpi(CustomWidths[i]);
+        const int x = fit.x[used];
+        const int width = fit.widths[used++];
         rg_KorvaneAnNiu1& button = customButtons_[i];
         button.Create(window_, x, 1, width, ScaleByDpi(64), FirstCustomButtonId + i);
         button.surface().window().setCursorShape(plat::CursorShape::Hand);
@@ -273,21 +351,70 @@ void rg_KorvanePinPaiHengFuLei1::OnCreated() {
     newsTimer_->setInterval(NewsDelaySeconds * 1000);
 }
 
-int rg_KorvanePinPaiHengFuLei1::customItemX(int index, int clientWidth) const {
-    int sum = 0;
-    for (int j = 0; j <= index; ++j)
-        if (CustomItemUsed[j]) sum += ScaleByDpi(CustomWidths[j]);
-    return clientWidth - ScaleByDpi(10) - sum;
+int rg_KorvanePinPaiHengFuLei1::roadLeft() const {
+    int left = leftMarker_.exists() ? leftMarker_.posInParent().x : 0;
+    // The news item stands between the marker and the logo's road unless it is hidden.
+    if (IsShown(NewsButton)) {
+        const int newsRight = NewsButton.window().posInParent().x + NewsButton.window().clientRect().width();
+        left = std::max(left, newsRight + ScaleByDpi(3));
+    }
+    return left;
 }
 
-void rg_KorvanePinPaiHengFuLei1::layoutCustomItems(int clientWidth) {
+BannerRowFit rg_KorvanePinPaiHengFuLei1::fitRow(int clientWidth) const {
+    BannerRowRequest request;
+    request.clientWidth = clientWidth;
+    request.roadLeft = roadLeft();
+    if (logoWanted_ && LogoButton.WindowExists()) {
+        request.logoWidth = px(LogoWidth);
+        request.leastLogoWidth = px(LogoWidth) / 2;
+    }
+    request.gap = ScaleByDpi(CustomGap);
+    request.leastGap = ScaleByDpi(LeastGap);
     for (int i = 0; i < 4; ++i) {
         if (!CustomItemUsed[i]) continue;
-        const int x = customItemX(i, clientWidth);
-        if (customButtons_[i].WindowExists())
-            customButtons_[i].window().moveSize(x, plat::KeepPosition, plat::KeepSize, plat::KeepSize);
-        customLinks_[i].Move(x, plat::KeepPosition, plat::KeepSize, plat::KeepSize);
+        const BannerLink& link = customLinks_[i];
+        const int caption = plat::TextExtent(FontSpecFromDescription(link.font), link.text).width;
+        const int width = ScaleByDpi(CustomWidths[i]);
+        request.widths.push_back(width);
+        request.leastWidths.push_back(
+            std::min(width, std::max(caption, ScaleByDpi(CustomIconSize)) + 2 * ScaleByDpi(LeastItemMargin)));
     }
+    return FitBannerRow(request);
+}
+
+void rg_KorvanePinPaiHengFuLei1::layoutRow(int clientWidth) {
+    const BannerRowFit fit = fitRow(clientWidth);
+    roadGap_ = fit.roadGap;
+    for (int i = 0, used = 0; i < 4; ++i) {
+        if (!CustomItemUsed[i]) continue;
+        const int x = fit.x[used];
+        const int width = fit.widths[used++];
+        if (customButtons_[i].WindowExists())
+            customButtons_[i].window().moveSize(x, plat::KeepPosition, width, plat::KeepSize);
+        customLinks_[i].Move(x, plat::KeepPosition, width, plat::KeepSize);
+    }
+    if (!logoWanted_ || !LogoButton.WindowExists()) return;
+    plat::Window logo = LogoButton.window();
+    logo.show(fit.logoShown);
+    if (!fit.logoShown) return;
+    // A narrowed logo keeps its proportions and its middle.
+    const int width = fit.logoWidth;
+    const int height = px(LogoHeight) * width / px(LogoWidth);
+    const plat::Bitmap& picture = LogoButton.stateBitmaps.normal;
+    const bool narrowed = width < px(LogoWidth);
+    const int drawWidth = narrowed ? picture.width() * width / px(LogoWidth) : 0;
+    const int drawHeight = narrowed ? picture.height() * width / px(LogoWidth) : 0;
+    if (drawWidth != LogoButton.iconDrawWidth || drawHeight != LogoButton.iconDrawHeight) {
+        LogoButton.iconDrawWidth = drawWidth;
+        LogoButton.iconDrawHeight = drawHeight;
+        LogoButton.Redraw();
+    }
+    // The marquee goes on from inside its road.
+    const int left = roadLeft();
+    const int right = (fit.x.empty() ? clientWidth : fit.x.back()) - fit.roadGap;
+    const int x = std::max(left, std::min(logo.posInParent().x, right - width));
+    logo.moveSize(x, px(LogoTop) + (px(LogoHeight) - height) / 2, width, height);
 }
 
 void rg_KorvanePinPaiHengFuLei1::onResized(const plat::Window& window, int width, int height) {
@@ -296,7 +423,7 @@ void rg_KorvanePinPaiHengFuLei1::onResized(const plat::Window& window, int width
     separatorShade_.moveSize(plat::KeepPosition, plat::KeepPosition, width, plat::KeepSize);
     const int wanted = ScaleByDpi(91) + 2;
     if (height != wanted) window_.moveSize(plat::KeepPosition, plat::KeepPosition, plat::KeepSize, wanted);
-    if (CustomLayout) layoutCustomItems(width);
+    if (CustomLayout) layoutRow(width);
 }
 
 bool rg_KorvanePinPaiHengFuLei1::onMouse(const plat::Window& window, const plat::MouseEvent& event) {
@@ -319,15 +446,10 @@ void rg_KorvanePinPaiHengFuLei1::OnMarqueeTick() {
     plat::Window logo = LogoButton.window();
     const plat::Point position = logo.posInParent();
     const int width = logo.clientRect().width();
-    int rightLimit = window_.clientRect().width() - ScaleByDpi(10);
+    int rightLimit = window_.clientRect().width() - roadGap_;
     if (leftmostCustom_ >= 0 && customButtons_[leftmostCustom_].WindowExists())
-        rightLimit = customButtons_[leftmostCustom_].window().posInParent().x - ScaleByDpi(10);
-    // The news item stands between the marker and the logo's road unless it is hidden.
-    int leftLimit = leftMarker_.posInParent().x;
-    if (IsShown(NewsButton)) {
-        const int newsRight = NewsButton.window().posInParent().x + NewsButton.window().clientRect().width();
-        leftLimit = std::max(leftLimit, newsRight + ScaleByDpi(3));
-    }
+        rightLimit = customButtons_[leftmostCustom_].window().posInParent().x - roadGap_;
+    const int leftLimit = roadLeft();
     if (MarqueeRightwards) {
         const int x = position.x + 1;
         logo.moveSize(x, plat::KeepPosition, plat::KeepSize, plat::KeepSize);
@@ -387,6 +509,8 @@ int32_t rg_KorvanePinPaiHengFuLei1::OnLinkRightPressed(ObjectBase* sender, int32
 
 void rg_KorvanePinPaiHengFuLei1::SetCustomButtonText(int index, const WideText& text) {
     SetBannerLabelText(customLinks_[index & 3], text);
+    // A crowded banner sizes its items by their captions.
+    if (created_ && CustomLayout) layoutRow(window_.clientRect().width());
 }
 
 void rg_KorvanePinPaiHengFuLei1::setItemIcon(int index, int32_t resourceId) {
@@ -411,6 +535,7 @@ void rg_KorvanePinPaiHengFuLei1::applyHomePage(const WideText& address) {
     if (!anchor.WindowExists()) return;
     const int right = anchor.window().posInParent().x + anchor.window().clientRect().width();
     leftMarker_.moveSize(right + 20, plat::KeepPosition, plat::KeepSize, plat::KeepSize);
+    if (created_ && CustomLayout) layoutRow(window_.clientRect().width());
 }
 
 void rg_KorvanePinPaiHengFuLei1::SetContactNumber(const WideText& number) {

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/timer.h"
 #include "platform/window.h"
@@ -11,6 +12,37 @@
 #include "util/wide_text.h"
 #include "widgets/button.h"
 #include "windows/banner_link.h"
+
+// What the part of the banner right of its fixed items asks for, in pixels: the logo's road from
+// roadLeft, then the used custom items from the right edge (item 1 first, rightmost).
+struct BannerRowRequest {
+    int clientWidth = 0;
+    int roadLeft = 0;
+    int logoWidth = 0;  // 0: no logo
+    int leastLogoWidth = 0;
+    // Between the road and the leftmost item, and right of the rightmost item.
+    int gap = 0;
+    int leastGap = 0;
+    std::vector<int> widths;
+    // The narrowest each item may be: its icon or its caption, whichever is wider, with a margin.
+    std::vector<int> leastWidths;
+};
+
+struct BannerRowFit {
+    std::vector<int> x;
+    std::vector<int> widths;
+    int roadGap = 0;
+    int margin = 0;
+    int logoWidth = 0;
+    bool logoShown = true;
+};
+
+// The design layout while it fits. In a narrower banner the logo's spare road goes first, then
+// the gaps down to the least gap, then the items' widths, each in proportion to what it can give,
+// down to their least widths, then the logo's width down to its least; only then the logo leaves
+// and the items take back what they can. Items never change order and never overlap each other
+// or the road: when even their least widths do not fit, they get narrower still.
+[[nodiscard]] BannerRowFit FitBannerRow(const BannerRowRequest& request);
 
 // The brand banner across the top of the main window: picture buttons with links under them for
 // the usage notes, the customer-service chat, the home page and the maker's news, a logo drifting
@@ -146,9 +178,12 @@ private:
     void setItemIcon(int index, int32_t resourceId);
     void applyHomePage(const WideText& address);
     void applyContact(const WideText& number);
-    // x of used custom item `index` for a client width.
-    [[nodiscard]] int customItemX(int index, int clientWidth) const;
-    void layoutCustomItems(int clientWidth);
+    // The first pixel the logo may take: right of the left marker and of the news item.
+    [[nodiscard]] int roadLeft() const;
+    // Where the used custom items and the logo's road go in a banner this wide.
+    [[nodiscard]] BannerRowFit fitRow(int clientWidth) const;
+    // Moves the used custom items to their places, the logo into its road.
+    void layoutRow(int clientWidth);
     void bindChildren();
 
     plat::Window window_;
@@ -161,6 +196,10 @@ private:
     std::array<BannerLink, 4> customLinks_;
     std::array<int32_t, 4> customIcons_{0, 0, 0, 0};
     int leftmostCustom_ = -1;
+    // The logo's right limit lies this far left of the leftmost custom item (or the right edge).
+    int roadGap_ = 0;
+    // False once the branding hid the logo; the layout hides it only while there is no road.
+    bool logoWanted_ = true;
     bool created_ = false;
     // Turns false when the object goes, for a handler that outlives it in a wait.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -96,6 +96,7 @@ void rg_KorvanePinPaiHengFuLei1::ApplyBranding() {
         LogoButton.stateBitmaps.hover = plat::Bitmap::decode(BrandLogoImages[1]);
         LogoButton.Redraw();
     } else if (LogoButton.WindowExists()) {
+        logoWanted_ = false;
         LogoButton.window().show(false);
     }
 

@@ -17,14 +17,20 @@
 #include "creation/editing_tools.h"
 #include "platform/application.h"
 #include "platform/fake/fake_outside_world.h"
+#include "platform/forms.h"
 #include "relay/relay_frame.h"
 #include "support/platform_test_application.h"
 #include "support/relay_child.h"
 #include "support/wait_for.h"
+#include "util/containers.h"
 #include "util/escapes.h"
 #include "util/globals.h"
 #include "util/system_hooks.h"
 #include "util/text_codec.h"
+#include "util/text_helpers.h"
+#include "widgets/font_description.h"
+#include "widgets/text_measure.h"
+#include "widgets/window_helpers.h"
 #include "windows/input_box_frame.h"
 
 namespace {
@@ -180,6 +186,24 @@ protected:
     std::unique_ptr<test_support::RelayChild> relay;
     std::vector<WideText> dialogs;
     std::vector<WideText> scripts;
+};
+
+// The window at factor 2, as on a 1920 x 1200 screen (the editing_tools_tip_1920x1200 test).
+class EditingToolsAtTwo : public EditingToolsWindow {
+protected:
+    void SetUp() override {
+        plat::SetDpiScaleForTesting(2.0);
+        ResetScaleByDpiForTesting();
+        // Widths measured at another factor would clip the captions.
+        GlobalTextMeasureCache() = TextMeasureCache{};
+        EditingToolsWindow::SetUp();
+    }
+    void TearDown() override {
+        EditingToolsWindow::TearDown();
+        plat::SetDpiScaleForTesting(0);
+        ResetScaleByDpiForTesting();
+        GlobalTextMeasureCache() = TextMeasureCache{};
+    }
 };
 
 }  // namespace
@@ -465,4 +489,45 @@ TEST_F(EditingToolsWindow, ResultButtonsRedrawTheSourceSwitch) {
         EXPECT_EQ(w->ArticleEditor.SourceSwitchBox.visualState, StateNormal);
         EXPECT_TRUE(SwitchPixels() == normal) << "the switch still shows its disabled look";
     }
+}
+
+// The result of "润色" on a long paragraph at factor 2: the tip box wraps it inside the form, which
+// lies inside the work area, and stands above the result buttons.
+TEST_F(EditingToolsAtTwo, LongResultTipStaysInsideTheWorkArea) {
+    Connect();
+    WideText paragraph;
+    for (int i = 0; i < 30; ++i) paragraph += u"嫦娥六号完成世界首次月球背面采样返回，";
+    SetArticle(u"<p>" + paragraph + u"</p>", paragraph.left(20));
+    Select(paragraph);
+    Click(w->PolishButton);
+    ASSERT_TRUE(TipShown());
+    EXPECT_EQ(w->TipBox.title.GetText(), u"润色结果");
+    ASSERT_TRUE(w->ToolResultText.endsWith(paragraph));
+
+    const plat::Rect box = GetWindowRectangle(w->TipBox.window(), 1, 0);
+    const plat::Rect client = GetWindowRectangle(w->window(), 0, 0);
+    const plat::Rect area = plat::WorkArea();
+    const auto describe = [&] {
+        return std::to_string(box.left) + "," + std::to_string(box.top) + " " + std::to_string(box.width()) +
+               "x" + std::to_string(box.height()) + " in a client area " + std::to_string(client.width()) +
+               " wide";
+    };
+    EXPECT_TRUE(box.left >= client.left && box.right <= client.right && box.top >= client.top &&
+                box.bottom <= client.bottom)
+        << describe();
+    EXPECT_TRUE(box.left >= area.left && box.right <= area.right && box.top >= area.top &&
+                box.bottom <= area.bottom)
+        << describe();
+    // Wrapped, not cut: every line fits the text surface, and all of the result is there.
+    TextArray lines;
+    SplitText(w->TipBox.shownText(), lines, u"\r\n");
+    EXPECT_GE(lines.count(), 3);
+    EXPECT_EQ(JoinTexts(lines, u"", true), w->ToolResultText);
+    WideText font = DefaultFontDescription;
+    for (const WideText& line : lines)
+        EXPECT_LE(MeasureTextWidth(w->TipBox.textSurface(), line, font),
+                  w->TipBox.textSurface().window().clientRect().width());
+    // Its bottom just above the result buttons.
+    EXPECT_LE(box.bottom, GetWindowRectangle(w->ResultInsertButton.window(), 1, 0).top);
+    w->DispatchClick(&w->ResultDiscardButton, 0);
 }

@@ -15,8 +15,10 @@
 
 #include "platform/application.h"
 #include "platform/fake/fake_outside_world.h"
+#include "platform/forms.h"
 #include "platform/timer.h"
 #include "util/containers.h"
+#include "util/system_hooks.h"
 #include "util/text_helpers.h"
 #include "widgets/font_description.h"
 #include "widgets/text_measure.h"
@@ -203,36 +205,118 @@ TEST_F(TipFixture, AboveAControl) {
     EXPECT_EQ(boxRect().top, 0);
 }
 
-// The wrap width is min(parent's client width, trunc(max width x factor)): a display line ends one
-// character past it (or exactly at it), so each line but the last reaches the wrap width and fits
-// without its last character.
+// The wrap width is trunc(max width x factor) while the box fits its parent with it: a display line
+// ends one character past it (or exactly at it), so each line but the last reaches the wrap width
+// and fits without its last character. In a narrower parent the lines are as long as the box can
+// be inside it, within a character or two.
 TEST_F(TipFixture, WrapWidth) {
     struct Case {
         double factor;
         int parentWidth;
-        int wrapWidth;
+        int wrapWidth;  // 0: as wide as the parent allows
     };
-    const Case cases[] = {{1.5, 1200, 1200}, {1.0, 600, 600}, {1.0, 1200, 1000}, {1.5, 1400, 1400}};
+    const Case cases[] = {
+        {1.5, 1200, 0}, {1.0, 600, 0}, {1.0, 1200, 1000}, {1.5, 1400, 0}, {1.5, 1700, 1500}};
     const WideText text = repeated(u"宽ab", 120);
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.factor) + " in " + std::to_string(c.parentWidth));
         plat::SetDpiScaleForTesting(c.factor);
         plat::Window parent = plat::Window::createForm(c.parentWidth, 400, nullptr);
         parent.show(true);
         box.ShowAt(parent, text, u"", 0, 0);
         TextArray lines;
         SplitText(box.shownText(), lines, u"\r\n");
-        ASSERT_GE(lines.count(), 2) << c.parentWidth;
+        ASSERT_GE(lines.count(), 2);
         WideText font = DefaultFontDescription;
+        int reached = 0;  // the widest line without its last character
+        int least = INT32_MAX;
         for (int i = 0; i + 1 < lines.count(); ++i) {
             const WideText& line = lines[i];
-            EXPECT_GE(MeasureTextWidth(box.textSurface(), line, font), c.wrapWidth) << c.parentWidth;
-            EXPECT_LE(MeasureTextWidth(box.textSurface(), line.substr(0, line.size() - 1), font), c.wrapWidth)
-                << c.parentWidth;
+            least = std::min(least, MeasureTextWidth(box.textSurface(), line, font));
+            reached =
+                std::max(reached, MeasureTextWidth(box.textSurface(), line.substr(0, line.size() - 1), font));
+        }
+        const int boxWidth = boxRect().width();
+        EXPECT_LE(boxWidth, c.parentWidth);
+        if (c.wrapWidth > 0) {
+            EXPECT_GE(least, c.wrapWidth);
+            EXPECT_LE(reached, c.wrapWidth);
+        } else {
+            // One wrap width for every line, and no more than two characters short of the parent.
+            EXPECT_LE(reached, least);
+            const int character = MeasureTextWidth(box.textSurface(), u"宽", font);
+            EXPECT_GE(boxWidth, c.parentWidth - 2 * character);
         }
         EXPECT_EQ(JoinTexts(lines, u"", true), text);
         parent.destroy();
     }
     plat::SetDpiScaleForTesting(1.0);
+}
+
+// At factor 2 a long result in a form as wide as a 1920 work area, and in forms that reach past
+// the screen's edges: the box lies inside the form and inside the work area, its lines wrapped to
+// fit; lines below the room are left out and the last one shown ends in "……".
+TEST_F(TipFixture, StaysInsideTheWorkArea) {
+    plat::SetDpiScaleForTesting(2.0);
+    // Widths measured at another factor would be half as wide.
+    GlobalTextMeasureCache() = TextMeasureCache{};
+    // Made at the factor, as the main window makes its box.
+    rg_KorvaneDiShiKuang box;
+    const plat::Rect area = plat::WorkArea();
+    ASSERT_GT(area.width(), 1000);
+    const WideText text = repeated(u"润色后的长句子，含有English words与数字123。", 100);
+    struct Case {
+        const char* where;
+        int x, y, width, height;
+    };
+    // Client rectangles on the screen.
+    const Case cases[] = {
+        {"a form fitted to a 1920 x 1200 work area", area.left + 4, area.top + 28, 1912, 1168},
+        {"past the left edge", area.left - 700, area.top + 100, 1500, 900},
+        {"past the right edge", area.right - 800, area.top + 100, 1500, 900},
+        {"past the top and bottom", area.left + 100, area.top - 300, 1200, area.height() + 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        plat::Window parent = plat::Window::createForm(c.width, c.height, nullptr);
+        parent.show(true);
+        plat::MoveFormClientTo(parent, c.x, c.y);
+        ProcessPendingMessages();
+        const plat::Rect client = GetWindowRectangle(parent, 0, 0);
+        ASSERT_EQ(client.left, c.x);
+        plat::Window low =
+            plat::Window::createChild(plat::WindowKind::Label, parent, c.width / 2, c.height - 200, 80, 24, 7,
+                                      plat::style::Visible, nullptr);
+        for (int way = 0; way < 3; ++way) {
+            if (way == 0) box.ShowAt(parent, text, u"润色结果", 0, 0);
+            if (way == 1) box.ShowAt(parent, text, u"润色结果", -c.width, -c.height);
+            if (way == 2) box.ShowAboveControl(parent, text, u"润色结果", low);
+            const plat::Rect r = GetWindowRectangle(box.window(), 1, 0);
+            EXPECT_TRUE(r.left >= client.left && r.top >= client.top && r.right <= client.right &&
+                        r.bottom <= client.bottom)
+                << way << ": " << r.left << "," << r.top << " " << r.width() << "x" << r.height();
+            EXPECT_TRUE(r.left >= area.left && r.top >= area.top && r.right <= area.right &&
+                        r.bottom <= area.bottom)
+                << way << ": " << r.left << "," << r.top << " " << r.width() << "x" << r.height();
+            // Wrapped to the room, not cut at its right edge: the text surface holds the widest line.
+            TextArray lines;
+            SplitText(box.shownText(), lines, u"\r\n");
+            ASSERT_GE(lines.count(), 2);
+            WideText font = DefaultFontDescription;
+            for (const WideText& line : lines)
+                EXPECT_LE(MeasureTextWidth(box.textSurface(), line, font),
+                          box.textSurface().window().clientRect().width());
+            WideText shown = JoinTexts(lines, u"", true);
+            if (shown.endsWith(u"……")) shown.erase(shown.size() - 2);
+            EXPECT_TRUE(text.startsWith(shown)) << way;
+        }
+        // The room of a form as tall as a work area of 1200 holds part of the text.
+        EXPECT_TRUE(box.shownText().endsWith(u"……"));
+        low.destroy();
+        parent.destroy();
+    }
+    plat::SetDpiScaleForTesting(1.0);
+    GlobalTextMeasureCache() = TextMeasureCache{};
 }
 
 // WrapFirstPiece: a text that fits is taken whole; otherwise the shortest prefix wider than the

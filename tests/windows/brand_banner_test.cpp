@@ -6,8 +6,11 @@
 #include <QTextDocument>
 
 #include "banner_test_support.h"
+#include "platform/font.h"
 #include "platform/resources.h"
 #include "support/platform_test_application.h"
+#include "util/text_codec.h"
+#include "widgets/font_description.h"
 #include "windows/input_box_frame.h"
 #include "windows/maker_web_host.h"
 #include "windows/text_view_hook.h"
@@ -148,6 +151,193 @@ TEST_F(BannerFixture, CustomItemsFollowTheRightEdge) {
     plat::Window window = banner.window();
     window.moveSize(plat::KeepPosition, plat::KeepPosition, 1400, plat::KeepSize);
     EXPECT_EQ(leftOf(banner.CustomButton(0).window()), 1162);
+    banner.Destroy();
+}
+
+// The rule that shares a narrow banner: the logo's spare road, then the gaps, then the items'
+// widths in proportion to what each can give above its least, then the logo's width; then the
+// logo leaves; last of all the items get narrower than their least widths, still apart.
+TEST(BrandBannerRow, NarrowBannersGiveWayInOrder) {
+    // The road from 400, a logo 200 wide (100 at least), gaps of 10 (2 at least), three items 150
+    // wide that can give 80, 50 and 90 pixels.
+    BannerRowRequest request;
+    request.roadLeft = 400;
+    request.logoWidth = 200;
+    request.leastLogoWidth = 100;
+    request.gap = 10;
+    request.leastGap = 2;
+    request.widths = {150, 150, 150};
+    request.leastWidths = {70, 100, 60};
+    const auto fitAt = [&](int width) {
+        request.clientWidth = width;
+        return FitBannerRow(request);
+    };
+    const auto check = [&](const BannerRowFit& fit, int width) {
+        // Right to left, apart, inside the banner, right of the road.
+        ASSERT_EQ(fit.x.size(), 3u) << width;
+        int right = width - fit.margin;
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(fit.x[i] + fit.widths[i], right) << width;
+            right = fit.x[i];
+        }
+        EXPECT_LE(fit.x[0] + fit.widths[0], width);
+        const int road = fit.logoShown ? fit.logoWidth : 0;
+        EXPECT_GE(fit.x[2] - fit.roadGap, request.roadLeft + road) << width;
+    };
+
+    // Room to spare: the design layout, the items 10 pixels from the right edge.
+    for (const int width : {1300, 1070}) {
+        const BannerRowFit fit = fitAt(width);
+        check(fit, width);
+        EXPECT_EQ(fit.widths, (std::vector<int>{150, 150, 150})) << width;
+        EXPECT_EQ(fit.x, (std::vector<int>{width - 160, width - 310, width - 460})) << width;
+        EXPECT_EQ(fit.roadGap, 10);
+        EXPECT_EQ(fit.margin, 10);
+        EXPECT_EQ(fit.logoWidth, 200);
+        EXPECT_TRUE(fit.logoShown);
+    }
+    // 16 pixels short: the two gaps give them, down to 2 each.
+    {
+        const BannerRowFit fit = fitAt(1054);
+        check(fit, 1054);
+        EXPECT_EQ(fit.roadGap, 2);
+        EXPECT_EQ(fit.margin, 2);
+        EXPECT_EQ(fit.widths, (std::vector<int>{150, 150, 150}));
+    }
+    // 110 more: the items give 80 : 50 : 90 of their 220 spare pixels.
+    {
+        const BannerRowFit fit = fitAt(944);
+        check(fit, 944);
+        EXPECT_EQ(fit.roadGap, 2);
+        EXPECT_EQ(fit.widths, (std::vector<int>{110, 125, 105}));
+        EXPECT_EQ(fit.logoWidth, 200);
+    }
+    // Items at their least widths; then the logo narrows to its least.
+    {
+        BannerRowFit fit = fitAt(834);
+        check(fit, 834);
+        EXPECT_EQ(fit.widths, (std::vector<int>{70, 100, 60}));
+        EXPECT_EQ(fit.logoWidth, 200);
+        fit = fitAt(734);
+        check(fit, 734);
+        EXPECT_EQ(fit.logoWidth, 100);
+        EXPECT_TRUE(fit.logoShown);
+    }
+    // No road for the least logo: it leaves, and the items take back what they can.
+    {
+        const BannerRowFit fit = fitAt(733);
+        check(fit, 733);
+        EXPECT_FALSE(fit.logoShown);
+        EXPECT_EQ(fit.roadGap, 2);
+        EXPECT_EQ(fit.widths, (std::vector<int>{105, 123, 101}));
+    }
+    // Narrower than the items' least widths: narrower still, in order and apart.
+    {
+        const BannerRowFit fit = fitAt(600);
+        check(fit, 600);
+        EXPECT_FALSE(fit.logoShown);
+        EXPECT_EQ(fit.roadGap, 2);
+        EXPECT_EQ(fit.widths, (std::vector<int>{59, 85, 52}));
+    }
+}
+
+// A real banner narrower than its items want, as the main window makes it: every item keeps its
+// caption and icon whole and clickable, in order and apart, the logo drifts inside its road, and
+// the design layout comes back when the banner is wide again.
+TEST_F(BannerFixture, NarrowBannerKeepsEveryItemWholeAndApart) {
+    rg_KorvanePinPaiHengFuLei1 banner;
+    ConfigureLikeMainWindow(banner, true);
+    banner.SetCustomButton4Text(u"已连接");
+    ASSERT_TRUE(create(banner));
+    banner.SetContactNumber(u"800012345");
+    banner.NewsTimer()->setInterval(0);
+    const auto rectOf = [](const plat::Window& w) {
+        const plat::Point p = w.posInParent();
+        return plat::Rect{p.x, p.y, p.x + w.clientRect().width(), p.y + w.clientRect().height()};
+    };
+    const auto apart = [](const plat::Rect& a, const plat::Rect& b) {
+        return a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+    };
+    struct Case {
+        int width;
+        bool logoNarrowed;
+        bool logoShown;
+    };
+    // 1322 is the banner of a form at its design width; the items want 1243 pixels.
+    const Case cases[] = {
+        {1243, false, true}, {1100, false, true}, {950, false, true}, {860, true, true}, {760, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        plat::Window(banner.window())
+            .moveSize(plat::KeepPosition, plat::KeepPosition, c.width, plat::KeepSize);
+        ASSERT_EQ(banner.window().clientRect().width(), c.width);
+        const plat::Rect logo = rectOf(banner.LogoButton.window());
+        EXPECT_EQ(banner.LogoButton.window().isVisible(), c.logoShown);
+        if (c.logoShown) {
+            EXPECT_EQ(logo.width() < 210, c.logoNarrowed);
+        }
+        std::vector<std::pair<std::string, plat::Window>> items = {
+            {"about", banner.AboutButton.window()},     {"about link", banner.AboutLink.window()},
+            {"contact", banner.ContactButton.window()}, {"contact link", banner.ContactLink.window()},
+            {"home", banner.HomeButton.window()},       {"home link", banner.HomeLink.window()},
+            {"news", banner.NewsButton.window()},       {"news link", banner.NewsLink.window()},
+        };
+        if (c.logoShown) items.push_back({"logo", banner.LogoButton.window()});
+        for (int i = 3; i >= 0; --i) {
+            items.push_back({"custom " + std::to_string(i + 1), banner.CustomButton(i).window()});
+            items.push_back({"custom link " + std::to_string(i + 1), banner.CustomLink(i).window()});
+        }
+        const plat::Bitmap shown = banner.window().capture();
+        int lastLeft = -1;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const auto& [name, window] = items[i];
+            const plat::Rect r = rectOf(window);
+            EXPECT_TRUE(r.left >= 0 && r.right <= c.width && r.width() > 0) << name;
+            // Left to right in the banner's order (a link stands under its button).
+            EXPECT_GE(r.left, lastLeft) << name;
+            lastLeft = r.left;
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_TRUE(apart(r, rectOf(items[j].second))) << name << " / " << items[j].first;
+            // What the banner shows there is the item's own drawing: nothing covers it.
+            const plat::Bitmap own = window.capture();
+            int differing = 0;
+            int ink = 0;
+            for (int y = 0; y < own.height(); ++y)
+                for (int x = 0; x < own.width(); ++x) {
+                    differing += own.colourAt(x, y) != shown.colourAt(r.left + x, r.top + y);
+                    ink += own.colourAt(x, y) != 0xFFFFFF;
+                }
+            EXPECT_EQ(differing, 0) << name;
+            EXPECT_GT(ink, 20) << name;
+        }
+        // Every caption fits its link.
+        for (BannerLink* link :
+             {&banner.AboutLink, &banner.ContactLink, &banner.HomeLink, &banner.NewsLink,
+              &banner.CustomLink(0), &banner.CustomLink(1), &banner.CustomLink(2), &banner.CustomLink(3)}) {
+            const int caption = plat::TextExtent(FontSpecFromDescription(link->font), link->GetText()).width;
+            EXPECT_LE(caption, link->window().clientRect().width()) << ToUtf8(link->GetText());
+        }
+        // The marquee stays in its road: never on the news item or the leftmost custom item.
+        if (c.logoShown) {
+            for (int tick = 0; tick < 200; ++tick) {
+                clock.advance(20);
+                const plat::Rect now = rectOf(banner.LogoButton.window());
+                ASSERT_TRUE(apart(now, rectOf(banner.NewsButton.window())) &&
+                            apart(now, rectOf(banner.CustomButton(3).window())))
+                    << "tick " << tick << " at " << now.left;
+            }
+        }
+    }
+
+    // Wide again: the design layout.
+    plat::Window(banner.window()).moveSize(plat::KeepPosition, plat::KeepPosition, 1322, plat::KeepSize);
+    EXPECT_TRUE(banner.LogoButton.window().isVisible());
+    EXPECT_EQ(rectOf(banner.LogoButton.window()).width(), 210);
+    EXPECT_EQ(rectOf(banner.LogoButton.window()).top, 8);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(leftOf(banner.CustomButton(i).window()), 1322 - 10 - 150 * (i + 1)) << i;
+        EXPECT_EQ(banner.CustomLink(i).window().clientRect().width(), 150) << i;
+    }
     banner.Destroy();
 }
 
