@@ -131,6 +131,12 @@ std::vector<plat::UiDumpEntry> rg_ZhuChuangKouLei::UiDumpEntries() const {
                                DescribeControlForDump(object)});
         }
     }
+    // The drifting logo, whose right click stops the marquee: a tool that measures the rest needs
+    // to find it.
+    const rg_KorvaneAnNiu1& logo = BrandBanner.LogoButton;
+    if (logo.WindowExists())
+        entries.push_back({u"BrandBanner.LogoButton", FromUtf8(logo.classDescriptor().name), logo.window(),
+                           WideText(), DescribeControlForDump(logo)});
     return entries;
 }
 

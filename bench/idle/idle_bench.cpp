@@ -2,7 +2,8 @@
 // engine's helper processes) over 30 s at rest, beside a bare QWebEngineView showing a static page
 // of the same size. Run it on an X server, as a user sees the program:
 //   xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/quorella_idle_bench
-// Rows: the workbench after its start with the editor shown, at factors 1 and 1.5; with the outline
+// Rows: the workbench after its start with the editor shown, at factors 1 and 1.5, and with its
+// banner's marquee stopped (a right click on the logo, with xdotool); with the outline
 // view shown (a click on "生成大纲" with xdotool, answered by a relay the bench starts on a loopback
 // address of its own, never one someone else runs on the default ports); with an input box open (the
 // disclaimer of a first start, shown as a user sees it). Goal: about 1 % of one core or less, as the
@@ -264,7 +265,7 @@ std::optional<std::pair<int, int>> CentreOf(const fs::path& dump, const std::str
     return std::pair{x + json["form"]["position"][0].get<int>(), y + json["form"]["position"][1].get<int>()};
 }
 
-enum class Scene { Editor, Outline, InputBox };
+enum class Scene { Editor, MarqueeStopped, Outline, InputBox };
 
 Figure RunWorkbench(const OwnRelay& relay, const std::string& factor, Scene scene, int settleSeconds,
                     int seconds) {
@@ -291,6 +292,28 @@ Figure RunWorkbench(const OwnRelay& relay, const std::string& factor, Scene scen
         } else if (!workbench.waitForLine("editor ready", 90'000)) {
             std::fprintf(stderr, "the workbench's editor never became ready\n");
             return figure;
+        }
+        if (scene == Scene::MarqueeStopped) {
+            // A right click on the drifting logo stops the marquee; a dump asked for just before
+            // says where the logo is.
+            workbench.idle(2000);
+            const fs::path dump = folder / "dump.json";
+            std::error_code ignored;
+            fs::remove(dump, ignored);
+            ::kill(workbench.pid(), SIGUSR1);
+            // Read until whole: the file is written in place.
+            std::optional<std::pair<int, int>> at;
+            for (int i = 0; i < 100 && !at && !bench::StopRequested(); ++i) {
+                workbench.idle(100);
+                if (fs::exists(dump)) at = CentreOf(dump, "BrandBanner.LogoButton");
+            }
+            if (!at) {
+                std::fprintf(stderr, "no logo in the UI dump\n");
+                return figure;
+            }
+            const std::string click = "xdotool mousemove " + std::to_string(at->first) + " " +
+                                      std::to_string(at->second) + " click 3 mousemove 1 1";
+            if (std::system(click.c_str()) != 0) std::fprintf(stderr, "xdotool failed\n");
         }
         if (scene == Scene::Outline) {
             workbench.idle(2000);
@@ -356,6 +379,8 @@ int main() {
         row("workbench, editor shown, factor 1", RunWorkbench(relay, "1", Scene::Editor, settle, seconds));
         row("workbench, editor shown, factor 1.5",
             RunWorkbench(relay, "1.5", Scene::Editor, settle, seconds));
+        row("workbench, marquee stopped, factor 1",
+            RunWorkbench(relay, "1", Scene::MarqueeStopped, settle, seconds));
         row("workbench, outline shown, factor 1",
             RunWorkbench(relay, "1", Scene::Outline, settle + 5, seconds));
         row("workbench, outline shown, factor 1.5",
