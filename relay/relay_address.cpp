@@ -17,7 +17,9 @@ const WideText SettingsSection = u"主界面";
 const WideText AddressKey = u"服务器地址";
 constexpr int InfoFileTimeoutMs = 60'000;
 constexpr int64_t LookupIntervalSeconds = 3'600;
-constexpr int KeepAliveMs = 30'000;
+// Pings go out after this long without a byte from the relay, so a relay or proxy on the way that
+// ends connections idle for 25 s never ends a resting one.
+constexpr int KeepAliveMs = 15'000;
 
 std::mutex overrideLock;
 int overridePort = 0;

@@ -16,7 +16,7 @@ void SetRelayTestOverride(int port, const WideText& infoFileAddress);
 
 // How long the connection stays silent before it pings the relay, for tests that let a relay with
 // a short idle limit wait; set before the connection starts. 0 restores the built-in value, which
-// is well inside the relay's 300 s limit.
+// keeps a resting connection inside a 25 s idle limit on the way.
 void SetRelayKeepAliveForTesting(int milliseconds);
 [[nodiscard]] int RelayKeepAliveMsInUse();
 

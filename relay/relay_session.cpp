@@ -23,6 +23,8 @@ RelayConnection::RelayConnection()
 RelayConnection::~RelayConnection() {
     stopping_ = true;
     client_.stop();
+    // The members the handlers use go before the client does.
+    client_.dropHandlers();
     log_.Close();
 }
 
@@ -118,6 +120,9 @@ void RelayConnection::Stop() {
     ++StopCount;
     stopping_ = true;
     client_.stop();
+    // The stop waits for the network only so long: whatever the connection still raises after it
+    // (its closed event included) is dropped, so the card can go.
+    client_.dropHandlers();
 }
 
 bool RelayConnection::SendRequest(int32_t command, int64_t clientId, const ByteBuffer* payload, int32_t kind,

@@ -1,5 +1,6 @@
 #include "relay/websocket_client.h"
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -7,7 +8,6 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 
 #include "util/system_hooks.h"
@@ -77,16 +77,59 @@ void WaitPumping(const std::function<bool()>& done) {
     }
 }
 
+// How long a stop gives the close handshake: a peer that never answers it (frozen, or not reading
+// while its own frames fill the way) is closed without its answer after this.
+constexpr int CloseHandshakeLimitMs = 1000;
+// How long stop() waits for the closed handler at most: the handshake, and the handler's own time.
+constexpr int StopWaitLimitMs = 2000;
+
 }  // namespace
 
-struct WebSocketClient::Connection : std::enable_shared_from_this<WebSocketClient::Connection> {
-    Connection(Handlers h, int timeoutMs, uint64_t maxBytes, int keepAlive)
+// The handlers reach their owner, which may go with the client while a network thread still runs:
+// they are called through this gate, which the client's destructor closes. No handler starts after
+// that, and the destructor lets the ones already running return.
+struct WebSocketClient::Gate {
+    std::mutex mutex;
+    bool open = true;
+    std::vector<std::thread::id> running;
+
+    bool enter() {
+        std::lock_guard lock(mutex);
+        if (!open) return false;
+        running.push_back(std::this_thread::get_id());
+        return true;
+    }
+    void leave() {
+        std::lock_guard lock(mutex);
+        const auto it = std::find(running.begin(), running.end(), std::this_thread::get_id());
+        if (it != running.end()) running.erase(it);
+    }
+    void close() {
+        std::lock_guard lock(mutex);
+        open = false;
+    }
+    // A handler runs on a thread other than the caller's.
+    bool busyElsewhere() {
+        std::lock_guard lock(mutex);
+        return std::any_of(running.begin(), running.end(),
+                           [](std::thread::id id) { return id != std::this_thread::get_id(); });
+    }
+};
+
+// One connection, from its start to its end. Its completion handlers capture it plainly: they run
+// only inside run(), whose thread holds the connection, and the end of the connection stops its
+// io_context, so work left queued (the stream's own keep-alive timer among it) never runs and
+// never holds the thread.
+struct WebSocketClient::Connection {
+    Connection(Handlers h, std::shared_ptr<Gate> g, int timeoutMs, uint64_t maxBytes, int keepAlive)
         : handlers(std::move(h)),
+          gate(std::move(g)),
           handshakeTimeoutMs(timeoutMs),
           maxMessageBytes(maxBytes),
           keepAliveMs(keepAlive) {}
 
     Handlers handlers;
+    std::shared_ptr<Gate> gate;
     int handshakeTimeoutMs;
     uint64_t maxMessageBytes;
     int keepAliveMs;
@@ -103,14 +146,25 @@ struct WebSocketClient::Connection : std::enable_shared_from_this<WebSocketClien
     bool addressValid = false;
     ParsedAddress address;
     std::atomic<State> state{State::Starting};
-    std::atomic<bool> threadDone{false};
+    // The closed event has been handled (or dropped by the closed gate): nothing more comes.
+    std::atomic<bool> closedHandled{false};
     std::atomic<std::thread::id> threadId{};
 
     void run() {
         threadId = std::this_thread::get_id();
-        asio::post(ioc, [self = shared_from_this()] { self->begin(); });
+        asio::post(ioc, [this] { begin(); });
         ioc.run();
-        threadDone = true;
+    }
+
+    // Calls one of the handlers, unless the client is gone.
+    template <class Call>
+    void raise(Call&& call) {
+        if (!gate->enter()) return;
+        struct Leave {
+            Gate& gate;
+            ~Leave() { gate.leave(); }
+        } leave{*gate};
+        call();
     }
 
     void begin() {
@@ -119,14 +173,12 @@ struct WebSocketClient::Connection : std::enable_shared_from_this<WebSocketClien
             return;
         }
         deadline.expires_after(std::chrono::milliseconds(handshakeTimeoutMs));
-        deadline.async_wait([self = shared_from_this()](beast::error_code ec) {
-            if (!ec && !self->opened) self->finish(SocketOperation::Connect);
+        deadline.async_wait([this](beast::error_code ec) {
+            if (!ec && !opened) finish(SocketOperation::Connect);
         });
         resolver.async_resolve(
             address.host, address.port,
-            [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
-                self->onResolved(ec, results);
-            });
+            [this](beast::error_code ec, tcp::resolver::results_type results) { onResolved(ec, results); });
     }
 
     void onResolved(beast::error_code ec, const tcp::resolver::results_type& results) {
@@ -136,9 +188,7 @@ struct WebSocketClient::Connection : std::enable_shared_from_this<WebSocketClien
             return;
         }
         beast::get_lowest_layer(ws).async_connect(
-            results, [self = shared_from_this()](beast::error_code ec, const tcp::endpoint&) {
-                self->onConnected(ec);
-            });
+            results, [this](beast::error_code ec, const tcp::endpoint&) { onConnected(ec); });
     }
 
     void onConnected(beast::error_code ec) {
@@ -153,7 +203,7 @@ struct WebSocketClient::Connection : std::enable_shared_from_this<WebSocketClien
         ws.auto_fragment(false);
         ws.binary(true);
         ws.async_handshake(address.host + ":" + address.port, address.target,
-                           [self = shared_from_this()](beast::error_code ec) { self->onHandshake(ec); });
+                           [this](beast::error_code ec) { onHandshake(ec); });
     }
 
     void onHandshake(beast::error_code ec) {
@@ -179,15 +229,14 @@ struct WebSocketClient::Connection : std::enable_shared_from_this<WebSocketClien
         }
         ws.set_option(timeouts);
         state = State::Started;
-        if (handlers.opened) handlers.opened();
+        if (handlers.opened) raise(handlers.opened);
         if (finished) return;  // the opened handler stopped the client
         read();
         flush();
     }
 
     void read() {
-        ws.async_read(readBuffer,
-                      [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
+        ws.async_read(readBuffer, [this](beast::error_code ec, size_t) { onRead(ec); });
     }
 
     void onRead(beast::error_code ec) {
@@ -204,7 +253,7 @@ struct WebSocketClient::Connection : std::enable_shared_from_this<WebSocketClien
             ByteBuffer message(static_cast<const uint8_t*>(data.data()),
                                static_cast<const uint8_t*>(data.data()) + data.size());
             readBuffer.consume(readBuffer.size());
-            if (handlers.message) handlers.message(std::move(message));
+            if (handlers.message) raise([&] { handlers.message(std::move(message)); });
             if (finished) return;
         } else {
             readBuffer.consume(readBuffer.size());
@@ -223,7 +272,7 @@ struct WebSocketClient::Connection : std::enable_shared_from_this<WebSocketClien
         writing = true;
         const auto& front = writeQueue.front();
         ws.async_write(asio::buffer(front->data(), front->size()),
-                       [self = shared_from_this()](beast::error_code ec, size_t) { self->onWritten(ec); });
+                       [this](beast::error_code ec, size_t) { onWritten(ec); });
     }
 
     void onWritten(beast::error_code ec) {
@@ -245,13 +294,12 @@ struct WebSocketClient::Connection : std::enable_shared_from_this<WebSocketClien
             return;
         }
         state = State::Stopping;
-        deadline.expires_after(std::chrono::seconds(2));
-        deadline.async_wait([self = shared_from_this()](beast::error_code ec) {
-            if (!ec) self->finish(SocketOperation::Close);
+        deadline.expires_after(std::chrono::milliseconds(CloseHandshakeLimitMs));
+        deadline.async_wait([this](beast::error_code ec) {
+            if (!ec) finish(SocketOperation::Close);
         });
-        ws.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) {
-            self->finish(SocketOperation::Close);
-        });
+        ws.async_close(websocket::close_code::normal,
+                       [this](beast::error_code) { finish(SocketOperation::Close); });
     }
 
     void finish(SocketOperation operation) {
@@ -264,21 +312,42 @@ struct WebSocketClient::Connection : std::enable_shared_from_this<WebSocketClien
         beast::get_lowest_layer(ws).close();
         writeQueue.clear();
         state = State::Stopped;
-        if (handlers.closed) handlers.closed(static_cast<int32_t>(operation));
+        if (handlers.closed) raise([&] { handlers.closed(static_cast<int32_t>(operation)); });
+        closedHandled = true;
+        // Nothing of this connection is left to do: its thread ends now, not when the stream's
+        // keep-alive timer or a write the peer never takes would have.
+        ioc.stop();
     }
 };
 
-WebSocketClient::WebSocketClient(Handlers handlers) : handlers_(std::move(handlers)) {}
+WebSocketClient::WebSocketClient(Handlers handlers)
+    : handlers_(std::move(handlers)), gate_(std::make_shared<Gate>()) {}
 
 WebSocketClient::~WebSocketClient() {
     stop();
+    // A handler still running reaches the owner, which goes with this client.
+    dropHandlers();
     std::lock_guard lock(mutex_);
-    if (thread_.joinable()) {
-        if (thread_.get_id() == std::this_thread::get_id()) {
-            thread_.detach();
+    reapWorkers(true);
+}
+
+void WebSocketClient::dropHandlers() {
+    gate_->close();
+    WaitPumping([&] { return !gate_->busyElsewhere(); });
+}
+
+void WebSocketClient::reapWorkers(bool detachRest) {
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        const bool own = it->thread.get_id() == std::this_thread::get_id();
+        if (!own && it->ended->load()) {
+            it->thread.join();
+        } else if (detachRest) {
+            it->thread.detach();
         } else {
-            thread_.join();
+            ++it;
+            continue;
         }
+        it = workers_.erase(it);
     }
 }
 
@@ -294,25 +363,26 @@ bool WebSocketClient::start(const WideText& address) {
         old = connection_;
         if (old && old->state.load() != State::Stopped) return false;
     }
-    // The old network thread may still be in its closed handler. Wait for it without the lock: the
-    // pump can run handlers that ask state() or send, and a handler may wait for this thread.
-    const bool fromOldThread = old && old->threadId.load() == std::this_thread::get_id();
-    if (old && !fromOldThread) WaitPumping([&] { return old->threadDone.load(); });
+    // The old connection has ended, but its closed handler may still be running: let it return
+    // first, without the lock (the pump can run handlers that ask state() or send, and the handler
+    // may be handing work to this thread). Its thread is not waited for.
+    if (old && old->threadId.load() != std::this_thread::get_id())
+        WaitPumping([&] { return old->closedHandled.load(); });
     std::lock_guard lock(mutex_);
     if (connection_ != old) return false;  // started by someone else meanwhile
-    if (thread_.joinable()) {
-        // Started again from its own closed handler: the old thread ends by itself.
-        if (thread_.get_id() == std::this_thread::get_id()) {
-            thread_.detach();
-        } else {
-            thread_.join();
-        }
-    }
+    reapWorkers(false);
     auto connection =
-        std::make_shared<Connection>(handlers_, handshakeTimeoutMs_, maxMessageBytes_, keepAliveMs_);
+        std::make_shared<Connection>(handlers_, gate_, handshakeTimeoutMs_, maxMessageBytes_, keepAliveMs_);
     connection->addressValid = ParseWsAddress(address, connection->address);
-    connection_ = connection;
-    thread_ = std::thread([connection] { connection->run(); });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([connection, ended]() mutable {
+        connection->run();
+        // The last owner may be this thread: the connection goes here, off the caller's path.
+        connection.reset();
+        *ended = true;
+    });
+    workers_.push_back({std::move(thread), std::move(ended)});
+    connection_ = std::move(connection);
     return true;
 }
 
@@ -322,16 +392,15 @@ void WebSocketClient::stop() {
         std::lock_guard lock(mutex_);
         connection = connection_;
     }
-    if (!connection || connection->threadDone.load()) return;
+    if (!connection || connection->closedHandled.load()) return;
     // Posted work holds the connection weakly: work left queued after the thread ended must not
     // keep its own io_context alive.
     asio::post(connection->ioc, [weak = std::weak_ptr<Connection>(connection)] {
         if (auto c = weak.lock()) c->requestClose();
     });
-    if (connection->threadId == std::this_thread::get_id()) return;
-    WaitPumping([&] { return connection->threadDone.load(); });
-    std::lock_guard lock(mutex_);
-    if (connection_ == connection && thread_.joinable()) thread_.join();
+    if (connection->threadId.load() == std::this_thread::get_id()) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(StopWaitLimitMs);
+    WaitPumping([&] { return connection->closedHandled.load() || std::chrono::steady_clock::now() > until; });
 }
 
 WebSocketClient::State WebSocketClient::state() const {

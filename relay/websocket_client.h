@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "util/byte_buffer.h"
 #include "util/wide_text.h"
@@ -19,8 +20,9 @@ enum class SocketOperation : int32_t {
 };
 
 // A WebSocket client for binary messages. It connects in the background and raises its events on
-// its own network thread; sends from any thread (its own handlers included) are queued and
-// written whole, one message at a time.
+// its own network thread (one per connection); sends from any thread (its own handlers included)
+// are queued and written whole, one message at a time. Neither a new connection nor the client's
+// end waits for an ended connection's network: its thread ends by itself and is joined later.
 class WebSocketClient {
 public:
     enum class State { Stopped, Starting, Started, Stopping };
@@ -41,11 +43,21 @@ public:
 
     // Begins connecting to "ws://host[:port][/path]" and returns at once. False, with no event,
     // when the client is not stopped; otherwise every failure (a bad address included) arrives
-    // as the closed event. The upgrade must complete within the handshake limit.
+    // as the closed event. The upgrade must complete within the handshake limit. The events of
+    // two connections never overlap: a closed handler of the last one still running on its own
+    // thread is let return first (messages are pumped meanwhile).
     bool start(const WideText& address);
-    // Closes the connection and waits for the network thread; from inside a handler it only asks
-    // for the close. A stop after the open reports closed(5); a stop while connecting closed(2).
+    // Closes the connection (with a close frame when it is open) and waits, pumping messages,
+    // until its closed handler has returned, but never longer than about two seconds: a peer
+    // that is frozen, floods or never reads cannot hold the caller. From inside a handler it only
+    // asks for the close. A stop after the open reports closed(5); a stop while connecting
+    // closed(2).
     void stop();
+
+    // No handler is called from now on, for an owner that goes before the client; returns once
+    // the handlers running on other threads have returned (pumping messages meanwhile: one may be
+    // handing work to this thread). The network threads themselves are not waited for.
+    void dropHandlers();
 
     [[nodiscard]] State state() const;
     [[nodiscard]] bool isStarted() const { return state() == State::Started; }
@@ -58,19 +70,28 @@ public:
     // Largest message accepted from the peer; a bigger one ends the connection.
     void setMaxMessageBytes(uint64_t bytes) { maxMessageBytes_ = bytes; }
     // After this long without a byte from the peer an open connection sends a ping; when the
-    // peer then stays silent as long again, the connection ends like a failed read. Peers close
-    // connections that are silent for long, so this stays well inside their limit. 0: no pings.
-    // Taken at the next start.
+    // peer then stays silent as long again, the connection ends like a failed read. Relays and
+    // proxies on the way end connections idle for 25 s or more, so a resting connection pings
+    // well inside that. 0: no pings. Taken at the next start.
     void setKeepAliveMs(int milliseconds) { keepAliveMs_ = milliseconds; }
 
 private:
     struct Connection;
+    struct Gate;
+    // One connection's network thread; `ended` once it has let its connection go.
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    // Joins the threads that have ended; with `detachRest`, lets the others go. Under mutex_.
+    void reapWorkers(bool detachRest);
 
     Handlers handlers_;
-    mutable std::mutex mutex_;  // guards connection_ and thread_
+    std::shared_ptr<Gate> gate_;
+    mutable std::mutex mutex_;  // guards connection_ and workers_
     std::shared_ptr<Connection> connection_;
-    std::thread thread_;
+    std::vector<Worker> workers_;
     int handshakeTimeoutMs_ = 10000;
     uint64_t maxMessageBytes_ = 64ull * 1024 * 1024;
-    int keepAliveMs_ = 30000;
+    int keepAliveMs_ = 15000;
 };

@@ -5,13 +5,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/websocket.hpp>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -20,6 +27,7 @@
 #include "app_test_support.h"
 #include "support/loopback_http_server.h"
 #include "support/own_addresses.h"
+#include "support/relay_child.h"
 #include "support/time_factor.h"
 
 namespace {
@@ -433,6 +441,168 @@ TEST_F(Workbench, StoredPictureAddressesSurviveAndPipesNeverHoldTheEnd) {
     for (const auto& address : addresses)
         EXPECT_TRUE(stored.contains(u"<img src=\"" + FromUtf8(address) + u"\" />")) << address << "\n"
                                                                                     << ToUtf8(stored);
+}
+
+// A loopback address of the test's own for the relay port (the whole of 127/8 is loopback), so a
+// relay on 127.0.0.1:1992 changes nothing.
+std::string OwnLoopbackHost() {
+    static std::mt19937 random{std::random_device{}()};
+    const uint32_t host = (127u << 24) | (random() % 0xFFFFFDu + 2u);
+    in_addr address{htonl(host)};
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &address, text, sizeof text);
+    return text;
+}
+
+// Completes the WebSocket upgrade on the relay port of a loopback address of its own, then sends
+// pings as fast as the way takes them and never reads: the client's answers, its close frame
+// included, find the way full.
+class FloodingRelay {
+public:
+    FloodingRelay() {
+        for (int attempt = 0; attempt < 50 && fd_ < 0; ++attempt) {
+            const std::string host = OwnLoopbackHost();
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(1992);
+            ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                ::listen(fd, 8) == 0) {
+                fd_ = fd;
+                host_ = host;
+            } else {
+                ::close(fd);
+            }
+        }
+        if (fd_ >= 0) thread_ = std::thread([this] { acceptLoop(); });
+    }
+    ~FloodingRelay() {
+        stopping_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FloodingRelay(const FloodingRelay&) = delete;
+    FloodingRelay& operator=(const FloodingRelay&) = delete;
+
+    [[nodiscard]] const std::string& host() const { return host_; }
+    // The way of an upgraded connection has stayed full for half a second: the client no longer
+    // takes the pings, its answers being stuck behind the ones this side never reads.
+    [[nodiscard]] bool stalled() const {
+        const int64_t since = stalledSinceMs_.load();
+        return since != 0 && NowMs() - since >= 500;
+    }
+
+private:
+    void acceptLoop() {
+        while (!stopping_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection >= 0) flood(connection);
+        }
+    }
+
+    void flood(int fd) {
+        boost::asio::io_context ioc;
+        boost::asio::ip::tcp::socket socket(ioc);
+        boost::beast::error_code ec;
+        socket.assign(boost::asio::ip::tcp::v4(), fd, ec);
+        if (ec) {
+            ::close(fd);
+            return;
+        }
+        boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws(std::move(socket));
+        ws.accept(ec);
+        if (ec) return;
+        const int raw = ws.next_layer().native_handle();
+        ws.next_layer().non_blocking(true, ec);
+        // Unmasked ping frames of the largest control payload, back to back.
+        const std::string frame = "\x89\x7D" + std::string(125, 'p');
+        size_t offset = 0;
+        while (!stopping_) {
+            const ssize_t sent = ::send(raw, frame.data() + offset, frame.size() - offset, MSG_NOSIGNAL);
+            if (sent > 0) {
+                offset = (offset + static_cast<size_t>(sent)) % frame.size();
+                stalledSinceMs_ = 0;
+            } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (stalledSinceMs_.load() == 0) stalledSinceMs_ = NowMs();
+                pollfd p{raw, POLLOUT, 0};
+                ::poll(&p, 1, 50);
+            } else {
+                return;  // the client has gone
+            }
+        }
+    }
+
+    static int64_t NowMs() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    int fd_ = -1;
+    std::string host_;
+    std::thread thread_;
+    std::atomic<int64_t> stalledSinceMs_{0};  // 0 while the pings go out
+    std::atomic<bool> stopping_{false};
+};
+
+class WorkbenchWithItsRelay : public Workbench {
+protected:
+    // The workbench connecting to `host` on the relay port; SIGTERM once `ready` holds (within a
+    // minute, scaled). It ends within 5 s (scaled) with status 0 and its settings whole.
+    void expectQuickEnd(const std::string& host, const std::function<bool()>& ready) {
+        put("软件配置.ini",
+            "\xFF\xFE" +
+                ToUtf16LeBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" + FromUtf8(host) +
+                               u"\r\n[创作主题]\r\n组合框主标题.内容=春天的标题\r\n"));
+        const pid_t pid = start({{"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()}});
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::ScaledMs(60'000));
+        while (!ready() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const bool wasReady = ready();
+        ::kill(pid, SIGTERM);
+        EXPECT_EQ(waitFor(pid, 5), 0);
+        ASSERT_TRUE(wasReady);
+        const std::string written = read("软件配置.ini");
+        ASSERT_GT(written.size(), 2u);
+        EXPECT_EQ(written.substr(0, 2), "\xFF\xFE");
+        const WideText text = FromUtf16LeBytes(std::string_view(written).substr(2));
+        for (const WideText& line : {u"服务器地址=" + FromUtf8(host),
+                                     WideText(u"组合框主标题.内容=春天的标题"), WideText(u"组合框字数=")})
+            EXPECT_TRUE(text.contains(line)) << ToUtf8(line);
+        EXPECT_TRUE(text.endsWith(u"\r\n"));
+    }
+};
+
+// The relay freezes (SIGSTOP) while the connection is open: the close frame is never answered, and
+// the end does not wait for it.
+TEST_F(WorkbenchWithItsRelay, EndsSoonWhenTheRelayIsFrozen) {
+    const test_support::TestFolder folder;
+    std::unique_ptr<test_support::RelayChild> relay;
+    std::string host;
+    for (int attempt = 0; attempt < 10 && !(relay && relay->running()); ++attempt) {
+        host = OwnLoopbackHost();
+        relay = std::make_unique<test_support::RelayChild>(
+            folder, R"({"bindAddress": ")" + host + R"(", "relayPort": 1992, "httpPort": 0})");
+    }
+    ASSERT_TRUE(relay->running());
+    expectQuickEnd(host, [&] {
+        // Open once the version check has arrived; then the relay stops.
+        if (relay->framesWithCommand(8).empty()) return false;
+        relay->pause();
+        return true;
+    });
+}
+
+// A relay that floods pings and never reads: the pongs and the close frame find no room, and the
+// end does not wait for them.
+TEST_F(WorkbenchWithItsRelay, EndsSoonWhenTheRelayFloodsAndNeverReads) {
+    const FloodingRelay relay;
+    ASSERT_FALSE(relay.host().empty());
+    expectQuickEnd(relay.host(), [&] { return relay.stalled(); });
 }
 
 }  // namespace

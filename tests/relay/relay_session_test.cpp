@@ -110,6 +110,16 @@ public:
         answers_.push_back(answer);
     }
     void ClosedHandled() { ++closedHandled_; }
+    // Steady-clock moments, in milliseconds: the last open, the last closed event's arrival.
+    void Opened() { openedAtMs_ = NowMs(); }
+    void Closing() { closedAtMs_ = NowMs(); }
+    [[nodiscard]] int64_t openedAtMs() const { return openedAtMs_; }
+    [[nodiscard]] int64_t closedAtMs() const { return closedAtMs_; }
+    static int64_t NowMs() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
     [[nodiscard]] bool answered(const WideText& answer) const {
         std::lock_guard lock(lock_);
@@ -121,6 +131,8 @@ private:
     mutable std::mutex lock_;
     std::vector<WideText> answers_;
     std::atomic<int> closedHandled_{0};
+    std::atomic<int64_t> openedAtMs_{0};
+    std::atomic<int64_t> closedAtMs_{0};
 };
 
 class RelaySessionTest : public ::testing::Test {
@@ -149,19 +161,20 @@ protected:
     // the session started against it, its address from the built-in default (no info file is
     // fetched).
     void StartWith(const std::string& script, const std::string& settings = {}) {
-        const std::filesystem::path config = folder_ / "relay.json";
-        std::ofstream(config)
-            << R"({"relayPort": 0, "httpPort": 0, "groups": {"scripted": {"kind": "script"}},
-                                    "models": [{"index": 0, "group": "scripted"}], "script": )"
-            << script << settings << "}";
-        relay = std::make_unique<test_support::RelayChild>(config);
+        script_ = script;
+        settings_ = settings;
+        relay = StartRelay(0, "relay");
         ASSERT_TRUE(relay->running());
         SetRelayTestOverride(relay->relayPort(), u"http://127.0.0.1:1/qxr.txt");
         session = std::make_unique<RelayConnection>();
         // The session's own handlers, watched on their way.
         RelayConnection* connection = session.get();
-        session->Client().setHandlers({[connection] { connection->OnOpened(); },
+        session->Client().setHandlers({[this, connection] {
+                                           clientEvents.Opened();
+                                           connection->OnOpened();
+                                       },
                                        [this, connection](int32_t operation) {
+                                           clientEvents.Closing();
                                            connection->OnClosed(operation);
                                            clientEvents.ClosedHandled();
                                        },
@@ -173,6 +186,29 @@ protected:
         session->SetListener(&listener);
         session->StatusChanged.bind(&StatusRecorder::OnStatus, statuses.receiver());
         session->Start();
+    }
+
+    // The relay of StartWith's configuration on `port` (0: a port of its own choosing), every frame
+    // recorded in `name`-frames.jsonl.
+    std::unique_ptr<test_support::RelayChild> StartRelay(int port, const std::string& name) const {
+        const std::filesystem::path config = folder_ / (name + ".json");
+        std::ofstream(config) << R"({"relayPort": )" << port
+                              << R"(, "httpPort": 0, "groups": {"scripted": {"kind": "script"}},
+                                    "models": [{"index": 0, "group": "scripted"}], "script": )"
+                              << script_ << settings_ << "}";
+        return std::make_unique<test_support::RelayChild>(config, folder_ / (name + "-frames.jsonl"));
+    }
+
+    // Runs the attempts of the retry chain as the card does, on this thread, until the session is
+    // connected or no further attempt is asked for within `limitMs` (scaled).
+    void RunRetryChain(int limitMs) {
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::ScaledMs(limitMs));
+        while (!session->IsConnected() && std::chrono::steady_clock::now() < until) {
+            const auto attempt = listener.nextRetry(limitMs);
+            if (!attempt) return;
+            session->OnRetryNotice(*attempt);
+        }
     }
 
     bool Request(const WideText& prompt, WideText& answer, WideText& message, int32_t kind = RelayReplyText) {
@@ -200,6 +236,8 @@ protected:
     }
 
     std::filesystem::path folder_;
+    std::string script_;
+    std::string settings_;
     std::unique_ptr<test_support::RelayChild> relay;
     RecordingListener listener;
     StatusRecorder statuses;
@@ -327,5 +365,69 @@ TEST_F(RelaySessionTest, StopRetriesNothing) {
     ASSERT_TRUE(WaitFor([&] { return clientEvents.closedHandled() >= 1; }, 30'000));
     EXPECT_EQ(statuses.entries().size(), statusCount);
     EXPECT_EQ(listener.retryCount(), 0u);
+    EXPECT_EQ(logFileLines(), std::vector<WideText>{u"主动连接"});
+}
+
+// The relay is killed and started again on its address 2 s later. The retry chain, its attempts a
+// second apart, reaches the new relay at once: the ended connection holds none of them up.
+TEST_F(RelaySessionTest, ReconnectsSoonAfterTheRelayIsBackOnItsAddress) {
+    StartWith(R"([])");
+    ASSERT_TRUE(session->IsConnected());
+    const int port = relay->relayPort();
+    relay->kill();
+    std::unique_ptr<test_support::RelayChild> restarted;
+    int64_t restartedAtMs = 0;  // Unix milliseconds, as the relay records frames
+    std::thread restarter([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        restarted = StartRelay(port, "restarted");
+        restartedAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    });
+    RunRetryChain(30'000);
+    restarter.join();
+    ASSERT_TRUE(restarted && restarted->running());
+    ASSERT_TRUE(session->IsConnected());
+    // The open's version check is the first frame the new relay gets.
+    ASSERT_TRUE(WaitFor([&] { return !restarted->framesWithCommand(RelayVersionCheckCommand).empty(); }));
+    const int64_t afterStartMs =
+        restarted->framesWithCommand(RelayVersionCheckCommand).front().timeMs - restartedAtMs;
+    EXPECT_LE(afterStartMs, test_support::ScaledMs(5'000));
+    const auto lines = logFileLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1], u"被断开..重试");
+    EXPECT_EQ(lines.back(),
+              u"第" + WideText::number(static_cast<int64_t>(lines.size()) - 2) + u"次重试连接成功");
+}
+
+// The relay ends a connection that stayed silent past its limit (the session's pings come too late
+// here): the first attempt of the retry chain, a second after the close, connects again at once.
+TEST_F(RelaySessionTest, ReconnectsSoonAfterTheRelayEndsAnIdleConnection) {
+    SetRelayKeepAliveForTesting(60'000);
+    StartWith(R"([])", R"(, "idleTimeoutSeconds": 2)");
+    ASSERT_TRUE(session->IsConnected());
+    const int64_t firstOpenMs = clientEvents.openedAtMs();
+    const auto attempt = listener.nextRetry(10'000);
+    ASSERT_TRUE(attempt);
+    EXPECT_EQ(*attempt, 0);
+    session->OnRetryNotice(*attempt);
+    ASSERT_TRUE(session->IsConnected());
+    ASSERT_GT(clientEvents.closedAtMs(), firstOpenMs);
+    EXPECT_LE(clientEvents.openedAtMs() - clientEvents.closedAtMs(), test_support::ScaledMs(3'000));
+    EXPECT_EQ(logFileLines(), (std::vector<WideText>{u"主动连接", u"被断开..重试", u"第1次重试连接成功"}));
+    EXPECT_EQ(relay->framesWithCommand(RelayVersionCheckCommand).size(), 2u);
+}
+
+// A relay that ends connections idle for 25 s, the limit a proxy on the way may have: resting for
+// 80 s, the session keeps its one connection with its built-in pings. (Slow by nature: the rest is
+// the point.)
+TEST_F(RelaySessionTest, BuiltInPingsOutlastA25SecondIdleLimit) {
+    StartWith(R"([])", R"(, "idleTimeoutSeconds": 25)");
+    ASSERT_TRUE(session->IsConnected());
+    std::this_thread::sleep_for(std::chrono::seconds(80));
+    EXPECT_TRUE(session->IsConnected());
+    EXPECT_EQ(clientEvents.closedHandled(), 0);
+    EXPECT_EQ(listener.retryCount(), 0u);
+    EXPECT_EQ(relay->framesWithCommand(RelayVersionCheckCommand).size(), 1u);
     EXPECT_EQ(logFileLines(), std::vector<WideText>{u"主动连接"});
 }

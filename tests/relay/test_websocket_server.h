@@ -1,18 +1,21 @@
 #pragma once
 // A plain Beast WebSocket server on loopback for client tests and benchmarks: it echoes binary
-// messages, or refuses before the upgrade, or closes right after it.
+// messages, or refuses before the upgrade, or closes right after it (in order, or by dropping the
+// connection without a close frame), or floods pings and never reads.
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 class TestWebSocketServer {
 public:
-    enum class Mode { Echo, RefuseBeforeUpgrade, CloseAfterOpen };
+    enum class Mode { Echo, RefuseBeforeUpgrade, CloseAfterOpen, DropAfterOpen, FloodPings };
 
     explicit TestWebSocketServer(Mode mode = Mode::Echo, int threads = 1)
         : mode_(mode), acceptor_(ioc_, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
@@ -39,6 +42,7 @@ private:
         boost::beast::flat_buffer buffer;
         TestWebSocketServer& server;
         std::array<char, 4096> drain{};
+        std::string pings;
 
         void start() {
             boost::beast::error_code ignored;
@@ -57,8 +61,28 @@ private:
                                          [self](boost::beast::error_code) {});
                     return;
                 }
+                if (self->server.mode_ == Mode::DropAfterOpen) {
+                    boost::beast::error_code ignored;
+                    auto& socket = boost::beast::get_lowest_layer(self->ws).socket();
+                    socket.shutdown(tcp::socket::shutdown_both, ignored);
+                    socket.close(ignored);
+                    return;
+                }
+                if (self->server.mode_ == Mode::FloodPings) {
+                    // Unmasked ping frames of the largest control payload, back to back.
+                    for (int i = 0; i < 512; ++i) self->pings += "\x89\x7D" + std::string(125, 'p');
+                    self->flood();
+                    return;
+                }
                 self->read();
             });
+        }
+
+        void flood() {
+            boost::asio::async_write(boost::beast::get_lowest_layer(ws).socket(), boost::asio::buffer(pings),
+                                     [self = shared_from_this()](boost::beast::error_code ec, size_t) {
+                                         if (!ec) self->flood();
+                                     });
         }
 
         void drainAll() {

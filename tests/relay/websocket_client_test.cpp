@@ -218,8 +218,8 @@ TEST(WebSocketClient, HandshakeLimit) {
     EXPECT_EQ(log.closedOps(), std::vector<int32_t>{2});
 }
 
-// A start while the old network thread is still in its closed handler waits for that thread; the
-// messages pumped meanwhile may ask the client's state without deadlocking.
+// A start while the old network thread is still in its closed handler lets that handler return
+// first; the messages pumped meanwhile may ask the client's state without deadlocking.
 TEST(WebSocketClient, RestartWhileTheOldHandlerRunsAndThePumpAsksTheState) {
     TestWebSocketServer server(TestWebSocketServer::Mode::CloseAfterOpen);
     std::atomic<bool> inClosedHandler{false};
@@ -252,4 +252,68 @@ TEST(WebSocketClient, RestartWhileTheOldHandlerRunsAndThePumpAsksTheState) {
     EXPECT_GT(pumpedStates.load(), 0);
     EXPECT_TRUE(WaitFor([&] { return opened.load() == 2; }));
     client.stop();
+}
+
+// A connection the peer drops without a close frame has ended: the next start waits neither for its
+// network thread nor for what its stream still had scheduled (the keep-alive ping), and the new
+// connection opens at once.
+TEST(WebSocketClient, AnEndedConnectionNeverDelaysTheNext) {
+    TestWebSocketServer dropping(TestWebSocketServer::Mode::DropAfterOpen);
+    TestWebSocketServer echo;
+    EventLog log;
+    WebSocketClient client(log.handlers());
+    client.setKeepAliveMs(60'000);
+    ASSERT_TRUE(client.start(Address(dropping.address())));
+    ASSERT_TRUE(WaitFor([&] { return log.closedOps().size() == 1u; }));
+    EXPECT_EQ(log.closedOps()[0], 5);
+    const auto restarted = std::chrono::steady_clock::now();
+    ASSERT_TRUE(client.start(Address(echo.address())));
+    ASSERT_TRUE(WaitFor([&] { return client.isStarted(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - restarted,
+              std::chrono::milliseconds(test_support::ScaledMs(2'000)));
+    EXPECT_EQ(log.openedCount(), 2);
+}
+
+// A peer that floods pings and never reads: the client's answers and its close frame find the way
+// full. The stop still ends the connection within its bound, and the client goes without waiting
+// for its network thread.
+TEST(WebSocketClient, StopIsBoundedWhenThePeerNeverReads) {
+    TestWebSocketServer server(TestWebSocketServer::Mode::FloodPings);
+    EventLog log;
+    auto client = std::make_unique<WebSocketClient>(log.handlers());
+    ASSERT_TRUE(client->start(Address(server.address())));
+    ASSERT_TRUE(WaitFor([&] { return client->isStarted(); }));
+    // Time for the flood to fill the way both ways (a duration, not a deadline).
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto stopped = std::chrono::steady_clock::now();
+    client->stop();
+    EXPECT_EQ(client->state(), WebSocketClient::State::Stopped);
+    EXPECT_EQ(log.closedOps(), std::vector<int32_t>{5});
+    client.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped,
+              std::chrono::milliseconds(test_support::ScaledMs(4'000)));
+}
+
+// The client goes while a closed handler of its connection still runs, longer than a stop waits:
+// it lets the handler return (the handler reaches its owner, which goes next), and calls none after.
+TEST(WebSocketClient, GoesAfterItsRunningHandlerAndCallsNoneAfter) {
+    TestWebSocketServer server(TestWebSocketServer::Mode::CloseAfterOpen);
+    // On the heap: a handler touching it after its owner went shows under the address sanitizer.
+    auto owner = std::make_unique<std::atomic<int>>(0);
+    std::atomic<bool> inClosedHandler{false};
+    auto client = std::make_unique<WebSocketClient>(
+        WebSocketClient::Handlers{[counter = owner.get()] { ++*counter; },
+                                  [&inClosedHandler, counter = owner.get()](int32_t) {
+                                      inClosedHandler = true;
+                                      // A duration past the stop's own bound (about two seconds), not a
+                                      // deadline.
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(2'500));
+                                      ++*counter;
+                                  },
+                                  {}});
+    ASSERT_TRUE(client->start(Address(server.address())));
+    ASSERT_TRUE(WaitFor([&] { return inClosedHandler.load(); }));
+    client.reset();
+    EXPECT_EQ(owner->load(), 2);
+    owner.reset();
 }

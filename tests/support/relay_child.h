@@ -106,12 +106,12 @@ public:
     // The relay is gone afterwards: SIGTERM, and SIGKILL when it has not ended long after.
     void stop() {
         if (pid_ <= 0) return;
-        kill(pid_, SIGCONT);
-        kill(pid_, SIGTERM);
+        ::kill(pid_, SIGCONT);
+        ::kill(pid_, SIGTERM);
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledMs(10'000));
         while (waitpid(pid_, nullptr, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() > end) {
-                kill(pid_, SIGKILL);
+                ::kill(pid_, SIGKILL);
                 waitpid(pid_, nullptr, 0);
                 break;
             }
@@ -120,12 +120,20 @@ public:
         pid_ = -1;
     }
 
+    // The relay ends at once, as when it is killed: no close frame, the system closes its sockets.
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
     // A relay that stops answering (its sockets stay open, nothing is read or sent) and goes on.
     void pause() {
-        if (pid_ > 0) kill(pid_, SIGSTOP);
+        if (pid_ > 0) ::kill(pid_, SIGSTOP);
     }
     void resume() {
-        if (pid_ > 0) kill(pid_, SIGCONT);
+        if (pid_ > 0) ::kill(pid_, SIGCONT);
     }
 
     [[nodiscard]] bool running() const { return relayPort_ > 0 && pid_ > 0; }
