@@ -236,9 +236,10 @@ TEST_F(MainWindowBuilder, EveryControlWithParentIdRectangleTextAndVisibility) {
         EXPECT_EQ(banner->second.window.id(), 169);
         EXPECT_EQ(banner->second.window.clientRect().height(), factor == 1.0 ? 93 : 138);
         EXPECT_EQ(banner->second.window.posInParent().x, 0);
-        // The table plus the banner and the relay card of the first activation.
-        EXPECT_EQ(byName.size(), ExpectedRows.size() + 2);
+        // The table plus the banner, its logo and the relay card of the first activation.
+        EXPECT_EQ(byName.size(), ExpectedRows.size() + 3);
         EXPECT_EQ(byName.count(u"RelayHolder"), 1u);
+        EXPECT_EQ(byName.count(u"BrandBanner.LogoButton"), 1u);
         EXPECT_EQ(w.window().text(), u"Korvane·Quorella v" + ProgramVersionText + u" 支持 DeepSeek");
     }
 }
