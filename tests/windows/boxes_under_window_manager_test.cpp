@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/program_texts.h"
+#include "input_box_test_support.h"
 #include "pictures/picture_display_window.h"
 #include "platform/application.h"
 #include "platform/forms.h"
@@ -147,29 +148,6 @@ void ExpectReachable(const plat::Window& form, const plat::Window& control, cons
         ADD_FAILURE() << ToUtf8(covered) << " is covered by \"" << ToUtf8(by) << "\"";
 }
 
-// Runs `during` from inside the wait of the showing that `show` starts, and returns what `show`
-// returned; a box still open after a generous time is destroyed, so a broken test fails instead of
-// hanging.
-int32_t WhileOpen(const std::function<int32_t()>& show, const std::function<void()>& during,
-                  const std::function<plat::Window()>& form) {
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        ran = true;
-        during();
-    });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-        ADD_FAILURE() << "the box was still open";
-        plat::Window open = form();
-        open.destroy();
-    });
-    guard.start(static_cast<int>(test_support::ScaledMs(30'000)));
-    const int32_t result = show();
-    EXPECT_TRUE(ran);
-    return result;
-}
-
 // Answers the next question box with real keys from inside its own loop: it appears inside the
 // handler of the key that closes the box, so the test cannot wait for it outside.
 class QuestionAnswer {
@@ -216,26 +194,26 @@ TEST_F(BoxesUnderWindowManager, DisclaimerFitsAndKeysCloseIt) {
     rg_KorvaneShuRuKuangLei& box = SharedInputBox();
     for (const char* way : {"key Escape", "key Return", "key Tab Return", "key alt+F4", "click"}) {
         SCOPED_TRACE(way);
-        const int32_t result =
-            WhileOpen([&] { return box.ShowModal(DisclaimerText, {}, DisclaimerCaption); },
-                      [&] {
-                          ExpectFittedAndActive(Native(box.form()), true);
-                          const plat::Window& close = box.controls().cancelButton.surface().window();
-                          EXPECT_EQ(box.controls().cancelButton.GetText(), u"关闭");
-                          ExpectReachable(box.form(), close, u"关闭");
-                          if (std::string(way) == "click") {
-                              const plat::Rect r = close.windowRect();
-                              // From elsewhere: a --sync move to where the pointer already is waits for a
-                              // motion that never comes.
-                              RunCommand("xdotool mousemove 0 0 mousemove --sync " +
-                                         std::to_string((r.left + r.right) / 2) + " " +
-                                         std::to_string((r.top + r.bottom) / 2) + " click 1");
-                          } else {
-                              RunCommand("xdotool " + std::string(way));
-                          }
-                          EXPECT_TRUE(PumpUntil([&] { return !box.WindowExists(); }, 5000));
-                      },
-                      [&] { return box.form(); });
+        const int32_t result = input_box_test::WhileShown(
+            [&] { return box.ShowModal(DisclaimerText, {}, DisclaimerCaption); },
+            [&] {
+                ExpectFittedAndActive(Native(box.form()), true);
+                const plat::Window& close = box.controls().cancelButton.surface().window();
+                EXPECT_EQ(box.controls().cancelButton.GetText(), u"关闭");
+                ExpectReachable(box.form(), close, u"关闭");
+                if (std::string(way) == "click") {
+                    const plat::Rect r = close.windowRect();
+                    // From elsewhere: a --sync move to where the pointer already is waits for a
+                    // motion that never comes.
+                    RunCommand("xdotool mousemove 0 0 mousemove --sync " +
+                               std::to_string((r.left + r.right) / 2) + " " +
+                               std::to_string((r.top + r.bottom) / 2) + " click 1");
+                } else {
+                    RunCommand("xdotool " + std::string(way));
+                }
+                EXPECT_TRUE(PumpUntil([&] { return !box.WindowExists(); }, 5000));
+            },
+            [&] { return box.form(); });
         EXPECT_EQ(result, 0);
     }
 }
@@ -251,7 +229,7 @@ TEST_F(BoxesUnderWindowManager, InputBoxFitsAndKeysGoTheCloseBoxWay) {
     const auto show = [&] { return box.ShowModal(u"参考", ReferencePrompt, {}, &document); };
     const auto form = [&] { return box.form(); };
 
-    int32_t result = WhileOpen(
+    int32_t result = input_box_test::WhileShown(
         show,
         [&] {
             ExpectFittedAndActive(Native(box.form()), true);
@@ -277,7 +255,7 @@ TEST_F(BoxesUnderWindowManager, InputBoxFitsAndKeysGoTheCloseBoxWay) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(document, u"参考");
 
-    result = WhileOpen(
+    result = input_box_test::WhileShown(
         show,
         [&] {
             ExpectFittedAndActive(Native(box.form()), true);
@@ -288,7 +266,7 @@ TEST_F(BoxesUnderWindowManager, InputBoxFitsAndKeysGoTheCloseBoxWay) {
     EXPECT_EQ(result, 0);
 
     document.clear();
-    result = WhileOpen(
+    result = input_box_test::WhileShown(
         show,
         [&] {
             ExpectFittedAndActive(Native(box.form()), true);
@@ -382,7 +360,7 @@ TEST_F(BoxesUnderWindowManager, OtherBoxesFitTheWorkAreaAndEscClosesThem) {
         {"code input box (1326 x 915)", 1.5,
          [&] {
              rg_KorvaneHuoHuaShuRuKuangLei box;
-             const int32_t result = WhileOpen(
+             const int32_t result = input_box_test::WhileShown(
                  [&] { return box.ShowModal(u"{\"answer\": 1}", u"模型的原始回答：", u"原始回答"); },
                  [&] {
                      checkAndEscape(Native(box.form()), true, true, [&] { return !box.form().exists(); });

@@ -17,6 +17,7 @@
 
 #include "platform/window.h"
 #include "support/native_input.h"
+#include "support/time_factor.h"
 #include "util/wide_text.h"
 #include "widgets/button.h"
 
@@ -67,8 +68,8 @@ inline void dropFiles(const plat::Window& editor, const QList<QUrl>& urls) {
 }
 
 // Runs `during` once the showing started by `show` has opened its window (from the showing's own
-// wait), and returns what `show` returned. A window still open 10 s later is destroyed, so a
-// broken test fails instead of hanging.
+// wait), and returns what `show` returned. A window still open after a generous time (30 s, scaled)
+// is destroyed, so a broken test fails instead of hanging.
 inline int32_t WhileShown(const std::function<int32_t()>& show, const std::function<void()>& during,
                           const std::function<plat::Window()>& form) {
     bool ran = false;
@@ -83,7 +84,7 @@ inline int32_t WhileShown(const std::function<int32_t()>& show, const std::funct
         plat::Window open = form();
         open.destroy();
     });
-    guard.start(10'000);
+    guard.start(static_cast<int>(test_support::ScaledMs(30'000)));
     const int32_t result = show();
     EXPECT_TRUE(ran);
     return result;
