@@ -23,6 +23,7 @@
 
 #include "app_test_support.h"
 #include "platform/dialog_log.h"
+#include "support/own_addresses.h"
 #include "support/time_factor.h"
 #include "util/text_codec.h"
 
@@ -141,6 +142,9 @@ protected:
             if (!std::freopen(errors.c_str(), "w", stderr)) ::_exit(126);
             ::setenv("QUORELLA_DATA_DIR", data.c_str(), 1);
             ::setenv("QUORELLA_UI_DUMP", dump.c_str(), 1);
+            // The maker's web host at a port the test holds: a web host someone runs on the
+            // default address would otherwise hand out a relay that answers.
+            ::setenv("QUORELLA_WEB_HOST", webHost_.url().c_str(), 1);
             ::setenv("QT_QPA_PLATFORM", "xcb", 1);
             // Real boxes: the test program's own dialog log is not the workbench's.
             ::unsetenv(plat::DialogLogVariable);
@@ -251,6 +255,7 @@ protected:
     }
 
     pid_t pid_ = -1;
+    const test_support::OwnLoopbackPort webHost_;
 };
 
 // The disclaimer of a first start: a real box, in front, its text drawn on its grey text area.
