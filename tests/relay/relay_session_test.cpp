@@ -375,6 +375,8 @@ TEST_F(RelaySessionTest, ReconnectsSoonAfterTheRelayIsBackOnItsAddress) {
     ASSERT_TRUE(session->IsConnected());
     const int port = relay->relayPort();
     relay->kill();
+    // The retry chain starts once the client has seen the loss.
+    ASSERT_TRUE(WaitFor([&] { return !session->IsConnected(); }, 10'000));
     std::unique_ptr<test_support::RelayChild> restarted;
     int64_t restartedAtMs = 0;  // Unix milliseconds, as the relay records frames
     std::thread restarter([&] {
@@ -415,6 +417,8 @@ TEST_F(RelaySessionTest, ReconnectsSoonAfterTheRelayEndsAnIdleConnection) {
     ASSERT_GT(clientEvents.closedAtMs(), firstOpenMs);
     EXPECT_LE(clientEvents.openedAtMs() - clientEvents.closedAtMs(), test_support::ScaledMs(3'000));
     EXPECT_EQ(logFileLines(), (std::vector<WideText>{u"主动连接", u"被断开..重试", u"第1次重试连接成功"}));
+    // The new connection's version check is on its way: the relay records it when it arrives.
+    EXPECT_TRUE(WaitFor([&] { return relay->framesWithCommand(RelayVersionCheckCommand).size() >= 2; }));
     EXPECT_EQ(relay->framesWithCommand(RelayVersionCheckCommand).size(), 2u);
 }
 
