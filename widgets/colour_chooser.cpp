@@ -267,6 +267,11 @@ void Chooser::buildChildren() {
     saturationSlider.Create(form_, px(407), px(8), px(382), px(19), SliderId);
     noticeTimer_.create(form_, NoticeTimerId, this);
     third_.create(form_, px(237), px(122), px(557), px(358), ThirdSurfaceId, 0, this);
+    // The captions reach a few pixels under the fields beside them; the fields lie above them, so
+    // each field shows its whole border.
+    for (plat::EditBox* field :
+         {&red_, &hex_, &decimal_, &blue_, &green_, &hue_, &luminance_, &saturationField_})
+        field->window().raiseNoActivate();
 }
 
 // ---- layout and grid -----------------------------------------------------------------------

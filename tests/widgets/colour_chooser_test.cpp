@@ -195,6 +195,34 @@ TEST_F(ChooserFixture, BuildsTheFormAndLaysItOut) {
     EXPECT_EQ(chooser.thirdSurface().capture().colourAt(400, 200), ButtonFaceColour);
 }
 
+// The captions reach 3 pixels under the fields beside them: the fields lie above them, so each
+// field shows its whole border, the left edge included, at every factor.
+TEST_F(ChooserFixture, FieldsShowTheirWholeBorderOverTheCaptions) {
+    for (const double factor : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(factor);
+        plat::SetDpiScaleForTesting(factor);
+        Chooser scaled;
+        scaled.ShowNextTo(anchor, 0x336699);
+        ASSERT_TRUE(scaled.form().exists());
+        QApplication::processEvents();
+        const plat::Bitmap shown = scaled.form().capture();
+        for (const int id :
+             {Chooser::HexFieldId, Chooser::DecimalFieldId, Chooser::RedFieldId, Chooser::HueFieldId}) {
+            SCOPED_TRACE(id);
+            const plat::Window field = scaled.form().findChild(id);
+            const plat::Point at = field.posInParent();
+            const int middle = at.y + field.windowRect().height() / 2;
+            // The left border's column is drawn darker than the caption's button face beside it.
+            const plat::ColourRef border = shown.colourAt(at.x, middle);
+            EXPECT_LT(plat::RedOf(border) + plat::GreenOf(border) + plat::BlueOf(border), 3 * 0xC0)
+                << std::hex << border;
+            EXPECT_EQ(shown.colourAt(at.x - 1, middle), ButtonFaceColour);
+        }
+        scaled.Destroy();
+    }
+    plat::SetDpiScaleForTesting(1.0);
+}
+
 // The grid: 30 x 30 cells at the gap formula; row 0 runs from black through the hues' light
 // colours, the last row is a grey scale, the gaps show the button face.
 TEST_F(ChooserFixture, DrawsTheGridByTheFormula) {
