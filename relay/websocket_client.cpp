@@ -1,5 +1,8 @@
 #include "relay/websocket_client.h"
 
+#include <netdb.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -8,7 +11,10 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <cstring>
 #include <deque>
+#include <thread>
+#include <vector>
 
 #include "util/system_hooks.h"
 #include "util/text_codec.h"
@@ -120,7 +126,7 @@ struct WebSocketClient::Gate {
 // only inside run(), whose thread holds the connection, and the end of the connection stops its
 // io_context, so work left queued (the stream's own keep-alive timer among it) never runs and
 // never holds the thread.
-struct WebSocketClient::Connection {
+struct WebSocketClient::Connection : std::enable_shared_from_this<WebSocketClient::Connection> {
     Connection(Handlers h, std::shared_ptr<Gate> g, int timeoutMs, uint64_t maxBytes, int keepAlive)
         : handlers(std::move(h)),
           gate(std::move(g)),
@@ -134,7 +140,7 @@ struct WebSocketClient::Connection {
     uint64_t maxMessageBytes;
     int keepAliveMs;
     asio::io_context ioc;
-    tcp::resolver resolver{ioc};
+    std::vector<tcp::endpoint> endpoints;  // what the relay's name was found to be
     websocket::stream<beast::tcp_stream> ws{ioc};
     asio::steady_timer deadline{ioc};
     beast::flat_buffer readBuffer;
@@ -176,19 +182,54 @@ struct WebSocketClient::Connection {
         deadline.async_wait([this](beast::error_code ec) {
             if (!ec && !opened) finish(SocketOperation::Connect);
         });
-        resolver.async_resolve(
-            address.host, address.port,
-            [this](beast::error_code ec, tcp::resolver::results_type results) { onResolved(ec, results); });
+        lookUp();
     }
 
-    void onResolved(beast::error_code ec, const tcp::resolver::results_type& results) {
+    // The name is looked up on a thread of its own rather than by an asio resolver: the system's
+    // look-up cannot be interrupted (a name server that never answers holds it as long as it
+    // likes), and an io_context with a resolver waits for that look-up when it goes, which would
+    // hold the next start or the program's end. The answer reaches the connection only while it
+    // exists; once it has ended, nothing runs it.
+    void lookUp() {
+        try {
+            std::thread([weak = weak_from_this(), host = address.host, port = address.port] {
+                addrinfo hints{};
+                hints.ai_family = AF_UNSPEC;
+                hints.ai_socktype = SOCK_STREAM;
+                hints.ai_flags = AI_NUMERICSERV;
+                addrinfo* found = nullptr;
+                std::vector<tcp::endpoint> answer;
+                if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) == 0) {
+                    for (const addrinfo* a = found; a; a = a->ai_next) {
+                        if (a->ai_family != AF_INET && a->ai_family != AF_INET6) continue;
+                        tcp::endpoint endpoint;
+                        if (a->ai_addrlen > endpoint.capacity()) continue;
+                        std::memcpy(endpoint.data(), a->ai_addr, a->ai_addrlen);
+                        endpoint.resize(a->ai_addrlen);
+                        answer.push_back(endpoint);
+                    }
+                    ::freeaddrinfo(found);
+                }
+                const auto connection = weak.lock();
+                if (!connection) return;
+                asio::post(connection->ioc, [weak, answer = std::move(answer)]() mutable {
+                    if (auto c = weak.lock()) c->onResolved(std::move(answer));
+                });
+            }).detach();
+        } catch (const std::system_error&) {
+            finish(SocketOperation::Connect);
+        }
+    }
+
+    void onResolved(std::vector<tcp::endpoint> answer) {
         if (finished) return;
-        if (ec) {
+        if (answer.empty()) {
             finish(SocketOperation::Connect);
             return;
         }
+        endpoints = std::move(answer);
         beast::get_lowest_layer(ws).async_connect(
-            results, [this](beast::error_code ec, const tcp::endpoint&) { onConnected(ec); });
+            endpoints, [this](beast::error_code ec, const tcp::endpoint&) { onConnected(ec); });
     }
 
     void onConnected(beast::error_code ec) {
@@ -306,7 +347,6 @@ struct WebSocketClient::Connection {
         if (finished) return;
         finished = true;
         deadline.cancel();
-        resolver.cancel();
         beast::error_code ignored;
         beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
         beast::get_lowest_layer(ws).close();
