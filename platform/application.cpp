@@ -247,8 +247,7 @@ Rect ScreenRect(const Window& nearWindow) {
     const QWidget* widget = static_cast<const QWidget*>(nearWindow.nativeWidget());
     const QScreen* screen = widget ? widget->screen() : QGuiApplication::primaryScreen();
     if (!screen) return {};
-    const QRect g = screen->geometry();
-    return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    return detail::RectFrom(screen->geometry());
 }
 
 ColourRef SystemColour(int index) {

@@ -29,11 +29,7 @@ Rect WorkArea() {
 }
 
 Rect WorkArea(const Window& nearWindow) {
-    const auto* widget = static_cast<const QWidget*>(nearWindow.nativeWidget());
-    const QScreen* screen = widget ? widget->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return {};
-    const QRect g = screen->availableGeometry();
-    return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    return detail::WorkAreaOf(static_cast<const QWidget*>(nearWindow.nativeWidget()));
 }
 
 FrameMargins ExpectedFormFrame() {
@@ -74,6 +70,11 @@ Rect PlaceFormClient(int width, int height, const Rect& workArea, const FrameMar
 
 namespace detail {
 
+Rect WorkAreaOf(const QWidget* widget) {
+    const QScreen* screen = widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+    return screen ? RectFrom(screen->availableGeometry()) : Rect{};
+}
+
 void CentreOnOwner(QWidget* form) {
     const auto usable = [form](QWidget* w) {
         return w && w != form && w->isWindow() && w->isVisible() && !w->isMinimized();
@@ -81,11 +82,7 @@ void CentreOnOwner(QWidget* form) {
     QWidget* owner = static_cast<QWidget*>(Application::mainWindow().nativeWidget());
     if (!usable(owner)) owner = QApplication::activeWindow();
     const Rect area = WorkArea();
-    Rect around = area;
-    if (usable(owner)) {
-        const QRect g = owner->geometry();
-        around = Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
-    }
+    const Rect around = usable(owner) ? RectFrom(owner->geometry()) : area;
     // An owner near the screen's edge must not push the form, or its frame, off the work area.
     const Rect placed = PlaceFormClient(form->width(), form->height(), area, ExpectedFormFrame(), around);
     // The client area, as MoveFormClientTo places it.
@@ -116,8 +113,7 @@ void FitFrameToWorkArea(QWidget* form) {
                         g.top() + g.height() + frame.bottom <= area.bottom;
     if (inside) return;
     // Kept where it is as far as the frame allows; shrunk only where it cannot fit.
-    const Rect here{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
-    const Rect placed = PlaceFormClient(g.width(), g.height(), area, frame, here);
+    const Rect placed = PlaceFormClient(g.width(), g.height(), area, frame, RectFrom(g));
     form->setGeometry(placed.left, placed.top, placed.width(), placed.height());
 }
 

@@ -156,6 +156,13 @@ void FitFrameToWorkArea(QWidget* form);
 bool TakeDialogKey(NativeWidget* from, const KeyEvent& key);
 [[nodiscard]] bool InsidePaint();
 [[nodiscard]] QColor ToQColor(ColourRef colour);
+// A Qt rectangle as left, top, right, bottom.
+[[nodiscard]] inline Rect RectFrom(const QRect& r) {
+    return Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+// The work area (the screen without the desktop's panels) of the screen that shows `widget`, the
+// primary screen for none.
+[[nodiscard]] Rect WorkAreaOf(const QWidget* widget);
 [[nodiscard]] QFont ToQFont(const FontSpec& font);
 [[nodiscard]] bool VirtualClockRunning();
 [[nodiscard]] VirtualClock* ActiveVirtualClock();

@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
-#include <QScreen>
 #include <QSoundEffect>
 #include <QUrl>
 #include <QWindow>
@@ -103,12 +102,6 @@ protected:
     }
 
 private:
-    [[nodiscard]] Rect workArea() const {
-        const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
-        if (!shown) return {};
-        const QRect g = shown->availableGeometry();
-        return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
-    }
     // Known once the box is framed; before that, the frame a form is expected to get.
     [[nodiscard]] FrameMargins frame() const {
         const QMargins m = windowHandle() ? windowHandle()->frameMargins() : QMargins();
@@ -119,7 +112,7 @@ private:
         return height() + margins.top + margins.bottom <= area.height();
     }
     void fitWorkArea() {
-        const Rect area = workArea();
+        const Rect area = detail::WorkAreaOf(this);
         if (area.width() <= 0 || area.height() <= 0) return;
         const FrameMargins margins = frame();
         if (!fits(area, margins)) {
@@ -138,10 +131,7 @@ private:
         }
         // Where the dialog put it (over its owner), moved only as far as the frame needs to lie
         // inside the work area. The box keeps the size its text gave it.
-        const QRect here = geometry();
-        const Rect placed = PlaceFormClient(
-            width(), height(), area, margins,
-            Rect{here.left(), here.top(), here.left() + here.width(), here.top() + here.height()});
+        const Rect placed = PlaceFormClient(width(), height(), area, margins, detail::RectFrom(geometry()));
         setGeometry(placed.left, placed.top, width(), height());
     }
 

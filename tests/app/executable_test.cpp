@@ -460,32 +460,16 @@ std::string OwnLoopbackHost() {
 class FloodingRelay {
 public:
     FloodingRelay() {
-        for (int attempt = 0; attempt < 50 && fd_ < 0; ++attempt) {
-            const std::string host = OwnLoopbackHost();
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(1992);
-            ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
-            if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                ::listen(fd, 8) == 0) {
-                fd_ = fd;
-                host_ = host;
-            } else {
-                ::close(fd);
-            }
-        }
-        if (fd_ >= 0) thread_ = std::thread([this] { acceptLoop(); });
+        if (port_.held()) thread_ = std::thread([this] { acceptLoop(); });
     }
     ~FloodingRelay() {
         stopping_ = true;
         if (thread_.joinable()) thread_.join();
-        if (fd_ >= 0) ::close(fd_);
     }
     FloodingRelay(const FloodingRelay&) = delete;
     FloodingRelay& operator=(const FloodingRelay&) = delete;
 
-    [[nodiscard]] const std::string& host() const { return host_; }
+    [[nodiscard]] const std::string& host() const { return port_.host(); }
     // The way of an upgraded connection has stayed full for half a second: the client no longer
     // takes the pings, its answers being stuck behind the ones this side never reads.
     [[nodiscard]] bool stalled() const {
@@ -496,9 +480,9 @@ public:
 private:
     void acceptLoop() {
         while (!stopping_) {
-            pollfd p{fd_, POLLIN, 0};
+            pollfd p{port_.fd(), POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0) continue;
-            const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int connection = ::accept4(port_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
             if (connection >= 0) flood(connection);
         }
     }
@@ -541,8 +525,7 @@ private:
             .count();
     }
 
-    int fd_ = -1;
-    std::string host_;
+    const OwnLoopbackPort port_{1992, OwnLoopbackPort::Mode::Listen, OwnLoopbackPort::AnyHost};
     std::thread thread_;
     std::atomic<int64_t> stalledSinceMs_{0};  // 0 while the pings go out
     std::atomic<bool> stopping_{false};

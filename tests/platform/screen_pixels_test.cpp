@@ -11,20 +11,18 @@
 #include <QWidget>
 
 #include "platform/window.h"
+#include "support/native_input.h"
 #include "support/wait_for.h"
 
 using plat::ColourRef;
 using plat::Window;
+using test_support::widgetOf;
 
 namespace {
 
 constexpr ColourRef WhiteColour = 0xFFFFFF;
 constexpr ColourRef BlueColour = 0xFF0000;
 constexpr ColourRef RedColour = 0x0000FF;
-
-QWidget* widgetOf(const Window& window) {
-    return static_cast<QWidget*>(window.nativeWidget());
-}
 
 // The colour the screen shows at a point of the form's client area, as a COLORREF.
 ColourRef screenColourAt(const Window& form, int x, int y) {

@@ -27,11 +27,12 @@ public:
     enum class Mode {
         Refuse,  // not listening: a connect is refused at once
         Hold,    // connections are taken and held open unanswered: a handshake or request waits
+        Listen,  // listening; the owner takes the connections itself (fd())
     };
     static constexpr uint32_t AnyHost = 0;
 
     explicit OwnLoopbackPort(uint16_t port = 0, Mode mode = Mode::Refuse, uint32_t host = INADDR_LOOPBACK) {
-        const bool listening = mode == Mode::Hold;
+        const bool listening = mode != Mode::Refuse;
         for (int attempt = 0; attempt < 50 && fd_ < 0; ++attempt) {
             const uint32_t tried =
                 host != AnyHost ? host : (127u << 24) | ((::getpid() + attempt * 7919u) % 0xFFFFFDu + 2u);
@@ -54,7 +55,7 @@ public:
                 if (host != AnyHost) break;
             }
         }
-        if (fd_ >= 0 && listening) thread_ = std::thread([this] { acceptLoop(); });
+        if (fd_ >= 0 && mode == Mode::Hold) thread_ = std::thread([this] { acceptLoop(); });
     }
     ~OwnLoopbackPort() {
         stopping_ = true;
@@ -68,6 +69,8 @@ public:
     [[nodiscard]] bool held() const { return fd_ >= 0; }
     [[nodiscard]] const std::string& host() const { return host_; }
     [[nodiscard]] int port() const { return port_; }
+    // The bound socket (Listen: for the owner's accepts).
+    [[nodiscard]] int fd() const { return fd_; }
     // "http://host:port/"
     [[nodiscard]] std::string url() const { return "http://" + host_ + ":" + std::to_string(port_) + "/"; }
 
