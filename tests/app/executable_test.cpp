@@ -18,7 +18,6 @@
 #include <initializer_list>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -443,17 +442,6 @@ TEST_F(Workbench, StoredPictureAddressesSurviveAndPipesNeverHoldTheEnd) {
                                                                                     << ToUtf8(stored);
 }
 
-// A loopback address of the test's own for the relay port (the whole of 127/8 is loopback), so a
-// relay on 127.0.0.1:1992 changes nothing.
-std::string OwnLoopbackHost() {
-    static std::mt19937 random{std::random_device{}()};
-    const uint32_t host = (127u << 24) | (random() % 0xFFFFFDu + 2u);
-    in_addr address{htonl(host)};
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &address, text, sizeof text);
-    return text;
-}
-
 // Completes the WebSocket upgrade on the relay port of a loopback address of its own, then sends
 // pings as fast as the way takes them and never reads: the client's answers, its close frame
 // included, find the way full.
@@ -567,7 +555,7 @@ TEST_F(WorkbenchWithItsRelay, EndsSoonWhenTheRelayIsFrozen) {
     std::unique_ptr<test_support::RelayChild> relay;
     std::string host;
     for (int attempt = 0; attempt < 10 && !(relay && relay->running()); ++attempt) {
-        host = OwnLoopbackHost();
+        host = test_support::OwnLoopbackHost();
         relay = std::make_unique<test_support::RelayChild>(
             folder, R"({"bindAddress": ")" + host + R"(", "relayPort": 1992, "httpPort": 0})");
     }

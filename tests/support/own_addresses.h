@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,17 @@
 #include "time_factor.h"
 
 namespace test_support {
+
+// A loopback address of the test's own for the relay port (the whole of 127/8 is loopback), so a
+// relay on 127.0.0.1:1992 changes nothing.
+inline std::string OwnLoopbackHost() {
+    static std::mt19937 random{std::random_device{}()};
+    const uint32_t host = (127u << 24) | (random() % 0xFFFFFDu + 2u);
+    in_addr address{htonl(host)};
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &address, text, sizeof text);
+    return text;
+}
 
 // A TCP port on a loopback host, bound by this process for as long as the object lives, so nobody
 // else can take it meanwhile. With port 0 the system picks a free one; with host AnyHost a free host
