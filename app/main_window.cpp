@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <utility>
+
 #include "app/main_window_roster.h"
 #include "app/main_window_snapshot.h"
 #include "app/program_texts.h"
@@ -131,6 +133,15 @@ std::vector<plat::UiDumpEntry> rg_ZhuChuangKouLei::UiDumpEntries() const {
                                DescribeControlForDump(object)});
         }
     }
+    // The picture panel's lists, which open over the rest of the window.
+    for (const auto& [name, box] : {std::pair<const char16_t*, const rg_KorvaneZuGeKuang1*>{
+                                        u"PicturePanel.EngineBox", &PicturePanel.EngineBox},
+                                    {u"PicturePanel.TongyiStyleBox", &PicturePanel.TongyiStyleBox},
+                                    {u"PicturePanel.ZhipuSizeBox", &PicturePanel.ZhipuSizeBox},
+                                    {u"PicturePanel.XunfeiSizeBox", &PicturePanel.XunfeiSizeBox}})
+        if (box->WindowExists())
+            entries.push_back({name, FromUtf8(box->classDescriptor().name), box->window(), box->GetText(),
+                               DescribeControlForDump(*box)});
     // The drifting logo, whose right click stops the marquee: a tool that measures the rest needs
     // to find it.
     const rg_KorvaneAnNiu1& logo = BrandBanner.LogoButton;

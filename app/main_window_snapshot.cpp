@@ -74,6 +74,7 @@ void DescribeCombo(Fields& fields, const rg_KorvaneZuGeKuang1& c) {
     fields.emplace_back("backColour", Number(c.BackColour));
     fields.emplace_back("borderColour", Number(c.BorderColour));
     fields.emplace_back("tabStop", Flag(c.NoTabStop == 0));
+    fields.emplace_back("listOpen", Flag(c.ListOpen != 0));
 }
 
 void DescribeHeading(Fields& fields, const rg_KorvaneBiaoQian3& h) {

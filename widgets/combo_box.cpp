@@ -106,6 +106,7 @@ void rg_KorvaneZuGeKuang1::bindInternal() {
 }
 
 void rg_KorvaneZuGeKuang1::Destroy() {
+    listWatch_.stop();
     for (auto* slot :
          {&SelectionChanged, &TextChanged, &DropDownOpening, &DropDownClosed, &MouseEntered, &MouseLeft,
           &Clicking, &ItemChosen, &ColourChosen, &FocusGained, &FocusLost, &RightClicked, &DoubleClicked})

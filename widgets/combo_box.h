@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/edit_box.h"
+#include "platform/open_list.h"
 #include "util/containers.h"
 #include "util/event_slot.h"
 #include "util/object_base.h"
@@ -366,6 +367,8 @@ private:
     // The list.
     void openList();
     void closeList();
+    // Esc, a press elsewhere, the box around it hidden: the list closes and nothing is chosen.
+    void closeListWithoutChoice();
     void scrollTo(int32_t position);
     void computeListHeight(int32_t top, int32_t parentHeight);
     void applyPlacement();
@@ -382,6 +385,8 @@ private:
     int32_t onScrollMouseUp(ObjectBase* sender, int32_t extra, int32_t x, int32_t y, uint32_t flags);
 
     EditHolder edit_;
+    // Closes the open list with whatever closes the window it belongs to.
+    plat::OpenListWatch listWatch_;
     // Kept while the edit part has no window, and written into it when it is made.
     WideText pendingEditText_;
     uint32_t editStyle_ = plat::edit_style::NoHideSelection | plat::edit_style::AutoHorizontalScroll;

@@ -242,9 +242,10 @@ bool rg_KorvaneZuGeKuang1::onWheel(const plat::Window& w, const plat::WheelEvent
 }
 
 bool rg_KorvaneZuGeKuang1::onKey(const plat::Window& w, const plat::KeyEvent& event) {
-    // Esc closes an open list and goes no further: the box the combo box sits in stays open.
+    // Esc closes an open list without a choice and goes no further: the box the combo box sits in
+    // stays open.
     if (event.down && event.virtualKey == plat::vk::Escape && ListOpen) {
-        ToggleDropDown();
+        closeListWithoutChoice();
         return true;
     }
     if (!(editExists() && w == edit_->window())) return ControlFrame::onKey(w, event);

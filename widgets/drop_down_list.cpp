@@ -290,6 +290,14 @@ void rg_KorvaneZuGeKuang1::drawList(rg_painter& s) {
         drawRow(s, *item, row, i == HotRow, i == SelectedIndex, false, -1, false, Numbered ? running : 0);
         drawY += row;
     }
+    // The row cut by the list's end stops at the list's border: it never runs on under the face (or
+    // out of the window), where it would look like a list that goes on beneath what lies there.
+    s.setPen(ListBorder);
+    s.setNullBrush();
+    if (upward)
+        s.rectangle(0, 0, width, height - FaceHeight);
+    else
+        s.rectangle(0, FaceHeight, width, height);
 }
 
 // ---- placement ----
@@ -318,6 +326,8 @@ void rg_KorvaneZuGeKuang1::computeListHeight(int32_t top, int32_t parentHeight) 
 void rg_KorvaneZuGeKuang1::applyPlacement() {
     const bool viaTopLevel = topLevelWindow.window.exists() && homeParent.window.exists();
     if (ListOpen != appliedOpenState) {
+        // Ended before the window moves home: the move itself hides and shows it.
+        if (!ListOpen) listWatch_.stop();
         const plat::Point at = window().posInParent();
         const int32_t width = window().windowRect().width();
         if (viaTopLevel) {
@@ -350,6 +360,10 @@ void rg_KorvaneZuGeKuang1::applyPlacement() {
             }
         }
         appliedOpenState = ListOpen;
+        if (ListOpen) {
+            const plat::Window home = viaTopLevel ? homeParent.window : window().parent();
+            listWatch_.start(window(), home, [this] { closeListWithoutChoice(); });
+        }
     }
     if (!viaTopLevel && ListOpen) window().raiseNoActivate();
 }
@@ -441,6 +455,18 @@ void rg_KorvaneZuGeKuang1::openList() {
         else
             FirstVisibleRow = 0;
     }
+}
+
+void rg_KorvaneZuGeKuang1::closeListWithoutChoice() {
+    if (WindowExists()) pollTimer().setInterval(0);
+    ListOpen = 0;
+    if (faceFocused) focusOwnWindow();
+    // The window goes home now, also while its owner holds the redraws back.
+    applyPlacement();
+    if (RedrawEnabled)
+        Refresh(0);
+    else if (WindowExists() && !opensUpward)
+        moveSelf(plat::KeepPosition, plat::KeepPosition, plat::KeepSize, FaceHeight);
 }
 
 void rg_KorvaneZuGeKuang1::closeList() {

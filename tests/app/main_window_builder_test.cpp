@@ -236,10 +236,12 @@ TEST_F(MainWindowBuilder, EveryControlWithParentIdRectangleTextAndVisibility) {
         EXPECT_EQ(banner->second.window.id(), 169);
         EXPECT_EQ(banner->second.window.clientRect().height(), factor == 1.0 ? 93 : 138);
         EXPECT_EQ(banner->second.window.posInParent().x, 0);
-        // The table plus the banner, its logo and the relay card of the first activation.
-        EXPECT_EQ(byName.size(), ExpectedRows.size() + 3);
+        // The table plus the banner, its logo, the picture panel's four lists and the relay card of
+        // the first activation.
+        EXPECT_EQ(byName.size(), ExpectedRows.size() + 7);
         EXPECT_EQ(byName.count(u"RelayHolder"), 1u);
         EXPECT_EQ(byName.count(u"BrandBanner.LogoButton"), 1u);
+        EXPECT_EQ(parentName(byName, byName.at(u"PicturePanel.EngineBox")), u"PicturePanel");
         EXPECT_EQ(w.window().text(), u"Korvane·Quorella v" + ProgramVersionText + u" 支持 DeepSeek");
     }
 }

@@ -8,11 +8,13 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
 
 #include "platform/application.h"
 #include "platform/fake/fake_outside_world.h"
 #include "platform/forms.h"
 #include "platform/input_events.h"
+#include "platform/open_list.h"
 #include "platform/timer.h"
 #include "platform/window_tree.h"
 #include "support/native_input.h"
@@ -327,6 +329,106 @@ TEST_F(ComboFixture, EscClosesTheOpenListBeforeTheBox) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_FALSE(form.exists());
+}
+
+// Keys that reach a window, as its listener hears them.
+struct KeyLog : plat::WindowListener {
+    std::vector<int> keysDown;
+    bool onKey(const plat::Window&, const plat::KeyEvent& event) override {
+        if (event.down) keysDown.push_back(event.virtualKey);
+        return false;
+    }
+};
+
+// A list lent to the form by a panel that holds the focus (as a popup does) closes, choosing
+// nothing, with whatever closes or leaves the panel: Esc anywhere in the form (which the panel then
+// never sees), a press elsewhere, the panel hidden, the form minimised. Nothing of it stays in the
+// form: the box is back in its panel at its face's height.
+TEST_F(ComboFixture, ListLentToTheFormClosesWithWhatClosesItsPanel) {
+    KeyLog panelKeys;
+    plat::Window panel = plat::Window::createChild(plat::WindowKind::Container, form, 20, 20, 300, 120, 50,
+                                                   plat::style::Visible, &panelKeys);
+    create(panel, 10, 20);
+    combo.SetItemsText(u"甲\r\n乙\r\n丙");
+    combo.SelectItem(0);
+    QWidget* formWidget = widgetOf(form);
+    QWidget* panelWidget = widgetOf(panel);
+    struct Case {
+        const char* what;
+        std::function<void()> close;
+        bool panelShown;
+    };
+    const Case cases[] = {
+        {"Esc in the panel", [&] { QTest::keyClick(panelWidget, Qt::Key_Escape); }, true},
+        {"Esc in the list itself", [&] { QTest::keyClick(surface(), Qt::Key_Escape); }, true},
+        {"a press elsewhere in the form",
+         [&] { QTest::mouseClick(formWidget, Qt::LeftButton, Qt::NoModifier, QPoint(380, 280)); }, true},
+        {"the panel hidden", [&] { panel.show(false); }, false},
+        {"the form minimised", [&] { formWidget->showMinimized(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel.show(true);
+        if (formWidget->isMinimized()) {
+            formWidget->showNormal();
+            ASSERT_TRUE(ShowActive(form));
+        }
+        // Opened while the panel keeps the focus, as a popup takes it back from its options.
+        panelWidget->setFocus();
+        combo.ToggleDropDown();
+        ASSERT_EQ(combo.ListOpen, 1);
+        ASSERT_TRUE(combo.window().parent() == form);
+        // The pointer rests on a row: closing this way must not take it for a choice.
+        moveTo(20, rowY(2));
+        ASSERT_EQ(combo.HotRow, 2);
+        log.lines.clear();
+        panelKeys.keysDown.clear();
+
+        c.close();
+        QApplication::processEvents();
+        EXPECT_EQ(combo.ListOpen, 0);
+        EXPECT_TRUE(combo.window().parent() == panel);
+        EXPECT_EQ(combo.window().posInParent(), (plat::Point{10, 20}));
+        EXPECT_EQ(combo.window().windowRect().height(), 28);
+        EXPECT_EQ(combo.GetSelectedIndex(), 0);
+        EXPECT_EQ(log.count("changed"), 0);
+        EXPECT_EQ(log.count("closed"), 1);
+        EXPECT_EQ(panel.isVisible(), c.panelShown);
+        EXPECT_TRUE(panelKeys.keysDown.empty()) << "the Esc that closed the list went on";
+        EXPECT_EQ(plat::OpenListCount(), 0);
+    }
+    // With no list open, Esc reaches the panel.
+    formWidget->showNormal();
+    ASSERT_TRUE(ShowActive(form));
+    panel.show(true);
+    QTest::keyClick(panelWidget, Qt::Key_Escape);
+    EXPECT_EQ(panelKeys.keysDown, std::vector<int>{plat::vk::Escape});
+    panel.setListener(nullptr);
+}
+
+// An upward list whose room ends half way down a row: the cut row stops at the list's border, which
+// runs whole along the list's end above the face. The rows are solid blocks, so a row drawn past the
+// border shows in it.
+TEST_F(ComboFixture, TheCutRowStopsAtTheListsBorder) {
+    create(form, 10, 10);
+    WideText lines;
+    for (int i = 0; i < 30; ++i) lines += (i ? u"\r\n" : u"") + WideText(u"████████");
+    combo.SetItemsText(lines);
+    // The room above is the list's height: put the list's end in the middle of the ninth row's text.
+    const int p = combo.PaddingPixels();
+    const int row = combo.RowHeight();
+    const int top = p + 8 * row + (row - combo.LineHeight) / 2 + combo.LineHeight / 2 + 1;
+    combo.window().moveSize(10, top, plat::KeepSize, plat::KeepSize);
+    click(squares().x(), squares().y());
+    ASSERT_EQ(combo.ListOpen, 1);
+    ASSERT_EQ(combo.opensUpward, 1);
+    ASSERT_EQ(combo.ListHeight, top);
+    ASSERT_EQ(combo.VisibleRowCount(), 8);
+    const plat::Bitmap picture = combo.backSurface().capture();
+    const int bar = combo.GetScrollBar().window().windowRect().width();
+    int offBorder = 0;
+    for (int x = 0; x < picture.width() - bar; ++x) offBorder += picture.colourAt(x, top - 1) != 0xC0C0C0;
+    EXPECT_EQ(offBorder, 0) << "a row crosses the list's border";
 }
 
 // A right click opens the selected item's address: "www." only in mode 2 of UrlMode.

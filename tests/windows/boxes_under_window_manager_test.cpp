@@ -279,6 +279,60 @@ TEST_F(BoxesUnderWindowManager, InputBoxFitsAndKeysGoTheCloseBoxWay) {
     EXPECT_EQ(document, u"参考");
 }
 
+// The input box's instruction list, opened with the real pointer: Esc closes the list and leaves the
+// box, which the next Esc closes; a click in the text closes the list and nothing else. Nothing is
+// chosen either way, though the pointer rests on a row.
+TEST_F(BoxesUnderWindowManager, InstructionListClosesBeforeItsBox) {
+    useFactor(1.0);
+    rg_KorvaneShuRuKuangLei& box = SharedInputBox();
+    rg_KorvaneZuGeKuang1& list = box.instructionList();
+    const auto clickAt = [](const plat::Window& window, int x, int y) {
+        const plat::Point at = window.toScreen({x, y});
+        RunCommand("xdotool mousemove 0 0 mousemove --sync " + std::to_string(at.x) + " " +
+                   std::to_string(at.y) + " click 1");
+    };
+    const auto openList = [&] {
+        const plat::Window& face = list.visibleSurface().window();
+        clickAt(face, face.clientRect().width() - list.FaceHeight / 4, list.FaceHeight / 2);
+        ASSERT_TRUE(PumpUntil([&] { return list.ListOpen == 1; }, 5000)) << "the list never opened";
+        // The pointer onto the second row, where a close that chooses would choose it.
+        const plat::Point row =
+            face.toScreen({20, list.FaceHeight + list.RowHeight() + list.RowHeight() / 2});
+        RunCommand("xdotool mousemove --sync " + std::to_string(row.x) + " " + std::to_string(row.y));
+        ASSERT_TRUE(PumpUntil([&] { return list.HotRow == 1; }, 5000));
+    };
+    for (const bool byClick : {false, true}) {
+        SCOPED_TRACE(byClick ? "a click in the text" : "Esc");
+        WideText text = u"文本";
+        const int32_t result = input_box_test::WhileShown(
+            [&] {
+                return box.ShowModal(u"文本", u"说明：", u"指令", &text,
+                                     u"第一条指令\r\n第二条指令\r\n第三条指令");
+            },
+            [&] {
+                ExpectFittedAndActive(Native(box.form()), true);
+                openList();
+                if (HasFatalFailure()) return;
+                if (byClick) {
+                    const plat::Window& area = box.textArea().window();
+                    clickAt(area, area.clientRect().width() / 2, area.clientRect().height() / 2);
+                } else {
+                    Keys("Escape");
+                }
+                EXPECT_TRUE(PumpUntil([&] { return list.ListOpen == 0; }, 5000)) << "the list stayed open";
+                PumpUntil([] { return false; }, 300);
+                EXPECT_TRUE(box.WindowExists()) << "the box closed with the list";
+                EXPECT_EQ(list.GetSelectedIndex(), -1) << "closing chose a row";
+                EXPECT_EQ(list.window().clientRect().height(), list.FaceHeight);
+                EXPECT_EQ(box.textArea().GetText(), u"文本");
+                Keys("Escape");
+                EXPECT_TRUE(PumpUntil([&] { return !box.WindowExists(); }, 5000));
+            },
+            [&] { return box.form(); });
+        EXPECT_EQ(result, 0);
+    }
+}
+
 // The other boxes at a factor where their design size does not fit 1366 x 768 (or, for the message
 // box, with a text too long for it): each opens with its frame inside the work area, and Esc closes
 // it.
