@@ -3,6 +3,8 @@
 // nothing of either stays on the screen or in the pointer's way. Skipped elsewhere; the
 // app_popup_lists_* tests run these under Xvfb with openbox.
 #include <QRect>
+#include <QTest>
+#include <QWidget>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -61,25 +63,30 @@ TEST_F(PopupListsOnScreen, AListClosesBeforeItsPopupAndLeavesNothingBehind) {
         const auto card = control(d, "RelayHolder");
         return !card || (*card)["shown"] == false;
     })) << "the workbench never connected";
+    enum class Close { Esc, ClickOutside, OtherProgram };
     struct Case {
         const char* opener;  // the menu button that opens the popup; none for a list in the window
         const char* popup;
         const char* box;
         const char* home;  // the box's parent
-        bool byClick;      // closed by a click outside instead of Esc
+        Close how;
     };
     const Case cases[] = {
-        {"PictureMenuButton", "PicturePopup", "PicturePanel.EngineBox", "PicturePanel", false},
-        {"PictureMenuButton", "PicturePopup", "PicturePanel.EngineBox", "PicturePanel", true},
+        {"PictureMenuButton", "PicturePopup", "PicturePanel.EngineBox", "PicturePanel", Close::Esc},
+        {"PictureMenuButton", "PicturePopup", "PicturePanel.EngineBox", "PicturePanel", Close::ClickOutside},
+        {"PictureMenuButton", "PicturePopup", "PicturePanel.EngineBox", "PicturePanel", Close::OtherProgram},
         {"RequirementsMenuButton", "RequirementsOptionsPopup", "RequirementStyleBox",
-         "RequirementsOptionsPopup", false},
+         "RequirementsOptionsPopup", Close::Esc},
         {"RequirementsMenuButton", "RequirementsOptionsPopup", "RequirementStyleBox",
-         "RequirementsOptionsPopup", true},
-        {nullptr, nullptr, "ModelBox", nullptr, false},
-        {nullptr, nullptr, "CreationTypeBox", nullptr, false},
+         "RequirementsOptionsPopup", Close::ClickOutside},
+        {nullptr, nullptr, "ModelBox", nullptr, Close::Esc},
+        {nullptr, nullptr, "CreationTypeBox", nullptr, Close::Esc},
+        {nullptr, nullptr, "CreationTypeBox", nullptr, Close::OtherProgram},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.box) + (c.byClick ? ", closed by a click outside" : ", closed by Esc"));
+        SCOPED_TRACE(std::string(c.box) + (c.how == Close::Esc            ? ", closed by Esc"
+                                           : c.how == Close::ClickOutside ? ", closed by a click outside"
+                                                                          : ", closed by another program"));
         const std::optional<nlohmann::json> before = dumpWhen(
             [&](const nlohmann::json& d) { return !listOpen(d, c.box) && (!c.popup || !shown(d, c.popup)); });
         ASSERT_TRUE(before);
@@ -121,9 +128,18 @@ TEST_F(PopupListsOnScreen, AListClosesBeforeItsPopupAndLeavesNothingBehind) {
             EXPECT_GT(border, (edge.width() - bar) * 95 / 100) << "a row runs past the list's end";
         }
 
-        if (c.byClick) {
+        // Another program's window (this test's own), brought in front by the window manager.
+        QWidget other;
+        if (c.how == Close::ClickOutside) {
             // The topic panel: left of every popup, and a click on it changes nothing.
             clickAt(origin + clientRect(*open, "TopicPanel").center());
+        } else if (c.how == Close::OtherProgram) {
+            other.setWindowTitle("another program");
+            other.setGeometry(0, 0, 200, 100);
+            other.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+            ASSERT_EQ(std::system(("xdotool windowactivate --sync " + std::to_string(other.winId())).c_str()),
+                      0);
         } else {
             pressEscape();
             const std::optional<nlohmann::json> afterFirst =
@@ -140,11 +156,14 @@ TEST_F(PopupListsOnScreen, AListClosesBeforeItsPopupAndLeavesNothingBehind) {
         EXPECT_EQ(clientRect(*after, c.box), face) << "the box is not back in its place";
         EXPECT_EQ((*control(*after, c.box))["parent"], homeName);
         EXPECT_EQ(covered(*after), covered(*before)) << "something of the list or popup is in the way";
+        other.close();
         rest();
         const QImage screenAfter = screenArea(QGuiApplication::primaryScreen()->geometry());
         const QRect where = list.translated(origin).intersected(screenAfter.rect());
         EXPECT_LT(changedShare(screenAfter.copy(where), screenBefore.copy(where)), 0.02)
             << "the screen still shows something where the list was";
+        // The workbench in front again for the next case.
+        if (c.how == Close::OtherProgram) clickAt(origin + clientRect(*after, "TopicPanel").center());
     }
 }
 
