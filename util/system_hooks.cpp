@@ -1,5 +1,6 @@
 #include "util/system_hooks.h"
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <shared_mutex>
@@ -14,6 +15,8 @@ struct Hooks {
     hooks::TickFunction tick;
     hooks::SleepFunction sleep;
     hooks::UserInterfaceThreadCheck userInterfaceThread;
+    hooks::EndListener endListener;
+    std::atomic<bool> endRequested{false};
 };
 
 Hooks& state() {
@@ -45,8 +48,14 @@ void SetUserInterfaceThreadCheck(UserInterfaceThreadCheck check) {
     std::unique_lock g(state().lock);
     state().userInterfaceThread = std::move(check);
 }
+void SetEndListener(EndListener listener) {
+    std::unique_lock g(state().lock);
+    state().endListener = std::move(listener);
+}
 void ResetAll() {
     std::unique_lock g(state().lock);
+    state().endRequested = false;
+    state().endListener = nullptr;
     state().pump = nullptr;
     state().wait = nullptr;
     state().tick = nullptr;
@@ -114,4 +123,18 @@ int64_t WaitPumpingUntil(int64_t milliseconds, const std::function<bool()>& done
         elapsed = GetTickCountMs() - start;
     }
     return elapsed;
+}
+
+void RequestProgramEnd() {
+    if (state().endRequested.exchange(true)) return;
+    hooks::EndListener listener;
+    {
+        std::shared_lock g(state().lock);
+        listener = state().endListener;
+    }
+    if (listener) listener();
+}
+
+bool ProgramEndRequested() {
+    return state().endRequested.load();
 }

@@ -12,13 +12,16 @@ using TickFunction = std::function<int64_t()>;
 using SleepFunction = std::function<void(int)>;
 using UserInterfaceThreadCheck = std::function<bool()>;
 using WaitFunction = std::function<void(int)>;
+using EndListener = std::function<void()>;
 
 void SetPumpMessages(PumpFunction f);
 void SetWaitForMessages(WaitFunction f);
 void SetTickCount(TickFunction f);
 void SetSleep(SleepFunction f);
 void SetUserInterfaceThreadCheck(UserInterfaceThreadCheck check);
-// Restores all the defaults.
+// Runs once, on the thread that first asks for the program's end, as soon as it asks.
+void SetEndListener(EndListener listener);
+// Restores all the defaults, an end asked for included.
 void ResetAll();
 
 }  // namespace hooks
@@ -40,3 +43,9 @@ void SleepMs(int milliseconds);
 // Waits up to `milliseconds` (none for 0 or less) in sleeps of 10 ms, dispatching the user-interface
 // thread's messages after each; ends early once `done` says so. The milliseconds waited.
 int64_t WaitPumpingUntil(int64_t milliseconds, const std::function<bool()>& done);
+// Asks for the program's end (the platform does when the quit is asked for): from now on
+// ProgramEndRequested() holds, and the end listener runs the first time. Any thread.
+void RequestProgramEnd();
+// Whether the program's end has been asked for. A wait on the network then ends at once with its
+// failure path: the end never waits for a server. Any thread, without a lock.
+[[nodiscard]] bool ProgramEndRequested();
