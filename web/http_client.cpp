@@ -24,6 +24,9 @@ struct TransferResult {
 // on the client object that started it; cleaned up by whichever holder lets go last.
 struct EasyHandle {
     CURL* curl = nullptr;
+    // Drives the handle's transfers, made on first use; it keeps the connections between them, as
+    // the one curl_easy_perform makes for itself would.
+    CURLM* multi = nullptr;
     curl_slist* headerList = nullptr;
     // libcurl forbids using one easy handle from two threads at once; copies share the handle.
     std::mutex performLock;
@@ -32,6 +35,7 @@ struct EasyHandle {
     EasyHandle(const EasyHandle&) = delete;
     EasyHandle& operator=(const EasyHandle&) = delete;
     ~EasyHandle() {
+        if (multi) curl_multi_cleanup(multi);
         if (curl) curl_easy_cleanup(curl);
         curl_slist_free_all(headerList);
     }
@@ -45,6 +49,9 @@ using http_detail::EasyHandle;
 using http_detail::TransferResult;
 
 std::atomic<int> runningTransferThreads{0};
+
+// How long a transfer waits for its sockets before it looks again whether the program is ending.
+constexpr int EndCheckIntervalMs = 100;
 
 // Everything a transfer needs, already in the bytes that go out.
 struct TransferInput {
@@ -116,6 +123,37 @@ void configureNewHandle(CURL* curl) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
 }
 
+// curl_easy_perform, except that the transfer ends as a failure once the program's end has been
+// asked for, and none starts after it. Looked at between the socket waits, not in a progress
+// callback: a caller may have set its own on the handle.
+CURLcode performUnlessEnding(EasyHandle& handle) {
+    if (ProgramEndRequested()) return CURLE_ABORTED_BY_CALLBACK;
+    if (!handle.multi) handle.multi = curl_multi_init();
+    if (!handle.multi) return CURLE_OUT_OF_MEMORY;
+    if (curl_multi_add_handle(handle.multi, handle.curl) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode code = CURLE_ABORTED_BY_CALLBACK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(handle.multi, &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            const CURLMsg* message = curl_multi_info_read(handle.multi, &left);
+            code = message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_FAILED_INIT;
+            break;
+        }
+        if (ProgramEndRequested()) break;
+        if (curl_multi_poll(handle.multi, nullptr, 0, EndCheckIntervalMs, nullptr) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    curl_multi_remove_handle(handle.multi, handle.curl);
+    return code;
+}
+
 std::shared_ptr<EasyHandle> makeHandle() {
     auto handle = std::make_shared<EasyHandle>();
     handle->curl = curl_easy_init();
@@ -178,7 +216,7 @@ TransferResult runTransfer(EasyHandle& handle, const TransferInput& in) {
     BodyReceiver receiver{in, result};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &receiveBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receiver);
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = performUnlessEnding(handle);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, nullptr);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, nullptr);
@@ -375,8 +413,9 @@ ByteBuffer rg_KorvaneWangYeFangWenLei::Request(const WideText& url, const std::o
         result = std::move(transfer.body);
         if (clientDestroyed) break;  // no member may be touched any more
         lastBodyTooLarge_ = transfer.outcome == HttpStreamOutcome::TooLarge;
-        // A body too large would be too large again.
-        if (!result.empty() || transfer.outcome == HttpStreamOutcome::TooLarge) break;
+        // A body too large would be too large again; an ending program asks nothing more.
+        if (!result.empty() || transfer.outcome == HttpStreamOutcome::TooLarge || ProgramEndRequested())
+            break;
     }
     if (bodyCopy) *bodyCopy = result;
     return result;
@@ -393,7 +432,7 @@ HttpStreamOutcome rg_KorvaneWangYeFangWenLei::RequestStreamed(const WideText& ur
     for (int attemptNumber = 0; attemptNumber < 2; ++attemptNumber) {
         bool clientDestroyed = false;
         result = runAttempt(attempt, &clientDestroyed);
-        if (clientDestroyed || result.receivedBytes > 0) break;
+        if (clientDestroyed || result.receivedBytes > 0 || ProgramEndRequested()) break;
         if (result.outcome != HttpStreamOutcome::Failed) break;
     }
     return result.outcome;

@@ -62,7 +62,9 @@ using HttpBodySink = std::function<bool(std::string_view piece)>;
 // One HTTP(S) request at a time over one libcurl easy handle; returns the response body only.
 // On the user-interface thread the transfer runs on a thread of its own while the caller keeps
 // processing window messages; on any other thread it runs in place. A failed or timed-out transfer
-// gives an empty body (never a partial one), and an empty body is asked for once more.
+// gives an empty body (never a partial one), and an empty body is asked for once more. Once the
+// program's end has been asked for (ProgramEndRequested, util/system_hooks.h) a transfer fails within
+// a tenth of a second, none starts, and nothing is asked for again.
 class rg_KorvaneWangYeFangWenLei : public Generated<rg_KorvaneWangYeFangWenLei> {
 public:
     rg_KorvaneWangYeFangWenLei();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/loopback_http_server.h"
+#include "support/wait_for.h"
 #include "util/globals.h"
 #include "util/system_hooks.h"
 #include "util/text_codec.h"
@@ -625,6 +626,86 @@ TEST_F(HttpClientTest, StreamedBodiesStopAtTheirLimit) {
                   W(refusing.url("/x")), 0, [](std::string_view) { return true; }, 5000),
               HttpStreamOutcome::Failed);
     EXPECT_EQ(refusing.requestCount(), 2);
+}
+
+// Once the program's end is asked for, a transfer waiting on a server that never answers ends at
+// once as a failure, without its second attempt: on the user-interface thread (where the caller
+// pumps meanwhile) and on any other, streamed or not, and also when the caller put a progress
+// callback of its own on the handle. A request made afterwards reaches no server.
+TEST_F(HttpClientTest, TheProgramsEndEndsAWaitingTransfer) {
+    constexpr int TimeoutMs = 30'000;
+    struct Case {
+        const char* name;
+        bool onUserInterfaceThread;
+        bool streamed;
+        bool ownProgressCallback;
+    };
+    const Case cases[] = {
+        {"on the user-interface thread", true, false, false},
+        {"streamed on the user-interface thread", true, true, false},
+        {"with the caller's progress callback", true, true, true},
+        {"on another thread", false, false, false},
+    };
+    for (const Case& c : cases) {
+        hooks::ResetAll();
+        LoopbackHttpServer server([](const ReceivedRequest&, int) {
+            ServerReply reply = ServerReply::text("never sent");
+            reply.kind = ServerReply::Kind::NeverAnswer;
+            return reply;
+        });
+        rg_KorvaneWangYeFangWenLei client;
+        if (c.ownProgressCallback) {
+            curl_easy_setopt(
+                client.GetEasyHandle(), CURLOPT_XFERINFOFUNCTION,
+                +[](void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return 0; });
+        }
+        std::chrono::steady_clock::time_point askedAt;
+        const auto askForTheEnd = [&] {
+            askedAt = std::chrono::steady_clock::now();
+            RequestProgramEnd();
+        };
+        bool failed = false;
+        int sunk = 0;
+        const auto request = [&] {
+            if (c.streamed) {
+                failed = client.RequestStreamed(
+                             W(server.url("/never")), 0,
+                             [&sunk](std::string_view) {
+                                 ++sunk;
+                                 return true;
+                             },
+                             TimeoutMs, u"-1") == HttpStreamOutcome::Failed;
+            } else {
+                failed = client.Request(W(server.url("/never")), std::nullopt, -1, TimeoutMs, u"", u"", u"-1")
+                             .empty();
+            }
+        };
+        if (c.onUserInterfaceThread) {
+            becomeUserInterfaceThread();
+            onPump_ = [&] {
+                if (server.requestCount() > 0 && !ProgramEndRequested()) askForTheEnd();
+            };
+            request();
+            onPump_ = nullptr;
+        } else {
+            std::thread worker(request);
+            const bool arrived = WaitFor([&] { return server.requestCount() > 0; });
+            askForTheEnd();
+            worker.join();
+            ASSERT_TRUE(arrived) << c.name;
+        }
+        ASSERT_TRUE(ProgramEndRequested()) << c.name;
+        const int64_t afterTheEndMs = elapsedMsSince(askedAt);
+        EXPECT_TRUE(failed) << c.name;
+        EXPECT_EQ(sunk, 0) << c.name;
+        EXPECT_LT(afterTheEndMs, test_support::ScaledMs(3000)) << c.name;
+        EXPECT_EQ(server.requestCount(), 1) << c.name;
+
+        EXPECT_TRUE(
+            client.Request(W(server.url("/later")), std::nullopt, -1, TimeoutMs, u"", u"", u"-1").empty())
+            << c.name;
+        EXPECT_EQ(server.requestCount(), 1) << c.name;
+    }
 }
 
 // The redirect holder keeps nothing and behaves as a plain value.
