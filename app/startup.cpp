@@ -57,13 +57,14 @@ int32_t rg_startup_class::RunStartSequence() {
     RemoveStaleTemporaryFiles(dataFolder + u"ini");
     GlobalSettings.Load(dataFolder + SettingsFileName);
     if (endRequested_) return 1;
+    // A close during the start (the first connect, a box) ends the program as a later one does:
+    // its waits on the network end with it.
+    if (application_) MainWindow.SetQuitOnDestroy(true);
     // Binding, builder, created handler, shown, first activation.
     const bool created = MainWindow.CreateForm();
     // The first activation may have closed the window already.
-    if (created && application_ && MainWindow.WindowExists()) {
+    if (created && application_ && MainWindow.WindowExists())
         application_->setMainWindow(MainWindow.window());
-        MainWindow.SetQuitOnDestroy(true);
-    }
     return 1;
 }
 

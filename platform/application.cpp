@@ -209,6 +209,8 @@ bool Application::exists() {
 }
 
 void RequestQuit(int exitCode) {
+    // Waits on the network end now, not only once the loop has its turn.
+    RequestProgramEnd();
     auto* app = QCoreApplication::instance();
     if (!app) return;
     // Queued, so that a request made inside a wait is seen after the wait returned.

@@ -46,6 +46,7 @@ private:
 };
 
 // Asks the message loop to end; a request made inside a wait takes effect when the wait returned.
+// The program's end counts as asked for at once (RequestProgramEnd, util/system_hooks.h).
 void RequestQuit(int exitCode = 0);
 [[nodiscard]] bool IsUiThread();
 

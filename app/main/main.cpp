@@ -1,4 +1,5 @@
 // quorella: the workbench.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "upgrade/upgrade_context.h"
 #include "util/file_basics.h"
 #include "util/globals.h"
+#include "util/system_hooks.h"
 #include "util/text_codec.h"
 #include "web/http_client.h"
 #include "widgets/control_states.h"
@@ -21,6 +23,18 @@
 namespace {
 
 constexpr int TeardownLimitMs = 5000;
+// The status the guard ends the process with: an orderly end's, or the loop's once it returned.
+std::atomic<int> endStatus{0};
+
+// From the moment the end is asked for, whatever still waits gets TeardownLimitMs: the close's own
+// waits (a handler the close interrupted), and the browser's teardown, which waits for its loads
+// (a file that never answers).
+void guardTheEnd() {
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(TeardownLimitMs));
+        std::_Exit(endStatus.load());
+    }).detach();
+}
 
 // Signals are caught from before any library's initialisers run, the earliest a program's own code
 // can (right after the loader has placed the libraries): a signal in the first moments of the
@@ -38,6 +52,7 @@ int main(int argc, char** argv) {
     plat::CatchProcessSignals();  // already done by the pre-init entry; does nothing twice
     InstallOutOfMemoryHandler();
     HttpGlobalInit();
+    hooks::SetEndListener(guardTheEnd);
     plat::Application application(argc, argv);
     // Test seam: the start behaves as if this runtime library were missing.
     if (const char* library = std::getenv("QUORELLA_TEST_MISSING_LIBRARY"))
@@ -71,12 +86,10 @@ int main(int argc, char** argv) {
         InstallWorkbenchSeams(startup->MainWindow);
         exitCode = application.exec();
     }
-    // What a close keeps is saved by now. The browser's teardown waits for its loads, and a load it
-    // cannot cancel (a file that never answers) must not hold the ended program: it gets a while.
-    std::thread([exitCode] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(TeardownLimitMs));
-        std::_Exit(exitCode);
-    }).detach();
+    // What a close keeps is saved by now. An end that came some other way (a start without a
+    // window) is guarded from here.
+    endStatus = exitCode;
+    RequestProgramEnd();
     // The windows, the editor's browser among them, go before the framework that owns them, and
     // the framework before main() returns: WebEngine cannot end inside exit().
     startup.reset();

@@ -521,14 +521,19 @@ private:
 
 class WorkbenchWithItsRelay : public Workbench {
 protected:
-    // The workbench connecting to `host` on the relay port; SIGTERM once `ready` holds (within a
-    // minute, scaled). It ends within 5 s (scaled) with status 0 and its settings whole.
-    void expectQuickEnd(const std::string& host, const std::function<bool()>& ready) {
+    // The workbench connecting to `host` on the relay port (and to `webHost` for its info file and
+    // news, when given); SIGTERM once `ready` holds (within a minute, scaled). It ends within 5 s
+    // (scaled) with status 0 and its settings whole.
+    void expectQuickEnd(const std::string& host, const std::function<bool()>& ready,
+                        const std::string& webHost = {}) {
         put("软件配置.ini",
             "\xFF\xFE" +
                 ToUtf16LeBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" + FromUtf8(host) +
                                u"\r\n[创作主题]\r\n组合框主标题.内容=春天的标题\r\n"));
-        const pid_t pid = start({{"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()}});
+        std::vector<std::pair<std::string, std::string>> environment = {
+            {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()}};
+        if (!webHost.empty()) environment.emplace_back("QUORELLA_WEB_HOST", webHost);
+        const pid_t pid = start(environment);
         const auto until =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::ScaledMs(60'000));
         while (!ready() && std::chrono::steady_clock::now() < until)
@@ -546,19 +551,27 @@ protected:
             EXPECT_TRUE(text.contains(line)) << ToUtf8(line);
         EXPECT_TRUE(text.endsWith(u"\r\n"));
     }
+
+    // A relay of the test's own on the relay port of a loopback host of its own, its web host on a
+    // port of its choosing.
+    std::unique_ptr<test_support::RelayChild> startRelay(const test_support::TestFolder& folder,
+                                                         std::string& host) {
+        std::unique_ptr<test_support::RelayChild> relay;
+        for (int attempt = 0; attempt < 10 && !(relay && relay->running()); ++attempt) {
+            host = test_support::OwnLoopbackHost();
+            relay = std::make_unique<test_support::RelayChild>(
+                folder, R"({"bindAddress": ")" + host + R"(", "relayPort": 1992, "httpPort": 0})");
+        }
+        return relay;
+    }
 };
 
 // The relay freezes (SIGSTOP) while the connection is open: the close frame is never answered, and
 // the end does not wait for it.
 TEST_F(WorkbenchWithItsRelay, EndsSoonWhenTheRelayIsFrozen) {
     const test_support::TestFolder folder;
-    std::unique_ptr<test_support::RelayChild> relay;
     std::string host;
-    for (int attempt = 0; attempt < 10 && !(relay && relay->running()); ++attempt) {
-        host = test_support::OwnLoopbackHost();
-        relay = std::make_unique<test_support::RelayChild>(
-            folder, R"({"bindAddress": ")" + host + R"(", "relayPort": 1992, "httpPort": 0})");
-    }
+    const std::unique_ptr<test_support::RelayChild> relay = startRelay(folder, host);
     ASSERT_TRUE(relay->running());
     expectQuickEnd(host, [&] {
         // Open once the version check has arrived; then the relay stops.
@@ -566,6 +579,65 @@ TEST_F(WorkbenchWithItsRelay, EndsSoonWhenTheRelayIsFrozen) {
         relay->pause();
         return true;
     });
+}
+
+// The web host takes the banner's news request (2 s after the start) and never answers: the end
+// does not wait for the fetch, which its own limits would let run for two minutes.
+TEST_F(WorkbenchWithItsRelay, EndsSoonWhenItsWebHostNeverAnswers) {
+    const test_support::TestFolder folder;
+    std::string host;
+    const std::unique_ptr<test_support::RelayChild> relay = startRelay(folder, host);
+    ASSERT_TRUE(relay->running());
+    const OwnLoopbackPort webHost(0, OwnLoopbackPort::Mode::Hold);
+    ASSERT_TRUE(webHost.held());
+    expectQuickEnd(
+        host, [&] { return webHost.connections() > 0; }, webHost.url());
+}
+
+// The relay and its web host (one process) freeze once the connection is open; SIGTERM comes 15 s
+// after the start, while the banner's news waits on the web host. The end waits neither on the
+// relay nor on the web host, and once the relay answers again the next start with the same data
+// folder comes up as usual.
+TEST_F(WorkbenchWithItsRelay, EndsSoonWhenTheRelayAndItsWebHostAreFrozen) {
+    const test_support::TestFolder folder;
+    std::string host;
+    const std::unique_ptr<test_support::RelayChild> relay = startRelay(folder, host);
+    ASSERT_TRUE(relay->running());
+    const std::string webHost = "http://" + host + ":" + std::to_string(relay->httpPort()) + "/";
+    const auto started = std::chrono::steady_clock::now();
+    bool frozen = false;
+    expectQuickEnd(
+        host,
+        [&] {
+            if (!frozen && !relay->framesWithCommand(8).empty()) {
+                relay->pause();
+                frozen = true;
+            }
+            // A moment let pass on purpose, as a user closes a while after the start.
+            return frozen && std::chrono::steady_clock::now() - started >=
+                                 std::chrono::milliseconds(test_support::ScaledMs(15'000));
+        },
+        webHost);
+
+    relay->resume();
+    const pid_t second = start({{"QUORELLA_UI_DUMP", at("second").string()},
+                                {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()},
+                                {"QUORELLA_WEB_HOST", webHost}});
+    EXPECT_TRUE(waitForFile("second.json", 60));
+    ::kill(second, SIGTERM);
+    EXPECT_EQ(waitFor(second, 60), 0);
+}
+
+// The start waits on the network: the relay takes the connection and never answers the handshake,
+// and meanwhile the banner's news waits on a web host that never answers. A SIGTERM then ends the
+// program as soon as at any later moment.
+TEST_F(WorkbenchWithItsRelay, EndsSoonWhileTheStartWaitsOnTheNetwork) {
+    const OwnLoopbackPort relay(1992, OwnLoopbackPort::Mode::Hold, OwnLoopbackPort::AnyHost);
+    ASSERT_TRUE(relay.held());
+    const OwnLoopbackPort webHost(0, OwnLoopbackPort::Mode::Hold);
+    ASSERT_TRUE(webHost.held());
+    expectQuickEnd(
+        relay.host(), [&] { return relay.connections() > 0 && webHost.connections() > 0; }, webHost.url());
 }
 
 // A relay that floods pings and never reads: the pongs and the close frame find no room, and the
