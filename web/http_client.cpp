@@ -144,7 +144,11 @@ CURLcode performUnlessEnding(EasyHandle& handle) {
             code = message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_FAILED_INIT;
             break;
         }
-        if (ProgramEndRequested()) break;
+        if (ProgramEndRequested()) {
+            // A name look-up the system holds is left to end on its own.
+            curl_easy_setopt(handle.curl, CURLOPT_QUICK_EXIT, 1L);
+            break;
+        }
         if (curl_multi_poll(handle.multi, nullptr, 0, EndCheckIntervalMs, nullptr) != CURLM_OK) {
             code = CURLE_FAILED_INIT;
             break;
