@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "relay/relay_session.h"
+#include "relay/relay_connection.h"
 #include "util/containers.h"
 #include "util/wide_text.h"
 

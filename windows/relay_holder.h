@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/window.h"
-#include "relay/relay_session.h"
+#include "relay/relay_connection.h"
 #include "util/byte_buffer.h"
 #include "util/event_slot.h"
 #include "util/object_base.h"

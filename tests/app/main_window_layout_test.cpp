@@ -24,7 +24,7 @@
 #include "platform/browser/web_engine_runtime.h"
 #include "platform/fake/fake_outside_world.h"
 #include "platform/resources.h"
-#include "relay/relay_session.h"
+#include "relay/relay_connection.h"
 #include "support/dialog_log_environment.h"
 #include "support/wait_for.h"
 #include "util/globals.h"

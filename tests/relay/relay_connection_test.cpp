@@ -1,4 +1,4 @@
-#include "relay/relay_session.h"
+#include "relay/relay_connection.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +135,7 @@ private:
     std::atomic<int64_t> closedAtMs_{0};
 };
 
-class RelaySessionTest : public ::testing::Test {
+class RelayConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::random_device random;
@@ -248,7 +248,7 @@ protected:
 }  // namespace
 
 // Start connects, says so to the card and in this month's log, and a request gets its answer.
-TEST_F(RelaySessionTest, ConnectsAndAnswers) {
+TEST_F(RelayConnectionTest, ConnectsAndAnswers) {
     StartWith(R"([{"match": "问", "answer": "答"}])");
     ASSERT_TRUE(session->IsConnected());
     EXPECT_EQ(session->BuildUrl(), u"ws://127.0.0.1:" + WideText::number(relay->relayPort()));
@@ -268,7 +268,7 @@ TEST_F(RelaySessionTest, ConnectsAndAnswers) {
 }
 
 // A reply that comes after its caller gave up, or with an id nobody asked for, is not kept.
-TEST_F(RelaySessionTest, ReplyNobodyWaitsForIsDropped) {
+TEST_F(RelayConnectionTest, ReplyNobodyWaitsForIsDropped) {
     StartWith(R"([{"match": "迟", "answer": "晚了", "delayMs": 1500}, {"match": "问", "answer": "答"}])");
     ASSERT_TRUE(session->IsConnected());
     WideText answer;
@@ -294,7 +294,7 @@ TEST_F(RelaySessionTest, ReplyNobodyWaitsForIsDropped) {
 
 // The relay closes the connection while a request waits: the request fails at once, the session
 // asks for a retry a second later, and the retry reconnects and writes its log lines.
-TEST_F(RelaySessionTest, ReconnectsAfterTheRelayCloses) {
+TEST_F(RelayConnectionTest, ReconnectsAfterTheRelayCloses) {
     StartWith(R"([{"match": "关闭", "action": "close"}, {"match": "问", "answer": "答"}])");
     ASSERT_TRUE(session->IsConnected());
     WideText answer;
@@ -318,7 +318,7 @@ TEST_F(RelaySessionTest, ReconnectsAfterTheRelayCloses) {
 // The relay closes connections silent for 2 s; the session pings after 300 ms of silence. Idle
 // through several of the relay's limits it stays on its one connection: nothing is retried,
 // logged or said.
-TEST_F(RelaySessionTest, IdleConnectionIsKeptAliveByPings) {
+TEST_F(RelayConnectionTest, IdleConnectionIsKeptAliveByPings) {
     SetRelayKeepAliveForTesting(300);
     StartWith(R"([])", R"(, "idleTimeoutSeconds": 2)");
     ASSERT_TRUE(session->IsConnected());
@@ -332,7 +332,7 @@ TEST_F(RelaySessionTest, IdleConnectionIsKeptAliveByPings) {
 
 // A relay that stops answering (no pong comes) ends the connection within the keep-alive's limit
 // as any failure does: status, retry chain, reconnect once the relay answers again.
-TEST_F(RelaySessionTest, UnansweredPingEndsTheConnection) {
+TEST_F(RelayConnectionTest, UnansweredPingEndsTheConnection) {
     SetRelayKeepAliveForTesting(300);
     StartWith(R"([{"match": "问", "answer": "答"}])");
     ASSERT_TRUE(session->IsConnected());
@@ -353,7 +353,7 @@ TEST_F(RelaySessionTest, UnansweredPingEndsTheConnection) {
 }
 
 // Stopped: the close asks for no retry and raises nothing more.
-TEST_F(RelaySessionTest, StopRetriesNothing) {
+TEST_F(RelayConnectionTest, StopRetriesNothing) {
     StartWith(R"([])");
     ASSERT_TRUE(session->IsConnected());
     const size_t statusCount = statuses.entries().size();
@@ -370,7 +370,7 @@ TEST_F(RelaySessionTest, StopRetriesNothing) {
 
 // The relay is killed and started again on its address 2 s later. The retry chain, its attempts a
 // second apart, reaches the new relay at once: the ended connection holds none of them up.
-TEST_F(RelaySessionTest, ReconnectsSoonAfterTheRelayIsBackOnItsAddress) {
+TEST_F(RelayConnectionTest, ReconnectsSoonAfterTheRelayIsBackOnItsAddress) {
     StartWith(R"([])");
     ASSERT_TRUE(session->IsConnected());
     const int port = relay->relayPort();
@@ -404,7 +404,7 @@ TEST_F(RelaySessionTest, ReconnectsSoonAfterTheRelayIsBackOnItsAddress) {
 
 // The relay ends a connection that stayed silent past its limit (the session's pings come too late
 // here): the first attempt of the retry chain, a second after the close, connects again at once.
-TEST_F(RelaySessionTest, ReconnectsSoonAfterTheRelayEndsAnIdleConnection) {
+TEST_F(RelayConnectionTest, ReconnectsSoonAfterTheRelayEndsAnIdleConnection) {
     SetRelayKeepAliveForTesting(60'000);
     StartWith(R"([])", R"(, "idleTimeoutSeconds": 2)");
     ASSERT_TRUE(session->IsConnected());
@@ -425,7 +425,7 @@ TEST_F(RelaySessionTest, ReconnectsSoonAfterTheRelayEndsAnIdleConnection) {
 // A relay that ends connections idle for 25 s, the limit a proxy on the way may have: resting for
 // 80 s, the session keeps its one connection with its built-in pings. (Slow by nature: the rest is
 // the point.)
-TEST_F(RelaySessionTest, BuiltInPingsOutlastA25SecondIdleLimit) {
+TEST_F(RelayConnectionTest, BuiltInPingsOutlastA25SecondIdleLimit) {
     StartWith(R"([])", R"(, "idleTimeoutSeconds": 25)");
     ASSERT_TRUE(session->IsConnected());
     std::this_thread::sleep_for(std::chrono::seconds(80));

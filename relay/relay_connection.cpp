@@ -1,4 +1,4 @@
-#include "relay/relay_session.h"
+#include "relay/relay_connection.h"
 
 #include "relay/relay_frame.h"
 #include "util/globals.h"
