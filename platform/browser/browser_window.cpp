@@ -161,6 +161,15 @@ struct ScriptAnswer {
     QVariant value;
 };
 
+// Only tests change it: the program waits for its pages as long as its callers say.
+double scriptWaitScale = 1.0;
+
+std::chrono::steady_clock::time_point WaitDeadline(int64_t limitMs) {
+    const auto scaled =
+        static_cast<int64_t>(static_cast<double>(std::max<int64_t>(0, limitMs)) * scriptWaitScale);
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(scaled);
+}
+
 WideText JsonText(const QVariant& value) {
     // QJsonDocument writes arrays and objects only: write the value as the one array element.
     const QByteArray json =
@@ -276,7 +285,7 @@ WideText BrowserWindow::runScript(const WideText& script, int waitMs) {
     // Real time, also while a test's virtual clock runs.
     QTimer slice;
     slice.start(10);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, waitMs));
+    const auto deadline = WaitDeadline(waitMs);
     while (!answer->done && page && !core->rendererGone && std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (!answer->done || core->rendererGone) return {};
@@ -296,12 +305,15 @@ bool BrowserWindow::waitForPendingScripts(int64_t limitMs) {
     const std::shared_ptr<detail::BrowserCore> core = core_;
     QTimer slice;
     slice.start(10);
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(0, limitMs));
+    const auto deadline = WaitDeadline(limitMs);
     while (core->page && !core->rendererGone && core->unanswered > 0 &&
            std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return !(core->page && !core->rendererGone && core->unanswered > 0);
+}
+
+void BrowserWindow::SetScriptWaitScaleForTesting(double factor) {
+    scriptWaitScale = factor >= 1.0 ? factor : 1.0;
 }
 
 void BrowserWindow::focus() {

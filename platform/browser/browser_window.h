@@ -66,6 +66,9 @@ public:
     void setRequestObserver(std::function<void(const WideText& address, bool allowed)> observer);
     // For tests: the process id of the page's renderer, 0 when none runs.
     [[nodiscard]] int64_t renderProcessId() const;
+    // For tests on a busy machine: every wait for the page (runScript's and
+    // waitForPendingScripts' limits) lasts `factor` times as long; 1 unless a test sets it.
+    static void SetScriptWaitScaleForTesting(double factor);
 
 private:
     void applyFolders();

@@ -21,6 +21,7 @@
 #include "platform/forms.h"
 #include "platform/timer.h"
 #include "platform/ui_dump.h"
+#include "support/page_wait_environment.h"
 #include "tests/app/relay_window_fixture.h"
 #include "util/text_codec.h"
 #include "widgets/control_states.h"

@@ -30,6 +30,7 @@
 #include "support/fake_relay.h"
 #include "support/loopback_http_server.h"
 #include "support/memory_watch.h"
+#include "support/page_wait_environment.h"
 #include "support/relay_child.h"
 #include "support/streaming_http_server.h"
 #include "support/wait_for.h"

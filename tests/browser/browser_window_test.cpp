@@ -3,31 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "platform/bitmap.h"
 #include "platform/window.h"
 #include "support/hostile_article.h"
 #include "support/loopback_http_server.h"
+#include "support/page_wait_environment.h"
 #include "support/platform_test_application.h"
+#include "support/wait_for.h"
 #include "util/file_basics.h"
-#include "util/system_hooks.h"
 #include "util/text_codec.h"
 
 namespace {
-
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        ProcessPendingMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // A browser on a small local page that sets `pageReady` once its script ran.
 class BrowserWindowTest : public ::testing::Test {
@@ -47,7 +36,7 @@ protected:
         pagePath = FromFsPath(folder / "page.html");
         browser.navigateToFile(pagePath);
         // WebEngine's first start on a busy machine takes a few seconds.
-        ASSERT_TRUE(pumpUntil([this] { return browser.runScript(u"pageReady;") == u"true"; }, 20000));
+        ASSERT_TRUE(PumpUntil([this] { return browser.runScript(u"pageReady;") == u"true"; }, 20000));
     }
     void TearDown() override {
         form.destroy();
@@ -96,11 +85,11 @@ TEST_F(BrowserWindowTest, KeepsItsPage) {
     std::ofstream(folder / "other.html") << "<p>other</p>";
     const WideText other = FromFsPath(folder / "other.html");
     (void)browser.runScript(u"location.href = 'other.html'; 1;");
-    EXPECT_FALSE(pumpUntil([this, &other] { return browser.address() == other; }, 1500));
+    EXPECT_FALSE(PumpUntil([this, &other] { return browser.address() == other; }, 1500));
     (void)browser.runScript(
         u"var a = document.createElement('a'); a.href = 'other.html'; "
         u"document.body.appendChild(a); a.click(); 1;");
-    EXPECT_FALSE(pumpUntil([this, &other] { return browser.address() == other; }, 1500));
+    EXPECT_FALSE(PumpUntil([this, &other] { return browser.address() == other; }, 1500));
     EXPECT_EQ(browser.runScript(u"pageReady;"), WideText(u"true"));
     EXPECT_EQ(browser.address(), pagePath);
 }
@@ -113,7 +102,7 @@ TEST_F(BrowserWindowTest, ClipboardCarriesHtmlWithItsText) {
     (void)browser.runScript(
         u"var r = document.createRange(); r.selectNodeContents(document.getElementById('text'));"
         u"getSelection().removeAllRanges(); getSelection().addRange(r); document.execCommand('copy');");
-    EXPECT_TRUE(pumpUntil([] { return plat::ClipboardPlainText() == u"页面"; }, 2000));
+    EXPECT_TRUE(PumpUntil([] { return plat::ClipboardPlainText() == u"页面"; }, 2000));
     EXPECT_TRUE(plat::ClipboardHtml().contains(u"页面"));
 }
 
@@ -125,7 +114,35 @@ TEST_F(BrowserWindowTest, ObserversSeeScriptsAndConsole) {
     (void)browser.runScript(u"console.log('你好'); 1;");
     ASSERT_EQ(scripts.size(), 1u);
     EXPECT_EQ(scripts[0], WideText(u"console.log('你好'); 1;"));
-    EXPECT_TRUE(pumpUntil([&console] { return console.contains(u"你好"); }, 2000));
+    EXPECT_TRUE(PumpUntil([&console] { return console.contains(u"你好"); }, 2000));
+}
+
+// The program waits for a page's answer as long as its caller says, and an answer later than that
+// is none. Only a test stretches the waits, by its time factor on a busy machine: the page's
+// answers count for as much longer.
+TEST_F(BrowserWindowTest, ScriptWaitsStretchOnlyWhenATestSaysSo) {
+    struct ScaleBack {
+        ~ScaleBack() { plat::BrowserWindow::SetScriptWaitScaleForTesting(test_support::TestTimeFactor()); }
+    } scaleBack;
+    constexpr int waitMs = plat::BrowserWindow::ScriptWaitMs;
+    // Busy for twice the wait from the moment the page starts on it: never answered within the wait.
+    const WideText late = u"var until = Date.now() + " + WideText::number(2 * waitMs) +
+                          u"; while (Date.now() < until) {} 'late';";
+    struct Case {
+        double scale;
+        bool answered;
+    };
+    const Case cases[] = {{1, false}, {8 * test_support::TestTimeFactor(), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        plat::BrowserWindow::SetScriptWaitScaleForTesting(c.scale);
+        EXPECT_EQ(browser.runScript(late, waitMs), c.answered ? WideText(u"\"late\"") : WideText());
+        ASSERT_TRUE(PumpUntil([this] { return !browser.scriptsPending(); }, 10'000));
+        // The wait for scripts whose callers gave up stretches the same way.
+        EXPECT_EQ(browser.runScript(late, 0), WideText());
+        EXPECT_EQ(browser.waitForPendingScripts(waitMs), c.answered);
+        ASSERT_TRUE(PumpUntil([this] { return !browser.scriptsPending(); }, 10'000));
+    }
 }
 
 // From the network a local page loads pictures and nothing else: each way of reaching a loopback
@@ -178,7 +195,7 @@ TEST_F(BrowserWindowTest, FromTheNetworkOnlyPictures) {
     for (const auto& c : cases)
         (void)browser.runScript(u"(function () { var url = '" + base + FromUtf8(c.path) + u"'; " +
                                 WideText(c.start) + u" })(); 1;");
-    EXPECT_TRUE(pumpUntil(
+    EXPECT_TRUE(PumpUntil(
         [this, &cases, &refusedByTheWindow] {
             return browser.runScript(u"settledCount;").toInt() + std::min(refusedByTheWindow, 1) >=
                    static_cast<int>(std::size(cases));
@@ -231,7 +248,7 @@ TEST_F(BrowserWindowTest, LoadsOnlyPicturesOfAnArticle) {
                                  u"'); return i.complete ? i.naturalWidth : -1; })()");
     };
     // Three frames, the embed, the object and the SVG picture are each refused once.
-    EXPECT_TRUE(pumpUntil(
+    EXPECT_TRUE(PumpUntil(
         [&] { return refused >= 6 && width(u"web") == u"8" && width(u"elsewhere") == u"0"; }, 20000))
         << refused;
     EXPECT_EQ(width(u"local"), WideText(u"7"));

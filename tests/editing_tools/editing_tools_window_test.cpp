@@ -19,6 +19,7 @@
 #include "platform/fake/fake_outside_world.h"
 #include "platform/forms.h"
 #include "relay/relay_frame.h"
+#include "support/page_wait_environment.h"
 #include "support/platform_test_application.h"
 #include "support/relay_child.h"
 #include "support/wait_for.h"

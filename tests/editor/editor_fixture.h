@@ -10,6 +10,7 @@
 #include "editor/web_page_editor.h"
 #include "platform/fake/fake_outside_world.h"
 #include "platform/window.h"
+#include "support/page_wait_environment.h"
 #include "support/wait_for.h"
 #include "util/system_hooks.h"
 #include "util/text_codec.h"

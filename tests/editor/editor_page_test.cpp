@@ -157,15 +157,19 @@ TEST_F(EditorFixture, ScriptTextDecodesBackslashEscapesOnly) {
 // made while the page is still busy is a failed read, not an empty article.
 TEST_F(EditorFixture, LateAnswerIsAFailedRead) {
     createReadyEditor();
+    // The page is busy for four of the waits it is given on this machine, from the moment it starts.
+    const int64_t waitMs = test_support::ScaledMs(plat::BrowserWindow::ScriptWaitMs);
+    const int64_t busyMs = 4 * waitMs;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(RunScriptForText(editor->Browser,
-                               u"var until = Date.now() + 2000; while (Date.now() < until) {} 'late';"),
+    EXPECT_EQ(RunScriptForText(editor->Browser, u"var until = Date.now() + " + WideText::number(busyMs) +
+                                                    u"; while (Date.now() < until) {} 'late';"),
               WideText());
     EXPECT_FALSE(editor->GetHtml().has_value());
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(waited, std::chrono::milliseconds(1900));  // neither wait lasted until the answer
-    PumpFor(2000);
-    EXPECT_EQ(editor->GetHtml(), WideText(u"<p>\r\n\tKindEditor\r\n</p>"));
+    // Neither wait lasted until the answer.
+    EXPECT_LT(waited, std::chrono::milliseconds(busyMs - waitMs / 5));
+    EXPECT_TRUE(
+        PumpUntil([this] { return editor->GetHtml() == WideText(u"<p>\r\n\tKindEditor\r\n</p>"); }, 5000));
 }
 
 // The page applies a large SetHtml for seconds after the call returned; a read issued meanwhile
@@ -197,7 +201,8 @@ TEST_F(EditorFixture, ReadsAfterALargeSetHtmlGiveTheNewArticle) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(editor->GetHtml().has_value());
     // Well inside the wait for the page, which is some twenty seconds for a million code units.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(test_support::ScaledMs(30'000)));
 }
 
 // An answer nested thousands of levels deep: reading it costs no more than its size (KindEditor's
