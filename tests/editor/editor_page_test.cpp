@@ -291,11 +291,12 @@ TEST_F(EditorFixture, ScaledCopyPutsRichTextOnTheClipboard) {
     editor->Browser.setConsoleObserver([&console](const WideText& message) { console += message; });
     plat::SetClipboardHtml(u"", u"");
     editor->CopyAsRichText(1);
-    PumpFor(200);
+    // The page tells when it copied; the clipboard has it once the browser handed it over.
+    EXPECT_TRUE(PumpUntil(
+        [&] { return console.contains(u"富文本已复制到剪贴板") && !plat::ClipboardHtml().isEmpty(); }, 5000));
     const WideText html = plat::ClipboardHtml();
     EXPECT_TRUE(html.contains(u"font-size: 24px")) << Utf8(html);
     EXPECT_TRUE(plat::ClipboardPlainText().contains(u"big"));
-    EXPECT_TRUE(console.contains(u"富文本已复制到剪贴板"));
     EXPECT_EQ(editor->GetHtml(), before);
     plat::SetDpiScaleForTesting(0);
     ResetScaleByDpiForTesting();
