@@ -474,7 +474,9 @@ TEST_F(PictureRunWindow, StopKeepsQueuedTasks) {
     w->PicturePanel.RateRadioGroup.SetSelectedIndex(3);
     WideText captionAfterStop;
     std::vector<WideText> captions;
-    OnceDuringRun([this] { return w->PictureButton.GetText() == u"成功 1/4"; },
+    // Looked at by the run's state, not by the caption "成功 1/4": the next picture's or task's
+    // caption can replace it before the watch looks.
+    OnceDuringRun([this] { return Inserted() >= 1 && w->PictureButton.GetText() != u"配图"; },
                   [&] {
                       w->DispatchClick(&w->PictureButton, 0);
                       captionAfterStop = w->PictureButton.GetText();
@@ -490,6 +492,9 @@ TEST_F(PictureRunWindow, StopKeepsQueuedTasks) {
     EXPECT_TRUE(std::none_of(stop, captions.end(), [](const WideText& c) { return c.startsWith(u"成功"); }));
     EXPECT_EQ(w->PictureButton.GetText(), u"配图");
     EXPECT_EQ(w->PictureStopRequested, 1);
+    // The stop awaits no answer: the relay may read it only after the run has ended.
+    ASSERT_TRUE(
+        WaitFor([this] { return !relay->framesWithCommand(RelayStopPictureRetriesCommand).empty(); }));
     const auto stops = relay->framesWithCommand(RelayStopPictureRetriesCommand);
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(stops[0].size, 20u);
