@@ -360,8 +360,8 @@ TEST_F(PictureRunWindow, RelayPicturesShowInTheEditor) {
     ASSERT_EQ(w->InsertedPictureCount, 4);
     EXPECT_TRUE(WaitForDecodedPictures(4)) << PagePictures().second << " of 4 decoded";
 
-    // Page coordinates of the first picture, clipped to the editing area, and the bottom of the
-    // paragraph before it.
+    // Page coordinates of the first picture, clipped to the editing area, the bottom of the
+    // paragraph before it, and the whole picture's rectangle.
     const WideText layout = w->ArticleEditor.Browser.runScript(
         u"(function () { var f = document.querySelector('.ke-edit-iframe'), d = f.contentDocument;"
         u" var img = d.getElementsByTagName('img')[0]; img.scrollIntoView({block: 'center'});"
@@ -369,15 +369,15 @@ TEST_F(PictureRunWindow, RelayPicturesShowInTheEditor) {
         u" var before = img.parentNode.previousElementSibling.getBoundingClientRect();"
         u" return [Math.max(fr.left + r.left, fr.left), Math.max(fr.top + r.top, fr.top),"
         u" Math.min(fr.left + r.right, fr.right), Math.min(fr.top + r.bottom, fr.bottom),"
-        u" fr.top + before.bottom, fr.top + r.top, img.src]; })()");
+        u" fr.top + before.bottom, fr.top + r.top, img.src, fr.left + r.left, r.width, r.height]; })()");
     const auto rect = nlohmann::json::parse(Utf8(layout), nullptr, false);
-    ASSERT_TRUE(rect.is_array() && rect.size() == 7u) << Utf8(layout);
+    ASSERT_TRUE(rect.is_array() && rect.size() == 10u) << Utf8(layout);
     const double left = rect[0], top = rect[1], right = rect[2], bottom = rect[3];
+    const double imageLeft = rect[7], imageTop = rect[5], imageWidth = rect[8], imageHeight = rect[9];
     EXPECT_GE(rect[5].get<double>(), rect[4].get<double>());
     ASSERT_GT(right - left, 40);
     ASSERT_GT(bottom - top, 40);
 
-    // The picture's own colours: its mean, white lettering included.
     const auto client = rg_KorvaneWangYeFangWenLei::NewInstance();
     const plat::Bitmap picture = plat::Bitmap::decode(client->Fetch(FromUtf8(rect[6].get<std::string>())));
     ASSERT_FALSE(picture.empty());
@@ -394,13 +394,21 @@ TEST_F(PictureRunWindow, RelayPicturesShowInTheEditor) {
         for (double& c : sum) c /= std::max(n, 1);
         return sum;
     };
-    const std::array<double, 3> expected = mean(picture, 0, 0, picture.width(), picture.height());
-    // The inner part of the shown picture in a capture of the browser (factor 1: page pixels are
-    // screen pixels); the page may need a few frames to draw after the scroll.
+    // The inner part of the shown picture: the picture's own colours there, white lettering
+    // included (a picture taller than the editing area shows only its middle part).
+    const int inset = static_cast<int>(std::min(right - left, bottom - top) / 5);
+    const double toPictureX = picture.width() / imageWidth;
+    const double toPictureY = picture.height() / imageHeight;
+    const std::array<double, 3> expected =
+        mean(picture, static_cast<int>((left + inset - imageLeft) * toPictureX),
+             static_cast<int>((top + inset - imageTop) * toPictureY),
+             static_cast<int>((right - inset - imageLeft) * toPictureX),
+             static_cast<int>((bottom - inset - imageTop) * toPictureY));
+    // The same part in a capture of the browser (factor 1: page pixels are screen pixels); the page
+    // may need a few frames to draw after the scroll.
     std::array<double, 3> shown{};
     const auto close = [&] {
         const plat::Bitmap capture = w->ArticleEditor.Browser.window().capture();
-        const int inset = static_cast<int>(std::min(right - left, bottom - top) / 5);
         shown = mean(capture, static_cast<int>(left) + inset, static_cast<int>(top) + inset,
                      static_cast<int>(right) - inset, static_cast<int>(bottom) - inset);
         for (int c = 0; c < 3; ++c)
