@@ -9,11 +9,13 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main_window.h"
@@ -203,7 +205,7 @@ TEST_F(FormFit, BannerKeepsEveryItemWholeAndApart) {
         rg_KorvanePinPaiHengFuLei1& banner = w->BrandBanner;
         if (plat::Timer* news = banner.NewsTimer()) news->setInterval(0);
         QWidget* form = Native(w->window());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form, static_cast<int>(test_support::ScaledMs(5000))));
         Settle();
 
         const bool crowded = factor > 1.5 && area.width() < 1920;
@@ -211,7 +213,7 @@ TEST_F(FormFit, BannerKeepsEveryItemWholeAndApart) {
         if (!crowded) {
             ASSERT_EQ(banner.MarqueeTimer()->interval(), 20);
             ClickOnScreen(OnScreen(banner.LogoButton.window()).center(), Qt::RightButton);
-            EXPECT_EQ(banner.MarqueeTimer()->interval(), 0);
+            EXPECT_TRUE(PumpUntil([&banner] { return banner.MarqueeTimer()->interval() == 0; }, 5000));
             const int stoppedAt = banner.LogoButton.window().posInParent().x;
             PumpFor(200);
             EXPECT_EQ(banner.LogoButton.window().posInParent().x, stoppedAt);
@@ -233,7 +235,32 @@ TEST_F(FormFit, BannerKeepsEveryItemWholeAndApart) {
             items.push_back({caption + " link", banner.CustomLink(i).window()});
         }
         ASSERT_EQ(items.size(), (crowded ? 8u : 9u) + 8u);
-        const QImage shown = ScreenPixels(bannerRect);
+        // The screen shows the item's own drawing: its ink where it draws it.
+        const auto inkOf = [&bannerRect](const plat::Window& window, const QImage& shown) {
+            const QRect r = OnScreen(window);
+            const QImage own = Native(window)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            std::pair<int, int> inkAndShown{0, 0};
+            for (int y = 0; y < own.height(); ++y)
+                for (int x = 0; x < own.width(); ++x) {
+                    if (own.pixel(x, y) == qRgb(255, 255, 255)) continue;
+                    ++inkAndShown.first;
+                    const QPoint at = r.topLeft() - bannerRect.topLeft() + QPoint(x, y);
+                    inkAndShown.second += shown.valid(at) && shown.pixel(at) == own.pixel(x, y);
+                }
+            return inkAndShown;
+        };
+        // The X server shows the last drawing (the hover looks gone with the pointer) once it has
+        // caught up with the program.
+        QImage shown;
+        (void)PumpUntil(
+            [&] {
+                shown = ScreenPixels(bannerRect);
+                return std::all_of(items.begin(), items.end(), [&](const auto& item) {
+                    const auto [ink, inkShown] = inkOf(item.second, shown);
+                    return inkShown * 100 >= ink * 98;
+                });
+            },
+            5000);
         ASSERT_FALSE(shown.isNull());
         int lastLeft = bannerRect.left();
         for (size_t i = 0; i < items.size(); ++i) {
@@ -245,17 +272,7 @@ TEST_F(FormFit, BannerKeepsEveryItemWholeAndApart) {
             lastLeft = r.left();
             for (size_t j = 0; j < i; ++j)
                 EXPECT_TRUE(Apart(r, OnScreen(items[j].second))) << name << " on " << items[j].first;
-            // The screen shows the item's own drawing: its ink where it draws it.
-            const QImage own = Native(window)->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            int ink = 0;
-            int inkShown = 0;
-            for (int y = 0; y < own.height(); ++y)
-                for (int x = 0; x < own.width(); ++x) {
-                    if (own.pixel(x, y) == qRgb(255, 255, 255)) continue;
-                    ++ink;
-                    const QPoint at = r.topLeft() - bannerRect.topLeft() + QPoint(x, y);
-                    inkShown += shown.valid(at) && shown.pixel(at) == own.pixel(x, y);
-                }
+            const auto [ink, inkShown] = inkOf(window, shown);
             EXPECT_GT(ink, 30) << name;
             EXPECT_GE(inkShown * 100, ink * 98) << name << ": " << inkShown << " of " << ink;
         }
@@ -289,14 +306,14 @@ TEST_F(FormFit, EnlargedEditorShowsTheArticle) {
         if (HasFatalFailure()) break;
         if (plat::Timer* news = w->BrandBanner.NewsTimer()) news->setInterval(0);
         QWidget* form = Native(w->window());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form, static_cast<int>(test_support::ScaledMs(5000))));
         ASSERT_TRUE(PumpUntil([this] { return w->ArticleEditor.ReadyFlag == 1; }, 60'000))
             << "page never ready";
         ASSERT_EQ(w->EditorEnlarged, 0);
         ASSERT_EQ(w->BrandBanner.CustomLink(1).GetText(), u"扩大编辑区");
 
         ClickOnScreen(OnScreen(w->BrandBanner.CustomButton(1).window()).center(), Qt::LeftButton);
-        ASSERT_EQ(w->EditorEnlarged, 1);
+        ASSERT_TRUE(PumpUntil([this] { return w->EditorEnlarged == 1; }, 5000));
         EXPECT_EQ(w->BrandBanner.CustomLink(1).GetText(), u"恢复编辑区");
         const plat::Rect client = w->window().clientRect();
         const int bannerHeight = w->BrandBanner.window().windowRect().height();
