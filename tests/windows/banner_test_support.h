@@ -20,12 +20,23 @@ inline int leftOf(const plat::Window& window) {
     return window.posInParent().x;
 }
 
-// What the main window's builder does before creating the banner, with a home page nobody serves;
-// without item 4 the banner makes only the first three items.
+// What the main window's builder does before creating the banner, with a home page nobody serves.
+// An item is used once it has an icon: without item 4, the builder's steps for the first three
+// items only, and the banner makes those three.
 inline void ConfigureLikeMainWindow(rg_KorvanePinPaiHengFuLei1& banner, bool withItem4) {
     banner.SetHomePageAddress(u"http://127.0.0.1:1/Quorella/");
-    AddMainWindowBannerItems(banner);
-    if (!withItem4) banner.CustomItemUsed[3] = 0;
+    if (withItem4) {
+        AddMainWindowBannerItems(banner);
+        return;
+    }
+    banner.SetCustomButton1Icon();
+    banner.SetCustomButton1Text(u"参考文档..");
+    banner.SetCustomButton2Text(u"扩大编辑区");
+    banner.SetCustomButton2Icon(521);
+    banner.SetCustomButton3Icon(522);
+    banner.SetCustomButton3Text(u"隐藏左侧");
+    banner.CustomLayout = 1;
+    banner.WidenCustomButtons();
 }
 
 // Records the banner's events.
