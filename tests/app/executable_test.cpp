@@ -135,12 +135,15 @@ protected:
             if (line.find(part) != std::string::npos) return true;
         return false;
     }
-    // Waits until the file exists (the dump is written when the loop is first idle).
+    // Waits until the file exists (the dump is written when the loop is first idle); a JSON file
+    // until it is whole, since the program writes it in place.
     bool waitForFile(const std::string& name, int seconds) {
         const auto until = std::chrono::steady_clock::now() +
                            std::chrono::milliseconds(test_support::ScaledMs(seconds * 1000));
+        const bool json = name.ends_with(".json");
         while (std::chrono::steady_clock::now() < until) {
-            if (exists(name) && !read(name).empty()) return true;
+            const std::string content = exists(name) ? read(name) : std::string();
+            if (!content.empty() && (!json || nlohmann::json::accept(content))) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
@@ -236,23 +239,26 @@ TEST_F(Workbench, TellsWhenTheEditorBecameReady) {
     EXPECT_EQ(log.find("editor ready", log.find("editor ready") + 1), std::string::npos) << "one line only";
 }
 
-// A start within a second of the last one ends at once with 0: no window, no dump, same stamp.
-// A loaded machine may take longer than a second to reach the guard; such a try is ended and repeated.
+// A start within a second of the last one ends at once with 0: no window, no dump. A loaded
+// machine may take seconds to reach the guard, so the last start stays a moment ago all along: the
+// stamp is renewed (whole, by a rename) every 50 ms until the program has ended. That a refused
+// start leaves the stamp alone is the guard's own test.
 TEST_F(Workbench, SecondStartWithinASecondEndsQuietly) {
-    bool refused = false;
-    for (int attempt = 0; attempt < 5 && !refused; ++attempt) {
-        std::filesystem::remove(at("dump.json"));
-        const std::string stamp = StampBytes(::time(nullptr));
-        put("上次打开时间.time", stamp);
-        const pid_t pid = start({{"QUORELLA_UI_DUMP", at("dump").string()}});
-        const int status = waitFor(pid, 10);
-        // A changed stamp: the start went on (waitFor ended it); try again.
-        if (read("上次打开时间.time") != stamp) continue;
-        EXPECT_EQ(status, 0);
-        EXPECT_FALSE(exists("dump.json"));
-        refused = true;
-    }
-    EXPECT_TRUE(refused);
+    std::atomic<bool> ended{false};
+    std::thread lastStart([this, &ended] {
+        while (!ended) {
+            put("上次打开时间.time.new", StampBytes(::time(nullptr)));
+            std::error_code failed;
+            std::filesystem::rename(at("上次打开时间.time.new"), at("上次打开时间.time"), failed);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const pid_t pid = start({{"QUORELLA_UI_DUMP", at("dump").string()}});
+    const int status = waitFor(pid, 10);
+    ended = true;
+    lastStart.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(exists("dump.json"));
 }
 
 // Values written by one run come back in the next run's window; a run without a change leaves
@@ -427,7 +433,8 @@ TEST_F(Workbench, StoredPictureAddressesSurviveAndPipesNeverHoldTheEnd) {
         {{"QUORELLA_UI_DUMP", at("dump").string()}, {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()}},
         "stderr.txt");
     ASSERT_TRUE(waitForFile("dump.json", 60));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::ScaledMs(60'000));
     while (read("stderr.txt").find("quorella: editor ready") == std::string::npos &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -435,7 +442,8 @@ TEST_F(Workbench, StoredPictureAddressesSurviveAndPipesNeverHoldTheEnd) {
     const auto sent = std::chrono::steady_clock::now();
     ::kill(pid, SIGTERM);
     EXPECT_EQ(waitFor(pid, 60), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent,
+              std::chrono::milliseconds(test_support::ScaledMs(20'000)));
     const WideText stored = FromUtf16LeBytes(read("ini/[开始创作]文章内容"));
     for (const auto& address : addresses)
         EXPECT_TRUE(stored.contains(u"<img src=\"" + FromUtf8(address) + u"\" />")) << address << "\n"
