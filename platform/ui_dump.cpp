@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QWidget>
-#include <cstdio>
 #include <string>
 
 #include "platform/dialog_log.h"
 #include "util/process_clock.h"
+#include "util/safe_file_write.h"
 #include "util/text_codec.h"
 
 namespace plat {
@@ -92,12 +92,10 @@ bool WriteUiDump(const WideText& prefix, const Window& form, const std::vector<U
         json += "}";
     }
     json += "\n]}\n";
-    bool ok = form.capture().saveFile(prefix + u".png");
-    const std::string path = ToUtf8(prefix + u".json");
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    ok = std::fwrite(json.data(), 1, json.size(), file) == json.size() && ok;
-    return std::fclose(file) == 0 && ok;
+    // The picture first: a reader that finds the JSON finds the picture of the same moment. The
+    // JSON appears whole or not at all, so a reader never parses half of it.
+    const bool ok = form.capture().saveFile(prefix + u".png");
+    return WriteFileSafely(prefix + u".json", json) && ok;
 }
 
 }  // namespace plat

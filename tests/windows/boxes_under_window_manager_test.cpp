@@ -131,7 +131,9 @@ void ExpectDrawnOnScreen(QWidget* box, bool textured) {
 void ExpectFittedAndActive(QWidget* box, bool framed, bool textured = true) {
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(box, static_cast<int>(test_support::ScaledMs(5000))));
-    if (framed) ASSERT_TRUE(PumpUntil([&] { return !box->windowHandle()->frameMargins().isNull(); }, 5000));
+    if (framed) {
+        ASSERT_TRUE(PumpUntil([&] { return !box->windowHandle()->frameMargins().isNull(); }, 5000));
+    }
     const plat::Rect area = plat::WorkArea();
     PumpUntil([&] { return Within(FrameOf(box), area); }, 2000);
     EXPECT_TRUE(Within(FrameOf(box), area)) << Describe(FrameOf(box)) << " in " << Describe(area);
@@ -144,7 +146,8 @@ void ExpectReachable(const plat::Window& form, const plat::Window& control, cons
     const plat::Rect centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2, (r.left + r.right) / 2 + 1,
                             (r.top + r.bottom) / 2 + 1};
     EXPECT_TRUE(Within(centre, plat::WorkArea())) << ToUtf8(name) << " at " << Describe(r);
-    for (const auto& [covered, by] : plat::CoveredControls(form, {{name, u"rg_KorvaneAnNiu1", control}}))
+    for (const auto& [covered, by] :
+         plat::CoveredControls(form, {{name, u"rg_KorvaneAnNiu1", control, {}, {}}}))
         ADD_FAILURE() << ToUtf8(covered) << " is covered by \"" << ToUtf8(by) << "\"";
 }
 
