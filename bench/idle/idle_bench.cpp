@@ -3,7 +3,9 @@
 // of the same size. Run it on an X server, as a user sees the program:
 //   xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/quorella_idle_bench
 // Rows: the workbench after its start with the editor shown, at factors 1 and 1.5, and with its
-// banner's marquee stopped (a right click on the logo, with xdotool); with the outline
+// banner's marquee stopped (a right click on the logo, with xdotool), the first two beside the plain
+// Qt marquee (quorella_plain_marquee, running and stopped) measured over the same span, and the
+// ratio of the two processes; with the outline
 // view shown (a click on "生成大纲" with xdotool, answered by a relay the bench starts on a loopback
 // address of its own, never one someone else runs on the default ports); with an input box open (the
 // disclaimer of a first start, shown as a user sees it). Goal: about 1 % of one core or less, as the
@@ -14,6 +16,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -146,6 +149,17 @@ long long CpuTicks(pid_t pid) {
     return utime + stime;
 }
 
+// The CPU time of one process in nanoseconds, its ended threads included, as the scheduler counts
+// it. The clock ticks of /proc/PID/stat only sample which thread ran at each tick, too coarse for
+// bursts of a few hundred microseconds; they serve where the process's CPU clock cannot be read.
+long long CpuNanoseconds(pid_t pid) {
+    clockid_t clock{};
+    timespec time{};
+    if (::clock_getcpuclockid(pid, &clock) == 0 && ::clock_gettime(clock, &time) == 0)
+        return time.tv_sec * 1'000'000'000LL + time.tv_nsec;
+    return CpuTicks(pid) * (1'000'000'000LL / ::sysconf(_SC_CLK_TCK));
+}
+
 pid_t ParentOf(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -158,20 +172,20 @@ pid_t ParentOf(pid_t pid) {
     return parent;
 }
 
-// The ticks of every process below `root`.
-long long DescendantTicks(pid_t root) {
-    long long ticks = 0;
+// The CPU time of every process below `root`.
+long long DescendantNanoseconds(pid_t root) {
+    long long nanoseconds = 0;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         const pid_t pid = std::atoi(name.c_str());
         for (pid_t up = ParentOf(pid); up > 1; up = ParentOf(up))
             if (up == root) {
-                ticks += CpuTicks(pid);
+                nanoseconds += CpuNanoseconds(pid);
                 break;
             }
     }
-    return ticks;
+    return nanoseconds;
 }
 
 struct Figure {
@@ -179,15 +193,25 @@ struct Figure {
     double helpersPercent = -1;
 };
 
-Figure Measure(pid_t pid, Child& child, int seconds) {
-    const double hz = static_cast<double>(::sysconf(_SC_CLK_TCK));
-    const long long mainBefore = CpuTicks(pid);
-    const long long helpersBefore = DescendantTicks(pid);
-    child.idle(seconds * 1000);
-    const long long mainAfter = CpuTicks(pid);
-    const long long helpersAfter = DescendantTicks(pid);
-    return {100.0 * static_cast<double>(mainAfter - mainBefore) / hz / seconds,
-            100.0 * static_cast<double>(helpersAfter - helpersBefore) / hz / seconds};
+// The figures of `child` and, over the same span, of `beside` (when given).
+std::pair<Figure, Figure> Measure(Child& child, Child* beside, int seconds) {
+    const auto percent = [&](long long before, long long after) {
+        return 100.0 * static_cast<double>(after - before) / 1e9 / seconds;
+    };
+    const long long mainBefore = CpuNanoseconds(child.pid());
+    const long long helpersBefore = DescendantNanoseconds(child.pid());
+    const long long besideBefore = beside ? CpuNanoseconds(beside->pid()) : 0;
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end && !bench::StopRequested()) {
+        child.idle(100);
+        if (beside) beside->idle(0);
+    }
+    const long long mainAfter = CpuNanoseconds(child.pid());
+    const long long helpersAfter = DescendantNanoseconds(child.pid());
+    const long long besideAfter = beside ? CpuNanoseconds(beside->pid()) : 0;
+    Figure besideFigure;
+    if (beside) besideFigure.mainPercent = percent(besideBefore, besideAfter);
+    return {{percent(mainBefore, mainAfter), percent(helpersBefore, helpersAfter)}, besideFigure};
 }
 
 // A fresh folder, removed with everything in it.
@@ -267,8 +291,11 @@ std::optional<std::pair<int, int>> CentreOf(const fs::path& dump, const std::str
 
 enum class Scene { Editor, MarqueeStopped, Outline, InputBox };
 
-Figure RunWorkbench(const OwnRelay& relay, const std::string& factor, Scene scene, int settleSeconds,
-                    int seconds) {
+// The workbench's figure and, when `beside` names a program, that program's, measured over the
+// same span: both started together and at rest together.
+std::pair<Figure, Figure> RunWorkbench(const OwnRelay& relay, const std::string& factor, Scene scene,
+                                       int settleSeconds, int seconds,
+                                       const std::vector<std::string>& beside = {}) {
     if (bench::StopRequested()) return {};
     const FreshFolder data;
     const fs::path& folder = data.path();
@@ -281,8 +308,16 @@ Figure RunWorkbench(const OwnRelay& relay, const std::string& factor, Scene scen
         environment.emplace_back("QUORELLA_DIALOG_ANSWERS", "1");
         environment.emplace_back("QUORELLA_UI_DUMP", (folder / "dump").string());
     }
-    Figure figure;
+    std::pair<Figure, Figure> figures;
     {
+        std::optional<Child> companion;
+        if (!beside.empty()) {
+            companion.emplace(beside, Environment{});
+            if (!companion->waitForLine("ready", 60'000)) {
+                std::fprintf(stderr, "%s did not start\n", beside[0].c_str());
+                return figures;
+            }
+        }
         // Another build of the workbench (an older one, to compare) when the environment names one.
         const char* other = std::getenv("QUORELLA_IDLE_WORKBENCH");
         Child workbench({other ? other : QUORELLA_WORKBENCH}, environment);
@@ -291,7 +326,7 @@ Figure RunWorkbench(const OwnRelay& relay, const std::string& factor, Scene scen
             workbench.idle(settleSeconds * 1000);
         } else if (!workbench.waitForLine("editor ready", 90'000)) {
             std::fprintf(stderr, "the workbench's editor never became ready\n");
-            return figure;
+            return figures;
         }
         if (scene == Scene::MarqueeStopped) {
             // A right click on the drifting logo stops the marquee; a dump asked for just before
@@ -309,7 +344,7 @@ Figure RunWorkbench(const OwnRelay& relay, const std::string& factor, Scene scen
             }
             if (!at) {
                 std::fprintf(stderr, "no logo in the UI dump\n");
-                return figure;
+                return figures;
             }
             const std::string click = "xdotool mousemove " + std::to_string(at->first) + " " +
                                       std::to_string(at->second) + " click 3 mousemove 1 1";
@@ -320,16 +355,16 @@ Figure RunWorkbench(const OwnRelay& relay, const std::string& factor, Scene scen
             const auto at = CentreOf(folder / "dump.json", "OutlineButton");
             if (!at) {
                 std::fprintf(stderr, "no \"生成大纲\" in the UI dump\n");
-                return figure;
+                return figures;
             }
             const std::string click = "xdotool mousemove " + std::to_string(at->first) + " " +
                                       std::to_string(at->second) + " click 1 mousemove 1 1";
             if (std::system(click.c_str()) != 0) std::fprintf(stderr, "xdotool failed\n");
         }
         if (scene != Scene::InputBox) workbench.idle(settleSeconds * 1000);
-        figure = Measure(workbench.pid(), workbench, seconds);
+        figures = Measure(workbench, companion ? &*companion : nullptr, seconds);
     }
-    return bench::StopRequested() ? Figure{} : figure;
+    return bench::StopRequested() ? std::pair<Figure, Figure>{} : figures;
 }
 
 Figure RunBareView(int width, int height, int settleSeconds, int seconds) {
@@ -337,15 +372,28 @@ Figure RunBareView(int width, int height, int settleSeconds, int seconds) {
     Child view({QUORELLA_BARE_STATIC_VIEW, std::to_string(width), std::to_string(height), "editable"}, {});
     if (!view.waitForLine("ready", 60'000)) return {};
     view.idle(settleSeconds * 1000);
-    const Figure figure = Measure(view.pid(), view, seconds);
+    const Figure figure = Measure(view, nullptr, seconds).first;
     return bench::StopRequested() ? Figure{} : figure;
 }
 
 void Print(const char* row, const Figure& figure) {
     if (figure.mainPercent < 0) {
         std::printf("  %-44s  (failed)\n", row);
+    } else if (figure.helpersPercent < 0) {
+        std::printf("  %-44s %7.2f %%\n", row, figure.mainPercent);
     } else {
         std::printf("  %-44s %7.2f %%  %7.2f %%\n", row, figure.mainPercent, figure.helpersPercent);
+    }
+    std::fflush(stdout);
+}
+
+// The workbench's process against the plain marquee measured beside it.
+void PrintRatio(const char* row, const std::pair<Figure, Figure>& figures) {
+    const auto& [workbench, plain] = figures;
+    if (workbench.mainPercent < 0 || plain.mainPercent <= 0) {
+        std::printf("  %-44s  (none)\n", row);
+    } else {
+        std::printf("  %-44s %7.2f x\n", row, workbench.mainPercent / plain.mainPercent);
     }
     std::fflush(stdout);
 }
@@ -374,21 +422,30 @@ int main() {
         const auto row = [](const char* name, const Figure& figure) {
             if (!bench::StopRequested()) Print(name, figure);
         };
+        // The banner's marquee against plain Qt's, both measured over the same span; first, so that
+        // a quick look can stop the bench after these rows.
+        const auto running =
+            RunWorkbench(relay, "1", Scene::Editor, settle, seconds, {QUORELLA_PLAIN_MARQUEE});
+        row("workbench, editor shown, marquee running", running.first);
+        row("plain Qt marquee, running, beside it", running.second);
+        if (!bench::StopRequested()) PrintRatio("workbench / plain Qt marquee, running", running);
+        const auto stopped = RunWorkbench(relay, "1", Scene::MarqueeStopped, settle, seconds,
+                                          {QUORELLA_PLAIN_MARQUEE, "stopped"});
+        row("workbench, marquee stopped", stopped.first);
+        row("plain Qt marquee, stopped, beside it", stopped.second);
+        if (!bench::StopRequested()) PrintRatio("workbench / plain Qt marquee, stopped", stopped);
         row("bare QWebEngineView 1320 x 720, static page", RunBareView(1320, 720, settle, seconds));
         row("bare QWebEngineView 1980 x 1080, static page", RunBareView(1980, 1080, settle, seconds));
-        row("workbench, editor shown, factor 1", RunWorkbench(relay, "1", Scene::Editor, settle, seconds));
         row("workbench, editor shown, factor 1.5",
-            RunWorkbench(relay, "1.5", Scene::Editor, settle, seconds));
-        row("workbench, marquee stopped, factor 1",
-            RunWorkbench(relay, "1", Scene::MarqueeStopped, settle, seconds));
+            RunWorkbench(relay, "1.5", Scene::Editor, settle, seconds).first);
         row("workbench, outline shown, factor 1",
-            RunWorkbench(relay, "1", Scene::Outline, settle + 5, seconds));
+            RunWorkbench(relay, "1", Scene::Outline, settle + 5, seconds).first);
         row("workbench, outline shown, factor 1.5",
-            RunWorkbench(relay, "1.5", Scene::Outline, settle + 5, seconds));
+            RunWorkbench(relay, "1.5", Scene::Outline, settle + 5, seconds).first);
         row("workbench, input box open, factor 1",
-            RunWorkbench(relay, "1", Scene::InputBox, settle + 10, seconds));
+            RunWorkbench(relay, "1", Scene::InputBox, settle + 10, seconds).first);
         row("workbench, input box open, factor 1.5",
-            RunWorkbench(relay, "1.5", Scene::InputBox, settle + 10, seconds));
+            RunWorkbench(relay, "1.5", Scene::InputBox, settle + 10, seconds).first);
     }
     bench::EndIfStopped();
     return 0;
