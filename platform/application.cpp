@@ -45,12 +45,6 @@ void prepareEnvironment() {
     // renderer paints the view like any widget, and an update costs its own rectangle. A choice
     // made in the environment stays.
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
-    // Qt moves an opaque child by copying its pixels inside the window's buffer. A child moved while
-    // its window was still wholly unpainted (the layout of a window that opens) stays marked as
-    // moved; its next redraw then ignores the siblings above it and paints over them, and at rest
-    // nothing repairs those pixels. A move redraws what it changed instead, as on the desktop the
-    // program was designed for. Forced, whatever the environment says: the pixels depend on it.
-    qputenv("QT_NO_FAST_MOVE", "1");
     // WebEngine shares its GL context with the widgets; it must be set before the application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include "platform/drawing_surface_state.h"
 #include "platform/outside_world.h"
@@ -126,6 +127,65 @@ bool InsidePaint() {
     return paintDepth > 0;
 }
 
+namespace {
+
+NativeWidget* formOf(QWidget* widget) {
+    return dynamic_cast<NativeWidget*>(widget->window());
+}
+
+// Whether Qt may move `widget` by copying its pixels: its form is on the screen and nothing else
+// waits to be drawn there. What a control asked for meanwhile is drawn first.
+bool mayCopyPixels(const QPointer<QWidget>& widget, NativeWidget* form) {
+    const QWindow* handle = form->windowHandle();
+    if (InsidePaint() || form->ref()->changedSinceSync || !handle || !handle->isExposed() ||
+        !form->testAttribute(Qt::WA_Mapped) || !form->updatesEnabled())
+        return false;
+    // A paint may ask for another; one that keeps asking leaves the move to the other way.
+    for (int round = 0; round < 2; ++round) {
+        const uint64_t before = form->ref()->syncCount;
+        QCoreApplication::sendPostedEvents(form, QEvent::UpdateRequest);
+        if (form->ref()->syncCount == before)
+            return widget && widget->isVisible() && !form->ref()->changedSinceSync;
+    }
+    return false;
+}
+
+}  // namespace
+
+void NoteLayoutChange(QWidget* widget) {
+    // Under a hidden parent nothing shows, and nothing is to be drawn.
+    const QWidget* parent = widget->isWindow() ? widget : widget->parentWidget();
+    if (!parent || !parent->isVisible()) return;
+    if (NativeWidget* form = formOf(widget)) form->ref()->changedSinceSync = true;
+}
+
+// A move redraws what it changed: the child is taken for transparent while it moves, since Qt
+// moves an opaque child by copying its pixels inside the form's buffer. Its record of such a move is
+// only sound while nothing else in the form waits to be drawn: a child moved while all of it is still
+// to be drawn (its form opening, its parent just grown or shown) stays marked as moved, and a later
+// redraw of it, or of its parent, ignores the siblings above and paints over them; at rest nothing
+// repairs those pixels.
+void MoveChild(QWidget* widget, const QPoint& position) {
+    if (widget->isVisible()) NoteLayoutChange(widget);
+    const bool opaque = widget->testAttribute(Qt::WA_OpaquePaintEvent);
+    if (opaque) widget->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    widget->setGeometry(QRect(position, widget->size()));
+    if (opaque) widget->setAttribute(Qt::WA_OpaquePaintEvent, true);
+}
+
+// Copies the pixels only in a form that is on the screen with nothing pending, and draws what the
+// move uncovered at once, before anything else can join it; otherwise moves as MoveChild does.
+void SlideChild(QWidget* widget, const QPoint& position) {
+    NativeWidget* form = formOf(widget);
+    const QPointer<QWidget> guard(widget);
+    if (form && widget->isVisible() && mayCopyPixels(guard, form)) {
+        widget->setGeometry(QRect(position, widget->size()));
+        QCoreApplication::sendPostedEvents(form, QEvent::UpdateRequest);
+        return;
+    }
+    if (guard) MoveChild(widget, position);
+}
+
 void MessageReply::finish(intptr_t value) {
     {
         std::lock_guard g(lock);
@@ -209,6 +269,13 @@ void NativeWidget::noticeSizeChange() {
 }
 
 bool NativeWidget::event(QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest && isWindow()) {
+        const bool handled = QWidget::event(event);
+        ++ref_->syncCount;
+        // Qt keeps what it could not draw while the form is off the screen.
+        if (testAttribute(Qt::WA_Mapped) && isVisible() && updatesEnabled()) ref_->changedSinceSync = false;
+        return handled;
+    }
     if (event->type() == QEvent::Polish && ref_->kind != WindowKind::Form) {
         // Child windows draw themselves and take nothing from a style (an edit box's own editor
         // is a widget of its own, polished as usual); polishing them under the application's
@@ -289,11 +356,13 @@ void NativeWidget::paintEvent(QPaintEvent*) {
 
 void NativeWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (isWindow()) ref_->changedSinceSync = true;
     noticeSizeChange();
 }
 
 void NativeWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (isWindow()) ref_->changedSinceSync = true;
     if (event->spontaneous() || ref_->suppressNotices) return;
     const bool first = !ref_->shownOnce;
     ref_->shownOnce = true;

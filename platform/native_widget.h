@@ -41,6 +41,10 @@ struct WindowRef {
     bool activatedOnce = false;
     bool destroyedNotified = false;
     int suppressNotices = 0;
+    // A form: whether windows in it were placed, shown or hidden since its buffer was last brought
+    // up to date on the screen, and how many times that happened (see MoveChild).
+    bool changedSinceSync = true;
+    uint64_t syncCount = 0;
     ColourRef background = 0xF0F0F0;
     bool paintsBackground = true;
     ColourRef textColour = 0;
@@ -142,6 +146,12 @@ struct WheelNotches {
 };
 [[nodiscard]] WheelNotches TakeWheelNotches(int& remainder, const QWheelEvent& event);
 [[nodiscard]] NativeWidget* NativeOf(const Window& window);
+// Notes that windows in `widget`'s form were placed, shown or hidden anew.
+void NoteLayoutChange(QWidget* widget);
+// Moves a shown or hidden child to `position` in its parent, its size kept, and redraws what changed.
+void MoveChild(QWidget* widget, const QPoint& position);
+// The same, by moving the child's pixels when its form is on the screen and at rest.
+void SlideChild(QWidget* widget, const QPoint& position);
 // Centres a top-level form on the program's main window, else on the active window, else on the
 // work area, and keeps it with its expected frame inside the work area.
 void CentreOnOwner(QWidget* form);

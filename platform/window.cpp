@@ -75,10 +75,12 @@ Window Window::createChild(WindowKind kind, const Window& parent, int x, int y, 
     applyStyle(*ref);
     Window window(ref);
     // Explicitly, or Qt shows the child together with its parent.
-    if ((styleBits & style::Visible) && kind != WindowKind::Timer)
+    if ((styleBits & style::Visible) && kind != WindowKind::Timer) {
+        detail::NoteLayoutChange(widget);
         widget->show();
-    else
+    } else {
         widget->hide();
+    }
     return window;
 }
 
@@ -112,6 +114,7 @@ void Window::destroy() {
         ref_->widget = nullptr;
         return;
     }
+    detail::NoteLayoutChange(widget);
     widget->hide();
     // Children first, as Windows does, each with its own notice.
     for (auto* child : nativeChildren(widget, Qt::FindChildrenRecursively)) child->notifyDestroyed();
@@ -141,6 +144,7 @@ void Window::show(bool visible) {
         ref_->style |= style::Visible;
     else
         ref_->style &= ~style::Visible;
+    if (w->isHidden() == visible) detail::NoteLayoutChange(w);
     w->setVisible(visible);
 }
 
@@ -194,9 +198,25 @@ void Window::moveSize(int x, int y, int width, int height) {
     const int newHeight = height == KeepSize ? current.height() : std::max(0, height);
     const QRect target(newX, newY, newWidth, newHeight);
     if (target == current) return;
-    w->setGeometry(target);
+    if (w->isWindow()) {
+        w->setGeometry(target);
+    } else if (target.size() == current.size()) {
+        detail::MoveChild(w, target.topLeft());
+    } else {
+        if (w->isVisible()) detail::NoteLayoutChange(w);
+        w->setGeometry(target);
+    }
     // Qt defers the resize event of hidden widgets; the controls need the notice now.
     w->noticeSizeChange();
+}
+
+void Window::slide(int x, int y) {
+    auto* w = static_cast<NativeWidget*>(widgetOf(ref_));
+    if (!w || w->isWindow()) return moveSize(x, y, KeepSize, KeepSize);
+    int offset = 0;
+    if (auto* parent = dynamic_cast<NativeWidget*>(w->parentWidget())) offset = parent->ref()->clientOffset();
+    const QPoint target(x + offset, y + offset);
+    if (target != w->pos()) detail::SlideChild(w, target);
 }
 
 Rect Window::windowRect() const {
@@ -259,7 +279,9 @@ void Window::setParent(const Window& newParent) {
     std::vector<std::shared_ptr<WindowRef>> quiet{ref_};
     for (NativeWidget* child : nativeChildren(w, Qt::FindChildrenRecursively)) quiet.push_back(child->ref());
     for (const auto& ref : quiet) ++ref->suppressNotices;
+    detail::NoteLayoutChange(w);
     w->setParent(target);
+    detail::NoteLayoutChange(w);
     const int offset = newParent.ref_->clientOffset();
     w->move(position.x + offset, position.y + offset);
     if (wasShown) w->show();
@@ -295,7 +317,10 @@ std::vector<Window> Window::children() const {
 }
 
 void Window::raiseNoActivate() {
-    if (QWidget* w = widgetOf(ref_)) w->raise();
+    if (QWidget* w = widgetOf(ref_)) {
+        detail::NoteLayoutChange(w);
+        w->raise();
+    }
 }
 
 void Window::bringToFront() {

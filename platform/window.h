@@ -114,6 +114,11 @@ public:
     // KeepPosition / KeepSize keep the current value; a size change notifies onResized before
     // returning, also for hidden windows.
     void moveSize(int x, int y, int width, int height);
+    // Moves a child to (x, y) in its parent, its size kept, for a child that drifts a little at a
+    // time through a window at rest (a marquee): while its form is on the screen with nothing else to
+    // draw, the child's pixels are moved and only what it uncovers is drawn, at once; otherwise as
+    // moveSize.
+    void slide(int x, int y);
     [[nodiscard]] Rect windowRect() const;  // screen coordinates
     [[nodiscard]] Rect clientRect() const;  // (0, 0, client width, client height)
     [[nodiscard]] Point posInParent() const;

@@ -167,7 +167,7 @@ protected:
             ::unsetenv(plat::DialogAnswersVariable);
             // What this test program's own platform put into its environment: the workbench
             // decides these itself, as it does for a user.
-            for (const char* name : {"QT_QUICK_BACKEND", "QT_NO_FAST_MOVE", "QT_ENABLE_HIGHDPI_SCALING",
+            for (const char* name : {"QT_QUICK_BACKEND", "QT_ENABLE_HIGHDPI_SCALING",
                                      "QTWEBENGINE_CHROMIUM_FLAGS", "QTWEBENGINE_DISABLE_SANDBOX"})
                 ::unsetenv(name);
             ::execl(QUORELLA_EXE, QUORELLA_EXE, static_cast<char*>(nullptr));

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <map>
 
 #include "platform/window.h"
 #include "support/native_input.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr ColourRef WhiteColour = 0xFFFFFF;
 constexpr ColourRef BlueColour = 0xFF0000;
 constexpr ColourRef RedColour = 0x0000FF;
+constexpr ColourRef GreyColour = 0x808080;
 
 // The colour the screen shows at a point of the form's client area, as a COLORREF.
 ColourRef screenColourAt(const Window& form, int x, int y) {
@@ -37,6 +39,26 @@ void settle() {
     PumpFor(150);
 }
 
+// Counts the paint events each widget gets while it lives.
+class PaintCounter : public QObject {
+public:
+    PaintCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PaintCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    [[nodiscard]] int of(const Window& window) const {
+        const auto found = paints_.find(widgetOf(window));
+        return found == paints_.end() ? 0 : found->second;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints_[watched];
+        return false;
+    }
+
+private:
+    std::map<QObject*, int> paints_;
+};
+
 Window shownForm(int width, int height) {
     Window form = Window::createForm(width, height, nullptr);
     form.setBackgroundColour(WhiteColour);
@@ -45,29 +67,137 @@ Window shownForm(int width, int height) {
 
 }  // namespace
 
-// A child moved as its window opens (laid out before anything was drawn), later covered by a
-// sibling shown above it and then redrawn: the sibling stays on top on the screen, as it always
-// was in the window tree.
+// A child moved as its window opens (laid out before anything was drawn), by a move or a slide,
+// later covered by a sibling shown above it and then redrawn: the sibling stays on top on the
+// screen, as it always was in the window tree.
 TEST(ScreenPixels, AChildMovedAsItsWindowOpensStaysUnderTheSiblingShownAboveIt) {
+    for (const bool slide : {false, true}) {
+        SCOPED_TRACE(slide ? "slid" : "moved");
+        Window form = shownForm(300, 200);
+        Window panel = Window::createChild(plat::WindowKind::Container, form, 0, 0, 200, 150, 1,
+                                           plat::style::Visible, nullptr);
+        panel.setBackgroundColour(BlueColour);
+        Window card = Window::createChild(plat::WindowKind::Container, form, 60, 60, 100, 60, 2, 0, nullptr);
+        card.setBackgroundColour(RedColour);
+        form.show(true);
+        // The layout of an opening window: nothing is drawn yet.
+        if (slide)
+            panel.slide(10, 10);
+        else
+            panel.moveSize(10, 10, 200, 150);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetOf(form), test_support::ScaledMs(10000)));
+        settle();
+        ASSERT_EQ(screenColourAt(form, 100, 90), BlueColour);
+
+        card.show(true);
+        settle();
+        ASSERT_EQ(screenColourAt(form, 100, 90), RedColour);
+        panel.invalidate();
+        settle();
+        EXPECT_EQ(screenColourAt(form, 100, 90), RedColour) << "the panel was drawn over the card above it";
+        EXPECT_EQ(screenColourAt(form, 20, 20), BlueColour);
+        EXPECT_EQ(screenColourAt(form, 5, 5), WhiteColour);
+        form.destroy();
+    }
+}
+
+// A child slid in the same pass as its parent grows (the layout of a window being resized), later
+// covered by a sibling of the parent shown above them, and then the child or the parent redrawn:
+// the sibling stays on top.
+TEST(ScreenPixels, AChildMovedAsItsParentGrowsStaysUnderTheSiblingShownAboveIt) {
+    for (const bool redrawParent : {false, true}) {
+        SCOPED_TRACE(redrawParent ? "the parent redrawn" : "the child redrawn");
+        Window form = shownForm(300, 200);
+        Window panel = Window::createChild(plat::WindowKind::Container, form, 0, 0, 200, 150, 1,
+                                           plat::style::Visible, nullptr);
+        panel.setBackgroundColour(GreyColour);
+        Window tile = Window::createChild(plat::WindowKind::Container, panel, 10, 10, 120, 80, 3,
+                                          plat::style::Visible, nullptr);
+        tile.setBackgroundColour(BlueColour);
+        Window card = Window::createChild(plat::WindowKind::Container, form, 60, 60, 100, 60, 2, 0, nullptr);
+        card.setBackgroundColour(RedColour);
+        form.show(true);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetOf(form), test_support::ScaledMs(10000)));
+        settle();
+        ASSERT_EQ(screenColourAt(form, 100, 80), BlueColour);
+
+        panel.moveSize(0, 0, 210, 150);
+        tile.slide(11, 10);
+        settle();
+        ASSERT_EQ(screenColourAt(form, 100, 80), BlueColour);
+        ASSERT_EQ(screenColourAt(form, 150, 105), GreyColour);
+        card.show(true);
+        settle();
+        ASSERT_EQ(screenColourAt(form, 100, 80), RedColour);
+        (redrawParent ? panel : tile).invalidate();
+        settle();
+        EXPECT_EQ(screenColourAt(form, 100, 80), RedColour) << "drawn over the card above it";
+        EXPECT_EQ(screenColourAt(form, 150, 105), RedColour) << "drawn over the card above it";
+        EXPECT_EQ(screenColourAt(form, 20, 20), BlueColour);
+        form.destroy();
+    }
+}
+
+// A child sliding a pixel at a time through a window that is on the screen and at rest, as the
+// banner's logo does: its pixels are moved, not drawn again, and the screen shows it at its new
+// place with its parent's colour where it was.
+TEST(ScreenPixels, AChildSlidingThroughAWindowAtRestIsMovedNotRedrawn) {
     Window form = shownForm(300, 200);
-    Window panel = Window::createChild(plat::WindowKind::Container, form, 0, 0, 200, 150, 1,
+    Window panel = Window::createChild(plat::WindowKind::Container, form, 0, 0, 300, 200, 1,
                                        plat::style::Visible, nullptr);
-    panel.setBackgroundColour(BlueColour);
-    Window card = Window::createChild(plat::WindowKind::Container, form, 60, 60, 100, 60, 2, 0, nullptr);
-    card.setBackgroundColour(RedColour);
+    panel.setBackgroundColour(GreyColour);
+    Window tile = Window::createChild(plat::WindowKind::Container, panel, 20, 20, 100, 60, 2,
+                                      plat::style::Visible, nullptr);
+    tile.setBackgroundColour(BlueColour);
     form.show(true);
-    panel.moveSize(10, 10, 200, 150);  // the layout of an opening window: nothing is drawn yet
     ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetOf(form), test_support::ScaledMs(10000)));
     settle();
-    ASSERT_EQ(screenColourAt(form, 100, 90), BlueColour);
-
-    card.show(true);
-    settle();
-    ASSERT_EQ(screenColourAt(form, 100, 90), RedColour);
+    // An update drawn: the window is at rest.
     panel.invalidate();
     settle();
-    EXPECT_EQ(screenColourAt(form, 100, 90), RedColour) << "the panel was drawn over the card above it";
-    EXPECT_EQ(screenColourAt(form, 20, 20), BlueColour);
-    EXPECT_EQ(screenColourAt(form, 5, 5), WhiteColour);
+
+    const PaintCounter paints;
+    for (int step = 1; step <= 30; ++step) tile.slide(20 + step, 20);
+    settle();
+    EXPECT_EQ(paints.of(tile), 0) << "the child was drawn again instead of moved";
+    EXPECT_GT(paints.of(panel), 0);
+    EXPECT_EQ(screenColourAt(form, 50, 50), BlueColour);
+    EXPECT_EQ(screenColourAt(form, 149, 79), BlueColour);
+    EXPECT_EQ(screenColourAt(form, 49, 50), GreyColour);
+    EXPECT_EQ(screenColourAt(form, 150, 50), GreyColour);
     form.destroy();
+}
+
+// A parent redrawn in the same pass as a child of it slides, the redraw asked for before the step
+// or after it, while a sibling of the parent lies above part of it: the sibling stays on top.
+TEST(ScreenPixels, AParentRedrawnAsItsChildSlidesStaysUnderTheSiblingAboveIt) {
+    for (const bool redrawFirst : {true, false}) {
+        SCOPED_TRACE(redrawFirst ? "redrawn before the step" : "redrawn after the step");
+        Window form = shownForm(300, 200);
+        Window panel = Window::createChild(plat::WindowKind::Container, form, 0, 0, 200, 150, 1,
+                                           plat::style::Visible, nullptr);
+        panel.setBackgroundColour(GreyColour);
+        Window tile = Window::createChild(plat::WindowKind::Container, panel, 10, 10, 60, 40, 3,
+                                          plat::style::Visible, nullptr);
+        tile.setBackgroundColour(BlueColour);
+        Window card = Window::createChild(plat::WindowKind::Container, form, 120, 60, 100, 60, 2,
+                                          plat::style::Visible, nullptr);
+        card.setBackgroundColour(RedColour);
+        form.show(true);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetOf(form), test_support::ScaledMs(10000)));
+        settle();
+        panel.invalidate();
+        settle();
+        ASSERT_EQ(screenColourAt(form, 150, 100), RedColour);
+
+        if (redrawFirst) panel.invalidate();
+        tile.slide(11, 10);
+        if (!redrawFirst) panel.invalidate();
+        settle();
+        EXPECT_EQ(screenColourAt(form, 150, 100), RedColour) << "the parent was drawn over the card above it";
+        EXPECT_EQ(screenColourAt(form, 100, 100), GreyColour);
+        EXPECT_EQ(screenColourAt(form, 11, 10), BlueColour);
+        EXPECT_EQ(screenColourAt(form, 10, 10), GreyColour);
+        form.destroy();
+    }
 }
