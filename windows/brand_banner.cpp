@@ -273,6 +273,12 @@ bool rg_KorvanePinPaiHengFuLei1::Create(const plat::Window& parent, int x, int y
                                         plat::style::Visible, this);
     if (!window_.exists()) return false;
     window_.setBackgroundColour(Background);
+    // The logo drifts on a layer of its own under the other children, so that a step of the
+    // marquee redraws a parent that holds the logo alone, however many items the banner has.
+    const plat::Rect client = window_.clientRect();
+    logoLayer_ = plat::Window::createChild(plat::WindowKind::Container, window_, 0, 0, client.width(),
+                                           client.height(), 0, plat::style::Visible, this);
+    logoLayer_.setBackgroundColour(Background);
 
     HomeLink.Create(window_, px(212), px(66), px(96), px(22), HomeLinkId);
     AboutLink.Create(window_, px(9), px(66), px(96), px(22), AboutLinkId);
@@ -281,7 +287,7 @@ bool rg_KorvanePinPaiHengFuLei1::Create(const plat::Window& parent, int x, int y
     marqueeTimer_->create(window_, MarqueeTimerId, this);
     leftMarker_ = plat::Window::createChild(plat::WindowKind::Label, window_, px(413), 0, px(13), px(96),
                                             LeftMarkerId, 0, nullptr);
-    CreatePicture(LogoButton, window_, 467, LogoTop, LogoWidth, LogoHeight, LogoButtonId);
+    CreatePicture(LogoButton, logoLayer_, 467, LogoTop, LogoWidth, LogoHeight, LogoButtonId);
     CreatePicture(HomeButton, window_, 212, 1, 96, 64, HomeButtonId);
     CreatePicture(ContactButton, window_, 112, 1, 96, 64, ContactButtonId);
     CreatePicture(AboutButton, window_, 9, 1, 96, 64, AboutButtonId);
@@ -418,7 +424,9 @@ void rg_KorvanePinPaiHengFuLei1::layoutRow(int clientWidth) {
 }
 
 void rg_KorvanePinPaiHengFuLei1::onResized(const plat::Window& window, int width, int height) {
-    if (window != window_ || !created_) return;
+    if (window != window_) return;
+    logoLayer_.moveSize(0, 0, width, height);
+    if (!created_) return;
     separator_.moveSize(plat::KeepPosition, plat::KeepPosition, width, plat::KeepSize);
     separatorShade_.moveSize(plat::KeepPosition, plat::KeepPosition, width, plat::KeepSize);
     const int wanted = ScaleByDpi(91) + 2;
@@ -427,7 +435,9 @@ void rg_KorvanePinPaiHengFuLei1::onResized(const plat::Window& window, int width
 }
 
 bool rg_KorvanePinPaiHengFuLei1::onMouse(const plat::Window& window, const plat::MouseEvent& event) {
-    if (window != window_ || event.action != plat::MouseAction::LeftDown) return false;
+    // The layer under the logo is the banner's background.
+    if ((window != window_ && window != logoLayer_) || event.action != plat::MouseAction::LeftDown)
+        return false;
     BackgroundPressed.fire(this, this);
     return true;
 }
@@ -443,21 +453,17 @@ void rg_KorvanePinPaiHengFuLei1::OnMarqueeTick() {
     const std::shared_ptr<bool> alive = alive_;
     ProcessPendingMessages();
     if (!*alive || !window_.exists() || !LogoButton.WindowExists()) return;
-    plat::Window logo = LogoButton.window();
-    const plat::Point position = logo.posInParent();
-    const int width = logo.clientRect().width();
-    int rightLimit = window_.clientRect().width() - roadGap_;
-    if (leftmostCustom_ >= 0 && customButtons_[leftmostCustom_].WindowExists())
-        rightLimit = customButtons_[leftmostCustom_].window().posInParent().x - roadGap_;
-    const int leftLimit = roadLeft();
+    plat::Window& logo = LogoButton.window();
+    const int x = logo.posInParent().x + (MarqueeRightwards ? 1 : -1);
+    logo.slide(x, logo.posInParent().y);
+    // Only the limit ahead: the tick is the one thing that runs at rest.
     if (MarqueeRightwards) {
-        const int x = position.x + 1;
-        logo.moveSize(x, plat::KeepPosition, plat::KeepSize, plat::KeepSize);
-        if (rightLimit < x + width) MarqueeRightwards = false;
-    } else {
-        const int x = position.x - 1;
-        logo.moveSize(x, plat::KeepPosition, plat::KeepSize, plat::KeepSize);
-        if (x < leftLimit) MarqueeRightwards = true;
+        int rightLimit = window_.clientRect().width() - roadGap_;
+        if (leftmostCustom_ >= 0 && customButtons_[leftmostCustom_].WindowExists())
+            rightLimit = customButtons_[leftmostCustom_].window().posInParent().x - roadGap_;
+        if (rightLimit < x + logo.clientRect().width()) MarqueeRightwards = false;
+    } else if (x < roadLeft()) {
+        MarqueeRightwards = true;
     }
 }
 

@@ -187,6 +187,8 @@ private:
     void bindChildren();
 
     plat::Window window_;
+    // Covers the banner under its other children; the logo's parent.
+    plat::Window logoLayer_;
     plat::Window leftMarker_;
     plat::Window separator_;
     plat::Window separatorShade_;

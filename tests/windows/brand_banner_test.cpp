@@ -3,12 +3,15 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QPaintEvent>
 #include <QTextDocument>
 
 #include "banner_test_support.h"
 #include "platform/font.h"
 #include "platform/resources.h"
 #include "support/platform_test_application.h"
+#include "support/time_factor.h"
+#include "util/system_hooks.h"
 #include "util/text_codec.h"
 #include "widgets/font_description.h"
 #include "windows/input_box_frame.h"
@@ -41,6 +44,21 @@ struct BannerFixture : ::testing::Test {
     bool create(rg_KorvanePinPaiHengFuLei1& banner, int width = 1322) {
         events.bindAll(banner);
         return banner.Create(form, 0, 0, width, 91, 169);
+    }
+};
+
+// The paint events of every widget, with the region each asked for.
+class PaintRecorder : public QObject {
+public:
+    PaintRecorder() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PaintRecorder() override { QCoreApplication::instance()->removeEventFilter(this); }
+    std::vector<std::pair<QObject*, QRect>> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            paints.emplace_back(watched, static_cast<QPaintEvent*>(event)->region().boundingRect());
+        return false;
     }
 };
 
@@ -77,10 +95,15 @@ TEST_F(BannerFixture, ChildrenTextsTipsAndTitle) {
         {113, 314, 1, 96, 64, u"最新推荐包括官方新出软件、升级记录等信息。"},
     };
     for (const Case& c : cases) {
-        const plat::Window child = banner.window().findChild(c.id);
+        // The logo lies on a layer of its own, in the banner's coordinates.
+        const plat::Window child = c.id == rg_KorvanePinPaiHengFuLei1::LogoButtonId
+                                       ? banner.LogoButton.window()
+                                       : banner.window().findChild(c.id);
         ASSERT_TRUE(child.exists()) << c.id;
-        EXPECT_EQ(child.posInParent().x, c.x) << c.id;
-        EXPECT_EQ(child.posInParent().y, c.y) << c.id;
+        EXPECT_EQ(child.id(), c.id);
+        const plat::Point at = plat::Window::mapPoint(child, banner.window(), {0, 0});
+        EXPECT_EQ(at.x, c.x) << c.id;
+        EXPECT_EQ(at.y, c.y) << c.id;
         EXPECT_EQ(child.clientRect().width(), c.width) << c.id;
         EXPECT_EQ(child.clientRect().height(), c.height) << c.id;
         EXPECT_TRUE(child.isVisible()) << c.id;
@@ -413,6 +436,32 @@ TEST_F(BannerFixture, MarqueeTurnsAtBothLimits) {
     }
 }
 
+// A step of the marquee moves the logo's pixels and draws only the strip it uncovers: one paint a
+// step, of the logo's parent, a pixel wide; nothing of the logo is drawn again.
+TEST_F(BannerFixture, MarqueeStepDrawsOnlyTheStripTheLogoUncovers) {
+    rg_KorvanePinPaiHengFuLei1 banner;
+    ConfigureLikeMainWindow(banner, false);
+    ASSERT_TRUE(create(banner));
+    banner.NewsTimer()->setInterval(0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetOf(form), test_support::ScaledMs(10000)));
+    // The banner just made is drawn first, with a step of the logo, as the event loop would.
+    clock.advance(20);
+    ProcessPendingMessages();
+
+    const int start = leftOf(banner.LogoButton.window());
+    const PaintRecorder recorder;
+    for (int tick = 0; tick < 10; ++tick) clock.advance(20);
+    ASSERT_EQ(leftOf(banner.LogoButton.window()), start + 10);
+    const QObject* parent = widgetOf(banner.LogoButton.window().parent());
+    EXPECT_EQ(recorder.paints.size(), 10u);
+    for (const auto& [widget, region] : recorder.paints) {
+        EXPECT_EQ(widget, parent) << widget->metaObject()->className() << " drew " << region.width() << " x "
+                                  << region.height();
+        EXPECT_EQ(region.width(), 1);
+    }
+    banner.Destroy();
+}
+
 // A right click on the logo stops the marquee; another starts it again at 20 ms.
 TEST_F(BannerFixture, RightClickOnTheLogoTogglesTheMarquee) {
     rg_KorvanePinPaiHengFuLei1 banner;
@@ -554,7 +603,8 @@ TEST_F(BannerFixture, ItemLinkAndBackgroundEvents) {
     // A right press on a link opens nothing.
     EXPECT_TRUE(world.openedUrls.empty());
 
-    QTest::mousePress(widgetOf(banner.window()), Qt::LeftButton, {}, QPoint(700, 85));
+    // Where the banner shows its background, right of the logo: found by the window's own hit test.
+    QTest::mousePress(widgetOf(form)->windowHandle(), Qt::LeftButton, {}, QPoint(700, 85));
     EXPECT_EQ(events.background, std::vector<ObjectBase*>{&banner});
     banner.Destroy();
 }
