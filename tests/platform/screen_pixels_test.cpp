@@ -65,6 +65,22 @@ Window shownForm(int width, int height) {
     return form;
 }
 
+// A container in `parent`, filled with `colour`, shown or not.
+Window colouredChild(const Window& parent, int x, int y, int width, int height, int id, ColourRef colour,
+                     bool shown = true) {
+    Window child = Window::createChild(plat::WindowKind::Container, parent, x, y, width, height, id,
+                                       shown ? plat::style::Visible : 0u, nullptr);
+    child.setBackgroundColour(colour);
+    return child;
+}
+
+// Whether the form came to the screen; what it had to draw is drawn.
+bool onScreen(const Window& form) {
+    if (!QTest::qWaitForWindowExposed(widgetOf(form), test_support::ScaledMs(10000))) return false;
+    settle();
+    return true;
+}
+
 }  // namespace
 
 // A child moved as its window opens (laid out before anything was drawn), by a move or a slide,
@@ -74,19 +90,15 @@ TEST(ScreenPixels, AChildMovedAsItsWindowOpensStaysUnderTheSiblingShownAboveIt) 
     for (const bool slide : {false, true}) {
         SCOPED_TRACE(slide ? "slid" : "moved");
         Window form = shownForm(300, 200);
-        Window panel = Window::createChild(plat::WindowKind::Container, form, 0, 0, 200, 150, 1,
-                                           plat::style::Visible, nullptr);
-        panel.setBackgroundColour(BlueColour);
-        Window card = Window::createChild(plat::WindowKind::Container, form, 60, 60, 100, 60, 2, 0, nullptr);
-        card.setBackgroundColour(RedColour);
+        Window panel = colouredChild(form, 0, 0, 200, 150, 1, BlueColour);
+        Window card = colouredChild(form, 60, 60, 100, 60, 2, RedColour, false);
         form.show(true);
         // The layout of an opening window: nothing is drawn yet.
         if (slide)
             panel.slide(10, 10);
         else
             panel.moveSize(10, 10, 200, 150);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetOf(form), test_support::ScaledMs(10000)));
-        settle();
+        ASSERT_TRUE(onScreen(form));
         ASSERT_EQ(screenColourAt(form, 100, 90), BlueColour);
 
         card.show(true);
@@ -108,17 +120,11 @@ TEST(ScreenPixels, AChildMovedAsItsParentGrowsStaysUnderTheSiblingShownAboveIt) 
     for (const bool redrawParent : {false, true}) {
         SCOPED_TRACE(redrawParent ? "the parent redrawn" : "the child redrawn");
         Window form = shownForm(300, 200);
-        Window panel = Window::createChild(plat::WindowKind::Container, form, 0, 0, 200, 150, 1,
-                                           plat::style::Visible, nullptr);
-        panel.setBackgroundColour(GreyColour);
-        Window tile = Window::createChild(plat::WindowKind::Container, panel, 10, 10, 120, 80, 3,
-                                          plat::style::Visible, nullptr);
-        tile.setBackgroundColour(BlueColour);
-        Window card = Window::createChild(plat::WindowKind::Container, form, 60, 60, 100, 60, 2, 0, nullptr);
-        card.setBackgroundColour(RedColour);
+        Window panel = colouredChild(form, 0, 0, 200, 150, 1, GreyColour);
+        Window tile = colouredChild(panel, 10, 10, 120, 80, 3, BlueColour);
+        Window card = colouredChild(form, 60, 60, 100, 60, 2, RedColour, false);
         form.show(true);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetOf(form), test_support::ScaledMs(10000)));
-        settle();
+        ASSERT_TRUE(onScreen(form));
         ASSERT_EQ(screenColourAt(form, 100, 80), BlueColour);
 
         panel.moveSize(0, 0, 210, 150);
@@ -143,15 +149,10 @@ TEST(ScreenPixels, AChildMovedAsItsParentGrowsStaysUnderTheSiblingShownAboveIt) 
 // place with its parent's colour where it was.
 TEST(ScreenPixels, AChildSlidingThroughAWindowAtRestIsMovedNotRedrawn) {
     Window form = shownForm(300, 200);
-    Window panel = Window::createChild(plat::WindowKind::Container, form, 0, 0, 300, 200, 1,
-                                       plat::style::Visible, nullptr);
-    panel.setBackgroundColour(GreyColour);
-    Window tile = Window::createChild(plat::WindowKind::Container, panel, 20, 20, 100, 60, 2,
-                                      plat::style::Visible, nullptr);
-    tile.setBackgroundColour(BlueColour);
+    Window panel = colouredChild(form, 0, 0, 300, 200, 1, GreyColour);
+    Window tile = colouredChild(panel, 20, 20, 100, 60, 2, BlueColour);
     form.show(true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetOf(form), test_support::ScaledMs(10000)));
-    settle();
+    ASSERT_TRUE(onScreen(form));
     // An update drawn: the window is at rest.
     panel.invalidate();
     settle();
@@ -174,18 +175,11 @@ TEST(ScreenPixels, AParentRedrawnAsItsChildSlidesStaysUnderTheSiblingAboveIt) {
     for (const bool redrawFirst : {true, false}) {
         SCOPED_TRACE(redrawFirst ? "redrawn before the step" : "redrawn after the step");
         Window form = shownForm(300, 200);
-        Window panel = Window::createChild(plat::WindowKind::Container, form, 0, 0, 200, 150, 1,
-                                           plat::style::Visible, nullptr);
-        panel.setBackgroundColour(GreyColour);
-        Window tile = Window::createChild(plat::WindowKind::Container, panel, 10, 10, 60, 40, 3,
-                                          plat::style::Visible, nullptr);
-        tile.setBackgroundColour(BlueColour);
-        Window card = Window::createChild(plat::WindowKind::Container, form, 120, 60, 100, 60, 2,
-                                          plat::style::Visible, nullptr);
-        card.setBackgroundColour(RedColour);
+        Window panel = colouredChild(form, 0, 0, 200, 150, 1, GreyColour);
+        Window tile = colouredChild(panel, 10, 10, 60, 40, 3, BlueColour);
+        Window card = colouredChild(form, 120, 60, 100, 60, 2, RedColour);
         form.show(true);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetOf(form), test_support::ScaledMs(10000)));
-        settle();
+        ASSERT_TRUE(onScreen(form));
         panel.invalidate();
         settle();
         ASSERT_EQ(screenColourAt(form, 150, 100), RedColour);
