@@ -68,13 +68,25 @@ bool WriteUiDump(const WideText& prefix, const Window& form, const std::vector<U
     const std::map<WideText, WideText> covered = CoveredControls(form, controls);
     for (const UiDumpEntry& entry : controls) {
         const auto* widget = static_cast<QWidget*>(entry.window.nativeWidget());
+        // The nearest window around it that is a control of the dump, or the form; a window between
+        // them that is none (a layer) adds its own offset.
         WideText parentName;
+        Point position;
         if (widget) {
+            position = entry.window.posInParent();
             const Window parent = entry.window.parent();
-            for (const UiDumpEntry& other : controls)
-                if (other.window.exists() && other.window == parent) parentName = other.name;
+            Window around = parent;
+            while (around.exists() && around != form) {
+                for (const UiDumpEntry& other : controls)
+                    if (other.window.exists() && other.window == around) parentName = other.name;
+                if (!parentName.empty()) break;
+                around = around.parent();
+            }
+            if (around.exists() && around != parent) {
+                const Point offset = Window::mapPoint(parent, around, {0, 0});
+                position = {position.x + offset.x, position.y + offset.y};
+            }
         }
-        const Point position = widget ? entry.window.posInParent() : Point{};
         json += first ? "\n  {" : ",\n  {";
         first = false;
         json += "\"name\": " + JsonString(entry.name) + ", \"class\": " + JsonString(entry.className);

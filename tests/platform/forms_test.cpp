@@ -338,6 +338,34 @@ TEST(UiDump, WritesTreeAndPicture) {
     form.destroy();
 }
 
+// A window between a control and the control around it that the dump does not list (a layer) is
+// passed over: the control is given in the listed one, the layer's offset added.
+TEST(UiDump, AControlOnALayerIsGivenInTheControlAroundIt) {
+    ScratchFolder folder;
+    RecordingListener listener;
+    plat::Window form = plat::CreateCaptionedForm(200, 100, &listener, {});
+    form.show(true);
+    plat::Window banner = plat::Window::createChild(plat::WindowKind::Container, form, 5, 6, 150, 60, 7,
+                                                    plat::style::Visible, nullptr);
+    plat::Window layer = plat::Window::createChild(plat::WindowKind::Container, banner, 3, 4, 140, 50, 0,
+                                                   plat::style::Visible, nullptr);
+    plat::Window logo = plat::Window::createChild(plat::WindowKind::Label, layer, 20, 10, 30, 20, 8,
+                                                  plat::style::Visible, nullptr);
+    const WideText prefix = FromUtf8((folder.path / "dump").string());
+    ASSERT_TRUE(plat::WriteUiDump(
+        prefix, form, {{u"Banner", u"ShapeBox", banner, {}}, {u"Banner.Logo", u"PictureBox", logo, {}}}));
+    const std::string json = readFile(folder.path / "dump.json");
+    EXPECT_NE(json.find("{\"name\": \"Banner\", \"class\": \"ShapeBox\", \"id\": 7, \"parent\": \"\", "
+                        "\"rect\": [5, 6, 150, 60]"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("{\"name\": \"Banner.Logo\", \"class\": \"PictureBox\", \"id\": 8, \"parent\": "
+                        "\"Banner\", \"rect\": [23, 14, 30, 20]"),
+              std::string::npos)
+        << json;
+    form.destroy();
+}
+
 // Signals reach the handler on the UI thread through the message loop.
 TEST(ProcessSignals, ReachTheHandlerOnTheUiThread) {
     int seen = 0;
