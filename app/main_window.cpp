@@ -5,6 +5,7 @@
 #include "app/main_window_roster.h"
 #include "app/main_window_snapshot.h"
 #include "app/program_texts.h"
+#include "app/start_moments.h"
 #include "platform/application.h"
 #include "platform/outside_world.h"
 #include "util/text_codec.h"
@@ -65,9 +66,17 @@ void rg_ZhuChuangKouLei::BindEvents() {
 
 int32_t rg_ZhuChuangKouLei::OnCreated(ObjectBase*, int32_t) {
     ++counts_.created;
+    stateRestored_ = false;
+    ReachStartMoment("created");
+    if (!WindowExists()) return 0;
     CreationPanelLeft = CreationPanel.window().posInParent().x;
     LayoutOnCreated();
     SaveRestoreState(0);
+    // A close inside the restore's waits found the controls half restored and saved nothing; from
+    // here on what the controls hold is what the user stored, and a close may write it back.
+    if (!WindowExists()) return 0;
+    stateRestored_ = true;
+    ReachStartMoment("restored");
     CopyWordButton.window().show(plat::DpiScale() != 1.0);
     OnComboSelectionChanged(&CreationTypeBox, 0);
     OnAudienceBoxClicked(&AudienceCheck, 0);
@@ -79,7 +88,10 @@ int32_t rg_ZhuChuangKouLei::OnDestroy(ObjectBase*, int32_t) {
     // A running picture run stops queueing instead of pausing through every candidate.
     PictureStopRequested = 1;
     RelayHolder.Connection.Stop();
-    SaveRestoreState(1);
+    // Before the restore the controls hold the builder's samples: writing them would replace the
+    // user's article, reference and settings.
+    if (stateRestored_) SaveRestoreState(1);
+    stateRestored_ = false;
     closingArticle_.reset();
     return 0;
 }

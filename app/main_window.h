@@ -372,5 +372,8 @@ private:
     };
     std::optional<ClosingArticle> closingArticle_;
     bool closing_ = false;
+    // Set once the created handler restored the stored state with the window still there: only then
+    // do the controls hold what a save may write.
+    bool stateRestored_ = false;
     EventCounts counts_;
 };

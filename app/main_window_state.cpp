@@ -218,6 +218,8 @@ bool rg_ZhuChuangKouLei::onClosing(const plat::Window& window) {
     if (!(window == this->window())) return true;
     // The read and the questions pump messages: a second close meanwhile is this one.
     if (closing_) return false;
+    // Nothing was restored yet, so nothing of the user's can be lost: the stored files stay as they are.
+    if (!stateRestored_) return true;
     closing_ = true;
     closingArticle_.reset();
     std::optional<WideText> read = ArticleEditor.GetHtmlForSave();

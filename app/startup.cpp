@@ -5,6 +5,7 @@
 
 #include "app/program_texts.h"
 #include "app/start_guard.h"
+#include "app/start_moments.h"
 #include "app/system_function_table.h"
 #include "platform/application.h"
 #include "platform/outside_world.h"
@@ -56,6 +57,7 @@ int32_t rg_startup_class::RunStartSequence() {
     RemoveStaleTemporaryFiles(dataFolder);
     RemoveStaleTemporaryFiles(dataFolder + u"ini");
     GlobalSettings.Load(dataFolder + SettingsFileName);
+    ReachStartMoment("settings-loaded");
     if (endRequested_) return 1;
     // A close during the start (the first connect, a box) ends the program as a later one does:
     // its waits on the network end with it.

@@ -2,9 +2,12 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <string>
 
+#include "app/start_moments.h"
 #include "platform/application.h"
 #include "platform/forms.h"
+#include "util/system_hooks.h"
 #include "util/text_codec.h"
 
 namespace {
@@ -33,4 +36,20 @@ void InstallWorkbenchSignals(rg_ZhuChuangKouLei& window, std::function<void()> e
 
 void InstallWorkbenchSeams(rg_ZhuChuangKouLei& window) {
     plat::RunWhenIdle([&window] { writeDump(window); });
+}
+
+void InstallStartMomentSeam() {
+    const char* setting = std::getenv("QUORELLA_TEST_END_AT");
+    if (!setting || !*setting) return;
+    const std::string text = setting;
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos) return;
+    const int signalNumber = std::atoi(text.c_str() + colon + 1);
+    AddStartMomentListener([wanted = text.substr(0, colon), signalNumber](std::string_view moment) {
+        if (moment != wanted || signalNumber <= 0) return;
+        std::raise(signalNumber);
+        // Handled here, as inside a wait at this point: the signal arrives through the message loop.
+        constexpr int HandledWithinMs = 10'000;
+        WaitPumpingUntil(HandledWithinMs, [] { return ProgramEndRequested(); });
+    });
 }

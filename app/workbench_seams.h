@@ -10,3 +10,7 @@
 void InstallWorkbenchSignals(rg_ZhuChuangKouLei& window, std::function<void()> endStart);
 // With QUORELLA_UI_DUMP=prefix a snapshot is written when the loop is first idle.
 void InstallWorkbenchSeams(rg_ZhuChuangKouLei& window);
+// With QUORELLA_TEST_END_AT=moment:signal (a moment of the start, see start_moments.h, and a signal
+// number) the signal is raised at that moment and handled there, as a signal arriving during a wait
+// at that point of the start would be.
+void InstallStartMomentSeam();

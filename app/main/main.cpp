@@ -4,17 +4,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <thread>
 
+#include "app/start_moments.h"
 #include "app/startup.h"
 #include "app/system_function_table.h"
 #include "app/workbench_seams.h"
 #include "platform/application.h"
 #include "platform/forms.h"
+#include "relay/relay_log.h"
 #include "upgrade/run_upgrade.h"
 #include "upgrade/upgrade_context.h"
 #include "util/file_basics.h"
 #include "util/globals.h"
+#include "util/process_clock.h"
 #include "util/system_hooks.h"
 #include "util/text_codec.h"
 #include "web/http_client.h"
@@ -29,9 +33,18 @@ std::atomic<int> endStatus{0};
 // From the moment the end is asked for, whatever still waits gets TeardownLimitMs: the close's own
 // waits (a handler the close interrupted), and the browser's teardown, which waits for its loads
 // (a file that never answers).
+// The guard is the last resort: an end it had to cut short says so, on standard error and in the
+// log, so that a slow end is seen rather than passing for an orderly one.
 void guardTheEnd() {
     std::thread([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(TeardownLimitMs));
+        std::fprintf(stderr, "quorella: the end's guard ended the process after %d ms\n", TeardownLimitMs);
+        std::fflush(stderr);
+        RelayLogWriter log;
+        log.Open();
+        log.Write(u"程序结束超过 " + WideText::number(TeardownLimitMs) +
+                  u" 毫秒仍未完成，由结束保护强制结束");
+        log.Close();
         std::_Exit(endStatus.load());
     }).detach();
 }
@@ -80,6 +93,14 @@ int main(int argc, char** argv) {
     });
     // Signals can come while the first connect or the disclaimer waits inside the start.
     InstallWorkbenchSignals(startup->MainWindow, [&startup = *startup] { startup.RequestEnd(); });
+    // Whoever watches the start sees when the window took the stored state back.
+    AddStartMomentListener([](std::string_view moment) {
+        if (moment == "created" || moment == "restored")
+            std::fprintf(stderr, "quorella: %s, %lld ms after start\n",
+                         moment == "created" ? "window created" : "stored state restored",
+                         static_cast<long long>(MsSinceProcessStart()));
+    });
+    InstallStartMomentSeam();
     const int32_t result = startup->RunGuarded();
     int exitCode = 0;
     if (result != 0 && plat::Application::mainWindow().exists()) {

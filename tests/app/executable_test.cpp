@@ -28,131 +28,14 @@
 #include "support/own_addresses.h"
 #include "support/relay_child.h"
 #include "support/time_factor.h"
+#include "workbench_process.h"
 
 namespace {
 
 using test_support::OwnLoopbackPort;
 
-// The settings file's bytes for `lines`.
-std::string SettingsBytes(const WideText& lines) {
-    return "\xFF\xFE" + ToUtf16LeBytes(lines);
-}
-
-class Workbench : public TempFolderTest {
-protected:
-    void SetUp() override {
-        TempFolderTest::SetUp();
-        ASSERT_TRUE(refusingRelay_.held());
-        ASSERT_TRUE(refusingWebHost_.held());
-    }
-
-    // A relay host of this test's own where a connect is refused at once, for the settings.
-    [[nodiscard]] WideText ownRelayHost() const { return FromUtf8(refusingRelay_.host()); }
-
-    // Starts quorella with the data folder and the given extra variables; returns its pid.
-    // With `errorLog`, the process's stderr goes to that file of the data folder.
-    // The workbench never meets a relay or web host someone else started (a user's relay on
-    // 127.0.0.1:1992 and 1993): its web host is an address this test holds, and so is its relay
-    // host unless the test wrote settings of its own (and its web host, unless it gave one).
-    pid_t start(std::vector<std::pair<std::string, std::string>> environment,
-                const std::string& errorLog = {}) {
-        if (!exists("软件配置.ini"))
-            put("软件配置.ini", SettingsBytes(u"[主界面]\r\n服务器地址=" + ownRelayHost() + u"\r\n"));
-        environment.emplace_back("QUORELLA_DATA_DIR", at("").string());
-        const bool ownWebHost = std::any_of(environment.begin(), environment.end(), [](const auto& variable) {
-            return variable.first == "QUORELLA_WEB_HOST";
-        });
-        if (!ownWebHost) environment.emplace_back("QUORELLA_WEB_HOST", refusingWebHost_.url());
-        // The offscreen desktop the tests were given, else Qt's own.
-        const char* platform = std::getenv("QT_QPA_PLATFORM");
-        const bool offscreen = platform && std::string_view(platform).starts_with("offscreen");
-        environment.emplace_back("QT_QPA_PLATFORM", offscreen ? platform : "offscreen");
-        const std::string errorPath = errorLog.empty() ? std::string() : at(errorLog).string();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (!errorPath.empty() && !std::freopen(errorPath.c_str(), "w", stderr)) ::_exit(126);
-            for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
-            ::execl(QUORELLA_EXE, QUORELLA_EXE, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        return pid;
-    }
-    // The exit status, or -1 when the process is still running after `seconds`.
-    static int waitFor(pid_t pid, int seconds) {
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::milliseconds(test_support::ScaledMs(seconds * 1000));
-        while (std::chrono::steady_clock::now() < until) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid)
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        return -1;
-    }
-    // Waits until the process catches SIGUSR1, SIGTERM, SIGHUP and SIGINT (its SigCgt mask shows
-    // them). Meanwhile the framework must not be set up yet: once the program runs (before, the
-    // forked copy of this test holds its plug-ins), no sample may find a platform plug-in mapped
-    // (read first) while the signals are not caught (read after it).
-    static bool waitUntilCatching(pid_t pid, int seconds) {
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::milliseconds(test_support::ScaledMs(seconds * 1000));
-        const std::filesystem::path program = std::filesystem::canonical(QUORELLA_EXE);
-        while (std::chrono::steady_clock::now() < until) {
-            std::error_code unreadable;
-            if (std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", unreadable) !=
-                program) {
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-                continue;
-            }
-            const bool framework = mapsHold(pid, "/platforms/libq");
-            if (catchesAll(pid)) return true;
-            EXPECT_FALSE(framework) << "the platform plug-in was loaded before the signals were caught";
-            if (framework) return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return false;
-    }
-    static bool catchesAll(pid_t pid) {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("SigCgt:", 0) != 0) continue;
-            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
-            bool all = true;
-            for (const int s : {SIGUSR1, SIGTERM, SIGHUP, SIGINT})
-                all = all && ((caught >> (s - 1)) & 1u) != 0;
-            return all;
-        }
-        return false;
-    }
-    // Whether the process has a file mapped whose path holds `part`.
-    static bool mapsHold(pid_t pid, const std::string& part) {
-        std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-        std::string line;
-        while (std::getline(maps, line))
-            if (line.find(part) != std::string::npos) return true;
-        return false;
-    }
-    // Waits until the file exists (the dump is written when the loop is first idle); a JSON file
-    // until it is whole, since the program writes it in place.
-    bool waitForFile(const std::string& name, int seconds) {
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::milliseconds(test_support::ScaledMs(seconds * 1000));
-        const bool json = name.ends_with(".json");
-        while (std::chrono::steady_clock::now() < until) {
-            const std::string content = exists(name) ? read(name) : std::string();
-            if (!content.empty() && (!json || nlohmann::json::accept(content))) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-
-private:
-    const OwnLoopbackPort refusingRelay_{1992, OwnLoopbackPort::Mode::Refuse, OwnLoopbackPort::AnyHost};
-    const OwnLoopbackPort refusingWebHost_;
-};
+using workbench_process::SettingsBytes;
+using workbench_process::Workbench;
 
 // A missing runtime library: one box logged instead of shown, exit status 255.
 TEST_F(Workbench, MissingLibraryEndsWith255AfterOneBox) {
@@ -527,29 +410,99 @@ private:
     std::atomic<bool> stopping_{false};
 };
 
+// Completes the WebSocket upgrade of the first connection on the relay port of a loopback address of
+// its own and ends it with an orderly close; later connections are taken and never answered. The
+// workbench's reconnect chain starts with the close.
+class ClosingRelay {
+public:
+    ClosingRelay() {
+        if (port_.held()) thread_ = std::thread([this] { acceptLoop(); });
+    }
+    ~ClosingRelay() {
+        stopping_ = true;
+        if (thread_.joinable()) thread_.join();
+        for (const int fd : held_) ::close(fd);
+    }
+    ClosingRelay(const ClosingRelay&) = delete;
+    ClosingRelay& operator=(const ClosingRelay&) = delete;
+
+    [[nodiscard]] const std::string& host() const { return port_.host(); }
+    [[nodiscard]] bool closed() const { return closed_; }
+
+private:
+    void acceptLoop() {
+        while (!stopping_) {
+            pollfd p{port_.fd(), POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const int connection = ::accept4(port_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0) continue;
+            if (closed_) {
+                held_.push_back(connection);
+                continue;
+            }
+            boost::asio::io_context ioc;
+            boost::asio::ip::tcp::socket socket(ioc);
+            boost::beast::error_code ec;
+            socket.assign(boost::asio::ip::tcp::v4(), connection, ec);
+            if (ec) {
+                ::close(connection);
+                continue;
+            }
+            boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws(std::move(socket));
+            ws.accept(ec);
+            if (ec) continue;
+            ws.close(boost::beast::websocket::close_code::normal, ec);
+            closed_ = true;
+        }
+    }
+
+    const OwnLoopbackPort port_{1992, OwnLoopbackPort::Mode::Listen, OwnLoopbackPort::AnyHost};
+    std::thread thread_;
+    std::vector<int> held_;
+    std::atomic<bool> closed_{false};
+    std::atomic<bool> stopping_{false};
+};
+
 class WorkbenchWithItsRelay : public Workbench {
 protected:
     // The workbench connecting to `host` on the relay port (and to `webHost` for its info file and
-    // news, when given); SIGTERM once `ready` holds (within a minute, scaled). It ends within 5 s
-    // (scaled) with status 0 and its settings whole.
+    // news, when given), with a stored article; SIGTERM once `ready` holds (within a minute, scaled)
+    // and at least 15 s after the start, as a user closes a while after it. It ends within 5 s
+    // (scaled) by itself, not by the end's guard, with status 0, its settings and its article whole.
     void expectQuickEnd(const std::string& host, const std::function<bool()>& ready,
                         const std::string& webHost = {}) {
         put("软件配置.ini",
             "\xFF\xFE" +
                 ToUtf16LeBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" + FromUtf8(host) +
                                u"\r\n[创作主题]\r\n组合框主标题.内容=春天的标题\r\n"));
+        std::filesystem::create_directories(at("ini"));
+        constexpr int Paragraphs = 30;
+        const auto paragraphText = [](int i) { return u"第" + WideText::number(i) + u"段春天的文字"; };
+        WideText article;
+        for (int i = 1; i <= Paragraphs; ++i) article += u"<p>" + paragraphText(i) + u"</p>";
+        put("ini/[开始创作]文章内容", ToUtf16LeBytes(article));
         std::vector<std::pair<std::string, std::string>> environment = {
             {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()}};
         if (!webHost.empty()) environment.emplace_back("QUORELLA_WEB_HOST", webHost);
-        const pid_t pid = start(environment);
-        const auto until =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::ScaledMs(60'000));
-        while (!ready() && std::chrono::steady_clock::now() < until)
+        const auto started = std::chrono::steady_clock::now();
+        const pid_t pid = start(environment, "stderr.txt");
+        const auto until = started + std::chrono::milliseconds(test_support::ScaledMs(60'000));
+        const auto aWhileAfterTheStart = started + std::chrono::seconds(15);
+        while (!(ready() && std::chrono::steady_clock::now() >= aWhileAfterTheStart) &&
+               std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const bool wasReady = ready();
+        const auto sent = std::chrono::steady_clock::now();
         ::kill(pid, SIGTERM);
         EXPECT_EQ(waitFor(pid, 5), 0);
+        const auto tookMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent)
+                .count();
+        std::printf("the end took %lld ms\n", static_cast<long long>(tookMs));
         ASSERT_TRUE(wasReady);
+        // The guard is the last resort: an end that needed it waited on something it must not.
+        EXPECT_EQ(read("stderr.txt").find("the end's guard ended the process"), std::string::npos)
+            << "ended by the guard after " << tookMs << " ms";
         const std::string written = read("软件配置.ini");
         ASSERT_GT(written.size(), 2u);
         EXPECT_EQ(written.substr(0, 2), "\xFF\xFE");
@@ -558,6 +511,10 @@ protected:
                                      WideText(u"组合框主标题.内容=春天的标题"), WideText(u"组合框字数=")})
             EXPECT_TRUE(text.contains(line)) << ToUtf8(line);
         EXPECT_TRUE(text.endsWith(u"\r\n"));
+        const WideText stored = FromUtf16LeBytes(read("ini/[开始创作]文章内容"));
+        for (int i = 1; i <= Paragraphs; ++i)
+            EXPECT_TRUE(stored.contains(paragraphText(i)))
+                << "paragraph " << i << " lost: " << ToUtf8(stored);
     }
 
     // A relay of the test's own on the relay port of a loopback host of its own, its web host on a
@@ -603,16 +560,15 @@ TEST_F(WorkbenchWithItsRelay, EndsSoonWhenItsWebHostNeverAnswers) {
 }
 
 // The relay and its web host (one process) freeze once the connection is open; SIGTERM comes 15 s
-// after the start, while the banner's news waits on the web host. The end waits neither on the
-// relay nor on the web host, and once the relay answers again the next start with the same data
-// folder comes up as usual.
+// after the start, while the banner's news or the reconnect's info file waits on the web host. The end waits
+// neither on the relay nor on the web host, and once the relay answers again the next start with the same
+// data folder comes up as usual.
 TEST_F(WorkbenchWithItsRelay, EndsSoonWhenTheRelayAndItsWebHostAreFrozen) {
     const test_support::TestFolder folder;
     std::string host;
     const std::unique_ptr<test_support::RelayChild> relay = startRelay(folder, host);
     ASSERT_TRUE(relay->running());
     const std::string webHost = "http://" + host + ":" + std::to_string(relay->httpPort()) + "/";
-    const auto started = std::chrono::steady_clock::now();
     bool frozen = false;
     expectQuickEnd(
         host,
@@ -621,9 +577,7 @@ TEST_F(WorkbenchWithItsRelay, EndsSoonWhenTheRelayAndItsWebHostAreFrozen) {
                 relay->pause();
                 frozen = true;
             }
-            // A moment let pass on purpose, as a user closes a while after the start.
-            return frozen && std::chrono::steady_clock::now() - started >=
-                                 std::chrono::milliseconds(test_support::ScaledMs(15'000));
+            return frozen;
         },
         webHost);
 
@@ -634,6 +588,19 @@ TEST_F(WorkbenchWithItsRelay, EndsSoonWhenTheRelayAndItsWebHostAreFrozen) {
     EXPECT_TRUE(waitForFile("second.json", 60));
     ::kill(second, SIGTERM);
     EXPECT_EQ(waitFor(second, 60), 0);
+}
+
+// The relay ends the open connection and the reconnect chain looks the relay's address up in the
+// info file, which the web host never answers; the end comes meanwhile. The cut look-up starts no
+// connect, and the end waits for nothing.
+TEST_F(WorkbenchWithItsRelay, EndsSoonWhileTheReconnectLooksTheRelayUp) {
+    const ClosingRelay relay;
+    ASSERT_FALSE(relay.host().empty());
+    const OwnLoopbackPort webHost(0, OwnLoopbackPort::Mode::Hold);
+    ASSERT_TRUE(webHost.held());
+    // The banner's news takes one connection, the info file of the reconnect the next.
+    expectQuickEnd(
+        relay.host(), [&] { return relay.closed() && webHost.connections() >= 2; }, webHost.url());
 }
 
 // The start waits on the network: the relay takes the connection and never answers the handshake,

@@ -1,0 +1,117 @@
+// An end at any moment of a start (a logout, a closed terminal) leaves what the user stored: before
+// the stored state is back in the window nothing is written, and afterwards what is written is what
+// was stored.
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "workbench_process.h"
+
+namespace {
+
+using workbench_process::SettingsBytes;
+
+const std::string ArticleFile = "ini/[开始创作]文章内容";
+const std::string ReferenceFile = "ini/[开始创作]参考文档";
+const std::string SettingsFile = "软件配置.ini";
+// The first words of the window's sample article and of its sample requirement.
+const WideText SampleArticleWords = u"月背采样返回任务圆满成功";
+const WideText SampleRequirementWords = u"请结合这则报道";
+
+class EndDuringStart : public workbench_process::Workbench {
+protected:
+    // A data folder as a user leaves it: a long article, a reference document, a creation
+    // requirement, a main title and an AI role of the user's own.
+    void seedUsersFiles() {
+        std::filesystem::create_directories(at("ini"));
+        WideText article;
+        for (int i = 1; i <= ParagraphCount; ++i) article += paragraph(i);
+        put(ArticleFile, ToUtf16LeBytes(article));
+        put(ReferenceFile, ToUtf16LeBytes(u"用户的参考文档：江南的春天来得早，雨水也多。\r\n第二行"));
+        put(SettingsFile,
+            SettingsBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" + ownRelayHost() +
+                          u"\r\n[创作主题]\r\n组合框主标题.内容=用户的主标题\r\n"
+                          u"[开始创作]\r\n组合框创作要求.内容=用户自己的创作要求\r\n"
+                          u"[AI定义]\r\nKorvane组合框角色身份自定义=用户的角色\r\n"
+                          u"组合框角色身份.内容=用户的角色\r\n"));
+        before_ = {read(ArticleFile), read(ReferenceFile), read(SettingsFile)};
+    }
+
+    static WideText paragraph(int i) {
+        return u"<p>第" + WideText::number(i) + u"段：用户自己写下的文字，不能丢。</p>";
+    }
+
+    void expectFilesUntouched(const std::string& row) {
+        EXPECT_EQ(read(ArticleFile), before_[0]) << row << ": the article was written";
+        EXPECT_EQ(read(ReferenceFile), before_[1]) << row << ": the reference document was written";
+        EXPECT_EQ(read(SettingsFile), before_[2]) << row << ": the settings were written";
+    }
+
+    // After the restore a close may write the files again, with what the user stored in them.
+    void expectFilesHoldTheUsersWork(const std::string& row) {
+        const WideText article = FromUtf16LeBytes(read(ArticleFile));
+        for (int i = 1; i <= ParagraphCount; ++i)
+            ASSERT_TRUE(article.contains(u"第" + WideText::number(i) + u"段：用户自己写下的文字，不能丢。"))
+                << row << ": paragraph " << i << " lost";
+        EXPECT_FALSE(article.contains(SampleArticleWords)) << row;
+        EXPECT_EQ(read(ReferenceFile), before_[1]) << row;
+        const std::string settings = read(SettingsFile);
+        ASSERT_GT(settings.size(), 2u) << row;
+        const WideText text = FromUtf16LeBytes(std::string_view(settings).substr(2));
+        for (const char16_t* line :
+             {u"组合框主标题.内容=用户的主标题", u"组合框创作要求.内容=用户自己的创作要求",
+              u"Korvane组合框角色身份自定义=用户的角色", u"组合框角色身份.内容=用户的角色"})
+            EXPECT_TRUE(text.contains(line)) << row << ": " << ToUtf8(line);
+        EXPECT_FALSE(text.contains(SampleRequirementWords)) << row;
+    }
+
+    static constexpr int ParagraphCount = 200;
+    std::vector<std::string> before_;
+};
+
+// The moments of a start, each ended by SIGTERM and by SIGHUP: while the settings are loaded and
+// no window exists, inside the window's created handler before the restore and right after it, and
+// once the program is idle. The program's seam raises the signal at the named moment and handles it
+// there, as a signal that comes during a wait at that point would be.
+TEST_F(EndDuringStart, EveryMomentKeepsWhatTheUserStored) {
+    struct Row {
+        const char* moment;  // empty: once the window was first idle
+        bool restored;
+    };
+    const Row rows[] = {{"settings-loaded", false}, {"created", false}, {"restored", true}, {"", true}};
+    for (const Row& row : rows) {
+        for (const int signal : {SIGTERM, SIGHUP}) {
+            const std::string name =
+                std::string(*row.moment ? row.moment : "idle") + " by signal " + std::to_string(signal);
+            std::filesystem::remove_all(at("ini"));
+            std::filesystem::remove(at("上次打开时间.time"));
+            std::filesystem::remove(at("dump.json"));
+            seedUsersFiles();
+            std::vector<std::pair<std::string, std::string>> environment = {
+                {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()},
+                {"QUORELLA_UI_DUMP", at("dump").string()}};
+            if (*row.moment)
+                environment.emplace_back("QUORELLA_TEST_END_AT",
+                                         std::string(row.moment) + ":" + std::to_string(signal));
+            const pid_t pid = start(environment, "stderr.txt");
+            if (!*row.moment) {
+                ASSERT_TRUE(waitForFile("dump.json", 60)) << name;
+                ::kill(pid, signal);
+            }
+            EXPECT_EQ(waitFor(pid, 60), 0) << name;
+            EXPECT_EQ(read("stderr.txt").find("guard"), std::string::npos) << name << "\n"
+                                                                           << read("stderr.txt");
+            if (*row.moment) EXPECT_FALSE(exists("dump.json")) << name << ": the start went on past its end";
+            if (row.restored)
+                expectFilesHoldTheUsersWork(name);
+            else
+                expectFilesUntouched(name);
+            for (const auto& entry : std::filesystem::directory_iterator(root_))
+                EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+        }
+    }
+}
+
+}  // namespace
