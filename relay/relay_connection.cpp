@@ -81,6 +81,9 @@ bool RelayConnection::IsConnected() const {
 
 bool RelayConnection::Connect() {
     if (client_.isStarted()) return true;
+    // After the stop or the program's end nothing connects: a start would undo the stop, and its
+    // wait would hold the end for the whole connect limit.
+    if (ending()) return false;
     refused_ = 0;
     connectFinished_ = 0;
     Tell([](RelayConnectionListener& l) { l.ConnectingChanged(true); });
@@ -89,7 +92,7 @@ bool RelayConnection::Connect() {
     client_.setKeepAliveMs(RelayKeepAliveMsInUse());
     client_.start(BuildUrl());
     Tell([](RelayConnectionListener& l) { l.ProgressChanged(u" 等待服务器回应..."); });
-    WaitPumpingUntil(ConnectWaitMs, [this] { return connectFinished_.load() != 0; });
+    WaitPumpingUntil(ConnectWaitMs, [this] { return connectFinished_.load() != 0 || ending(); });
     Tell([](RelayConnectionListener& l) { l.ConnectingChanged(false); });
     return client_.isStarted();
 }
@@ -99,7 +102,7 @@ void RelayConnection::ManualConnect() {
     Tell([](RelayConnectionListener& l) { l.ButtonTextChanged(u"正在连接.."); });
     WriteLog(u"主动连接");
     // Stopped during the wait (the window closed): no look-up, the end never waits on the network.
-    if (!Connect() && !stopping_ && ResolveAddress()) {
+    if (!Connect() && !ending() && ResolveAddress() && !ending()) {
         client_.stop();
         Connect();
     }
@@ -203,8 +206,8 @@ void RelayConnection::OnClosed(int32_t operation) {
         refused_ = 0;
         openTick_ = 0;
         RaiseStatus(u"未连接", NotConnectedTip);
-        WaitPumpingUntil(RetryGapMs, [this] { return stopping_.load(); });
-        if (!stopping_) Tell([](RelayConnectionListener& l) { l.RetryWanted(0); });
+        WaitPumpingUntil(RetryGapMs, [this] { return ending(); });
+        if (!ending()) Tell([](RelayConnectionListener& l) { l.RetryWanted(0); });
         return;
     }
     if (operation != OrderlyClose) {
@@ -220,20 +223,23 @@ void RelayConnection::OnClosed(int32_t operation) {
 }
 
 void RelayConnection::OnRetryNotice(int64_t attempt) {
-    if (stopping_) return;
+    if (ending()) return;
     // Linux refuses a closed port at once: keep the attempts a second apart.
     if (attempt > 0 && lastRetryTick_ != 0) {
         const int64_t waited = GetTickCountMs() - lastRetryTick_;
-        if (waited < RetryGapMs) WaitPumpingUntil(RetryGapMs - waited, [this] { return stopping_.load(); });
-        if (stopping_) return;
+        if (waited < RetryGapMs) WaitPumpingUntil(RetryGapMs - waited, [this] { return ending(); });
+        if (ending()) return;
     }
     lastRetryTick_ = GetTickCountMs();
     WideText text = u"被断开..重试";
     if (attempt > 0) text += WideText::number(attempt + 1);
     Tell([&](RelayConnectionListener& l) { l.ButtonTextChanged(text); });
     WriteLog(text);
-    if (ResolveAddress()) client_.stop();
+    // The look-up may fetch the info file, and the window may close meanwhile.
+    if (ResolveAddress() && !ending()) client_.stop();
+    if (ending()) return;
     Connect();
+    if (ending()) return;
     if (client_.isStarted()) {
         Tell([](RelayConnectionListener& l) { l.ButtonTextChanged(u"重试连接成功"); });
         WriteLog(u"第" + WideText::number(attempt + 1) + u"次重试连接成功");
@@ -249,6 +255,10 @@ void RelayConnection::OnRetryNotice(int64_t attempt) {
     if (refused_) return;
     RaiseStatus(u"未连接", NotConnectedTip);
     Tell([attempt](RelayConnectionListener& l) { l.RetryWanted(attempt + 1); });
+}
+
+bool RelayConnection::ending() const {
+    return stopping_.load() || ProgramEndRequested();
 }
 
 void RelayConnection::WriteLog(const WideText& text) {

@@ -96,6 +96,8 @@ private:
     // Runs `event` through the listener's Deliver (in place without a listener); dropped when the
     // session is stopping, before or by the time it runs.
     void Cross(const std::function<void()>& event);
+    // The stop ran or the program's end was asked for: nothing connects or waits any more.
+    [[nodiscard]] bool ending() const;
     // Tells the listener, if any, on the calling thread.
     void Tell(const std::function<void(RelayConnectionListener&)>& event);
 
