@@ -103,7 +103,9 @@ TEST_F(EndDuringStart, EveryMomentKeepsWhatTheUserStored) {
             EXPECT_EQ(waitFor(pid, 60), 0) << name;
             EXPECT_EQ(read("stderr.txt").find("guard"), std::string::npos) << name << "\n"
                                                                            << read("stderr.txt");
-            if (*row.moment) EXPECT_FALSE(exists("dump.json")) << name << ": the start went on past its end";
+            if (*row.moment) {
+                EXPECT_FALSE(exists("dump.json")) << name << ": the start went on past its end";
+            }
             if (row.restored)
                 expectFilesHoldTheUsersWork(name);
             else
