@@ -152,6 +152,9 @@ int32_t RunUpgrade(const WideText& downloadAddress, const WideText& downloadPage
     if (!productName.isEmpty()) window.productName = productName;
     window.downloadAddress = downloadAddress;
     window.ShowModal();
+    // The program's end came meanwhile (a logout, the close box): no box, no page, no new program
+    // started. The upgrade stays undone for a later start to find.
+    if (ProgramEndRequested()) return 0;
     bool succeeded = window.succeeded != 0;
 
     const UpgradeNames names =

@@ -254,6 +254,13 @@ bool rg_KorvaneZaiXianShengJiChuangKouLei::onClosing(const plat::Window&) {
     {
         CriticalSectionGuard guard(stateLock);
         if (state == 0) return true;
+        // The program is ending (a logout, the main window's close): nobody is asked, the upgrade
+        // stops as a cancelled one does.
+        if (ProgramEndRequested()) {
+            cancelled = 1;
+            state = 0;
+            return true;
+        }
     }
     const int answer =
         ShowMessageBox(u"当前正在升级中，确定退出升级吗？", plat::message_box::OkCancel, InformationCaption);
@@ -311,6 +318,7 @@ void rg_KorvaneZaiXianShengJiChuangKouLei::download() {
             },
             SignatureTimeoutMs, u"-1");
         if (!form_.exists()) return;
+        if (outcome != HttpStreamOutcome::Complete && endsQuietly()) return;
         if (outcome != HttpStreamOutcome::Complete) signature.clear();
     }
     if (!key || signature.size() != UpgradeSignatureBytes) {
@@ -339,6 +347,7 @@ void rg_KorvaneZaiXianShengJiChuangKouLei::download() {
         downloadAddress, static_cast<int64_t>(MaxArchiveBytes),
         [&part](std::string_view piece) { return part.write(piece); }, DownloadTimeoutMs, u"-1");
     if (!form_.exists()) return;
+    if (outcome != HttpStreamOutcome::Complete && endsQuietly()) return;
 
     const bool saved = part.close();
     const bool complete =
@@ -399,6 +408,15 @@ void rg_KorvaneZaiXianShengJiChuangKouLei::download() {
     }
     setStateLocked(0);
     form_.destroy();
+}
+
+bool rg_KorvaneZaiXianShengJiChuangKouLei::endsQuietly() {
+    // A transfer the program's end cut short is no failure to tell: the window just goes, and
+    // whatever arrived so far goes with it.
+    if (!ProgramEndRequested()) return false;
+    setStateLocked(0);
+    form_.destroy();
+    return true;
 }
 
 void rg_KorvaneZaiXianShengJiChuangKouLei::reportUnsaved(const WideText& path) {

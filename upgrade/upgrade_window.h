@@ -111,6 +111,9 @@ private:
     void refresh();
     void setStateLocked(int32_t newState);
     void refuseSignature();
+    // After a failed transfer: when the program's end cut it, ends the window without a word
+    // and returns true.
+    [[nodiscard]] bool endsQuietly();
     // The status and the box of an archive that cannot be stored at `path`.
     void reportUnsaved(const WideText& path);
     [[nodiscard]] bool verifyPumpingMessages(const UpgradePublicKey& key, const WideText& path,

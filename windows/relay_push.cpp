@@ -8,6 +8,7 @@
 #include "relay/relay_frame.h"
 #include "upgrade/run_upgrade.h"
 #include "upgrade/upgrade_context.h"
+#include "util/system_hooks.h"
 #include "widgets/control_states.h"
 #include "windows/relay_holder.h"
 
@@ -100,8 +101,9 @@ void RelayHolder::HandleVersionPush(const ByteBuffer& frame) {
     }
     RunUpgrade(version->address, {}, homePage(), UpgradeProductName);
     // A returning upgrade failed and has told the user so: it is no longer pending, and the next
-    // start must not take it for one that never started the new version.
-    if (forced) {
+    // start must not take it for one that never started the new version. One that the program's
+    // end cut short told nothing and did not finish: its mark stays.
+    if (forced && !ProgramEndRequested()) {
         GlobalSettings.SetValue(UpgradeControlSection, ForcedUpgradeVersionKey, {});
         GlobalSettings.Save();
     }

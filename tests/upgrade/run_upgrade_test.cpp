@@ -398,6 +398,66 @@ TEST_F(RunUpgradeTest, EmptyAddressIsReportedWithoutDownloading) {
     EXPECT_EQ(world.openedUrls, std::vector<WideText>{u"http://down.example/page"});
 }
 
+// The program's end (a logout, the close box) cuts the signature's or the archive's transfer, once
+// also closing the upgrade window as the signals do: no box, no page, no program started, and no
+// part of the archive left. The end cannot be taken back, so each row runs in a process of its own.
+TEST_F(RunUpgradeTest, ATransferCutByTheProgramsEndIsNoFailureToTheUser) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Row {
+        const char* name;
+        const char* cutTarget;
+        bool windowsClosed;  // every shown window is closed once the end is asked for
+    };
+    const Row rows[] = {
+        {"during the archive", "/Quorella.rar", false},
+        {"during the signature", "/Quorella.rar.sig", false},
+        {"during the archive, windows closed", "/Quorella.rar", true},
+    };
+    const std::string archive = standardArchive();
+    for (const Row& row : rows) {
+        EXPECT_EXIT(
+            {
+                // Once half of the cut body has gone out, the end is asked for on the user-interface
+                // thread, as the signals ask for it there.
+                std::atomic<bool> halfSent{false};
+                server = std::make_unique<LoopbackHttpServer>([&](const ReceivedRequest& request, int) {
+                    ServerReply reply = ServerReply::text(
+                        request.target == "/Quorella.rar.sig" ? key.sign(archive) : archive);
+                    if (request.target == row.cutTarget) {
+                        reply.kind = ServerReply::Kind::PauseAfterHalf;
+                        reply.resume = [&halfSent] {
+                            halfSent = true;
+                            return false;
+                        };
+                    }
+                    return reply;
+                });
+                plat::WindowlessTimer ender([&] {
+                    if (!halfSent || ProgramEndRequested()) return;
+                    RequestProgramEnd();
+                    if (!row.windowsClosed) return;
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (w->isVisible()) w->close();
+                });
+                ender.setInterval(5);
+                const int32_t result = run();
+                std::string seen;
+                for (const WideText& text : boxTexts()) seen += "box " + ToUtf8(text) + "\n";
+                for (const WideText& url : world.openedUrls) seen += "opened " + ToUtf8(url) + "\n";
+                for (const auto& program : world.startedPrograms)
+                    seen += "started " + ToUtf8(program.program) + "\n";
+                for (const std::string& path : upgrade_test::listTree(temp.path())) seen += path + "\n";
+                const std::string expected = "app\napp/quorella\n";
+                const bool cut = ProgramEndRequested() && server->requests().back().target == row.cutTarget;
+                std::fprintf(stderr, "%s", seen.c_str());
+                std::fflush(stderr);
+                std::_Exit(result == 0 && cut && seen == expected ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << row.name;
+    }
+}
+
 }  // namespace
 
 namespace {
