@@ -260,11 +260,12 @@ TEST_F(PopupListsOnScreen, AListClosesBeforeItsPopupAndLeavesNothingBehind) {
             other.setWindowTitle("another program");
             other.setGeometry(0, 0, 200, 100);
             other.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, static_cast<int>(test_support::ScaledMs(5000))));
             run("xdotool windowactivate --sync " + std::to_string(other.winId()));
         } else if (c.how == Close::Minimise) {
             // Down to the task bar and back, as the window manager does it.
-            const std::string id = commandOutput("xdotool getactivewindow");
+            std::string id = commandOutput("xdotool getactivewindow");
+            id = id.substr(0, id.find('\n'));
             ASSERT_FALSE(id.empty());
             run("xdotool windowminimize --sync " + id);
             EXPECT_TRUE(dumpWhen([&](const nlohmann::json& d) { return !listOpen(d, c.box); }, 20))
