@@ -21,22 +21,9 @@ inline int leftOf(const plat::Window& window) {
 }
 
 // What the main window's builder does before creating the banner, with a home page nobody serves.
-// An item is used once it has an icon: without item 4, the builder's steps for the first three
-// items only, and the banner makes those three.
-inline void ConfigureLikeMainWindow(rg_KorvanePinPaiHengFuLei1& banner, bool withItem4) {
+inline void ConfigureLikeMainWindow(rg_KorvanePinPaiHengFuLei1& banner) {
     banner.SetHomePageAddress(u"http://127.0.0.1:1/Quorella/");
-    if (withItem4) {
-        AddMainWindowBannerItems(banner);
-        return;
-    }
-    banner.SetCustomButton1Icon();
-    banner.SetCustomButton1Text(u"参考文档..");
-    banner.SetCustomButton2Text(u"扩大编辑区");
-    banner.SetCustomButton2Icon(521);
-    banner.SetCustomButton3Icon(522);
-    banner.SetCustomButton3Text(u"隐藏左侧");
-    banner.CustomLayout = 1;
-    banner.WidenCustomButtons();
+    AddMainWindowBannerItems(banner);
 }
 
 // Records the banner's events.

@@ -17,6 +17,7 @@
 #include <QWindow>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -282,9 +283,51 @@ TEST_F(BoxesUnderWindowManager, InputBoxFitsAndKeysGoTheCloseBoxWay) {
     EXPECT_EQ(document, u"参考");
 }
 
-// The input box's instruction list, opened with the real pointer: Esc closes the list and leaves the
-// box, which the next Esc closes; a click in the text closes the list and nothing else. Nothing is
-// chosen either way, though the pointer rests on a row.
+// Sees the release of the key or button that the test sent through the X server: the press came
+// before it, so once the release is here whatever the press would do has been done.
+class ReleaseSeen : public QObject {
+public:
+    ReleaseSeen() { QCoreApplication::instance()->installEventFilter(this); }
+    ~ReleaseSeen() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject* /*receiver*/, QEvent* event) override {
+        seen |= event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease;
+        return false;
+    }
+};
+
+// The screen's pixels in a window's client rectangle.
+QImage ScreenOf(const plat::Window& window) {
+    const plat::Rect r = window.clientRect();
+    const plat::Point at = window.toScreen({0, 0});
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, at.x, at.y, r.width(), r.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The share of pixels that differ between two pictures of one size (by more than a little).
+double ChangedShare(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull()) return 1;
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            changed += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                           std::abs(qBlue(p) - qBlue(q)) >
+                       24;
+        }
+    return double(changed) / (a.width() * a.height());
+}
+
+// The input box's instruction list, opened with the real pointer, closes before its box: Esc
+// closes the list and leaves the box, which the next Esc closes; a click in the text, or on the
+// form's margin beside the list, where nothing takes the press or the focus, closes the list and
+// nothing else. Nothing is chosen either way, though the pointer rests on a row, and nothing of the
+// list stays in the pointer's way or on the screen.
 TEST_F(BoxesUnderWindowManager, InstructionListClosesBeforeItsBox) {
     useFactor(1.0);
     rg_KorvaneShuRuKuangLei& box = SharedInputBox();
@@ -294,18 +337,23 @@ TEST_F(BoxesUnderWindowManager, InstructionListClosesBeforeItsBox) {
         RunCommand("xdotool mousemove 0 0 mousemove --sync " + std::to_string(at.x) + " " +
                    std::to_string(at.y) + " click 1");
     };
-    const auto openList = [&] {
-        const plat::Window& face = list.visibleSurface().window();
-        clickAt(face, face.clientRect().width() - list.FaceHeight / 4, list.FaceHeight / 2);
-        ASSERT_TRUE(PumpUntil([&] { return list.ListOpen == 1; }, 5000)) << "the list never opened";
-        // The pointer onto the second row, where a close that chooses would choose it.
-        const plat::Point row =
-            face.toScreen({20, list.FaceHeight + list.RowHeight() + list.RowHeight() / 2});
-        RunCommand("xdotool mousemove --sync " + std::to_string(row.x) + " " + std::to_string(row.y));
-        ASSERT_TRUE(PumpUntil([&] { return list.HotRow == 1; }, 5000));
+    // What the pointer reaches of the box.
+    const auto covered = [&] {
+        InputBoxControls& c = box.controls();
+        return plat::CoveredControls(box.form(), {{u"text", {}, box.textArea().window(), {}},
+                                                  {u"list", {}, list.window(), {}},
+                                                  {u"add", {}, box.addButton().window(), {}},
+                                                  {u"modify", {}, box.modifyButton().window(), {}},
+                                                  {u"delete", {}, box.deleteButton().window(), {}},
+                                                  {u"ok", {}, c.okButton.window(), {}},
+                                                  {u"cancel", {}, c.cancelButton.window(), {}},
+                                                  {u"prompt", {}, c.prompt.window(), {}}});
     };
-    for (const bool byClick : {false, true}) {
-        SCOPED_TRACE(byClick ? "a click in the text" : "Esc");
+    enum class Close { Esc, ClickInText, ClickBeside };
+    for (const Close how : {Close::Esc, Close::ClickInText, Close::ClickBeside}) {
+        SCOPED_TRACE(how == Close::Esc           ? "Esc"
+                     : how == Close::ClickInText ? "a click in the text"
+                                                 : "a click beside the list");
         WideText text = u"文本";
         const int32_t result = input_box_test::WhileShown(
             [&] {
@@ -314,20 +362,62 @@ TEST_F(BoxesUnderWindowManager, InstructionListClosesBeforeItsBox) {
             },
             [&] {
                 ExpectFittedAndActive(Native(box.form()), true);
-                openList();
-                if (HasFatalFailure()) return;
-                if (byClick) {
-                    const plat::Window& area = box.textArea().window();
-                    clickAt(area, area.clientRect().width() / 2, area.clientRect().height() / 2);
-                } else {
+                // The box drawn and at rest: two looks in a row agree (a caret may blink).
+                QImage before = ScreenOf(box.form());
+                ASSERT_TRUE(PumpUntil(
+                    [&] {
+                        const QImage now = ScreenOf(box.form());
+                        const bool same = ChangedShare(now, before) < 0.001;
+                        before = now;
+                        return same;
+                    },
+                    5000))
+                    << "the box never came to rest on the screen";
+                const auto coveredBefore = covered();
+
+                const plat::Window& face = list.visibleSurface().window();
+                clickAt(face, face.clientRect().width() - list.FaceHeight / 4, list.FaceHeight / 2);
+                ASSERT_TRUE(PumpUntil([&] { return list.ListOpen == 1; }, 5000)) << "the list never opened";
+                // The pointer onto the second row, where a close that chooses would choose it.
+                const plat::Point row =
+                    face.toScreen({20, list.FaceHeight + list.RowHeight() + list.RowHeight() / 2});
+                RunCommand("xdotool mousemove --sync " + std::to_string(row.x) + " " + std::to_string(row.y));
+                ASSERT_TRUE(PumpUntil([&] { return list.HotRow == 1; }, 5000));
+                const plat::Point listAt = list.window().posInParent();
+                const QRect where(listAt.x, listAt.y, list.window().clientRect().width(),
+                                  list.window().clientRect().height());
+                ASSERT_GT(where.height(), list.FaceHeight);
+
+                std::optional<ReleaseSeen> released(std::in_place);
+                if (how == Close::Esc) {
                     Keys("Escape");
+                } else if (how == Close::ClickInText) {
+                    const plat::Window& area = box.textArea().window();
+                    clickAt(area, area.clientRect().width() / 2, area.clientRect().height() - 10);
+                } else {
+                    // The form's own margin left of the list.
+                    clickAt(box.form(), listAt.x / 2, listAt.y + list.FaceHeight / 2);
                 }
                 EXPECT_TRUE(PumpUntil([&] { return list.ListOpen == 0; }, 5000)) << "the list stayed open";
-                PumpUntil([] { return false; }, 300);
-                EXPECT_TRUE(box.WindowExists()) << "the box closed with the list";
+                // The box would close, or a row be chosen, on the press: wait until its release is
+                // here and what it posted has run.
+                EXPECT_TRUE(PumpUntil([&] { return released->seen || !box.WindowExists(); }, 5000));
+                released.reset();
+                ProcessPendingMessages();
+                ASSERT_TRUE(box.WindowExists()) << "the box closed with the list";
                 EXPECT_EQ(list.GetSelectedIndex(), -1) << "closing chose a row";
                 EXPECT_EQ(list.window().clientRect().height(), list.FaceHeight);
                 EXPECT_EQ(box.textArea().GetText(), u"文本");
+                EXPECT_EQ(covered(), coveredBefore) << "something of the list is in the way";
+                // On the screen the list's place shows again what it showed before.
+                double changed = 1;
+                PumpUntil(
+                    [&] {
+                        changed = ChangedShare(ScreenOf(box.form()).copy(where), before.copy(where));
+                        return changed < 0.02;
+                    },
+                    5000);
+                EXPECT_LT(changed, 0.02) << "the screen still shows something where the list was";
                 Keys("Escape");
                 EXPECT_TRUE(PumpUntil([&] { return !box.WindowExists(); }, 5000));
             },

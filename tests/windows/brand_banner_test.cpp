@@ -123,6 +123,11 @@ TEST_F(BannerFixture, ChildrenTextsTipsAndTitle) {
     EXPECT_EQ(banner.MarqueeTimer()->interval(), 20);
     EXPECT_EQ(banner.NewsTimer()->interval(), 2000);
     EXPECT_EQ(form.text().indexOf(u"[版本名称]"), -1);
+    // An item without an icon is not made.
+    for (int item = 0; item < 4; ++item) {
+        EXPECT_FALSE(banner.CustomButton(item).WindowExists()) << item;
+        EXPECT_FALSE(banner.CustomLink(item).WindowExists()) << item;
+    }
 
     // Drawn: the logo's picture on white, the sunken line's shadow row under everything.
     const plat::Bitmap picture = banner.window().capture();
@@ -136,16 +141,18 @@ TEST_F(BannerFixture, ChildrenTextsTipsAndTitle) {
     banner.Destroy();
 }
 
-// Used custom items line up from the right edge, 10 pixels in; a resize moves them along.
+// The main window's four custom items line up from the right edge, 10 pixels in; a resize moves
+// them along.
 TEST_F(BannerFixture, CustomItemsFollowTheRightEdge) {
     rg_KorvanePinPaiHengFuLei1 banner;
-    ConfigureLikeMainWindow(banner, false);
+    ConfigureLikeMainWindow(banner);
     ASSERT_TRUE(create(banner));
     struct Case {
         int width;
-        int x1, x2, x3;
+        int x1, x2, x3, x4;
     };
-    const Case cases[] = {{1322, 1162, 1012, 862}, {1500, 1340, 1190, 1040}, {1322, 1162, 1012, 862}};
+    const Case cases[] = {
+        {1322, 1162, 1012, 862, 712}, {1500, 1340, 1190, 1040, 890}, {1322, 1162, 1012, 862, 712}};
     for (const Case& c : cases) {
         plat::Window window = banner.window();
         window.moveSize(plat::KeepPosition, plat::KeepPosition, c.width, 300);
@@ -154,7 +161,9 @@ TEST_F(BannerFixture, CustomItemsFollowTheRightEdge) {
         EXPECT_EQ(leftOf(banner.CustomButton(0).window()), c.x1) << c.width;
         EXPECT_EQ(leftOf(banner.CustomButton(1).window()), c.x2) << c.width;
         EXPECT_EQ(leftOf(banner.CustomButton(2).window()), c.x3) << c.width;
+        EXPECT_EQ(leftOf(banner.CustomButton(3).window()), c.x4) << c.width;
         EXPECT_EQ(leftOf(banner.CustomLink(2).window()), c.x3) << c.width;
+        EXPECT_EQ(leftOf(banner.CustomLink(3).window()), c.x4) << c.width;
     }
     EXPECT_EQ(banner.CustomButton(0).window().clientRect().width(), 150);
     EXPECT_EQ(banner.CustomButton(0).window().clientRect().height(), 64);
@@ -162,9 +171,6 @@ TEST_F(BannerFixture, CustomItemsFollowTheRightEdge) {
     EXPECT_EQ(banner.CustomLink(0).window().clientRect().height(), 22);
     EXPECT_EQ(banner.CustomLink(1).GetText(), u"扩大编辑区");
     EXPECT_EQ(banner.CustomLink(1).GetTextColour(), 0xFF0090u);
-    // An item without an icon is not made.
-    EXPECT_FALSE(banner.CustomButton(3).WindowExists());
-    EXPECT_FALSE(banner.CustomLink(3).WindowExists());
     // The icon is the resource's SVG at 52 x 52 on white.
     EXPECT_EQ(banner.CustomButton(1).stateBitmaps.normal.width(), 52);
     EXPECT_EQ(banner.CustomButton(1).stateBitmaps.normal.height(), 52);
@@ -269,7 +275,7 @@ TEST(BrandBannerRow, NarrowBannersGiveWayInOrder) {
 // the design layout comes back when the banner is wide again.
 TEST_F(BannerFixture, NarrowBannerKeepsEveryItemWholeAndApart) {
     rg_KorvanePinPaiHengFuLei1 banner;
-    ConfigureLikeMainWindow(banner, true);
+    ConfigureLikeMainWindow(banner);
     banner.SetCustomButton4Text(u"已连接");
     ASSERT_TRUE(create(banner));
     banner.SetContactNumber(u"800012345");
@@ -399,12 +405,12 @@ TEST_F(BannerFixture, MarqueeTurnsAtBothLimits) {
         int turnLeft;   // ... and rightwards again
     };
     const Case cases[] = {
-        // 862 - 10 < x + 210; the marker at 413.
-        {nullptr, false, 643, 412},
+        // 712 - 10 < x + 210 (the fourth item is the leftmost); the marker at 413.
+        {nullptr, false, 493, 412},
         // The marker follows the home button (328) but the news button still stands there.
-        {u"http://127.0.0.1:1/Quorella/", false, 643, 412},
+        {u"http://127.0.0.1:1/Quorella/", false, 493, 412},
         // Branded: the news item is hidden, the marker is 3 pixels right of the home button.
-        {nullptr, true, 643, 310},
+        {nullptr, true, 493, 310},
     };
     for (const Case& c : cases) {
         GlobalsGuard guard;
@@ -414,7 +420,7 @@ TEST_F(BannerFixture, MarqueeTurnsAtBothLimits) {
             BrandLogoImages[0] = plat::ResourceBytes(u"BITMAP", 550);
         }
         rg_KorvanePinPaiHengFuLei1 banner;
-        ConfigureLikeMainWindow(banner, false);
+        ConfigureLikeMainWindow(banner);
         if (c.homePage) banner.SetHomePageAddress(c.homePage);
         ASSERT_TRUE(create(banner));
         // No news fetch, whose wait would run ticks between the looks.
@@ -440,7 +446,7 @@ TEST_F(BannerFixture, MarqueeTurnsAtBothLimits) {
 // step, of the logo's parent, a pixel wide; nothing of the logo is drawn again.
 TEST_F(BannerFixture, MarqueeStepDrawsOnlyTheStripTheLogoUncovers) {
     rg_KorvanePinPaiHengFuLei1 banner;
-    ConfigureLikeMainWindow(banner, false);
+    ConfigureLikeMainWindow(banner);
     ASSERT_TRUE(create(banner));
     banner.NewsTimer()->setInterval(0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetOf(form), test_support::ScaledMs(10000)));
@@ -588,7 +594,7 @@ TEST_F(BannerFixture, AboutShowsTheUsageNotesUnlessSuppressed) {
 // sender; a press on the banner itself reports the banner.
 TEST_F(BannerFixture, ItemLinkAndBackgroundEvents) {
     rg_KorvanePinPaiHengFuLei1 banner;
-    ConfigureLikeMainWindow(banner, true);
+    ConfigureLikeMainWindow(banner);
     ASSERT_TRUE(create(banner));
     Press(banner.CustomLink(2).window(), Qt::LeftButton);
     Press(banner.CustomButton(0).surface().window(), Qt::LeftButton);
@@ -724,7 +730,7 @@ TEST_F(BannerFixture, LinkColoursAndPlainTooltips) {
 // A copy carries the settings and no windows.
 TEST_F(BannerFixture, CopyCarriesValuesWithoutWindows) {
     rg_KorvanePinPaiHengFuLei1 banner;
-    ConfigureLikeMainWindow(banner, true);
+    ConfigureLikeMainWindow(banner);
     ASSERT_TRUE(create(banner));
     const rg_KorvanePinPaiHengFuLei1 copy(banner);
     EXPECT_FALSE(copy.WindowExists());
