@@ -62,7 +62,7 @@ public:
 protected:
     // Once it returns, the program has handled what the command made the X server send it.
     void xdotool(const std::string& arguments) {
-        ASSERT_EQ(std::system(("xdotool " + arguments + marker->mark()).c_str()), 0) << arguments;
+        ASSERT_EQ(std::system(("xdotool " + arguments + " && " + marker->mark()).c_str()), 0) << arguments;
         ASSERT_TRUE(marker->waitForMark()) << "the X server's events never arrived: " << arguments;
     }
 

@@ -1,9 +1,9 @@
 #pragma once
 // Input sent through a real X server (xdotool) reaches the program some time after the command
-// ended. A command chained with mark() ends by changing a property (the icon name) of a window of
-// the test's own; the X server sends the program that change after every event the command caused
-// before it, so once the program has handled the change (waitForMark), it has handled those events
-// too. One mark is awaited at a time.
+// ended. A command followed by mark() (a second xdotool, run once the first has ended) changes a
+// property (the icon name) of a window of the test's own; the X server sends the program that
+// change after every event the command caused, so once the program has handled the change
+// (waitForMark), it has handled those events too. One mark is awaited at a time.
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
@@ -27,10 +27,10 @@ public:
     XEventMarker(const XEventMarker&) = delete;
     XEventMarker& operator=(const XEventMarker&) = delete;
 
-    // xdotool's arguments that end a command with the next mark; appended to the command's own.
+    // A shell command that sets the next mark; run after the command whose events it follows.
     std::string mark() {
         ++sent_;
-        return " set_window --icon-name quorella-mark-" + std::to_string(sent_) + " " +
+        return "xdotool set_window --icon-name quorella-mark-" + std::to_string(sent_) + " " +
                std::to_string(window_.winId());
     }
 
