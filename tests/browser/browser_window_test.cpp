@@ -250,14 +250,15 @@ TEST_F(BrowserWindowTest, LoadsOnlyPicturesOfAnArticle) {
                                  u"'); return i.complete ? i.naturalWidth : -1; })()");
     };
     // Three frames, the embed, the object and the SVG picture are each refused once; every picture
-    // has settled (loaded or failed), each at its own pace.
+    // has settled (loaded or failed), each at its own pace, as the page answers.
+    const auto settled = [](const WideText& answer) { return !answer.isEmpty() && answer != u"-1"; };
     WideText webWidth, localWidth, elsewhereWidth;
     EXPECT_TRUE(PumpUntil(
         [&] {
             webWidth = width(u"web");
             localWidth = width(u"local");
             elsewhereWidth = width(u"elsewhere");
-            return refused >= 6 && webWidth != u"-1" && localWidth != u"-1" && elsewhereWidth != u"-1";
+            return refused >= 6 && settled(webWidth) && settled(localWidth) && settled(elsewhereWidth);
         },
         20000))
         << refused << " " << ToUtf8(webWidth) << " " << ToUtf8(localWidth) << " " << ToUtf8(elsewhereWidth);

@@ -97,7 +97,7 @@ TEST_F(EditorPageLoads, HostileArticleLoadsOnlyItsPictures) {
             for (int i = 0; i < 4; ++i) widths[i] = pictureWidth(i);
             return run(u"window.violations;").toInt() + refused >= 5 &&
                    std::none_of(std::begin(widths), std::end(widths),
-                                [](const WideText& width) { return width == u"-1"; });
+                                [](const WideText& width) { return width.isEmpty() || width == u"-1"; });
         },
         ReadyTimeoutMs))
         << "refused " << refused << ", violations " << Utf8(run(u"window.violations;")) << ", pictures "
