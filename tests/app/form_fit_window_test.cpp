@@ -342,14 +342,20 @@ TEST_F(FormFit, EnlargedEditorShowsTheArticle) {
         w->ArticleEditor.SetHtml(html);
         ASSERT_TRUE(PumpUntil(
             [&] { return w->ArticleEditor.GetHtml().value_or(WideText{}).contains(sentence); }, 30'000));
-        // Where the page shows the first paragraph, in the editor's pixels.
-        const WideText place = w->ArticleEditor.Browser.runScript(
-            u"(function(){var f=document.querySelector('.ke-edit-iframe');var p=f.contentDocument.body."
-            u"querySelector('p');var a=f.getBoundingClientRect();var b=p.getBoundingClientRect();"
-            u"return [a.left+b.left,a.top+b.top,b.width,b.height].map(Math.round).join(',');})();");
-        const std::string numbers = ToUtf8(place);
+        // Where the page shows the first paragraph, in the editor's pixels, once a busy page answers.
+        std::string numbers;
         int x = 0, y = 0, width = 0, height = 0;
-        ASSERT_EQ(std::sscanf(numbers.c_str(), "\"%d,%d,%d,%d\"", &x, &y, &width, &height), 4) << numbers;
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                numbers = ToUtf8(w->ArticleEditor.Browser.runScript(
+                    u"(function(){var f=document.querySelector('.ke-edit-iframe');var "
+                    u"p=f.contentDocument.body."
+                    u"querySelector('p');var a=f.getBoundingClientRect();var b=p.getBoundingClientRect();"
+                    u"return [a.left+b.left,a.top+b.top,b.width,b.height].map(Math.round).join(',');})();"));
+                return std::sscanf(numbers.c_str(), "\"%d,%d,%d,%d\"", &x, &y, &width, &height) == 4;
+            },
+            30'000))
+            << numbers;
         QWidget* view = Native(w->ArticleEditor.Browser.window());
         const QRect paragraph(
             view->mapToGlobal(QPoint(static_cast<int>(x * factor), static_cast<int>(y * factor))),
