@@ -64,6 +64,34 @@ QImage ScreenPixels(const QRect& r) {
         .convertToFormat(QImage::Format_RGB32);
 }
 
+// How many pixels of its own drawing (all but white) a window has, and how many of them `shown`,
+// the screen's pixels of `shownRect`, shows where the window lies.
+std::pair<int, int> InkShown(const plat::Window& window, const QImage& shown, const QRect& shownRect) {
+    const QRect r = OnScreen(window);
+    const QImage own = Native(window)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    std::pair<int, int> inkAndShown{0, 0};
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x) {
+            if (own.pixel(x, y) == qRgb(255, 255, 255)) continue;
+            ++inkAndShown.first;
+            const QPoint at = r.topLeft() - shownRect.topLeft() + QPoint(x, y);
+            inkAndShown.second += shown.valid(at) && shown.pixel(at) == own.pixel(x, y);
+        }
+    return inkAndShown;
+}
+
+// Pumps until the screen shows the window's own drawing where the window lies: a real click there
+// lands on it. False when the time is up first.
+bool ShowsItsOwnDrawing(const plat::Window& window) {
+    return PumpUntil(
+        [&window] {
+            const QRect r = OnScreen(window);
+            const auto [ink, inkShown] = InkShown(window, ScreenPixels(r), r);
+            return ink > 0 && inkShown * 100 >= ink * 98;
+        },
+        10'000);
+}
+
 class FormFit : public RelayWindowTest {
 protected:
     void Close() {
@@ -74,32 +102,26 @@ protected:
         relay.reset();
     }
 
-    // Lets the X server's events arrive and be handled.
-    static void Settle() {
-        for (int i = 0; i < 20; ++i) {
-            QTest::qWait(10);
-            ProcessPendingMessages();
-        }
-    }
-
-    // A click of a mouse button at a point of the screen: on a real X server the pointer goes there
-    // and clicks (xdotool), so the click lands on whatever shows there; elsewhere the platform's own
-    // hit test picks the widget.
-    static void ClickOnScreen(QPoint at, Qt::MouseButton button) {
+    // A click of a mouse button at the centre of a window, once the screen shows it there: on a real
+    // X server the pointer goes there and clicks (xdotool), so the click lands on whatever shows
+    // there; elsewhere the platform's own hit test picks the widget. The caller waits for what the
+    // click does.
+    static void ClickOnScreen(const plat::Window& window, Qt::MouseButton button) {
+        ASSERT_TRUE(ShowsItsOwnDrawing(window)) << "not on the screen";
+        const QPoint at = OnScreen(window).center();
         if (QGuiApplication::platformName() == "xcb" && std::system("command -v xdotool > /dev/null") == 0) {
             const std::string command = "xdotool mousemove --sync " + std::to_string(at.x()) + " " +
                                         std::to_string(at.y()) + " click " +
                                         (button == Qt::RightButton ? "3" : "1");
             ASSERT_EQ(std::system(command.c_str()), 0) << command;
-            Settle();
             return;
         }
         QWidget* target = QApplication::widgetAt(at);
         ASSERT_NE(target, nullptr) << at.x() << "," << at.y();
         QTest::mouseClick(target, button, {}, target->mapFromGlobal(at));
-        Settle();
     }
-    // The pointer off the banner and the editor, so that no hover look or tooltip stays.
+    // The pointer off the banner and the editor, so that no hover look or tooltip stays; the reads
+    // that follow wait for the screen to show the looks without it.
     static void PointerAway(QWidget* form) {
         if (QGuiApplication::platformName() != "xcb" || std::system("command -v xdotool > /dev/null") != 0)
             return;
@@ -107,7 +129,6 @@ protected:
         const std::string command =
             "xdotool mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y());
         ASSERT_EQ(std::system(command.c_str()), 0);
-        Settle();
     }
 };
 
@@ -120,8 +141,9 @@ TEST_F(FormFit, FormLiesInsideTheWorkAreaWithEveryControlReachable) {
         GlobalSettings = rg_KorvaneMFCZuJianPeiZhiLei();
         Open(test_support::RelayConfigJson(), factor);
         if (HasFatalFailure()) return;
-        ProcessPendingMessages();
         QWidget* form = Native(w->window());
+        // Placed and framed by the window manager, where there is one, before it is shown.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form, static_cast<int>(test_support::ScaledMs(5000))));
         EXPECT_TRUE(Within(form->frameGeometry(), area)) << Describe(form->frameGeometry());
         // A design size that fits is kept.
         const plat::FrameMargins frame = plat::ExpectedFormFrame();
@@ -206,16 +228,16 @@ TEST_F(FormFit, BannerKeepsEveryItemWholeAndApart) {
         if (plat::Timer* news = banner.NewsTimer()) news->setInterval(0);
         QWidget* form = Native(w->window());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form, static_cast<int>(test_support::ScaledMs(5000))));
-        Settle();
 
         const bool crowded = factor > 1.5 && area.width() < 1920;
         ASSERT_EQ(banner.LogoButton.window().isVisible(), !crowded);
         if (!crowded) {
             ASSERT_EQ(banner.MarqueeTimer()->interval(), 20);
-            ClickOnScreen(OnScreen(banner.LogoButton.window()).center(), Qt::RightButton);
+            ClickOnScreen(banner.LogoButton.window(), Qt::RightButton);
             EXPECT_TRUE(PumpUntil([&banner] { return banner.MarqueeTimer()->interval() == 0; }, 5000));
             const int stoppedAt = banner.LogoButton.window().posInParent().x;
-            PumpFor(200);
+            // Ten of the marquee's 20 ms steps, scaled: a span in which a marquee still going moves.
+            PumpFor(static_cast<int>(test_support::ScaledMs(200)));
             EXPECT_EQ(banner.LogoButton.window().posInParent().x, stoppedAt);
         }
         PointerAway(form);
@@ -237,17 +259,7 @@ TEST_F(FormFit, BannerKeepsEveryItemWholeAndApart) {
         ASSERT_EQ(items.size(), (crowded ? 8u : 9u) + 8u);
         // The screen shows the item's own drawing: its ink where it draws it.
         const auto inkOf = [&bannerRect](const plat::Window& window, const QImage& shown) {
-            const QRect r = OnScreen(window);
-            const QImage own = Native(window)->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            std::pair<int, int> inkAndShown{0, 0};
-            for (int y = 0; y < own.height(); ++y)
-                for (int x = 0; x < own.width(); ++x) {
-                    if (own.pixel(x, y) == qRgb(255, 255, 255)) continue;
-                    ++inkAndShown.first;
-                    const QPoint at = r.topLeft() - bannerRect.topLeft() + QPoint(x, y);
-                    inkAndShown.second += shown.valid(at) && shown.pixel(at) == own.pixel(x, y);
-                }
-            return inkAndShown;
+            return InkShown(window, shown, bannerRect);
         };
         // The X server shows the last drawing (the hover looks gone with the pointer) once it has
         // caught up with the program.
@@ -312,7 +324,7 @@ TEST_F(FormFit, EnlargedEditorShowsTheArticle) {
         ASSERT_EQ(w->EditorEnlarged, 0);
         ASSERT_EQ(w->BrandBanner.CustomLink(1).GetText(), u"扩大编辑区");
 
-        ClickOnScreen(OnScreen(w->BrandBanner.CustomButton(1).window()).center(), Qt::LeftButton);
+        ClickOnScreen(w->BrandBanner.CustomButton(1).window(), Qt::LeftButton);
         ASSERT_TRUE(PumpUntil([this] { return w->EditorEnlarged == 1; }, 5000));
         EXPECT_EQ(w->BrandBanner.CustomLink(1).GetText(), u"恢复编辑区");
         const plat::Rect client = w->window().clientRect();
@@ -330,14 +342,20 @@ TEST_F(FormFit, EnlargedEditorShowsTheArticle) {
         w->ArticleEditor.SetHtml(html);
         ASSERT_TRUE(PumpUntil(
             [&] { return w->ArticleEditor.GetHtml().value_or(WideText{}).contains(sentence); }, 30'000));
-        // Where the page shows the first paragraph, in the editor's pixels.
-        const WideText place = w->ArticleEditor.Browser.runScript(
-            u"(function(){var f=document.querySelector('.ke-edit-iframe');var p=f.contentDocument.body."
-            u"querySelector('p');var a=f.getBoundingClientRect();var b=p.getBoundingClientRect();"
-            u"return [a.left+b.left,a.top+b.top,b.width,b.height].map(Math.round).join(',');})();");
-        const std::string numbers = ToUtf8(place);
+        // Where the page shows the first paragraph, in the editor's pixels, once a busy page answers.
+        std::string numbers;
         int x = 0, y = 0, width = 0, height = 0;
-        ASSERT_EQ(std::sscanf(numbers.c_str(), "\"%d,%d,%d,%d\"", &x, &y, &width, &height), 4) << numbers;
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                numbers = ToUtf8(w->ArticleEditor.Browser.runScript(
+                    u"(function(){var f=document.querySelector('.ke-edit-iframe');var "
+                    u"p=f.contentDocument.body."
+                    u"querySelector('p');var a=f.getBoundingClientRect();var b=p.getBoundingClientRect();"
+                    u"return [a.left+b.left,a.top+b.top,b.width,b.height].map(Math.round).join(',');})();"));
+                return std::sscanf(numbers.c_str(), "\"%d,%d,%d,%d\"", &x, &y, &width, &height) == 4;
+            },
+            30'000))
+            << numbers;
         QWidget* view = Native(w->ArticleEditor.Browser.window());
         const QRect paragraph(
             view->mapToGlobal(QPoint(static_cast<int>(x * factor), static_cast<int>(y * factor))),

@@ -75,7 +75,7 @@ protected:
         // The banner's news would be fetched from the maker's web host in the middle of a test.
         if (plat::Timer* news = window->BrandBanner.NewsTimer()) news->setInterval(0);
         form = widgetOf(window->window());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form, static_cast<int>(test_support::ScaledMs(5000))));
         ASSERT_TRUE(PumpUntil([this] { return window->ArticleEditor.ReadyFlag == 1; }, 60'000));
     }
     void TearDown() override {
@@ -143,23 +143,33 @@ TEST_F(IdleDrawing, AtRestOnlyTheMarqueeDraws) {
     ASSERT_EQ(window->BrandBanner.MarqueeTimer()->interval(), 0);
     ASSERT_TRUE(pumpUntilQuiet(500));  // the marquee's last step
     {
+        // Nothing is left that would draw: a span (scaled) in which anything that still did would.
         PaintCounter counter;
-        PumpFor(2000);
+        PumpFor(static_cast<int>(test_support::ScaledMs(2000)));
         for (const auto& [widget, count] : counter.paints)
             ADD_FAILURE() << widget->metaObject()->className() << " drew " << count << " times at rest";
     }
 
-    // The editor's page, as the X server shows it: its white sheet, not a black or empty hole.
+    // The editor's page, as the X server shows it once the browser's frames reached it: its white
+    // sheet, not a black or empty hole.
     QWidget* editor = widgetOf(window->ArticleEditor.window());
     const QRect onScreen(editor->mapToGlobal(QPoint(0, 0)), editor->size());
-    const QImage shot = form->screen()
-                            ->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
-                            .toImage();
-    ASSERT_FALSE(shot.isNull());
     int white = 0;
     int samples = 0;
-    for (int y = shot.height() / 4; y < shot.height() * 3 / 4; y += 7)
-        for (int x = shot.width() / 4; x < shot.width() * 3 / 4; x += 7, ++samples)
-            if (shot.pixelColor(x, y) == Qt::white) ++white;
+    (void)PumpUntil(
+        [&] {
+            const QImage shot =
+                form->screen()
+                    ->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
+                    .toImage();
+            white = 0;
+            samples = 0;
+            for (int y = shot.height() / 4; y < shot.height() * 3 / 4; y += 7)
+                for (int x = shot.width() / 4; x < shot.width() * 3 / 4; x += 7, ++samples)
+                    if (shot.pixelColor(x, y) == Qt::white) ++white;
+            return samples > 0 && white > samples / 2;
+        },
+        10'000);
+    ASSERT_GT(samples, 0) << "nothing read from the screen";
     EXPECT_GT(white, samples / 2) << white << " of " << samples << " samples white";
 }

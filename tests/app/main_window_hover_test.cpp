@@ -17,6 +17,7 @@
 #include "platform/fake/fake_outside_world.h"
 #include "platform/timer.h"
 #include "platform/ui_dump.h"
+#include "support/time_factor.h"
 #include "widgets/text_measure.h"
 #include "widgets/window_helpers.h"
 #include "windows/input_box_frame.h"
@@ -51,9 +52,10 @@ protected:
         if (plat::Timer* news = window->BrandBanner.NewsTimer()) news->setInterval(0);
         // On a real X server the form is activated once it is exposed.
         QWidget* form = widgetOf(window->window());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form, static_cast<int>(test_support::ScaledMs(5000))));
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(widgetOf(window->window())));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(widgetOf(window->window()),
+                                                static_cast<int>(test_support::ScaledMs(5000))));
     }
     void TearDown() override {
         if (window) window->Destroy();

@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/main_window.h"
 #include "platform/timer.h"
 #include "platform/ui_dump.h"
+#include "support/x_event_marker.h"
 #include "tests/app/relay_window_fixture.h"
 #include "util/text_codec.h"
 
@@ -36,6 +38,7 @@ protected:
         RelayWindowTest::SetUp();
         if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X server";
         if (std::system("command -v xdotool > /dev/null") != 0) GTEST_SKIP() << "needs xdotool";
+        marker = std::make_unique<test_support::XEventMarker>();
     }
 
     void OpenShown() {
@@ -46,27 +49,21 @@ protected:
         // Wholly on the screen, in front and active, as a user has it.
         QWidget* form = Native(w->window());
         form->move(0, 0);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form, static_cast<int>(test_support::ScaledMs(5000))));
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
-        settle();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, static_cast<int>(test_support::ScaledMs(5000))));
     }
 
-    // Lets the X server's events arrive and be handled.
-    static void settle() {
-        for (int i = 0; i < 20; ++i) {
-            QTest::qWait(10);
-            ProcessPendingMessages();
-        }
-    }
+    std::unique_ptr<test_support::XEventMarker> marker;
 
 public:
     void pressKeys(const std::string& keys) { xdotool("key " + keys); }
 
 protected:
+    // Once it returns, the program has handled what the command made the X server send it.
     void xdotool(const std::string& arguments) {
-        ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
-        settle();
+        ASSERT_EQ(std::system(("xdotool " + arguments + " && " + marker->mark()).c_str()), 0) << arguments;
+        ASSERT_TRUE(marker->waitForMark()) << "the X server's events never arrived: " << arguments;
     }
 
     // The pointer to a point of a window (client coordinates), as the real cursor.
@@ -198,7 +195,8 @@ TEST_F(RealPointer, QuestionBoxClosesWhenTheQuestionIsSent) {
             return w->AskButton.GetText() == u"提问" && w->ResultInsertButton.window().isVisible();
         },
         30000));
-    settle();
+    // A span (scaled) in which a second sending of the question would reach the relay too.
+    PumpFor(static_cast<int>(test_support::ScaledMs(200)));
     ASSERT_EQ(textFrames().size(), 1u);
     EXPECT_EQ(Json(textFrames()[0].fields["prompt"]), u"hello");
     EXPECT_FALSE(w->QuestionBox.window().isVisible());
@@ -272,8 +270,9 @@ std::string FocusedMember(const rg_ZhuChuangKouLei& window) {
 TEST_F(RealPointer, TabWalksTheTabStopsInBuildOrder) {
     OpenShown();
     const auto focusOn = [this](const plat::Window& window) {
+        // In the active window the focus moves at once.
         Native(window)->setFocus(Qt::OtherFocusReason);
-        settle();
+        ProcessPendingMessages();
     };
     // The members the key takes the focus to, one per member: a control whose inner parts are
     // stops of their own takes more than one press.

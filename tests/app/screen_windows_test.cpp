@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -31,18 +32,42 @@ namespace {
 
 using namespace screen_test;
 
-class ScreenWindows : public ScreenWorkbench {};
+class ScreenWindows : public ScreenWorkbench {
+protected:
+    // What the screen shows in the part of the window titled `title` that `part` picks from its
+    // rectangle, read until `ready` holds for it (a box draws some time after it is mapped, and the
+    // window manager may still move it), or as last read when the time is up; null when the window
+    // never showed.
+    QImage shownOnceReady(const std::string& title, const std::function<QRect(const QRect&)>& part,
+                          const std::function<bool(const QImage&)>& ready, int seconds = 20) {
+        const auto until = Clock::now() + std::chrono::milliseconds(test_support::ScaledMs(seconds * 1000));
+        QImage shown;
+        do {
+            if (const std::optional<QRect> box = windowTitled(title, 5)) {
+                shown = screenArea(part(*box));
+                if (ready(shown)) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (Clock::now() < until);
+        return shown;
+    }
+};
 
 // The disclaimer of a first start: a real box, in front, its text drawn on its grey text area.
 TEST_F(ScreenWindows, TheFirstStartsDisclaimerShowsItsText) {
     writeSettings(false);
     start();
-    const std::optional<QRect> box = windowTitled("《Quorella》免责声明。仅显示一次，请注意查看");
-    ASSERT_TRUE(box) << "no disclaimer on the screen";
-    // Drawn once it is mapped; a box that never draws stays black (or shows what lies behind).
-    std::this_thread::sleep_for(std::chrono::milliseconds(test_support::ScaledMs(1500)));
-    const QRect textArea = box->adjusted(10, 10, -10, -box->height() / 3);
-    const Look look = lookOf(screenArea(textArea));
+    const std::string title = "《Quorella》免责声明。仅显示一次，请注意查看";
+    ASSERT_TRUE(windowTitled(title)) << "no disclaimer on the screen";
+    // Drawn some time after it is mapped; a box that never draws stays black (or shows what lies
+    // behind).
+    const auto textArea = [](const QRect& box) { return box.adjusted(10, 10, -10, -box.height() / 3); };
+    const auto drawnWithText = [](const QImage& shown) {
+        const Look look = lookOf(shown);
+        return look.shareOf(0xECECEC) > 0.5 && look.dark > 500 && look.blackBlocks < 0.02 &&
+               look.greyLevels > 20;
+    };
+    const Look look = lookOf(shownOnceReady(title, textArea, drawnWithText));
     EXPECT_GT(look.shareOf(0xECECEC), 0.5) << "the view-only text area's grey";
     EXPECT_GT(look.dark, 500) << "the disclaimer's text";
     EXPECT_LT(look.blackBlocks, 0.02);
@@ -72,12 +97,18 @@ TEST_F(ScreenWindows, AMessageBoxAndAnInputBoxShowTheirText) {
                          Case{QPoint(banner.right() - 85, banner.center().y()), "输入："}}) {
         const QImage before = screenArea(QGuiApplication::primaryScreen()->geometry());
         clickAt(origin + c.click);
-        const std::optional<QRect> box = windowTitled(c.title);
-        ASSERT_TRUE(box) << c.title;
-        std::this_thread::sleep_for(std::chrono::milliseconds(test_support::ScaledMs(1500)));
-        const QImage shown = screenArea(*box);
+        ASSERT_TRUE(windowTitled(c.title)) << c.title;
+        // Compared with what the screen showed there before, wherever the box is by then.
+        QRect box;
+        const auto whole = [&box](const QRect& r) { return box = r; };
+        const auto drawnWithText = [&before, &box](const QImage& shown) {
+            const Look look = lookOf(shown);
+            return changedShare(shown, before.copy(box)) > 0.3 && look.dark > 100 &&
+                   look.blackBlocks < 0.02 && look.greyLevels > 20;
+        };
+        const QImage shown = shownOnceReady(c.title, whole, drawnWithText);
         const Look look = lookOf(shown);
-        EXPECT_GT(changedShare(shown, before.copy(*box)), 0.3) << c.title << ": the box left what it covers";
+        EXPECT_GT(changedShare(shown, before.copy(box)), 0.3) << c.title << ": the box left what it covers";
         EXPECT_GT(look.dark, 100) << c.title << ": its text";
         EXPECT_LT(look.blackBlocks, 0.02) << c.title;
         EXPECT_GT(look.greyLevels, 20) << c.title;
@@ -108,29 +139,39 @@ TEST_F(ScreenWindows, TheMainWindowShowsWhatItHolds) {
         }
         // The first connect failed at once (nothing listens there): the card offers to try again.
         waitForTheEditor();
-        std::this_thread::sleep_for(std::chrono::milliseconds(test_support::ScaledMs(1500)));
-        const std::optional<nlohmann::json> rested = dumpWhen([](const nlohmann::json& d) {
-            const auto card = control(d, "RelayHolder");
-            return card && (*card)["shown"] == true;
-        });
-        ASSERT_TRUE(rested) << "the card never showed";
-        const QImage held(QString::fromStdString(at("dump.png").string()));
-        ASSERT_FALSE(held.isNull());
-        const QPoint origin = formOrigin(*rested);
-        const QRect card = clientRect(*rested, "RelayHolder");
-        ASSERT_FALSE(card.isEmpty());
-        EXPECT_LT(changedShare(screenArea(card.translated(origin)),
-                               held.copy(card).convertToFormat(QImage::Format_RGB32)),
-                  0.02)
-            << "the card on the screen";
-        // Everything below the banner (whose logo moves) and above the editor (the browser's).
-        const QRect banner = clientRect(*rested, "BrandBanner");
-        const QRect editor = clientRect(*rested, "ArticleEditor");
-        const QRect between(0, banner.bottom() + 1, held.width(), editor.top() - banner.bottom() - 1);
-        EXPECT_LT(changedShare(screenArea(between.translated(origin)),
-                               held.copy(between).convertToFormat(QImage::Format_RGB32)),
-                  0.02)
-            << "the window's pixels on the screen";
+        // The screen catches up with what the window holds some time after the dump; a window
+        // that still changed after its dump is dumped again. Stale pixels stay at rest: they never
+        // catch up.
+        double cardChanged = 1;
+        double windowChanged = 1;
+        const auto until = Clock::now() + std::chrono::milliseconds(test_support::ScaledMs(30'000));
+        do {
+            const std::optional<nlohmann::json> rested = dumpWhen([](const nlohmann::json& d) {
+                const auto card = control(d, "RelayHolder");
+                return card && (*card)["shown"] == true;
+            });
+            ASSERT_TRUE(rested) << "the card never showed";
+            const QImage held(QString::fromStdString(at("dump.png").string()));
+            ASSERT_FALSE(held.isNull());
+            const QPoint origin = formOrigin(*rested);
+            const QRect card = clientRect(*rested, "RelayHolder");
+            ASSERT_FALSE(card.isEmpty());
+            // Everything below the banner (whose logo moves) and above the editor (the browser's).
+            const QRect banner = clientRect(*rested, "BrandBanner");
+            const QRect editor = clientRect(*rested, "ArticleEditor");
+            const QRect between(0, banner.bottom() + 1, held.width(), editor.top() - banner.bottom() - 1);
+            const auto caughtUp = Clock::now() + std::chrono::milliseconds(test_support::ScaledMs(5000));
+            do {
+                cardChanged = changedShare(screenArea(card.translated(origin)),
+                                           held.copy(card).convertToFormat(QImage::Format_RGB32));
+                windowChanged = changedShare(screenArea(between.translated(origin)),
+                                             held.copy(between).convertToFormat(QImage::Format_RGB32));
+                if (cardChanged < 0.02 && windowChanged < 0.02) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            } while (Clock::now() < caughtUp);
+        } while ((cardChanged >= 0.02 || windowChanged >= 0.02) && Clock::now() < until);
+        EXPECT_LT(cardChanged, 0.02) << "the card on the screen";
+        EXPECT_LT(windowChanged, 0.02) << "the window's pixels on the screen";
         ::kill(pid_, SIGTERM);
         ASSERT_TRUE(waitForExit(60));
     }

@@ -84,6 +84,8 @@ TEST_F(BrowserWindowTest, WithoutAWindowNothingRuns) {
 TEST_F(BrowserWindowTest, KeepsItsPage) {
     std::ofstream(folder / "other.html") << "<p>other</p>";
     const WideText other = FromFsPath(folder / "other.html");
+    // A refused navigation of the main frame leaves nothing to wait for: each is given a span (scaled)
+    // in which a load of the other page would have shown.
     (void)browser.runScript(u"location.href = 'other.html'; 1;");
     EXPECT_FALSE(PumpUntil([this, &other] { return browser.address() == other; }, 1500));
     (void)browser.runScript(
@@ -247,11 +249,22 @@ TEST_F(BrowserWindowTest, LoadsOnlyPicturesOfAnArticle) {
         return browser.runScript(u"(function () { var i = document.getElementById('" + WideText(id) +
                                  u"'); return i.complete ? i.naturalWidth : -1; })()");
     };
-    // Three frames, the embed, the object and the SVG picture are each refused once.
+    // Three frames, the embed, the object and the SVG picture are each refused once; every picture
+    // has settled (loaded or failed), each at its own pace, as the page answers.
+    const auto settled = [](const WideText& answer) { return !answer.isEmpty() && answer != u"-1"; };
+    WideText webWidth, localWidth, elsewhereWidth;
     EXPECT_TRUE(PumpUntil(
-        [&] { return refused >= 6 && width(u"web") == u"8" && width(u"elsewhere") == u"0"; }, 20000))
-        << refused;
-    EXPECT_EQ(width(u"local"), WideText(u"7"));
+        [&] {
+            webWidth = width(u"web");
+            localWidth = width(u"local");
+            elsewhereWidth = width(u"elsewhere");
+            return refused >= 6 && settled(webWidth) && settled(localWidth) && settled(elsewhereWidth);
+        },
+        20000))
+        << refused << " " << ToUtf8(webWidth) << " " << ToUtf8(localWidth) << " " << ToUtf8(elsewhereWidth);
+    EXPECT_EQ(webWidth, WideText(u"8"));
+    EXPECT_EQ(localWidth, WideText(u"7"));
+    EXPECT_EQ(elsewhereWidth, WideText(u"0"));
     EXPECT_FALSE(console.contains(u"hostile-script-ran")) << ToUtf8(console);
     EXPECT_EQ(browser.runScript(u"typeof window.hostileRan;"), WideText(u"\"undefined\""));
     EXPECT_EQ(browser.runScript(

@@ -59,8 +59,23 @@ TEST_F(EditorFixture, ReadinessComesFromThePagesOwnNotice) {
     EXPECT_EQ(articleWhenTold, std::optional<WideText>(u"<p>\r\n\theld\r\n</p>"));
     // Another load of the same page (the renderer restarted) says so again: no test, no second telling.
     const int64_t readyAt = editor->ReadyAtMs();
+    int notices = 0;
+    editor->Browser.setConsoleObserver([&notices](const WideText& message) {
+        if (message == EditorPageScript::EditorCreatedNotice) ++notices;
+    });
+    (void)run(u"window.loadedBefore = true; 1;");
     editor->Browser.navigateToFile(editor->PagePath);
-    PumpFor(1500);
+    // What would tell again or start a test: the new page's notice and the end of its load. The
+    // program hears of the end a moment after the page has it: a span (scaled) for that.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return notices > 0 &&
+                   run(u"document.readyState === 'complete' && window.loadedBefore === undefined;") ==
+                       u"true";
+        },
+        ReadyTimeoutMs))
+        << "the page never loaded again";
+    PumpFor(static_cast<int>(test_support::ScaledMs(500)));
     EXPECT_EQ(countScripts(EditorPageScript::ReadinessTest), 0);
     EXPECT_EQ(told, 1);
     EXPECT_EQ(editor->ReadyAtMs(), readyAt);
@@ -116,9 +131,20 @@ TEST_F(EditorFixture, ArticleTextNeverRunsAsScript) {
         u"[typeof window.__x, typeof window.__y, typeof window.__z, typeof w.__x, typeof w.__y, typeof "
         u"w.__z].join();";
     const WideText allUndefined = u"\"undefined,undefined,undefined,undefined,undefined,undefined\"";
+    // The article's pictures have settled, so that a handler of theirs would have been called, and
+    // a span (scaled) has passed in which a script of the article would have run.
+    const auto settled = [this] {
+        EXPECT_TRUE(PumpUntil(
+            [this] {
+                return run(u"Array.prototype.every.call(document.querySelector('.ke-edit-iframe')"
+                           u".contentDocument.images, function (i) { return i.complete; });") == u"true";
+            },
+            ReadyTimeoutMs));
+        PumpFor(static_cast<int>(test_support::ScaledMs(300)));
+    };
     for (const auto& payload : payloads) {
         editor->SetHtml(payload);
-        PumpFor(300);
+        settled();
         EXPECT_EQ(run(probe), allUndefined);
         const std::optional<WideText> read = editor->GetHtml();
         EXPECT_TRUE(read.has_value());
@@ -129,7 +155,7 @@ TEST_F(EditorFixture, ArticleTextNeverRunsAsScript) {
 
         editor->SetHtml(u"<p>start</p>");
         editor->InsertHtml(payload);
-        PumpFor(300);
+        settled();
         EXPECT_EQ(run(probe), allUndefined);
         if (payload.startsWith(u"\\")) {
             EXPECT_TRUE(editor->GetHtml().value_or(WideText{}).contains(payload));
@@ -354,7 +380,8 @@ TEST_F(EditorFixture, MissingPageNeverGetsReady) {
         [] { return WideText(u"/nonexistent/kindeditor/Korvane.html"); });
     createEditor();
     editor->SetHtml(u"<p>kept</p>");
-    PumpFor(1500);
+    // Nothing loads: a span (scaled) in which a page would have got ready.
+    PumpFor(static_cast<int>(test_support::ScaledMs(1500)));
     rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting(nullptr);
     EXPECT_EQ(editor->ReadyFlag, 0);
     EXPECT_EQ(editor->BrowserCreatedFlag, 1);
@@ -384,7 +411,8 @@ TEST_F(EditorFixture, DeadRendererGivesFailedReads) {
     const int64_t pid = editor->Browser.renderProcessId();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
-    PumpFor(500);
+    ASSERT_TRUE(PumpUntil([this] { return editor->Browser.renderProcessId() == 0; }, 10'000))
+        << "the renderer's end never noticed";
     EXPECT_FALSE(editor->GetHtml().has_value());
     editor->SetHtml(u"<p>x</p>");
     editor->CopyAsRichText(1);

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "editor_fixture.h"
@@ -87,16 +89,23 @@ TEST_F(EditorPageLoads, HostileArticleLoadsOnlyItsPictures) {
         u".addEventListener('securitypolicyviolation', function () { ++window.violations; }); 1;");
     editor->SetHtml(FromUtf8(article));
     // Three frames, the embed and the SVG picture are each refused, by the policy or the window
-    // (KindEditor's filter drops the object); the pictures after them have shown.
+    // (KindEditor's filter drops the object); every picture has settled (shown or failed), each at
+    // its own pace.
+    WideText widths[4];
     EXPECT_TRUE(PumpUntil(
         [&] {
-            return run(u"window.violations;").toInt() + refused >= 5 && pictureWidth(1) == u"8" &&
-                   pictureWidth(2) == u"7" && pictureWidth(3) == u"3";
+            for (int i = 0; i < 4; ++i) widths[i] = pictureWidth(i);
+            return run(u"window.violations;").toInt() + refused >= 5 &&
+                   std::none_of(std::begin(widths), std::end(widths),
+                                [](const WideText& width) { return width.isEmpty() || width == u"-1"; });
         },
         ReadyTimeoutMs))
         << "refused " << refused << ", violations " << Utf8(run(u"window.violations;")) << ", pictures "
-        << Utf8(pictureWidth(1)) << " " << Utf8(pictureWidth(2)) << " " << Utf8(pictureWidth(3));
-    EXPECT_EQ(pictureWidth(0), WideText(u"0"));  // the SVG outside the picture folder
+        << Utf8(widths[0]) << " " << Utf8(widths[1]) << " " << Utf8(widths[2]) << " " << Utf8(widths[3]);
+    EXPECT_EQ(widths[0], WideText(u"0"));  // the SVG outside the picture folder
+    EXPECT_EQ(widths[1], WideText(u"8"));
+    EXPECT_EQ(widths[2], WideText(u"7"));
+    EXPECT_EQ(widths[3], WideText(u"3"));
     EXPECT_FALSE(console.contains(u"hostile-script-ran")) << Utf8(console);
     EXPECT_EQ(run(u"typeof window.hostileRan;"), WideText(u"\"undefined\""));
     EXPECT_EQ(run(u"(function () { var d = document.querySelector('.ke-edit-iframe').contentDocument;"

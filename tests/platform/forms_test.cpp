@@ -375,10 +375,8 @@ TEST(ProcessSignals, ReachTheHandlerOnTheUiThread) {
         onUiThread = plat::IsUiThread();
     });
     std::raise(SIGUSR1);
-    for (int i = 0; i < 100 && !seen; ++i) {
-        QApplication::processEvents();
-        ::usleep(1000);
-    }
+    EXPECT_TRUE(
+        QTest::qWaitFor([&seen] { return seen != 0; }, static_cast<int>(test_support::ScaledMs(5000))));
     EXPECT_EQ(seen, SIGUSR1);
     EXPECT_TRUE(onUiThread);
     plat::WatchProcessSignals({});

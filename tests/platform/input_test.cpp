@@ -8,6 +8,7 @@
 #include "platform/drawing_surface.h"
 #include "platform/window.h"
 #include "recording_listener.h"
+#include "support/time_factor.h"
 
 using plat::Window;
 using plat::WindowKind;
@@ -25,7 +26,8 @@ struct InputFixture : ::testing::Test {
         form.show(true);
         form.bringToFront();
         // On a real X server activation is asynchronous; focus follows it.
-        EXPECT_TRUE(QTest::qWaitForWindowActive(static_cast<QWidget*>(form.nativeWidget())));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(static_cast<QWidget*>(form.nativeWidget()),
+                                                static_cast<int>(test_support::ScaledMs(5000))));
         QApplication::processEvents();
         listener.log.clear();
     }

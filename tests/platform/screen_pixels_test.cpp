@@ -34,11 +34,6 @@ ColourRef screenColourAt(const Window& form, int x, int y) {
     return static_cast<ColourRef>(qRed(pixel) | (qGreen(pixel) << 8) | (qBlue(pixel) << 16));
 }
 
-// Lets every posted paint and update happen.
-void settle() {
-    PumpFor(150);
-}
-
 // Counts the paint events each widget gets while it lives.
 class PaintCounter : public QObject {
 public:
@@ -59,6 +54,23 @@ private:
     std::map<QObject*, int> paints_;
 };
 
+// How long a change takes at most to reach the screen on a quiet machine.
+constexpr int ShownWithinMs = 5000;
+
+// Pumps until `window` has drawn since `paints` began counting: the pass that drew it has also sent
+// its pixels to the screen by then. A check that a change left some pixels alone waits for this.
+bool drawn(const PaintCounter& paints, const Window& window) {
+    return PumpUntil([&] { return paints.of(window) > 0; }, ShownWithinMs);
+}
+
+// The colour the screen shows at a point of the form once it shows `expected`, or what it shows
+// when the time is up.
+ColourRef colourOnceShown(const Window& form, int x, int y, ColourRef expected) {
+    ColourRef shown = 0;
+    (void)PumpUntil([&] { return (shown = screenColourAt(form, x, y)) == expected; }, ShownWithinMs);
+    return shown;
+}
+
 Window shownForm(int width, int height) {
     Window form = Window::createForm(width, height, nullptr);
     form.setBackgroundColour(WhiteColour);
@@ -74,11 +86,9 @@ Window colouredChild(const Window& parent, int x, int y, int width, int height, 
     return child;
 }
 
-// Whether the form came to the screen; what it had to draw is drawn.
+// Whether the form came to the screen; it draws what it shows as it is exposed.
 bool onScreen(const Window& form) {
-    if (!QTest::qWaitForWindowExposed(widgetOf(form), test_support::ScaledMs(10000))) return false;
-    settle();
-    return true;
+    return QTest::qWaitForWindowExposed(widgetOf(form), test_support::ScaledMs(10000));
 }
 
 }  // namespace
@@ -99,16 +109,18 @@ TEST(ScreenPixels, AChildMovedAsItsWindowOpensStaysUnderTheSiblingShownAboveIt) 
         else
             panel.moveSize(10, 10, 200, 150);
         ASSERT_TRUE(onScreen(form));
-        ASSERT_EQ(screenColourAt(form, 100, 90), BlueColour);
+        ASSERT_EQ(colourOnceShown(form, 100, 90, BlueColour), BlueColour);
 
         card.show(true);
-        settle();
-        ASSERT_EQ(screenColourAt(form, 100, 90), RedColour);
-        panel.invalidate();
-        settle();
+        ASSERT_EQ(colourOnceShown(form, 100, 90, RedColour), RedColour);
+        {
+            const PaintCounter paints;
+            panel.invalidate();
+            ASSERT_TRUE(drawn(paints, panel));
+        }
         EXPECT_EQ(screenColourAt(form, 100, 90), RedColour) << "the panel was drawn over the card above it";
-        EXPECT_EQ(screenColourAt(form, 20, 20), BlueColour);
-        EXPECT_EQ(screenColourAt(form, 5, 5), WhiteColour);
+        EXPECT_EQ(colourOnceShown(form, 20, 20, BlueColour), BlueColour);
+        EXPECT_EQ(colourOnceShown(form, 5, 5, WhiteColour), WhiteColour);
         form.destroy();
     }
 }
@@ -125,21 +137,27 @@ TEST(ScreenPixels, AChildMovedAsItsParentGrowsStaysUnderTheSiblingShownAboveIt) 
         Window card = colouredChild(form, 60, 60, 100, 60, 2, RedColour, false);
         form.show(true);
         ASSERT_TRUE(onScreen(form));
-        ASSERT_EQ(screenColourAt(form, 100, 80), BlueColour);
+        ASSERT_EQ(colourOnceShown(form, 100, 80, BlueColour), BlueColour);
 
-        panel.moveSize(0, 0, 210, 150);
-        tile.slide(11, 10);
-        settle();
-        ASSERT_EQ(screenColourAt(form, 100, 80), BlueColour);
-        ASSERT_EQ(screenColourAt(form, 150, 105), GreyColour);
+        {
+            const PaintCounter paints;
+            panel.moveSize(0, 0, 210, 150);
+            tile.slide(11, 10);
+            ASSERT_TRUE(drawn(paints, panel));
+        }
+        ASSERT_EQ(colourOnceShown(form, 100, 80, BlueColour), BlueColour);
+        ASSERT_EQ(colourOnceShown(form, 150, 105, GreyColour), GreyColour);
         card.show(true);
-        settle();
-        ASSERT_EQ(screenColourAt(form, 100, 80), RedColour);
-        (redrawParent ? panel : tile).invalidate();
-        settle();
+        ASSERT_EQ(colourOnceShown(form, 100, 80, RedColour), RedColour);
+        {
+            const PaintCounter paints;
+            Window& redrawn = redrawParent ? panel : tile;
+            redrawn.invalidate();
+            ASSERT_TRUE(drawn(paints, redrawn));
+        }
         EXPECT_EQ(screenColourAt(form, 100, 80), RedColour) << "drawn over the card above it";
         EXPECT_EQ(screenColourAt(form, 150, 105), RedColour) << "drawn over the card above it";
-        EXPECT_EQ(screenColourAt(form, 20, 20), BlueColour);
+        EXPECT_EQ(colourOnceShown(form, 20, 20, BlueColour), BlueColour);
         form.destroy();
     }
 }
@@ -153,19 +171,24 @@ TEST(ScreenPixels, AChildSlidingThroughAWindowAtRestIsMovedNotRedrawn) {
     Window tile = colouredChild(panel, 20, 20, 100, 60, 2, BlueColour);
     form.show(true);
     ASSERT_TRUE(onScreen(form));
+    ASSERT_EQ(colourOnceShown(form, 25, 25, BlueColour), BlueColour);
     // An update drawn: the window is at rest.
-    panel.invalidate();
-    settle();
+    {
+        const PaintCounter paints;
+        panel.invalidate();
+        ASSERT_TRUE(drawn(paints, panel));
+    }
 
+    // The steps are drawn in one pass, which draws the strips they uncover on the panel: a redraw
+    // of the child would come in that pass.
     const PaintCounter paints;
     for (int step = 1; step <= 30; ++step) tile.slide(20 + step, 20);
-    settle();
+    EXPECT_TRUE(drawn(paints, panel));
     EXPECT_EQ(paints.of(tile), 0) << "the child was drawn again instead of moved";
-    EXPECT_GT(paints.of(panel), 0);
-    EXPECT_EQ(screenColourAt(form, 50, 50), BlueColour);
-    EXPECT_EQ(screenColourAt(form, 149, 79), BlueColour);
-    EXPECT_EQ(screenColourAt(form, 49, 50), GreyColour);
-    EXPECT_EQ(screenColourAt(form, 150, 50), GreyColour);
+    EXPECT_EQ(colourOnceShown(form, 50, 50, BlueColour), BlueColour);
+    EXPECT_EQ(colourOnceShown(form, 149, 79, BlueColour), BlueColour);
+    EXPECT_EQ(colourOnceShown(form, 49, 50, GreyColour), GreyColour);
+    EXPECT_EQ(colourOnceShown(form, 150, 50, GreyColour), GreyColour);
     form.destroy();
 }
 
@@ -180,18 +203,24 @@ TEST(ScreenPixels, AParentRedrawnAsItsChildSlidesStaysUnderTheSiblingAboveIt) {
         Window card = colouredChild(form, 120, 60, 100, 60, 2, RedColour);
         form.show(true);
         ASSERT_TRUE(onScreen(form));
-        panel.invalidate();
-        settle();
-        ASSERT_EQ(screenColourAt(form, 150, 100), RedColour);
+        {
+            const PaintCounter paints;
+            panel.invalidate();
+            ASSERT_TRUE(drawn(paints, panel));
+        }
+        ASSERT_EQ(colourOnceShown(form, 150, 100, RedColour), RedColour);
 
-        if (redrawFirst) panel.invalidate();
-        tile.slide(11, 10);
-        if (!redrawFirst) panel.invalidate();
-        settle();
+        {
+            const PaintCounter paints;
+            if (redrawFirst) panel.invalidate();
+            tile.slide(11, 10);
+            if (!redrawFirst) panel.invalidate();
+            ASSERT_TRUE(drawn(paints, panel));
+        }
         EXPECT_EQ(screenColourAt(form, 150, 100), RedColour) << "the parent was drawn over the card above it";
-        EXPECT_EQ(screenColourAt(form, 100, 100), GreyColour);
-        EXPECT_EQ(screenColourAt(form, 11, 10), BlueColour);
-        EXPECT_EQ(screenColourAt(form, 10, 10), GreyColour);
+        EXPECT_EQ(colourOnceShown(form, 100, 100, GreyColour), GreyColour);
+        EXPECT_EQ(colourOnceShown(form, 11, 10, BlueColour), BlueColour);
+        EXPECT_EQ(colourOnceShown(form, 10, 10, GreyColour), GreyColour);
         form.destroy();
     }
 }

@@ -12,6 +12,7 @@
 #include "platform/window.h"
 #include "platform/window_tree.h"
 #include "recording_listener.h"
+#include "support/time_factor.h"
 
 using plat::Window;
 using plat::WindowKind;
@@ -111,7 +112,7 @@ TEST(RestingPointer, RepeatsTheLastMoveWhileThePointerRests) {
         Window::createChild(WindowKind::Surface, form, 10, 10, 50, 40, 103, plat::style::Visible, &listener);
     form.show(true);
     form.bringToFront();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(widgetOf(form)));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(widgetOf(form), static_cast<int>(test_support::ScaledMs(5000))));
     QApplication::processEvents();
     listener.log.clear();
     world.cursor = surface.toScreen({5, 6});

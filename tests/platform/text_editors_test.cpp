@@ -8,6 +8,7 @@
 
 #include "platform/system_helpers.h"
 #include "recording_listener.h"
+#include "support/time_factor.h"
 
 using plat::Window;
 
@@ -55,7 +56,8 @@ TEST_F(EditorFixture, CodeEditorTakesRawMessages) {
     editor.send(SciSetSel, 0, 3);
     EXPECT_EQ(editor.send(SciGetSelectionEmpty), 0);
     // The editor reports updates when it paints, which on a real X server waits for the window's exposure.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !listener.updates.empty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !listener.updates.empty(); },
+                                static_cast<int>(test_support::ScaledMs(5000))));
 }
 
 // A handled right press never reaches the editor, and the editor has no menu of its own.

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "platform/window.h"
+#include "support/time_factor.h"
 
 namespace test_support {
 
@@ -18,7 +19,7 @@ inline QWidget* widgetOf(const plat::Window& w) {
 inline bool ShowActive(plat::Window form) {
     form.show(true);
     form.bringToFront();
-    return QTest::qWaitForWindowActive(widgetOf(form));
+    return QTest::qWaitForWindowActive(widgetOf(form), static_cast<int>(test_support::ScaledMs(5000)));
 }
 
 // A move notice straight to the window; Qt itself drops a move to the position it already has.

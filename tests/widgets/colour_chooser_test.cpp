@@ -534,7 +534,8 @@ TEST_F(ChooserFixture, OpenReturnsTheChoice) {
          0x123456},
         {"deactivation", 0x123456,
          [&] {
-             ASSERT_TRUE(QTest::qWaitForWindowActive(widgetOf(chooser.form())));
+             ASSERT_TRUE(QTest::qWaitForWindowActive(widgetOf(chooser.form()),
+                                                     static_cast<int>(test_support::ScaledMs(5000))));
              anchor.bringToFront();
          },
          -1},

@@ -12,6 +12,7 @@
 #include "platform/application.h"
 #include "platform/fake/fake_outside_world.h"
 #include "platform/input_events.h"
+#include "support/time_factor.h"
 #include "widgets/code_editor.h"
 #include "widgets/font_description.h"
 #include "widgets/rich_edit.h"
@@ -130,13 +131,15 @@ TEST_F(EditorTest, TypingAndCaretMovesReachTheEvents) {
     innerEditor(code.window())->setFocus();
     settle();
     QTest::keyClick(innerEditor(code.window()), Qt::Key_Right);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.log.empty(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !events.log.empty(); }, static_cast<int>(test_support::ScaledMs(5000))));
     QApplication::processEvents();
     EXPECT_EQ(std::count(events.log.begin(), events.log.end(), "changed"), 0);
     settle();
     QTest::keyClick(innerEditor(code.window()), Qt::Key_X);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return std::count(events.log.begin(), events.log.end(), "changed") > 0; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return std::count(events.log.begin(), events.log.end(), "changed") > 0; },
+                        static_cast<int>(test_support::ScaledMs(5000))));
     EXPECT_EQ(code.GetText(), u"1x\n2\n3");
 }
 

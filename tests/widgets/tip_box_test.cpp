@@ -17,6 +17,7 @@
 #include "platform/fake/fake_outside_world.h"
 #include "platform/forms.h"
 #include "platform/timer.h"
+#include "support/time_factor.h"
 #include "util/containers.h"
 #include "util/system_hooks.h"
 #include "util/text_helpers.h"
@@ -395,7 +396,7 @@ std::string Xdotool(const std::string& arguments) {
 bool PumpUntilHidden(rg_KorvaneDiShiKuang& box, int deadlineMs) {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < deadlineMs) {
+    while (clock.elapsed() < test_support::ScaledMs(deadlineMs)) {
         QTest::qWait(10);
         if (!box.window().isVisible()) return true;
     }
@@ -422,11 +423,16 @@ TEST(TipBoxUnderX, LosingThePointerOrTheActivationHidesTheBoxAtOnce) {
     otherWidget->move(600, 0);
     form.show(true);
     other.show(true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(formWidget));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(otherWidget));
-    const auto pointTo = [](int x, int y) {
+    const int shownWithinMs = static_cast<int>(test_support::ScaledMs(5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(formWidget, shownWithinMs));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(otherWidget, shownWithinMs));
+    // The pointer to a point of the screen; into one of the program's windows (`into`), until the
+    // program has seen it arrive there.
+    const auto pointTo = [shownWithinMs](int x, int y, QWidget* into = nullptr) {
         Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
-        QTest::qWait(50);
+        if (into) {
+            EXPECT_TRUE(QTest::qWaitFor([into] { return into->underMouse(); }, shownWithinMs));
+        }
     };
     const QPoint inForm = formWidget->mapToGlobal(QPoint(250, 350));
     const QPoint inOther = otherWidget->mapToGlobal(QPoint(100, 100));
@@ -434,12 +440,13 @@ TEST(TipBoxUnderX, LosingThePointerOrTheActivationHidesTheBoxAtOnce) {
 
     rg_KorvaneDiShiKuang box;
     // The pointer goes to another window of the program: the box stays; then out and a press there.
-    pointTo(inForm.x(), inForm.y());
+    pointTo(inForm.x(), inForm.y(), formWidget);
     box.ShowAt(form, text, u"标题", 10, 10);
     ASSERT_TRUE(box.window().isVisible());
     ASSERT_GE(box.closeTimer().interval(), 10000);
-    pointTo(inOther.x(), inOther.y());
-    QTest::qWait(300);
+    pointTo(inOther.x(), inOther.y(), otherWidget);
+    // The move was seen; then a span (scaled) in which a box that the move closes would go.
+    QTest::qWait(static_cast<int>(test_support::ScaledMs(300)));
     EXPECT_TRUE(box.window().isVisible()) << "closed on a move between the program's windows";
     pointTo(outside.x(), outside.y());
     Xdotool("click 1");
@@ -450,9 +457,9 @@ TEST(TipBoxUnderX, LosingThePointerOrTheActivationHidesTheBoxAtOnce) {
     const size_t at = location.find("WINDOW=");
     ASSERT_NE(at, std::string::npos) << location;
     const std::string root = location.substr(at + 7, location.find('\n', at) - at - 7);
-    pointTo(inForm.x(), inForm.y());
+    pointTo(inForm.x(), inForm.y(), formWidget);
     formWidget->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(formWidget));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(formWidget, shownWithinMs));
     box.ShowAt(form, text, u"标题", 10, 10);
     ASSERT_TRUE(box.window().isVisible());
     Xdotool("windowfocus --sync " + root);

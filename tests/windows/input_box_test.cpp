@@ -13,6 +13,7 @@
 #include "platform/fake/fake_outside_world.h"
 #include "settings/settings_file.h"
 #include "support/platform_test_application.h"
+#include "support/time_factor.h"
 #include "util/file_basics.h"
 #include "util/globals.h"
 #include "widgets/control_states.h"
@@ -366,7 +367,8 @@ TEST_F(InputBoxTest, ModifyingOwnInstructions) {
 TEST_F(InputBoxTest, ChoosingAnInstruction) {
     store(u"line1");
     openWithList(u"一些内容\r\n两行");
-    ASSERT_TRUE(QTest::qWaitForWindowActive(widgetOf(box.form())));
+    ASSERT_TRUE(
+        QTest::qWaitForWindowActive(widgetOf(box.form()), static_cast<int>(test_support::ScaledMs(5000))));
     choose(0);
     EXPECT_EQ(box.textArea().GetText(), u"line1");
     choose(2);
