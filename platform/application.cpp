@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
@@ -160,6 +161,8 @@ AttentionLossWatch::~AttentionLossWatch() {
 
 struct Application::Impl {
     std::unique_ptr<QApplication> app;
+    // Removed before the framework goes.
+    std::unique_ptr<QAbstractNativeEventFilter> foreignDestroys;
 };
 
 Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
@@ -176,6 +179,7 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
         return Outside().tickCount();
     });
     detail::InstallKeyTracker();
+    impl_->foreignDestroys = detail::WatchForeignDestroys();
     instance = this;
 }
 

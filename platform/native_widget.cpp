@@ -397,7 +397,8 @@ void NativeWidget::changeEvent(QEvent* event) {
 void NativeWidget::closeEvent(QCloseEvent* event) {
     if (ref_->listener) {
         DispatchScope scope;
-        if (!ref_->listener->onClosing(handle())) {
+        // A window that is already gone closes whatever its listener says.
+        if (!ref_->listener->onClosing(handle()) && !ref_->nativeWindowGone) {
             event->ignore();
             return;
         }

@@ -13,6 +13,7 @@
 #include "platform/timer.h"
 #include "platform/window.h"
 
+class QAbstractNativeEventFilter;
 class QEventLoop;
 class QWheelEvent;
 
@@ -40,6 +41,8 @@ struct WindowRef {
     std::weak_ptr<WindowRef> defaultButton;
     bool activatedOnce = false;
     bool destroyedNotified = false;
+    // A top-level form whose native window someone else destroyed: its close cannot keep it.
+    bool nativeWindowGone = false;
     int suppressNotices = 0;
     // A form: whether windows in it were placed, shown or hidden since its buffer was last brought
     // up to date on the screen, and how many times that happened (see MoveChild).
@@ -177,6 +180,9 @@ bool TakeDialogKey(NativeWidget* from, const KeyEvent& key);
 [[nodiscard]] bool VirtualClockRunning();
 [[nodiscard]] VirtualClock* ActiveVirtualClock();
 void InstallKeyTracker();
+// Closes a top-level form whose native window another program destroyed as its close box does;
+// none where the desktop is not X11. Installed with the application.
+[[nodiscard]] std::unique_ptr<QAbstractNativeEventFilter> WatchForeignDestroys();
 [[nodiscard]] int64_t VirtualClockNow();
 
 }  // namespace plat::detail

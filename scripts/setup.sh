@@ -14,7 +14,7 @@ fail() {
 packages=(
   build-essential cmake ninja-build ccache pkg-config git clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-webengine-dev libqscintilla2-qt6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-webengine-dev libqscintilla2-qt6-dev libgl-dev libxcb1-dev
   libboost-dev libpcre2-dev libssl-dev libarchive-dev libcurl4-openssl-dev libmd4c-dev libmd4c-html0-dev
   nlohmann-json3-dev libstb-dev
   fonts-noto-cjk fonts-noto-color-emoji xvfb xauth xdotool x11-utils openbox xcompmgr qt6-translations-l10n
