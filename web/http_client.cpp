@@ -18,6 +18,8 @@ struct TransferResult {
     ByteBuffer body;
     HttpStreamOutcome outcome = HttpStreamOutcome::Failed;
     int64_t receivedBytes = 0;
+    // Ended by the redirect limit: asked again, it would run into that limit again.
+    bool tooManyRedirects = false;
 };
 
 // Shared by the copies of a client and by its running transfers, so a transfer thread never depends
@@ -199,7 +201,9 @@ TransferResult runTransfer(EasyHandle& handle, const TransferInput& in) {
     curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, -1L);
+    // Five hops are more than a real site, its CDN and a sign-in page take, and they end a server
+    // that redirects to itself after six requests (the relay service follows as many).
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(HttpMaxRedirects));
     // An address taken from a page must not reach local files or other protocols.
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -230,6 +234,7 @@ TransferResult runTransfer(EasyHandle& handle, const TransferInput& in) {
         result.outcome = HttpStreamOutcome::Complete;
     else if (receiver.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         result.outcome = HttpStreamOutcome::TooLarge;
+    result.tooManyRedirects = code == CURLE_TOO_MANY_REDIRECTS;
     // Bytes of a transfer that failed or timed out are not a response; the caller may try again.
     if (code != CURLE_OK) result.body.clear();
     return result;
@@ -417,8 +422,10 @@ ByteBuffer rg_KorvaneWangYeFangWenLei::Request(const WideText& url, const std::o
         result = std::move(transfer.body);
         if (clientDestroyed) break;  // no member may be touched any more
         lastBodyTooLarge_ = transfer.outcome == HttpStreamOutcome::TooLarge;
-        // A body too large would be too large again; an ending program asks nothing more.
-        if (!result.empty() || transfer.outcome == HttpStreamOutcome::TooLarge || ProgramEndRequested())
+        // A body too large or a redirect chain too long would be so again; an ending program asks
+        // nothing more.
+        if (!result.empty() || transfer.outcome == HttpStreamOutcome::TooLarge || transfer.tooManyRedirects ||
+            ProgramEndRequested())
             break;
     }
     if (bodyCopy) *bodyCopy = result;
@@ -437,7 +444,7 @@ HttpStreamOutcome rg_KorvaneWangYeFangWenLei::RequestStreamed(const WideText& ur
         bool clientDestroyed = false;
         result = runAttempt(attempt, &clientDestroyed);
         if (clientDestroyed || result.receivedBytes > 0 || ProgramEndRequested()) break;
-        if (result.outcome != HttpStreamOutcome::Failed) break;
+        if (result.outcome != HttpStreamOutcome::Failed || result.tooManyRedirects) break;
     }
     return result.outcome;
 }
