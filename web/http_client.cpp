@@ -125,10 +125,21 @@ void configureNewHandle(CURL* curl) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
 }
 
+// Whether the answer under way is a redirect whose body, which libcurl reads and drops, has grown
+// beyond `limit` (above 0): such a body never reaches the write callback and its limit.
+bool redirectBodyBeyond(CURL* curl, int64_t limit) {
+    long status = 0;
+    curl_off_t received = 0;
+    return limit > 0 && curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
+           status >= 300 && status < 400 &&
+           curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received) == CURLE_OK && received > limit;
+}
+
 // curl_easy_perform, except that the transfer ends as a failure once the program's end has been
-// asked for, and none starts after it. Looked at between the socket waits, not in a progress
-// callback: a caller may have set its own on the handle.
-CURLcode performUnlessEnding(EasyHandle& handle) {
+// asked for, and none starts after it, and that a redirect's body beyond `bodyLimit` ends it as too
+// large. Looked at between the socket waits, not in a progress callback: a caller may have set its
+// own on the handle.
+CURLcode performUnlessEnding(EasyHandle& handle, int64_t bodyLimit) {
     if (ProgramEndRequested()) return CURLE_ABORTED_BY_CALLBACK;
     if (!handle.multi) handle.multi = curl_multi_init();
     if (!handle.multi) return CURLE_OUT_OF_MEMORY;
@@ -149,6 +160,10 @@ CURLcode performUnlessEnding(EasyHandle& handle) {
         if (ProgramEndRequested()) {
             // A name look-up the system holds is left to end on its own.
             curl_easy_setopt(handle.curl, CURLOPT_QUICK_EXIT, 1L);
+            break;
+        }
+        if (redirectBodyBeyond(handle.curl, bodyLimit)) {
+            code = CURLE_FILESIZE_EXCEEDED;
             break;
         }
         if (curl_multi_poll(handle.multi, nullptr, 0, EndCheckIntervalMs, nullptr) != CURLM_OK) {
@@ -224,7 +239,7 @@ TransferResult runTransfer(EasyHandle& handle, const TransferInput& in) {
     BodyReceiver receiver{in, result};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &receiveBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receiver);
-    const CURLcode code = performUnlessEnding(handle);
+    const CURLcode code = performUnlessEnding(handle, in.maxBodyBytes);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, nullptr);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, nullptr);

@@ -110,8 +110,9 @@ public:
                                       int32_t timeoutMs = 0, const WideText& referer = {},
                                       const WideText& userAgent = {});
 
-    // The largest body a request takes; a bigger one (declared or received) ends the transfer and
-    // gives an empty body, without the second attempt. 0, the default, sets no limit.
+    // The largest body a request takes; a bigger one (declared or received, a followed redirect's
+    // own included) ends the transfer and gives an empty body, without the second attempt. 0, the
+    // default, sets no limit.
     void SetMaxBodyBytes(uint64_t bytes) { maxBodyBytes_ = bytes; }
     // Whether the last request gave nothing because its body was beyond that limit.
     [[nodiscard]] bool LastBodyTooLarge() const { return lastBodyTooLarge_; }

@@ -17,10 +17,11 @@
 namespace testsupport {
 
 enum class HostileAnswer {
-    RedirectToItself,        // 302 to the very address asked for
-    LongRedirectChain,       // a chain of distinct addresses, one hop longer than the limit
-    EndlessChunkedBody,      // chunks that never end
-    OversizedAnnouncedBody,  // a Content-Length far beyond any news or info file
+    RedirectToItself,         // 302 to the very address asked for
+    LongRedirectChain,        // a chain of distinct addresses, one hop longer than the limit
+    EndlessChunkedBody,       // chunks that never end
+    RedirectWithEndlessBody,  // a redirect whose own body never ends (a client reads it to drop it)
+    OversizedAnnouncedBody,   // a Content-Length far beyond any news or info file
 };
 
 struct HostileCase {
@@ -32,6 +33,7 @@ inline constexpr HostileCase HostileCases[] = {
     {"redirect to itself", HostileAnswer::RedirectToItself},
     {"redirect chain longer than the limit", HostileAnswer::LongRedirectChain},
     {"endless chunked body", HostileAnswer::EndlessChunkedBody},
+    {"redirect with an endless body", HostileAnswer::RedirectWithEndlessBody},
     {"body over the limit with its length", HostileAnswer::OversizedAnnouncedBody},
 };
 
@@ -70,6 +72,12 @@ inline LoopbackHttpServer::Handler HostileHandler(
             }
             case HostileAnswer::EndlessChunkedBody:
                 return ServerReply::endlessChunked(HostileEndlessBodyCap);
+            case HostileAnswer::RedirectWithEndlessBody: {
+                ServerReply reply = ServerReply::endlessChunked(HostileEndlessBodyCap);
+                reply.status = 302;
+                reply.headers.emplace_back("Location", target);
+                return reply;
+            }
             case HostileAnswer::OversizedAnnouncedBody: {
                 ServerReply reply = ServerReply::generated(HostileAnnouncedBodyBytes);
                 reply.body = content(target);

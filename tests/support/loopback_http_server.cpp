@@ -321,7 +321,8 @@ void LoopbackHttpServer::serve(int fd) {
                 std::to_string(reply.generatedBytes > 0 ? static_cast<size_t>(reply.generatedBytes)
                                                         : reply.body.size()) +
                 "\r\n";
-    head += "Connection: close\r\n\r\n";
+    if (reply.kind != Kind::EndlessChunked) head += "Connection: close\r\n";
+    head += "\r\n";
 
     const std::string_view body = reply.body;
     const std::string_view half = body.substr(0, body.size() / 2);

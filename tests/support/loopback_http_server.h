@@ -36,7 +36,8 @@ struct ServerReply {
         PauseAfterHalf,  // sends half of the body, then the rest once `resume` returns true
         // Chunked encoding whose chunks never end: sent until the client stops taking them, the
         // server stops or, with `generatedBytes` above 0, that many bytes went out (then the
-        // connection closes without the last chunk); `generatedSent` counts them.
+        // connection closes without the last chunk); `generatedSent` counts them. The answer does
+        // not say that the connection closes, so a client has no reason to stop reading.
         EndlessChunked,
     };
     Kind kind = Kind::Complete;
