@@ -93,6 +93,7 @@ bool RelayAddressResolver::Resolve(rg_KorvaneNeiCunPeiZhiJiLei* settings) {
     if (!(lookupCounter_ >= 3 && recent)) {
         lookupTime_ = now;
         rg_KorvaneWangYeFangWenLei http;
+        http.SetMaxBodyBytes(RelayInfoFileMaxBytes);
         ByteBuffer body =
             http.Fetch(RelayInfoFileAddressInUse(), std::nullopt, -1, InfoFileTimeoutMs, {}, {}, u"-1");
         if (const auto zero = std::find(body.begin(), body.end(), uint8_t{0}); zero != body.end())

@@ -7,6 +7,8 @@
 constexpr int RelayServicePort = 1992;
 // The maker's info file that names the relay host, under the maker's web host.
 inline const WideText RelayInfoFileName = u"qxr.txt";
+// The info file names one host; a body beyond this is no info file and fails the look-up.
+constexpr uint64_t RelayInfoFileMaxBytes = 64 * 1024;
 
 // The relay's port and the info file's address, for tests; set before the connection starts.
 // A port of 0 and an empty address restore the built-in values.

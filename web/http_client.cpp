@@ -18,6 +18,8 @@ struct TransferResult {
     ByteBuffer body;
     HttpStreamOutcome outcome = HttpStreamOutcome::Failed;
     int64_t receivedBytes = 0;
+    // Ended by the redirect limit: asked again, it would run into that limit again.
+    bool tooManyRedirects = false;
 };
 
 // Shared by the copies of a client and by its running transfers, so a transfer thread never depends
@@ -123,10 +125,21 @@ void configureNewHandle(CURL* curl) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
 }
 
+// Whether the answer under way is a redirect whose body, which libcurl reads and drops, has grown
+// beyond `limit` (above 0): such a body never reaches the write callback and its limit.
+bool redirectBodyBeyond(CURL* curl, int64_t limit) {
+    long status = 0;
+    curl_off_t received = 0;
+    return limit > 0 && curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
+           status >= 300 && status < 400 &&
+           curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received) == CURLE_OK && received > limit;
+}
+
 // curl_easy_perform, except that the transfer ends as a failure once the program's end has been
-// asked for, and none starts after it. Looked at between the socket waits, not in a progress
-// callback: a caller may have set its own on the handle.
-CURLcode performUnlessEnding(EasyHandle& handle) {
+// asked for, and none starts after it, and that a redirect's body beyond `bodyLimit` ends it as too
+// large. Looked at between the socket waits, not in a progress callback: a caller may have set its
+// own on the handle.
+CURLcode performUnlessEnding(EasyHandle& handle, int64_t bodyLimit) {
     if (ProgramEndRequested()) return CURLE_ABORTED_BY_CALLBACK;
     if (!handle.multi) handle.multi = curl_multi_init();
     if (!handle.multi) return CURLE_OUT_OF_MEMORY;
@@ -147,6 +160,10 @@ CURLcode performUnlessEnding(EasyHandle& handle) {
         if (ProgramEndRequested()) {
             // A name look-up the system holds is left to end on its own.
             curl_easy_setopt(handle.curl, CURLOPT_QUICK_EXIT, 1L);
+            break;
+        }
+        if (redirectBodyBeyond(handle.curl, bodyLimit)) {
+            code = CURLE_FILESIZE_EXCEEDED;
             break;
         }
         if (curl_multi_poll(handle.multi, nullptr, 0, EndCheckIntervalMs, nullptr) != CURLM_OK) {
@@ -199,7 +216,9 @@ TransferResult runTransfer(EasyHandle& handle, const TransferInput& in) {
     curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, -1L);
+    // Five hops are more than a real site, its CDN and a sign-in page take, and they end a server
+    // that redirects to itself after six requests (the relay service follows as many).
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(HttpMaxRedirects));
     // An address taken from a page must not reach local files or other protocols.
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -220,7 +239,7 @@ TransferResult runTransfer(EasyHandle& handle, const TransferInput& in) {
     BodyReceiver receiver{in, result};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &receiveBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receiver);
-    const CURLcode code = performUnlessEnding(handle);
+    const CURLcode code = performUnlessEnding(handle, in.maxBodyBytes);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, nullptr);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, nullptr);
@@ -230,6 +249,7 @@ TransferResult runTransfer(EasyHandle& handle, const TransferInput& in) {
         result.outcome = HttpStreamOutcome::Complete;
     else if (receiver.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         result.outcome = HttpStreamOutcome::TooLarge;
+    result.tooManyRedirects = code == CURLE_TOO_MANY_REDIRECTS;
     // Bytes of a transfer that failed or timed out are not a response; the caller may try again.
     if (code != CURLE_OK) result.body.clear();
     return result;
@@ -417,8 +437,10 @@ ByteBuffer rg_KorvaneWangYeFangWenLei::Request(const WideText& url, const std::o
         result = std::move(transfer.body);
         if (clientDestroyed) break;  // no member may be touched any more
         lastBodyTooLarge_ = transfer.outcome == HttpStreamOutcome::TooLarge;
-        // A body too large would be too large again; an ending program asks nothing more.
-        if (!result.empty() || transfer.outcome == HttpStreamOutcome::TooLarge || ProgramEndRequested())
+        // A body too large or a redirect chain too long would be so again; an ending program asks
+        // nothing more.
+        if (!result.empty() || transfer.outcome == HttpStreamOutcome::TooLarge || transfer.tooManyRedirects ||
+            ProgramEndRequested())
             break;
     }
     if (bodyCopy) *bodyCopy = result;
@@ -437,7 +459,7 @@ HttpStreamOutcome rg_KorvaneWangYeFangWenLei::RequestStreamed(const WideText& ur
         bool clientDestroyed = false;
         result = runAttempt(attempt, &clientDestroyed);
         if (clientDestroyed || result.receivedBytes > 0 || ProgramEndRequested()) break;
-        if (result.outcome != HttpStreamOutcome::Failed) break;
+        if (result.outcome != HttpStreamOutcome::Failed || result.tooManyRedirects) break;
     }
     return result.outcome;
 }

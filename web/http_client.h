@@ -21,6 +21,9 @@ void HttpGlobalCleanup();
 // Transfer threads that have not ended yet (they are never joined).
 [[nodiscard]] int RunningHttpTransferThreads();
 
+// Redirects a transfer follows; one more ends it as failed, without a second attempt.
+inline constexpr int HttpMaxRedirects = 5;
+
 // The request's address as it is sent: "https:" before a leading "//", "http://" before an address
 // without "://", everything after the first "#" cut (the "#" stays).
 [[nodiscard]] WideText NormalizeRequestUrl(const WideText& url);
@@ -62,7 +65,8 @@ using HttpBodySink = std::function<bool(std::string_view piece)>;
 // One HTTP(S) request at a time over one libcurl easy handle; returns the response body only.
 // On the user-interface thread the transfer runs on a thread of its own while the caller keeps
 // processing window messages; on any other thread it runs in place. A failed or timed-out transfer
-// gives an empty body (never a partial one), and an empty body is asked for once more. Once the
+// gives an empty body (never a partial one), and an empty body is asked for once more, unless the
+// transfer ended at the redirect limit or the body limit. Once the
 // program's end has been asked for (ProgramEndRequested, util/system_hooks.h) a transfer fails within
 // a tenth of a second, none starts, and nothing is asked for again.
 class rg_KorvaneWangYeFangWenLei : public Generated<rg_KorvaneWangYeFangWenLei> {
@@ -100,13 +104,15 @@ public:
 
     // A GET whose body is never held whole: each piece goes to `sink`, and a body announced or
     // grown beyond `maxBodyBytes` ends the transfer as soon as that shows. Asked once more only when
-    // nothing at all arrived, since the sink may hold a part. Same thread rules as Request.
+    // nothing at all arrived (the sink may hold a part) and no limit ended it. Same thread rules as
+    // Request.
     HttpStreamOutcome RequestStreamed(const WideText& url, int64_t maxBodyBytes, const HttpBodySink& sink,
                                       int32_t timeoutMs = 0, const WideText& referer = {},
                                       const WideText& userAgent = {});
 
-    // The largest body a request takes; a bigger one (declared or received) ends the transfer and
-    // gives an empty body, without the second attempt. 0, the default, sets no limit.
+    // The largest body a request takes; a bigger one (declared or received, a followed redirect's
+    // own included) ends the transfer and gives an empty body, without the second attempt. 0, the
+    // default, sets no limit.
     void SetMaxBodyBytes(uint64_t bytes) { maxBodyBytes_ = bytes; }
     // Whether the last request gave nothing because its body was beyond that limit.
     [[nodiscard]] bool LastBodyTooLarge() const { return lastBodyTooLarge_; }

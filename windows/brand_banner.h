@@ -73,6 +73,8 @@ public:
     static constexpr int FirstCustomLinkId = 119;    // 119..122
     static constexpr int MarqueeIntervalMs = 20;
     static constexpr int NewsTimeoutMs = 60'000;
+    // The news icon and text are a few hundred bytes; anything beyond this is no news file.
+    static constexpr uint64_t NewsFileMaxBytes = 64 * 1024;
 
     int32_t NewsDelaySeconds = 2;
     // Custom widths in design pixels, 96 until WidenCustomButtons.

@@ -15,9 +15,11 @@ namespace {
 
 constexpr const char16_t* AboutCaption = u"疑点说明";
 
-// GET without a Referer header and with the default user agent; empty after a failure.
+// GET without a Referer header and with the default user agent; empty after a failure, and for a
+// body beyond the news file's limit.
 ByteBuffer FetchNewsFile(const WideText& name) {
     rg_KorvaneWangYeFangWenLei client;
+    client.SetMaxBodyBytes(rg_KorvanePinPaiHengFuLei1::NewsFileMaxBytes);
     return client.Fetch(MakerNewsFileAddress(name), std::nullopt, -1,
                         rg_KorvanePinPaiHengFuLei1::NewsTimeoutMs, {}, {}, u"-1");
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -133,6 +134,17 @@ private:
     SSL* ssl_;
     const std::atomic<bool>& stopping_;
 };
+
+// 64 KiB of noise that a generated body repeats.
+const std::string& generatedPiece() {
+    static const std::string piece = [] {
+        std::string bytes(1 << 16, '\0');
+        uint32_t seed = 2463534242u;
+        for (char& c : bytes) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+        return bytes;
+    }();
+    return piece;
+}
 
 // Reads one request; false when the connection ended first.
 bool readRequest(Connection& connection, ReceivedRequest& request) {
@@ -302,14 +314,15 @@ void LoopbackHttpServer::serve(int fd) {
     }
     std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
     for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
-    if (reply.kind == Kind::InvalidChunked)
+    if (reply.kind == Kind::InvalidChunked || reply.kind == Kind::EndlessChunked)
         head += "Transfer-Encoding: chunked\r\n";
     else if (!reply.withoutLength)
         head += "Content-Length: " +
                 std::to_string(reply.generatedBytes > 0 ? static_cast<size_t>(reply.generatedBytes)
                                                         : reply.body.size()) +
                 "\r\n";
-    head += "Connection: close\r\n\r\n";
+    if (reply.kind != Kind::EndlessChunked) head += "Connection: close\r\n";
+    head += "\r\n";
 
     const std::string_view body = reply.body;
     const std::string_view half = body.substr(0, body.size() / 2);
@@ -320,13 +333,10 @@ void LoopbackHttpServer::serve(int fd) {
                 connection.write(body);
                 break;
             }
-            for (int64_t sent = 0; sent < reply.generatedBytes && !stopping();) {
-                static const std::string piece = [] {
-                    std::string bytes(1 << 16, '\0');
-                    uint32_t seed = 2463534242u;
-                    for (char& c : bytes) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
-                    return bytes;
-                }();
+            if (!connection.write(body)) break;
+            if (reply.generatedSent) reply.generatedSent->store(static_cast<int64_t>(body.size()));
+            for (auto sent = static_cast<int64_t>(body.size()); sent < reply.generatedBytes && !stopping();) {
+                const std::string& piece = generatedPiece();
                 const auto size =
                     static_cast<size_t>(std::min<int64_t>(reply.generatedBytes - sent, piece.size()));
                 if (!connection.write(std::string_view(piece).substr(0, size))) break;
@@ -357,6 +367,24 @@ void LoopbackHttpServer::serve(int fd) {
         case Kind::InvalidChunked:
             if (connection.write(head)) connection.write("zz\r\nnot a chunk\r\n0\r\n\r\n");
             break;
+        case Kind::EndlessChunked: {
+            if (!connection.write(head)) break;
+            const std::string& piece = generatedPiece();
+            std::string chunk(1, '\0');
+            for (int64_t sent = 0;
+                 !stopping() && (reply.generatedBytes <= 0 || sent < reply.generatedBytes);) {
+                const auto size = static_cast<size_t>(
+                    reply.generatedBytes > 0 ? std::min<int64_t>(reply.generatedBytes - sent, piece.size())
+                                             : static_cast<int64_t>(piece.size()));
+                char length[32];
+                std::snprintf(length, sizeof length, "%zx\r\n", size);
+                chunk.assign(length).append(piece, 0, size).append("\r\n");
+                if (!connection.write(chunk)) break;
+                sent += static_cast<int64_t>(size);
+                if (reply.generatedSent) reply.generatedSent->store(sent);
+            }
+            break;
+        }
         case Kind::NeverAnswer:
             break;
     }

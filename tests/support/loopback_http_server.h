@@ -34,6 +34,11 @@ struct ServerReply {
         ByteByByte,      // sends the whole answer one byte every byteIntervalMs
         InvalidChunked,  // chunked encoding with a chunk size that is not hexadecimal
         PauseAfterHalf,  // sends half of the body, then the rest once `resume` returns true
+        // Chunked encoding whose chunks never end: sent until the client stops taking them, the
+        // server stops or, with `generatedBytes` above 0, that many bytes went out (then the
+        // connection closes without the last chunk); `generatedSent` counts them. The answer does
+        // not say that the connection closes, so a client has no reason to stop reading.
+        EndlessChunked,
     };
     Kind kind = Kind::Complete;
     int status = 200;
@@ -44,7 +49,8 @@ struct ServerReply {
     bool withoutLength = false;    // no Content-Length: the body ends when the connection closes
     std::function<bool()> resume;  // PauseAfterHalf: polled about every millisecond
     // Complete only: above 0, a body of that many bytes made piece by piece while it is sent, never
-    // held whole (`body` is not used); `generatedSent` counts the bytes of it that went out.
+    // held whole (`body`, when given, is its start); `generatedSent` counts the bytes of it that
+    // went out.
     int64_t generatedBytes = 0;
     std::shared_ptr<std::atomic<int64_t>> generatedSent;
 
@@ -53,6 +59,15 @@ struct ServerReply {
         ServerReply r;
         r.generatedBytes = bytes;
         r.withoutLength = !announced;
+        r.generatedSent = std::make_shared<std::atomic<int64_t>>(0);
+        return r;
+    }
+
+    // An endless chunked body; above 0, `safetyCap` bytes end it.
+    static ServerReply endlessChunked(int64_t safetyCap = 0) {
+        ServerReply r;
+        r.kind = Kind::EndlessChunked;
+        r.generatedBytes = safetyCap;
         r.generatedSent = std::make_shared<std::atomic<int64_t>>(0);
         return r;
     }

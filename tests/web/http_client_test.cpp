@@ -9,7 +9,10 @@
 #include <string>
 #include <thread>
 
+#include "support/hostile_web_host.h"
 #include "support/loopback_http_server.h"
+#include "support/memory_watch.h"
+#include "support/time_factor.h"
 #include "support/wait_for.h"
 #include "util/globals.h"
 #include "util/system_hooks.h"
@@ -317,6 +320,63 @@ TEST_F(HttpClientTest, FollowsRedirects) {
     EXPECT_EQ(server.requestCount(), 3);
 }
 
+// A hostile host neither holds nor floods the client: a redirect loop or a chain ends at the
+// redirect limit, an endless or oversized body at the body limit, each at once as a failure and
+// without a second attempt, streamed or not, and nothing beyond the limit is ever held. A chain as
+// long as the limit still arrives.
+TEST_F(HttpClientTest, HostileHostsStayWithinTheLimits) {
+    constexpr int64_t Limit = 64 * 1024;
+    constexpr int TimeoutMs = 30'000;
+    const auto content = [](const std::string& path) { return "content of " + path; };
+    for (const testsupport::HostileCase& c : testsupport::HostileCases) {
+        for (const bool streamed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (streamed ? ", streamed" : ""));
+            const bool redirects = c.answer == testsupport::HostileAnswer::RedirectToItself ||
+                                   c.answer == testsupport::HostileAnswer::LongRedirectChain;
+            LoopbackHttpServer server(testsupport::HostileHandler(c.answer, HttpMaxRedirects, content));
+            const testsupport::MemoryWatch memory(testsupport::ResidentBytes() + (int64_t{1} << 30));
+            rg_KorvaneWangYeFangWenLei client;
+            int64_t held = 0;
+            bool failed = false;
+            bool tooLarge = false;
+            const auto start = std::chrono::steady_clock::now();
+            if (streamed) {
+                const HttpStreamOutcome outcome = client.RequestStreamed(
+                    W(server.url("/file")), Limit,
+                    [&held](std::string_view piece) {
+                        held += static_cast<int64_t>(piece.size());
+                        return true;
+                    },
+                    TimeoutMs, u"-1");
+                failed = outcome != HttpStreamOutcome::Complete;
+                tooLarge = outcome == HttpStreamOutcome::TooLarge;
+            } else {
+                client.SetMaxBodyBytes(Limit);
+                const ByteBuffer body =
+                    client.Request(W(server.url("/file")), std::nullopt, -1, TimeoutMs, u"", u"", u"-1");
+                held = static_cast<int64_t>(body.size());
+                failed = body.empty();
+                tooLarge = client.LastBodyTooLarge();
+            }
+            const int64_t elapsedMs = elapsedMsSince(start);
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(tooLarge, !redirects);
+            EXPECT_EQ(server.requestCount(), redirects ? HttpMaxRedirects + 1 : 1);
+            EXPECT_LE(held, Limit);
+            EXPECT_LT(memory.growth(), int64_t{16} << 20);
+            EXPECT_LT(elapsedMs, test_support::ScaledMs(10'000));
+        }
+    }
+    // One hop fewer: the chain ends where the limit allows, and its end arrives.
+    LoopbackHttpServer server(testsupport::HostileHandler(testsupport::HostileAnswer::LongRedirectChain,
+                                                          HttpMaxRedirects - 1, content));
+    rg_KorvaneWangYeFangWenLei client;
+    client.SetMaxBodyBytes(Limit);
+    EXPECT_EQ(S(client.Request(W(server.url("/file")), std::nullopt, -1, TimeoutMs, u"", u"", u"-1")),
+              "content of /file");
+    EXPECT_EQ(server.requestCount(), HttpMaxRedirects + 1);
+}
+
 // A server that misbehaves never yields a partial body and never holds the caller longer than two
 // attempts of its time-out.
 TEST_F(HttpClientTest, BadServersGiveAnEmptyBodyWithinTwoTimeOuts) {
@@ -329,8 +389,7 @@ TEST_F(HttpClientTest, BadServersGiveAnEmptyBodyWithinTwoTimeOuts) {
         return r;
     };
     using Kind = ServerReply::Kind;
-    // Each hop of the loop waits a little, so that the time-out ends it and not a loopback port
-    // range worn out by thousands of connections a second while the rest of the suite runs.
+    // Each hop of the loop waits a little, as a slow host would; the redirect limit ends it.
     ServerReply slowRedirect = ServerReply::redirect("/loop");
     slowRedirect.delayMs = 20;
     struct Case {
@@ -345,7 +404,7 @@ TEST_F(HttpClientTest, BadServersGiveAnEmptyBodyWithinTwoTimeOuts) {
         {"too slow, byte by byte", reply(Kind::ByteByByte), 2, true},
         {"closes mid-body", reply(Kind::CloseAfterHalf), 2, false},
         {"invalid chunked encoding", reply(Kind::InvalidChunked), 2, false},
-        {"endless redirect loop", slowRedirect, -1, true},
+        {"endless redirect loop", slowRedirect, HttpMaxRedirects + 1, false},
     };
     for (const Case& c : cases) {
         LoopbackHttpServer server([&c](const ReceivedRequest&, int) { return c.reply; });

@@ -2,13 +2,18 @@
 // answers and a banner that goes away while it waits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include "banner_test_support.h"
 #include "platform/resources.h"
+#include "support/hostile_web_host.h"
 #include "support/loopback_http_server.h"
+#include "support/memory_watch.h"
 #include "support/relay_child.h"
+#include "support/time_factor.h"
 #include "util/text_codec.h"
 #include "web/http_client.h"
 
@@ -194,4 +199,48 @@ TEST_F(NewsFixture, BannerDestroyedDuringTheWait) {
     EXPECT_FALSE(banner.WindowExists());
     EXPECT_EQ(server.requestCount(), 1);
     EXPECT_EQ(banner.NewsButton.GetTip(), BaseTip);
+}
+
+// A hostile web host: each news file's fetch ends at once at the redirect limit or at the news
+// file's limit, without a second round; the icon and the tips stay as they were, nobody is told,
+// and nothing beyond the limit is held. Where a banner without limits would get through, the host
+// offers news of its own.
+TEST_F(NewsFixture, HostileWebHost) {
+    const auto content = [](const std::string& path) {
+        return path.find("icon.svg") != std::string::npos
+                   ? std::string(
+                         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"55\" height=\"55\">"
+                         "<rect width=\"55\" height=\"55\" fill=\"red\"/></svg>")
+                   : std::string("**来自敌意主机的消息");
+    };
+    for (const testsupport::HostileCase& c : testsupport::HostileCases) {
+        SCOPED_TRACE(c.name);
+        const bool redirects = c.answer == testsupport::HostileAnswer::RedirectToItself ||
+                               c.answer == testsupport::HostileAnswer::LongRedirectChain;
+        testsupport::LoopbackHttpServer server(
+            testsupport::HostileHandler(c.answer, HttpMaxRedirects, content));
+        rg_KorvanePinPaiHengFuLei1 fresh;
+        banner.Destroy();
+        banner = fresh;
+        const testsupport::MemoryWatch memory(testsupport::ResidentBytes() + (int64_t{1} << 30));
+        const auto start = std::chrono::steady_clock::now();
+        runNews(server.url("/"));
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(iconIsTheResource());
+        EXPECT_EQ(banner.NewsButton.GetTip(), BaseTip);
+        EXPECT_EQ(banner.NewsLink.GetTip(), BaseTip);
+        EXPECT_TRUE(world.messageBoxes.empty());
+        const auto requests = server.requests();
+        for (const char* file : {"/NewsInfo/icon.svg", "/NewsInfo/icon.txt"}) {
+            const auto forFile = std::count_if(requests.begin(), requests.end(), [file](const auto& request) {
+                return request.target.starts_with(file);
+            });
+            EXPECT_EQ(forFile, redirects ? HttpMaxRedirects + 1 : 1) << file;
+        }
+        EXPECT_EQ(requests.size(), redirects ? 2u * (HttpMaxRedirects + 1) : 2u);
+        EXPECT_LT(memory.growth(), int64_t{16} << 20);
+        // At once: far within the two fetches' time-outs of a minute each.
+        EXPECT_LT(elapsed, std::chrono::milliseconds(test_support::ScaledMs(10'000)));
+        banner.Destroy();
+    }
 }
