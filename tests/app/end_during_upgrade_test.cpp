@@ -1,8 +1,6 @@
 // The built workbench ended (SIGTERM, as at a logout) while it downloads an upgrade the relay
 // announced: the cut download is no failure to the user.
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +25,7 @@
 #include "support/own_addresses.h"
 #include "support/time_factor.h"
 #include "support/wait_for.h"
+#include "support/websocket_peer.h"
 #include "util/byte_buffer.h"
 
 namespace {
@@ -54,58 +53,26 @@ ByteBuffer VersionFrame(int32_t version, int32_t askFlag, const WideText& text) 
 // version check) arrives, it sends `push`, then reads until the client leaves.
 class VersionPushingRelay {
 public:
-    explicit VersionPushingRelay(ByteBuffer push) : push_(std::move(push)) {
-        if (port_.held()) thread_ = std::thread([this] { acceptLoop(); });
-    }
-    ~VersionPushingRelay() {
-        stopping_ = true;
-        if (const int fd = connectionFd_.load(); fd >= 0) ::shutdown(fd, SHUT_RDWR);
-        if (thread_.joinable()) thread_.join();
-    }
-    VersionPushingRelay(const VersionPushingRelay&) = delete;
-    VersionPushingRelay& operator=(const VersionPushingRelay&) = delete;
+    explicit VersionPushingRelay(ByteBuffer push) : push_(std::move(push)) {}
 
-    [[nodiscard]] const std::string& host() const { return port_.host(); }
+    [[nodiscard]] const std::string& host() const { return peer_.host(); }
 
 private:
-    void acceptLoop() {
-        while (!stopping_) {
-            pollfd p{port_.fd(), POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            const int connection = ::accept4(port_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection >= 0) serve(connection);
-        }
-    }
-
-    void serve(int fd) {
-        boost::asio::io_context ioc;
-        boost::asio::ip::tcp::socket socket(ioc);
+    void serve(test_support::OwnWebSocketPeer::Stream& ws, const std::atomic<bool>& stopping) {
         boost::beast::error_code ec;
-        socket.assign(boost::asio::ip::tcp::v4(), fd, ec);
-        if (ec) {
-            ::close(fd);
-            return;
-        }
-        connectionFd_ = fd;
-        if (stopping_) ::shutdown(fd, SHUT_RDWR);
-        boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws(std::move(socket));
-        ws.accept(ec);
         ws.binary(true);
         boost::beast::flat_buffer buffer;
-        if (!ec) ws.read(buffer, ec);
+        ws.read(buffer, ec);
         if (!ec) ws.write(boost::asio::buffer(push_.data(), push_.size()), ec);
-        while (!ec && !stopping_) {
+        while (!ec && !stopping) {
             buffer.clear();
             ws.read(buffer, ec);
         }
-        connectionFd_ = -1;
     }
 
     ByteBuffer push_;
-    const OwnLoopbackPort port_{1992, OwnLoopbackPort::Mode::Listen, OwnLoopbackPort::AnyHost};
-    std::atomic<int> connectionFd_{-1};
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
+    // Last: it goes first, before the push its thread sends.
+    test_support::OwnWebSocketPeer peer_{[this](auto& ws, const auto& stopping) { serve(ws, stopping); }};
 };
 
 // The archive's signature at once, the archive itself slowly: its head and half of it, then

@@ -28,6 +28,7 @@
 #include "support/own_addresses.h"
 #include "support/relay_child.h"
 #include "support/time_factor.h"
+#include "support/websocket_peer.h"
 #include "workbench_process.h"
 
 namespace {
@@ -338,17 +339,7 @@ TEST_F(Workbench, StoredPictureAddressesSurviveAndPipesNeverHoldTheEnd) {
 // included, find the way full.
 class FloodingRelay {
 public:
-    FloodingRelay() {
-        if (port_.held()) thread_ = std::thread([this] { acceptLoop(); });
-    }
-    ~FloodingRelay() {
-        stopping_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-    FloodingRelay(const FloodingRelay&) = delete;
-    FloodingRelay& operator=(const FloodingRelay&) = delete;
-
-    [[nodiscard]] const std::string& host() const { return port_.host(); }
+    [[nodiscard]] const std::string& host() const { return peer_.host(); }
     // The way of an upgraded connection has stayed full for half a second: the client no longer
     // takes the pings, its answers being stuck behind the ones this side never reads.
     [[nodiscard]] bool stalled() const {
@@ -357,33 +348,14 @@ public:
     }
 
 private:
-    void acceptLoop() {
-        while (!stopping_) {
-            pollfd p{port_.fd(), POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            const int connection = ::accept4(port_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection >= 0) flood(connection);
-        }
-    }
-
-    void flood(int fd) {
-        boost::asio::io_context ioc;
-        boost::asio::ip::tcp::socket socket(ioc);
+    void flood(test_support::OwnWebSocketPeer::Stream& ws, const std::atomic<bool>& stopping) {
         boost::beast::error_code ec;
-        socket.assign(boost::asio::ip::tcp::v4(), fd, ec);
-        if (ec) {
-            ::close(fd);
-            return;
-        }
-        boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws(std::move(socket));
-        ws.accept(ec);
-        if (ec) return;
         const int raw = ws.next_layer().native_handle();
         ws.next_layer().non_blocking(true, ec);
         // Unmasked ping frames of the largest control payload, back to back.
         const std::string frame = "\x89\x7D" + std::string(125, 'p');
         size_t offset = 0;
-        while (!stopping_) {
+        while (!stopping) {
             const ssize_t sent = ::send(raw, frame.data() + offset, frame.size() - offset, MSG_NOSIGNAL);
             if (sent > 0) {
                 offset = (offset + static_cast<size_t>(sent)) % frame.size();
@@ -404,10 +376,9 @@ private:
             .count();
     }
 
-    const OwnLoopbackPort port_{1992, OwnLoopbackPort::Mode::Listen, OwnLoopbackPort::AnyHost};
-    std::thread thread_;
     std::atomic<int64_t> stalledSinceMs_{0};  // 0 while the pings go out
-    std::atomic<bool> stopping_{false};
+    // Last: it goes first, before what its thread uses.
+    test_support::OwnWebSocketPeer peer_{[this](auto& ws, const auto& stopping) { flood(ws, stopping); }};
 };
 
 // Completes the WebSocket upgrade of the first connection on the relay port of a loopback address of
@@ -415,52 +386,18 @@ private:
 // workbench's reconnect chain starts with the close.
 class ClosingRelay {
 public:
-    ClosingRelay() {
-        if (port_.held()) thread_ = std::thread([this] { acceptLoop(); });
-    }
-    ~ClosingRelay() {
-        stopping_ = true;
-        if (thread_.joinable()) thread_.join();
-        for (const int fd : held_) ::close(fd);
-    }
-    ClosingRelay(const ClosingRelay&) = delete;
-    ClosingRelay& operator=(const ClosingRelay&) = delete;
-
-    [[nodiscard]] const std::string& host() const { return port_.host(); }
+    [[nodiscard]] const std::string& host() const { return peer_.host(); }
     [[nodiscard]] bool closed() const { return closed_; }
 
 private:
-    void acceptLoop() {
-        while (!stopping_) {
-            pollfd p{port_.fd(), POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            const int connection = ::accept4(port_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection < 0) continue;
-            if (closed_) {
-                held_.push_back(connection);
-                continue;
-            }
-            boost::asio::io_context ioc;
-            boost::asio::ip::tcp::socket socket(ioc);
+    std::atomic<bool> closed_{false};
+    test_support::OwnWebSocketPeer peer_{
+        [this](test_support::OwnWebSocketPeer::Stream& ws, const std::atomic<bool>&) {
             boost::beast::error_code ec;
-            socket.assign(boost::asio::ip::tcp::v4(), connection, ec);
-            if (ec) {
-                ::close(connection);
-                continue;
-            }
-            boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws(std::move(socket));
-            ws.accept(ec);
-            if (ec) continue;
             ws.close(boost::beast::websocket::close_code::normal, ec);
             closed_ = true;
-        }
-    }
-
-    const OwnLoopbackPort port_{1992, OwnLoopbackPort::Mode::Listen, OwnLoopbackPort::AnyHost};
-    std::thread thread_;
-    std::vector<int> held_;
-    std::atomic<bool> closed_{false};
-    std::atomic<bool> stopping_{false};
+        },
+        [this] { return !closed_; }};
 };
 
 class WorkbenchWithItsRelay : public Workbench {
