@@ -293,7 +293,7 @@ TEST_F(PopupListsOnScreen, AListClosesBeforeItsPopupAndLeavesNothingBehind) {
         const QRect where = list.translated(origin).intersected(screenBefore.rect());
         double changed = 1;
         screenWhen(where, [&](const QImage& now) {
-            changed = changedShare(now, screenBefore.copy(where));
+            changed = ChangedShare(now, screenBefore.copy(where));
             return changed < 0.02;
         });
         EXPECT_LT(changed, 0.02) << "the screen still shows something where the list was";

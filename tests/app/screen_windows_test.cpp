@@ -103,12 +103,12 @@ TEST_F(ScreenWindows, AMessageBoxAndAnInputBoxShowTheirText) {
         const auto whole = [&box](const QRect& r) { return box = r; };
         const auto drawnWithText = [&before, &box](const QImage& shown) {
             const Look look = lookOf(shown);
-            return changedShare(shown, before.copy(box)) > 0.3 && look.dark > 100 &&
+            return ChangedShare(shown, before.copy(box)) > 0.3 && look.dark > 100 &&
                    look.blackBlocks < 0.02 && look.greyLevels > 20;
         };
         const QImage shown = shownOnceReady(c.title, whole, drawnWithText);
         const Look look = lookOf(shown);
-        EXPECT_GT(changedShare(shown, before.copy(box)), 0.3) << c.title << ": the box left what it covers";
+        EXPECT_GT(ChangedShare(shown, before.copy(box)), 0.3) << c.title << ": the box left what it covers";
         EXPECT_GT(look.dark, 100) << c.title << ": its text";
         EXPECT_LT(look.blackBlocks, 0.02) << c.title;
         EXPECT_GT(look.greyLevels, 20) << c.title;
@@ -162,9 +162,9 @@ TEST_F(ScreenWindows, TheMainWindowShowsWhatItHolds) {
             const QRect between(0, banner.bottom() + 1, held.width(), editor.top() - banner.bottom() - 1);
             const auto caughtUp = Clock::now() + std::chrono::milliseconds(test_support::ScaledMs(5000));
             do {
-                cardChanged = changedShare(screenArea(card.translated(origin)),
+                cardChanged = ChangedShare(screenArea(card.translated(origin)),
                                            held.copy(card).convertToFormat(QImage::Format_RGB32));
-                windowChanged = changedShare(screenArea(between.translated(origin)),
+                windowChanged = ChangedShare(screenArea(between.translated(origin)),
                                              held.copy(between).convertToFormat(QImage::Format_RGB32));
                 if (cardChanged < 0.02 && windowChanged < 0.02) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));

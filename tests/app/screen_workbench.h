@@ -27,6 +27,7 @@
 #include "app_test_support.h"
 #include "platform/dialog_log.h"
 #include "support/own_addresses.h"
+#include "support/picture_difference.h"
 #include "support/relay_child.h"
 #include "support/time_factor.h"
 #include "util/text_codec.h"
@@ -96,20 +97,7 @@ inline Look lookOf(const QImage& image) {
     return look;
 }
 
-// The share of pixels that differ between two pictures of one size (by more than a little).
-inline double changedShare(const QImage& a, const QImage& b) {
-    if (a.size() != b.size() || a.isNull()) return 1;
-    int changed = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            changed += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-                           std::abs(qBlue(p) - qBlue(q)) >
-                       24;
-        }
-    return double(changed) / (a.width() * a.height());
-}
+using test_support::ChangedShare;
 
 class ScreenWorkbench : public TempFolderTest {
 protected:

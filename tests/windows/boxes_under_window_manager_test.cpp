@@ -29,6 +29,7 @@
 #include "platform/outside_world.h"
 #include "platform/system_helpers.h"
 #include "platform/ui_dump.h"
+#include "support/picture_difference.h"
 #include "support/platform_test_application.h"
 #include "support/time_factor.h"
 #include "support/wait_for.h"
@@ -308,20 +309,7 @@ QImage ScreenOf(const plat::Window& window) {
         .convertToFormat(QImage::Format_RGB32);
 }
 
-// The share of pixels that differ between two pictures of one size (by more than a little).
-double ChangedShare(const QImage& a, const QImage& b) {
-    if (a.size() != b.size() || a.isNull()) return 1;
-    int changed = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            changed += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-                           std::abs(qBlue(p) - qBlue(q)) >
-                       24;
-        }
-    return double(changed) / (a.width() * a.height());
-}
+using test_support::ChangedShare;
 
 // The input box's instruction list, opened with the real pointer, closes before its box: Esc
 // closes the list and leaves the box, which the next Esc closes; a click in the text, or on the
