@@ -27,6 +27,7 @@
 #include "support/wait_for.h"
 #include "support/websocket_peer.h"
 #include "util/byte_buffer.h"
+#include "workbench_process.h"
 
 namespace {
 
@@ -127,18 +128,8 @@ protected:
         const char* platform = std::getenv("QT_QPA_PLATFORM");
         return platform && *platform ? platform : "offscreen";
     }
-    // The exit status, or -1 (the process killed) when it still runs after `milliseconds`.
     static int waitFor(pid_t pid, int64_t milliseconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        while (std::chrono::steady_clock::now() < until) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid)
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        return -1;
+        return workbench_process::WaitForExit(pid, milliseconds);
     }
 };
 

@@ -23,6 +23,7 @@
 #include "support/own_addresses.h"
 #include "support/time_factor.h"
 #include "web/http_client.h"
+#include "workbench_process.h"
 
 namespace {
 
@@ -63,17 +64,7 @@ protected:
     }
     // The exit status, or -1 (the process killed) when it still runs after `ms` (scaled).
     static int waitForExit(pid_t pid, int64_t ms) {
-        const auto until =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::ScaledMs(ms));
-        while (std::chrono::steady_clock::now() < until) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid)
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        return -1;
+        return workbench_process::WaitForExit(pid, test_support::ScaledMs(ms));
     }
     // Waits (scaled) until the JSON dump is there and whole.
     bool waitForDump(int64_t ms) {

@@ -31,6 +31,20 @@ inline std::string SettingsBytes(const WideText& lines) {
     return "\xFF\xFE" + ToUtf16LeBytes(lines);
 }
 
+// The exit status of the started workbench, 1000 when a signal ended it, or -1 (the process
+// killed) when it still runs after `milliseconds` (already scaled by the caller).
+inline int WaitForExit(pid_t pid, int64_t milliseconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < until) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+}
+
 class Workbench : public TempFolderTest {
 protected:
     void SetUp() override {
@@ -72,17 +86,7 @@ protected:
     }
     // The exit status, or -1 when the process is still running after `seconds`.
     static int waitFor(pid_t pid, int seconds) {
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::milliseconds(test_support::ScaledMs(seconds * 1000));
-        while (std::chrono::steady_clock::now() < until) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid)
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        return -1;
+        return WaitForExit(pid, test_support::ScaledMs(seconds * 1000));
     }
     // Waits until the process catches SIGUSR1, SIGTERM, SIGHUP and SIGINT (its SigCgt mask shows
     // them). Meanwhile the framework must not be set up yet: once the program runs (before, the
