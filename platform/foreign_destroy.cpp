@@ -43,7 +43,13 @@ public:
             // Qt goes on drawing into, hiding and finally destroying the window it still believes
             // in; what the server says to that is no fault of ours.
             const auto* error = static_cast<const xcb_generic_error_t*>(message);
-            return gone_.contains(error->resource_id);
+            if (gone_.contains(error->resource_id)) {
+                // A flush already on its way when the notice came makes its graphics context on the
+                // lost window; the server refuses it, and then every use of that context.
+                if (error->major_code == XCB_CREATE_GC) refusedContexts_ = true;
+                return true;
+            }
+            return refusedContexts_ && error->error_code == XCB_G_CONTEXT;
         }
         if (type == XCB_DESTROY_NOTIFY)
             noticeDestroy(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
@@ -58,6 +64,9 @@ private:
             if (!form || form->internalWinId() != window || form->ref()->nativeWindowGone) continue;
             form->ref()->nativeWindowGone = true;
             gone_.insert(window);
+            // Nothing of it is drawn any more: a flush would make a graphics context on the lost
+            // window and then draw with one the server never made.
+            form->setUpdatesEnabled(false);
             // The children's native windows went with it.
             for (QWidget* child : form->findChildren<QWidget*>())
                 if (child->internalWinId()) gone_.insert(static_cast<uint32_t>(child->internalWinId()));
@@ -69,6 +78,7 @@ private:
     }
 
     std::unordered_set<uint32_t> gone_;
+    bool refusedContexts_ = false;
 };
 
 }  // namespace
