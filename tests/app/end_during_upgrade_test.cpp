@@ -41,15 +41,6 @@ using testsupport::ServerReply;
 constexpr const char16_t* SigningKeyHex = u"d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
 constexpr const char16_t* ForcedMark = u"上次强制升级的当前版本=11";
 
-ByteBuffer VersionFrame(int32_t version, int32_t askFlag, const WideText& text) {
-    ByteBuffer frame;
-    AppendInt64Le(frame, RelayVersionPush);
-    frame.appendInt32(version);
-    frame.appendInt32(askFlag);
-    frame.append(ByteBuffer(text));
-    return frame;
-}
-
 // A relay on the relay port of a loopback host of its own: once a client's first frame (its
 // version check) arrives, it sends `push`, then reads until the client leaves.
 class VersionPushingRelay {
@@ -154,7 +145,8 @@ TEST_F(EndDuringUpgrade, ACutDownloadIsNoFailureToTheUser) {
         fs::permissions(bin / "xdg-open", fs::perms(0755));
 
         const SlowPackageHost packageHost;
-        const VersionPushingRelay relay(VersionFrame(12, row.askFlag, FromUtf8(packageHost.archiveUrl())));
+        const VersionPushingRelay relay(
+            EncodeVersionPush(12, row.askFlag != 0, FromUtf8(packageHost.archiveUrl()), {}));
         ASSERT_FALSE(relay.host().empty()) << row.name;
         const OwnLoopbackPort webHost;
         ASSERT_TRUE(webHost.held()) << row.name;
