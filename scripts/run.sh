@@ -37,8 +37,8 @@ workbench=$root/build/app/quorella
   exit 1
 }
 
-# The relay works in the data folder, so the files it creates by default (the example configuration's
-# "pictures" folder) never land in the source tree.
+# The relay works in the data folder, so the files it creates by default (its "pictures" folder, kept
+# across runs) never land in the source tree.
 data_dir=${QUORELLA_DATA_DIR:-$root/build/app}
 relay_dir=$data_dir/relay
 mkdir -p "$relay_dir"

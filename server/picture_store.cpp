@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <stdexcept>
 #include <vector>
 
@@ -38,14 +39,19 @@ bool KnownExtension(const std::string& extension) {
 }  // namespace
 
 PictureStore::PictureStore(std::string folder, uint64_t memoryLimitBytes, uint64_t folderLimitBytes)
-    : folder_(std::move(folder)), memoryLimitBytes_(memoryLimitBytes), folderLimitBytes_(folderLimitBytes) {
+    : memoryLimitBytes_(memoryLimitBytes), folderLimitBytes_(folderLimitBytes) {
+    if (folder.empty()) return;
     // A folder that cannot exist is a configuration fault, said at start rather than found later
     // as pictures that were never kept.
     std::error_code error;
-    if (!folder_.empty() && !std::filesystem::create_directories(folder_, error) && error) {
-        throw std::runtime_error("cannot create the picture folder " + folder_ + ": " + error.message());
+    const std::filesystem::path path = std::filesystem::absolute(folder, error);
+    if (error || (!std::filesystem::create_directories(path, error) && error)) {
+        throw std::runtime_error("cannot create the picture folder " +
+                                 (path.empty() ? folder : path.string()) + ": " + error.message());
     }
-    if (folder_.empty()) return;
+    folder_ = path.string();
+    // What a relay killed while writing left behind is never a picture's name; it only takes room.
+    RemoveStaleTemporaryFiles(FromUtf8(folder_));
     // Pictures of earlier runs count against the limit, oldest first.
     struct Found {
         std::filesystem::file_time_type time;
@@ -60,27 +66,41 @@ PictureStore::PictureStore(std::string folder, uint64_t memoryLimitBytes, uint64
         found.push_back({entry.last_write_time(ignored), name, entry.file_size(ignored)});
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.time < b.time; });
+    std::lock_guard lock(folderMutex_);
     for (const auto& file : found) {
         folderOrder_.emplace_back(file.name, file.size);
+        folderNames_.insert(file.name);
         folderBytes_ += file.size;
     }
     trimFolder();
 }
 
 void PictureStore::trimFolder() {
-    std::vector<std::string> doomed;
-    {
-        std::lock_guard lock(mutex_);
-        while (folderBytes_ > folderLimitBytes_ && folderOrder_.size() > 1) {
-            folderBytes_ -= folderOrder_.front().second;
-            doomed.push_back(std::move(folderOrder_.front().first));
-            folderOrder_.pop_front();
-        }
-    }
-    for (const auto& name : doomed) {
+    while (folderBytes_ > folderLimitBytes_ && folderOrder_.size() > 1) {
+        const auto& [name, size] = folderOrder_.front();
         std::error_code ignored;
         std::filesystem::remove(std::filesystem::path(folder_) / name, ignored);
+        folderBytes_ -= size;
+        folderNames_.erase(name);
+        folderOrder_.pop_front();
     }
+}
+
+void PictureStore::keepInFolder(const std::string& name, const ByteBuffer& bytes) {
+    std::lock_guard lock(folderMutex_);
+    // Also a picture that memory still holds: the limit may have taken its file, and its address
+    // was just handed out again.
+    if (folderNames_.count(name)) return;
+    const auto path = std::filesystem::path(folder_) / name;
+    if (!WriteFileSafely(FromUtf8(path.string()), bytes.view())) {
+        std::cerr << "quorella-relay: cannot write the picture " << path.string()
+                  << "; it is served from memory only and lost at a restart" << std::endl;
+        return;
+    }
+    folderOrder_.emplace_back(name, bytes.size());
+    folderNames_.insert(name);
+    folderBytes_ += bytes.size();
+    trimFolder();
 }
 
 bool PictureStore::isValidName(const std::string& name) {
@@ -96,7 +116,6 @@ bool PictureStore::isValidName(const std::string& name) {
 std::string PictureStore::put(const ByteBuffer& bytes, const std::string& extension) {
     if (!KnownExtension(extension) || bytes.empty()) return {};
     const std::string name = HexDigest(bytes) + "." + extension;
-    bool added = false;
     {
         std::lock_guard lock(mutex_);
         if (!pictures_.count(name)) {
@@ -109,23 +128,10 @@ std::string PictureStore::put(const ByteBuffer& bytes, const std::string& extens
                 pictures_.erase(oldest);
                 order_.pop_front();
             }
-            added = true;
         }
     }
-    // Written outside the lock, so that serving pictures never waits for the disk.
-    if (added && !folder_.empty()) {
-        const auto path = std::filesystem::path(folder_) / name;
-        std::error_code ignored;
-        if (!std::filesystem::exists(path, ignored) &&
-            WriteFileSafely(FromUtf8(path.string()), bytes.view())) {
-            {
-                std::lock_guard lock(mutex_);
-                folderOrder_.emplace_back(name, bytes.size());
-                folderBytes_ += bytes.size();
-            }
-            trimFolder();
-        }
-    }
+    // Written outside the memory's lock, so that serving pictures never waits for the disk.
+    if (!folder_.empty()) keepInFolder(name, bytes);
     return name;
 }
 
@@ -145,7 +151,7 @@ std::optional<std::string> PictureStore::filePath(const std::string& name) const
 }
 
 uint64_t PictureStore::folderBytes() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(folderMutex_);
     return folderBytes_;
 }
 

@@ -5,7 +5,8 @@
 #include <vector>
 
 // The relay service's configuration, read from JSON. Every field has a default, so "{}" is a
-// complete configuration: loopback ports 1992 and 1993 and the offline back end for everything.
+// complete configuration: loopback ports 1992 and 1993, pictures in the working folder's "pictures"
+// and the offline back end for everything.
 
 // A provider group: where a set of models lives upstream.
 struct ProviderGroup {
@@ -44,8 +45,10 @@ struct RelayConfig {
     std::string publicHost;  // the host clients use; empty = the bind address
     uint16_t relayPort = 1992;
     uint16_t httpPort = 1993;
-    std::string webRoot;        // folder served by the web host before its built-in pages
-    std::string pictureFolder;  // where pictures are kept; empty = memory only
+    std::string webRoot;  // folder served by the web host before its built-in pages
+    // Where pictures are kept, relative to the working folder, so that they outlive a restart;
+    // empty = memory only.
+    std::string pictureFolder = "pictures";
     uint64_t pictureMemoryBytes = 256ull * 1024 * 1024;
     uint64_t pictureFolderBytes = 2ull * 1024 * 1024 * 1024;  // oldest files go first above it
     uint64_t maxMessageBytes = 64ull * 1024 * 1024;

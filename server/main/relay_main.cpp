@@ -9,6 +9,7 @@
 #include <string>
 
 #include "server/backend.h"
+#include "server/picture_store.h"
 #include "server/relay_config.h"
 #include "server/relay_service.h"
 #include "server/script_backend.h"
@@ -23,6 +24,11 @@ const char* const Usage =
     "Serves the relay protocol over WebSocket (default 127.0.0.1:1992) and the web host with the\n"
     "picture store over HTTP (default 127.0.0.1:1993). Without a configuration every model and\n"
     "picture engine uses the offline back end.\n"
+    "\n"
+    "Pictures are kept in the folder \"pictures\" under the folder the relay runs in, so they are\n"
+    "served again after a restart; the configuration's \"pictureFolder\" names another folder, or\n"
+    "\"\" to keep them in memory only, and \"pictureFolderBytes\" bounds the folder (default 2 GiB,\n"
+    "the oldest pictures are deleted first).\n"
     "\n"
     "  --config FILE   JSON configuration: ports, bind address, public host, folders, the back end\n"
     "                  of each of the 24 models and 16 picture engines, notice and version pushes\n"
@@ -67,6 +73,10 @@ int main(int argc, char** argv) {
         service.start();
         std::cout << "quorella-relay: WebSocket on " << config.bindAddress << ":" << service.relayPort()
                   << ", HTTP on " << config.bindAddress << ":" << service.httpPort() << std::endl;
+        const std::string& pictureFolder = service.pictures().folder();
+        std::cout << "quorella-relay: pictures kept "
+                  << (pictureFolder.empty() ? std::string("in memory only") : "in " + pictureFolder)
+                  << std::endl;
         boost::asio::io_context signals;
         boost::asio::signal_set set(signals, SIGINT, SIGTERM);
         set.async_wait([&](const boost::system::error_code&, int) { signals.stop(); });

@@ -16,6 +16,7 @@ TEST(RelayConfigTest, DefaultIsLoopbackAndOffline) {
     EXPECT_EQ(config.relayPort, 1992);
     EXPECT_EQ(config.httpPort, 1993);
     EXPECT_EQ(config.maxMessageBytes, 64ull * 1024 * 1024);
+    EXPECT_EQ(config.pictureFolder, "pictures");
     EXPECT_TRUE(config.denyList.empty());
     EXPECT_EQ(config.version.number, 0);
     ASSERT_EQ(config.models.size(), 24u);
@@ -29,6 +30,8 @@ TEST(RelayConfigTest, DefaultIsLoopbackAndOffline) {
     const RelayConfig again = ParseRelayConfig(DefaultRelayConfigJson());
     EXPECT_EQ(again.models.size(), 24u);
     EXPECT_EQ(again.engines[9].name, "讯飞");
+    EXPECT_EQ(again.pictureFolder, "pictures");
+    EXPECT_EQ(ParseRelayConfig(R"({"pictureFolder": ""})").pictureFolder, "");
 }
 
 TEST(RelayConfigTest, MapsModelsAndEnginesToBackends) {

@@ -176,11 +176,13 @@ private:
     std::filesystem::path path_;
 };
 
-// A configuration on free loopback ports.
+// A configuration on free loopback ports, pictures in memory only (the service runs inside the
+// test, whose working folder is no place for them).
 inline RelayConfig TestConfig() {
     RelayConfig config = DefaultRelayConfig();
     config.relayPort = 0;
     config.httpPort = 0;
+    config.pictureFolder.clear();
     config.ioThreads = 2;
     return config;
 }

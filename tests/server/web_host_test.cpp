@@ -135,6 +135,23 @@ TEST(PictureStoreTest, NamesAndLimits) {
     }
 }
 
+// A picture the folder's limit removed is written again when it is made again, though memory still
+// holds it: its address is handed out again and must outlive the relay.
+TEST(PictureStoreTest, PictureRemovedByTheLimitIsKeptAgainWhenMadeAgain) {
+    TempFolder folder;
+    PictureStore store(folder.path().string(), 1024 * 1024, 150);
+    const ByteBuffer first(std::string(100, 'a'));
+    const std::string firstName = store.put(first, "png");
+    store.put(ByteBuffer(std::string(100, 'b')), "png");
+    ASSERT_FALSE(std::filesystem::exists(folder.path() / firstName));
+    EXPECT_EQ(store.put(first, "png"), firstName);
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / firstName));
+    EXPECT_EQ(store.folderBytes(), 100u);
+
+    PictureStore restarted(folder.path().string(), 1024 * 1024, 150);
+    EXPECT_EQ(restarted.get(firstName), first);
+}
+
 // A picture folder that cannot be made stops the start with the reason.
 TEST(PictureStoreTest, UnusableFolderIsAStartUpError) {
     TempFolder folder;

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <regex>
@@ -85,10 +86,13 @@ inline std::string ScriptConfigJson(const std::string& scriptJson, const std::st
 // The relay started with a configuration file (and a recording of every frame when recordPath is
 // given). Its first output line names its ports; the constructor waits for it (10 s, scaled), and
 // a relay that does not say them leaves both ports 0. SIGTERM and a wait end it.
+// It runs in `workFolder`, where it keeps its pictures by default; without one in a fresh folder
+// that goes with it, so that no test's relay serves another's pictures.
 class RelayChild {
 public:
-    explicit RelayChild(const std::filesystem::path& configPath, const std::filesystem::path& recordPath = {})
-        : recordPath_(recordPath) {
+    explicit RelayChild(const std::filesystem::path& configPath, const std::filesystem::path& recordPath = {},
+                        const std::filesystem::path& workFolder = {})
+        : recordPath_(recordPath), workFolder_(workFolder) {
         start(configPath);
     }
     // Writes `configJson` to `folder`/<name>.json and records every frame in
@@ -177,13 +181,21 @@ public:
     }
 
 private:
-    void start(const std::filesystem::path& configPath) {
+    void start(const std::filesystem::path& relativeConfigPath) {
+        if (workFolder_.empty()) {
+            ownFolder_ = std::make_unique<TestFolder>();
+            workFolder_ = ownFolder_->path();
+        }
+        // The child works in another folder: the paths it is given must not depend on ours.
+        const std::filesystem::path configPath = std::filesystem::absolute(relativeConfigPath);
+        if (!recordPath_.empty()) recordPath_ = std::filesystem::absolute(recordPath_);
         int output[2];
         if (pipe(output) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             dup2(output[1], 1);
             close(output[0]);
+            if (chdir(workFolder_.c_str()) != 0) _exit(127);
             if (recordPath_.empty())
                 execl(QUORELLA_RELAY_EXE, QUORELLA_RELAY_EXE, "--config", configPath.c_str(),
                       static_cast<char*>(nullptr));
@@ -238,7 +250,9 @@ private:
         return static_cast<int64_t>(timegm(&parts)) * 1000 + millis;
     }
 
-    std::string recordPath_;
+    std::filesystem::path recordPath_;
+    std::filesystem::path workFolder_;
+    std::unique_ptr<TestFolder> ownFolder_;
     pid_t pid_ = -1;
     int relayPort_ = 0;
     int httpPort_ = 0;

@@ -86,9 +86,10 @@ PictureRequestFields PictureFields(const WideText& text, int32_t engine) {
     return fields;
 }
 
-// Everything the tests route to the fake provider; `limits` shortens the time limits.
+// Everything the tests route to the fake provider; `limits` shortens the time limits. Pictures stay
+// in memory: the relay runs inside the test, whose folder is no place for them.
 json TestConfig(const std::string& baseUrl, const json& limits) {
-    json config = {{"relayPort", 0}, {"httpPort", 0}, {"upstream", limits}};
+    json config = {{"relayPort", 0}, {"httpPort", 0}, {"pictureFolder", ""}, {"upstream", limits}};
     config["groups"] = {
         {"fake", {{"kind", "openai"}, {"baseUrl", baseUrl + "/v1"}, {"apiKeyEnv", "QUORELLA_TEST_KEY"}}},
         {"nokey", {{"kind", "openai"}, {"baseUrl", baseUrl + "/v1"}, {"apiKeyEnv", "QUORELLA_MISSING_KEY"}}},
