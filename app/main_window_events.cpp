@@ -201,6 +201,8 @@ int32_t rg_ZhuChuangKouLei::OnDefinitionComboEdited(ObjectBase* sender, int32_t)
     auto* box = static_cast<rg_KorvaneZuGeKuang1*>(sender);
     box->SetMode(1);
     box->Refresh();
+    // The user asked to type: the keys go to the text at once, not after a further click.
+    box->FocusEditPart();
     return 0;
 }
 
@@ -410,6 +412,7 @@ int32_t rg_ZhuChuangKouLei::DispatchClick(ObjectBase* sender, int32_t mode) {
         GenerateTitles(sender, mode);
     } else if (is(AddOutlineRowButton)) {
         SetOutlineRow(0, WideText(), 1, -1);
+        OutlineValueBoxes.get(0)->FocusEditPart();
     } else {
         EditOutline(sender, mode);
     }

@@ -221,6 +221,8 @@ int32_t rg_ZhuChuangKouLei::EditOutline(ObjectBase* sender, int32_t mode) {
                 ++level;
             }
             SetOutlineRow(j, kindMark, level, i);
+            // A new row is added to be typed into.
+            OutlineValueBoxes.get(j)->FocusEditPart();
             return 0;
         }
         if (sender == OutlineDeleteButtons.get(i)) {

@@ -244,6 +244,13 @@ void rg_KorvaneZuGeKuang1::SetMode(int32_t mode) {
     Refresh(0);
 }
 
+void rg_KorvaneZuGeKuang1::FocusEditPart() {
+    if (Mode == 2 || !editExists()) return;
+    edit_->window().setFocus();
+    edit_->setSelection(static_cast<int>(edit_->text().length()), 0);
+    edit_->scrollCaret();
+}
+
 void rg_KorvaneZuGeKuang1::SetDisabled(int32_t flag) {
     Disabled = flag;
     if (WindowExists()) window().enable(flag == 0);

@@ -262,6 +262,8 @@ public:
     void SetItemIcon6(int32_t resourceId) { SetItemIcon(resourceId, 6); }
     void SetItemIcon7(int32_t resourceId) { SetItemIcon(resourceId, 7); }
     void SetMode(int32_t mode);
+    // A shown edit part (modes 0 and 1) takes the keyboard focus, its caret after the text.
+    void FocusEditPart();
     void SetDisabled(int32_t flag);
     // Before creation: a multi-line edit part with a vertical scroll bar whose long lines wrap.
     void SetMultiLine();

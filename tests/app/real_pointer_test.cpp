@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/option_lists.h"
 #include "platform/timer.h"
 #include "platform/ui_dump.h"
 #include "support/x_event_marker.h"
@@ -71,15 +72,18 @@ protected:
         const QPoint at = Native(target)->mapToGlobal(QPoint(x, y));
         // The cursor is there before the program handles the events of the move.
         fake->cursor = {at.x(), at.y()};
+        // --sync waits for a motion, which never comes when the pointer is there already.
+        if (QCursor::pos() == at) return;
         xdotool("mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y()));
     }
-    void clickAt(const plat::Window& target, int x, int y) {
+    // `button` as xdotool numbers them: 1 left, 3 right.
+    void clickAt(const plat::Window& target, int x, int y, int button = 1) {
         moveTo(target, x, y);
-        xdotool("click 1");
+        xdotool("click " + std::to_string(button));
     }
-    void clickCentre(const plat::Window& target) {
+    void clickCentre(const plat::Window& target, int button = 1) {
         const plat::Rect r = target.windowRect();
-        clickAt(target, r.width() / 2, r.height() / 2);
+        clickAt(target, r.width() / 2, r.height() / 2, button);
     }
     // A check box's mark: at its left padding, half way down.
     void clickMark(rg_KorvaneXuanZhongKuang9& check) {
@@ -245,6 +249,105 @@ TEST_F(RealPointer, TitleWithTheReferenceDocument) {
     const WideText prompt = Json(textFrames()[0].fields["prompt"]);
     EXPECT_TRUE(prompt.contains(u"和参考文档")) << ToUtf8(prompt);
     EXPECT_TRUE(prompt.endsWith(u"春天的参考资料")) << ToUtf8(prompt);
+}
+
+// A box made editable with a double click takes the keys typed next, after its text, without a
+// further click; the next request's system prompt carries what was typed.
+TEST_F(RealPointer, DoubleClickedDefinitionBoxTakesTheKeys) {
+    OpenShown();
+    // The definitions live in the left pane, hidden at first: "显示左侧" on the banner shows it.
+    clickCentre(w->BrandBanner.CustomButton(2).window());
+    ASSERT_TRUE(Native(w->DefinitionPanel.window())->isVisible());
+    // The audience boxes take part only while their check box is ticked.
+    clickCentre(w->AudienceCheck.window());
+    ASSERT_EQ(w->AudienceCheck.checked, 1);
+    size_t ageGroup = 0;
+    while (ageGroup < AudienceLists.size() && WideText(AudienceLists[ageGroup].caption) != u"年龄群体")
+        ++ageGroup;
+    ASSERT_LT(ageGroup, AudienceLists.size());
+    struct Case {
+        rg_KorvaneZuGeKuang1* box;
+        int item;
+        std::string typed;
+        WideText promptLead;
+    };
+    const Case cases[] = {
+        {&w->DomainBox, 0, "abc", u"你擅长的内容领域是"},
+        {&w->StyleBox, 3, "xyz", u"你的语言风格"},
+        {&w->AudienceBoxes[ageGroup], 2, "q1", u"主要受众群体是： 1."},
+    };
+    std::vector<WideText> expected;
+    for (const Case& c : cases) {
+        rg_KorvaneZuGeKuang1& box = *c.box;
+        const std::string name = ToUtf8(box.GetCaption());
+        box.SelectItem(c.item);
+        const WideText before = box.GetText();
+        const plat::Window surface = box.visibleSurface().window();
+        moveTo(surface, surface.windowRect().width() / 2, box.FaceHeight / 2);
+        xdotool("click --repeat 2 --delay 80 1");
+        EXPECT_EQ(box.Mode, 1) << name;
+        EXPECT_EQ(box.ListOpen, 0) << name;
+        xdotool("type --delay 30 '" + c.typed + "'");
+        expected.push_back(before + FromUtf8(c.typed));
+        EXPECT_EQ(box.GetText(), expected.back()) << name;
+        expected.back() = c.promptLead + expected.back();
+    }
+
+    clickCentre(w->ChangeTitleButton.window());
+    ASSERT_TRUE(WaitFor(
+        [this] {
+            ProcessPendingMessages();
+            return textFrames().size() == 1 && w->ChangeTitleButton.GetText() == u"改变标题";
+        },
+        30000));
+    const WideText system = Json(textFrames()[0].fields["systemPrompt"]);
+    for (const WideText& part : expected)
+        EXPECT_TRUE(system.contains(part)) << ToUtf8(part) << "\n" << ToUtf8(system);
+}
+
+// An outline row added with a row's add button or the empty outline's button takes the keys typed
+// next; the article request's outline carries them.
+TEST_F(RealPointer, AddedOutlineRowTakesTheKeys) {
+    OpenShown();
+    clickCentre(w->OutlineViewButton.window());
+    ASSERT_TRUE(w->AddOutlineRowButton.window().isVisible());
+    struct Step {
+        int fromRow;  // the row whose add button is clicked; -1 the empty outline's button
+        int button;   // 1 left: a row after the subtree; 3 right: a child
+        int newRow;
+        std::string typed;
+    };
+    const Step steps[] = {
+        {-1, 1, 0, "alpha"},
+        {0, 3, 1, "gamma"},
+        {1, 1, 2, "delta"},
+        {0, 1, 3, "beta"},
+    };
+    for (const Step& s : steps) {
+        const std::string name = s.typed;
+        const int rowsBefore = w->OutlineValueBoxes.count();
+        clickCentre(
+            s.fromRow < 0 ? w->AddOutlineRowButton.window() : w->OutlineAddButtons.get(s.fromRow)->window(),
+            s.button);
+        ASSERT_EQ(w->OutlineValueBoxes.count(), rowsBefore + 1) << name;
+        xdotool("type --delay 30 '" + s.typed + "'");
+        EXPECT_EQ(w->OutlineValueBoxes.get(s.newRow)->GetText(), FromUtf8(s.typed)) << name;
+    }
+
+    w->UseOutlineCheck.SetChecked(1);
+    clickCentre(w->ArticleButton.window());
+    ASSERT_TRUE(WaitFor(
+        [this] {
+            ProcessPendingMessages();
+            return textFrames().size() == 1 && w->ArticleButton.GetText() == u"生成文章";
+        },
+        60000))
+        << "frames " << textFrames().size() << " caption " << ToUtf8(w->ArticleButton.GetText());
+    const WideText prompt = Json(textFrames()[0].fields["prompt"]);
+    EXPECT_TRUE(
+        prompt.endsWith(u"以下是大纲列表（请对大纲进行深入和具体的阐述）：\r\n"
+                        u"\u3000 alpha\r\n\u3000\u3000 gamma\r\n\u3000\u3000 delta\r\n\u3000 beta"))
+        << ToUtf8(prompt);
 }
 
 // The member whose window holds the keyboard focus (the innermost one), empty when none does.

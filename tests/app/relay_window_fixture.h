@@ -23,6 +23,7 @@
 #include "util/globals.h"
 #include "util/system_hooks.h"
 #include "util/text_codec.h"
+#include "widgets/control_states.h"
 #include "widgets/text_measure.h"
 #include "widgets/window_helpers.h"
 
@@ -46,7 +47,11 @@ private:
 
 class RelayWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("QUORELLA_DATA_DIR", data.path().c_str(), 1); }
+    void SetUp() override {
+        setenv("QUORELLA_DATA_DIR", data.path().c_str(), 1);
+        // As in a fresh program: no choices that an earlier test's window saved on its close.
+        GlobalSettings = rg_KorvaneMFCZuJianPeiZhiLei();
+    }
     void TearDown() override {
         fake.reset();
         if (w) w->Destroy();
