@@ -243,4 +243,37 @@ TEST_F(CloseSave, StoppedRendererWithNothingKnownAsksAndTheNextCloseSaves) {
     EXPECT_TRUE(storedArticle().contains(u"恢复后的文章"));
 }
 
+// One end, one save: the picture panel's keys and the window's go into the settings file in one
+// write, whether a close ended the session or a destroy that no close came before.
+TEST_F(CloseSave, OneEndWritesTheSettingsFileOnce) {
+    const struct {
+        const char* end;
+        bool byTheBox;
+    } cases[] = {{"the close box", true}, {"a destroy without a close", false}};
+    for (const auto& c : cases) {
+        W& w = open();
+        w.PicturePanel.CentreCheck.SetChecked(w.PicturePanel.CentreCheck.checked ? 0 : 1);
+        const int32_t centre = w.PicturePanel.CentreCheck.checked;
+        w.LeftPaneHidden = w.LeftPaneHidden ? 0 : 1;
+        const int32_t leftPaneHidden = w.LeftPaneHidden;
+        int writes = 0;
+        hooks::SetFileWriteFault([&writes](hooks::FileWriteStage stage, const WideText& path) {
+            writes += stage == hooks::FileWriteStage::Open && path.endsWith(u"软件配置.ini");
+            return false;
+        });
+        if (c.byTheBox)
+            EXPECT_TRUE(closeByTheBox()) << c.end;
+        else
+            w.Destroy();
+        ProcessPendingMessages();
+        hooks::SetFileWriteFault({});
+        EXPECT_EQ(writes, 1) << c.end;
+        rg_KorvaneNeiCunPeiZhiJiLei stored;
+        stored.Load(wide("软件配置.ini"));
+        EXPECT_EQ(stored.GetValue(u"配图界面", u"Korvane选中框居中显示", {}), centre ? u"真" : u"假")
+            << c.end;
+        EXPECT_EQ(stored.GetValue(u"主界面", u"隐藏左侧", {}), WideText::number(leftPaneHidden)) << c.end;
+    }
+}
+
 }  // namespace
