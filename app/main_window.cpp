@@ -66,16 +66,12 @@ void rg_ZhuChuangKouLei::BindEvents() {
 
 int32_t rg_ZhuChuangKouLei::OnCreated(ObjectBase*, int32_t) {
     ++counts_.created;
-    stateRestored_ = false;
     ReachStartMoment("created");
     if (!WindowExists()) return 0;
     CreationPanelLeft = CreationPanel.window().posInParent().x;
     LayoutOnCreated();
     SaveRestoreState(0);
-    // A close inside the restore's waits found the controls half restored and saved nothing; from
-    // here on what the controls hold is what the user stored, and a close may write it back.
     if (!WindowExists()) return 0;
-    stateRestored_ = true;
     ReachStartMoment("restored");
     CopyWordButton.window().show(plat::DpiScale() != 1.0);
     OnComboSelectionChanged(&CreationTypeBox, 0);
@@ -88,11 +84,9 @@ int32_t rg_ZhuChuangKouLei::OnDestroy(ObjectBase*, int32_t) {
     // A running picture run stops queueing instead of pausing through every candidate.
     PictureStopRequested = 1;
     RelayHolder.Connection.Stop();
-    // Before the restore the controls hold the builder's samples: writing them would replace the
-    // user's article, reference and settings.
-    if (stateRestored_) SaveRestoreState(1);
-    stateRestored_ = false;
-    closingArticle_.reset();
+    // A close saved already, or saves up the stack (its waits let the window go). A destroy that no
+    // close came before (the upgrade's hook, the program's own end) saves here, asking nothing.
+    if (!closing_) saveAtEnd(CloseKind::WindowGone);
     return 0;
 }
 

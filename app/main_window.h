@@ -189,7 +189,14 @@ public:
     int32_t OnDestroy(ObjectBase* sender, int32_t extra);
     // Mode 1 saves the control states and options, 0 restores them. False when a save could not
     // write a file that needed writing (a file the user made read-only is left alone, no failure).
+    // A save before the restore writes nothing: the controls still hold the builder's samples.
     bool SaveRestoreState(int32_t mode);
+    // How a close came, which decides what it may ask: the close box (or the desktop's close) and
+    // an end signal leave a window that can stay when the user says so; a window that another
+    // program destroyed cannot, and neither can a destroy that no close came before.
+    enum class CloseKind { User, EndSignal, WindowGone };
+    // SIGTERM, SIGHUP and SIGINT: closes the window as an end signal's close, and every box open with it.
+    void CloseForEndSignal();
     // The questions of a close that would lose the session's changes.
     static inline const WideText ArticleReadFailedAtCloseText =
         u"文章内容读取失败，关闭将丢失本次修改，是否仍然关闭？";
@@ -337,8 +344,8 @@ public:
 
 protected:
     void BindEvents() override;
-    // The close box (and every close that asks first): the state is saved before the window
-    // goes; when the article cannot be read or the files cannot be written the user decides.
+    // Every close: the state is saved before the window goes; when the article cannot be had or the
+    // files cannot be written, the user decides where the window can stay.
     bool onClosing(const plat::Window& window) override;
     // Creates every child control, parents first, in the building order.
     void BuildControls() override;
@@ -364,16 +371,20 @@ private:
     // Editing tools (main_window_tools.cpp): set from a run's first read of the selection until
     // its answer is shown; a tool click meanwhile only plays the busy sound.
     bool toolRunning_ = false;
-    // The article as the close read it, so that the destroy handler's save does not wait for the
-    // page again; one that could not be read leaves the stored article as it is.
-    struct ClosingArticle {
-        bool readFailed = false;
-        WideText html;
+    // The walk of the state list in either mode (main_window_state.cpp); a save tells whether it
+    // wrote every file it needed to and whether it kept the stored article for want of the editor's.
+    struct StateWalk {
+        bool written = true;
+        bool articleUnread = false;
     };
-    std::optional<ClosingArticle> closingArticle_;
+    StateWalk walkState(int32_t mode);
+    // The one save of the session's end, whoever ends it; false when the user kept the window.
+    bool saveAtEnd(CloseKind kind);
     bool closing_ = false;
-    // Set once the created handler restored the stored state with the window still there: only then
-    // do the controls hold what a save may write.
+    CloseKind nextCloseKind_ = CloseKind::User;
+    // Set by the restore when it ended with the window still there: only then do the controls hold
+    // what a save may write. Then set by the end's save, after which nothing saves again.
     bool stateRestored_ = false;
+    bool stateSaved_ = false;
     EventCounts counts_;
 };

@@ -100,6 +100,9 @@ Fields DescribeControlForDump(const ObjectBase& control) {
         fields.emplace_back("ready", Flag(editor->ReadyFlag != 0));
         fields.emplace_back("readyMsSinceStart",
                             editor->ReadyAtMs() >= 0 ? Number(editor->ReadyAtMs()) : std::string("null"));
+        // What a close would save if the page could not answer.
+        fields.emplace_back("pageArticle",
+                            editor->PageArticle() ? JsonString(*editor->PageArticle()) : std::string("null"));
     } else if (const auto* plain = dynamic_cast<const PlainControl*>(&control)) {
         fields.emplace_back("tip", JsonString(plain->GetTip()));
         fields.emplace_back("backColour", Number(plain->GetBackColour()));

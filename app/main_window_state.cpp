@@ -7,6 +7,7 @@
 
 #include "app/main_window.h"
 #include "app/main_window_roster.h"
+#include "platform/forms.h"
 #include "platform/outside_world.h"
 #include "platform/system_helpers.h"
 #include "util/file_basics.h"
@@ -124,10 +125,23 @@ Control& StateControl(rg_ZhuChuangKouLei& w, const StateRow& row) {
 }  // namespace
 
 bool rg_ZhuChuangKouLei::SaveRestoreState(int32_t mode) {
+    return walkState(mode).written;
+}
+
+rg_ZhuChuangKouLei::StateWalk rg_ZhuChuangKouLei::walkState(int32_t mode) {
+    StateWalk walk;
+    if (mode != 0) {
+        // Before the restore the controls hold the builder's samples: writing them would replace the
+        // user's article, reference and settings.
+        if (!stateRestored_) return walk;
+    } else {
+        stateRestored_ = false;
+        stateSaved_ = false;
+    }
     rg_KorvaneMFCZuJianPeiZhiLei& settings = GlobalSettings;
-    bool written = true;
+    bool& written = walk.written;
     for (const StateRow& row : StateRows()) {
-        // The picture panel sets its own section (and, saving, writes the file when it changed).
+        // The picture panel sets its own section.
         if (row.kept != Kept::PicturePanel) {
             settings.SaveMode = mode;
             settings.CurrentSection = row.section;
@@ -168,16 +182,11 @@ bool rg_ZhuChuangKouLei::SaveRestoreState(int32_t mode) {
             }
             case Kept::Article:
                 if (mode != 0) {
-                    ClosingArticle article;
-                    if (closingArticle_) {
-                        article = *closingArticle_;
-                    } else {
-                        std::optional<WideText> html = ArticleEditor.GetHtmlForSave();
-                        article.readFailed = !html;
-                        article.html = std::move(html).value_or(WideText{});
-                    }
-                    // A failed read is no empty article: the stored one stays.
-                    if (!article.readFailed) written &= storeLongText(key, article.html);
+                    // Read from the page, else as the page last held it; without either the stored
+                    // article stays (a failed read is no empty article).
+                    const std::optional<WideText> html = ArticleEditor.GetHtmlForSave();
+                    walk.articleUnread = !html;
+                    if (html) written &= storeLongText(key, *html);
                 } else if (PathExists(settings.LongValuePath(key))) {
                     // Without a stored article the editor keeps what it holds (reading it could wait on
                     // the page).
@@ -204,41 +213,49 @@ bool rg_ZhuChuangKouLei::SaveRestoreState(int32_t mode) {
         }
     }
     if (mode != 0) {
-        // Written only when its content changed; a failed write leaves the old file in place.
+        // The one write of the file for all rows, only when its content changed; a failed write
+        // leaves the old file in place.
         if (!settings.Save({}) && !settings.Path.isEmpty() && !IsWriteProtected(settings.Path))
             written = false;
     } else {
         ApplyLeftPaneState();
         ApplyEditorSize();
+        // A close inside the restore's waits found the controls half restored and saved nothing;
+        // from here on what the controls hold is what the user stored, and a save may write it back.
+        stateRestored_ = WindowExists();
     }
-    return written;
+    return walk;
+}
+
+void rg_ZhuChuangKouLei::CloseForEndSignal() {
+    if (!WindowExists()) return;
+    nextCloseKind_ = CloseKind::EndSignal;
+    plat::CloseAllForms(window());
+    nextCloseKind_ = CloseKind::User;
 }
 
 bool rg_ZhuChuangKouLei::onClosing(const plat::Window& window) {
     if (!(window == this->window())) return true;
-    // The read and the questions pump messages: a second close meanwhile is this one.
+    // The save and its questions pump messages: a second close meanwhile is this one.
     if (closing_) return false;
-    // Nothing was restored yet, so nothing of the user's can be lost: the stored files stay as they are.
-    if (!stateRestored_) return true;
+    const CloseKind kind = plat::FormWindowLost(window) ? CloseKind::WindowGone : nextCloseKind_;
     closing_ = true;
-    closingArticle_.reset();
-    std::optional<WideText> read = ArticleEditor.GetHtmlForSave();
-    const bool readFailed = !read;
-    WideText html = std::move(read).value_or(WideText{});
-    bool close = true;
-    constexpr uint32_t question = plat::message_box::YesNo | plat::message_box::IconQuestion;
-    if (readFailed && WindowExists())
-        close = ShowMessageBox(ArticleReadFailedAtCloseText, question, InformationCaption, this->window()) ==
-                plat::message_box::IdYes;
-    if (close) {
-        closingArticle_ = ClosingArticle{readFailed, std::move(html)};
-        // Saved now, while the user can still keep the window; the destroy handler saves again,
-        // which writes only what changed since.
-        if (!SaveRestoreState(1) && WindowExists())
-            close = ShowMessageBox(SaveFailedAtCloseText, question, InformationCaption, this->window()) ==
-                    plat::message_box::IdYes;
-    }
-    if (!close) closingArticle_.reset();
+    const bool close = saveAtEnd(kind);
     closing_ = false;
     return close;
+}
+
+bool rg_ZhuChuangKouLei::saveAtEnd(CloseKind kind) {
+    if (stateSaved_) return true;
+    const StateWalk save = walkState(1);
+    // Only a window that can stay lets the user keep the session; otherwise what could be saved is.
+    const auto goesOn = [&](const WideText& question) {
+        if (kind == CloseKind::WindowGone || !WindowExists()) return true;
+        return ShowMessageBox(question, plat::message_box::YesNo | plat::message_box::IconQuestion,
+                              InformationCaption, this->window()) == plat::message_box::IdYes;
+    };
+    if (save.articleUnread && !goesOn(ArticleReadFailedAtCloseText)) return false;
+    if (!save.written && !goesOn(SaveFailedAtCloseText)) return false;
+    stateSaved_ = true;
+    return true;
 }

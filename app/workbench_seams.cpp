@@ -26,7 +26,7 @@ void InstallWorkbenchSignals(rg_ZhuChuangKouLei& window, std::function<void()> e
             writeDump(window);
         } else if (window.WindowExists()) {
             // A box waiting inside the start (the disclaimer) would keep the program running.
-            plat::CloseAllForms(window.window());
+            window.CloseForEndSignal();
         } else {
             if (endStart) endStart();
             plat::RequestQuit(0);

@@ -57,7 +57,7 @@ const WideText LocatePasteArea =
     u"rect.left+'x'+rect.top;";
 
 WideText ReplaceArticle(const WideText& html) {
-    return u"editor.html('" + EscapeForReplaceScript(html) + u"');true;";
+    return u"editor.html('" + EscapeForReplaceScript(html) + u"');korvaneArticleReplaced();";
 }
 
 WideText InsertAtCaret(const WideText& html) {

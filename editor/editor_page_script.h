@@ -7,6 +7,9 @@ namespace EditorPageScript {
 
 // What the page logs once KindEditor has made its editor (toolbar and editing area).
 inline const WideText EditorCreatedNotice = u"korvane-editor-created";
+// What the page logs when it tells its article: this, the number of the program's replacements it
+// had taken ("editor.html('...')" through ReplaceArticle), ":" and the article as ReadArticle gives it.
+inline const WideText ArticleNotice = u"korvane-article:";
 // The toolbar's table button exists once KindEditor has built the editor.
 inline const WideText ReadinessTest = u"document.querySelector('[data-name=\"table\"]').outerHTML;";
 // The article as KindEditor gives it, without its depth indents for a deeply nested one.
@@ -20,8 +23,9 @@ inline const WideText FocusPasteArea = u"document.querySelector('.ke-textarea').
 inline const WideText ConfirmWordPasteDialog =
     u"document.querySelector('.ke-button-common.ke-button').click();";
 
-// "editor.html('...');true;" with the HTML escaped by rule A. The value is a plain true: the
-// editor object the call returns would be converted whole, its undo copies of the article included.
+// "editor.html('...');korvaneArticleReplaced();" with the HTML escaped by rule A: the page counts
+// the replacement (see ArticleNotice). The value is a plain true: the editor object the call
+// returns would be converted whole, its undo copies of the article included.
 [[nodiscard]] WideText ReplaceArticle(const WideText& html);
 // "korvaneInsertHtml(\"...\");true;" with the HTML escaped by rule B: the HTML in place of the
 // selection, its blocks beside (never inside) an element of running text.

@@ -75,6 +75,8 @@ bool rg_KorvaneWangYeBianJiQiLei::Create(const plat::Window& parent, int x, int 
     Browser.setPageNoticeHandler([this](const WideText& notice) {
         if (notice == EditorPageScript::EditorCreatedNotice)
             plat::PostWindowMessage(window_, EditorCreatedMessage, 0, 0);
+        else if (notice.startsWith(EditorPageScript::ArticleNotice))
+            takePageArticle(notice);
     });
     SourceSwitchBox.SetText(u"源代码");
     if (SourceSwitchBox.checked) {
@@ -188,7 +190,23 @@ std::optional<WideText> rg_KorvaneWangYeBianJiQiLei::GetHtml() {
 std::optional<WideText> rg_KorvaneWangYeBianJiQiLei::GetHtmlForSave() {
     if (!HeldBackHtml.isEmpty()) return HeldBackHtml;
     if (sourceMode()) return SourceView.GetText();
-    return GetHtmlByScript(readWaitMs(SaveReadBaseMs));
+    if (std::optional<WideText> html = GetHtmlByScript(readWaitMs(SaveReadBaseMs))) return html;
+    return keptPageArticle();
+}
+
+std::optional<WideText> rg_KorvaneWangYeBianJiQiLei::keptPageArticle() const {
+    // An empty one is no article to save in place of the stored one.
+    if (!pageArticle_ || pageArticle_->isEmpty()) return std::nullopt;
+    return pageArticle_;
+}
+
+void rg_KorvaneWangYeBianJiQiLei::takePageArticle(const WideText& notice) {
+    const size_t countAt = EditorPageScript::ArticleNotice.size();
+    const size_t colon = notice.find(u':', countAt);
+    if (colon == WideText::npos) return;
+    // Told before the page took our latest replacement: that replacement is newer.
+    if (WideText(notice.substr(countAt, colon - countAt)).toInt64() != replacements_) return;
+    pageArticle_ = WideText(notice.substr(colon + 1));
 }
 
 std::optional<WideText> rg_KorvaneWangYeBianJiQiLei::GetSelectedHtml() {
@@ -251,7 +269,9 @@ void rg_KorvaneWangYeBianJiQiLei::SwitchView(ObjectBase* sender) {
         } else {
             next = GetHtmlByScript();
         }
-        // A page that could not be read leaves the source view's text alone.
+        // A page that cannot answer gives the article as it last held it; without that, the
+        // source view's text stays.
+        if (!next) next = keptPageArticle();
         if (next && next->compare(current) != 0) {
             const intptr_t caret = SourceView.Send(sci::GetCurrentPos);
             SourceView.SetText(*next);
@@ -280,7 +300,11 @@ void rg_KorvaneWangYeBianJiQiLei::CopyAsRichText(int32_t scaleFonts) {
     const std::optional<WideText> kept = GetHtmlByScript();
     // Without the article in hand the page is not rewritten: it could not be put back.
     const bool scale = scaleFonts == 1 && plat::DpiScale() != 0 && kept.has_value();
-    if (scale) SetHtmlByScript(ScaleArticleFontSizes(*kept));
+    if (scale) {
+        SetHtmlByScript(ScaleArticleFontSizes(*kept));
+        // The scaled copy is the page's only for the moment of the copy: the article is the kept one.
+        pageArticle_ = kept;
+    }
     (void)Browser.runScript(EditorPageScript::CopyAsRichText);
     ProcessPendingMessages();
     if (scale) SetHtmlByScript(*kept);
@@ -328,6 +352,11 @@ void rg_KorvaneWangYeBianJiQiLei::PasteWord() {
 }
 
 void rg_KorvaneWangYeBianJiQiLei::SetHtmlByScript(const WideText& html) {
+    // Before the page's editor exists the script replaces nothing, and the page counts nothing.
+    if (ReadyFlag) {
+        ++replacements_;
+        pageArticle_ = html;
+    }
     (void)Browser.runScript(EditorPageScript::ReplaceArticle(html));
     knownLength_ = html.size();
     // A large article takes the page longer than the script wait; reads wait for it.

@@ -19,6 +19,10 @@
 //
 // Reads tell a failure (no browser, a script error, no answer) from an empty article: a failed read
 // gives no text at all.
+//
+// The component also keeps the article as the page holds it in this process: what it last put into
+// the page, or what the page told since (the page tells its changes once the user paused). The save
+// at close takes that copy when the page cannot answer, its process gone.
 class rg_KorvaneWangYeBianJiQiLei : public ObjectBase, public plat::WindowListener {
 public:
     static constexpr int DesignWidth = 788;
@@ -58,8 +62,11 @@ public:
     // for the page's answer the script wait plus a time that grows with the article's size.
     [[nodiscard]] std::optional<WideText> GetHtml();
     // GetHtml for the save at close: waits for the page's answer as long as it needs, within a
-    // limit that grows with the article's size.
+    // limit that grows with the article's size. A page that cannot answer gives the article as it
+    // last held it, unless that is unknown or empty (nothing then: the stored article stays).
     [[nodiscard]] std::optional<WideText> GetHtmlForSave();
+    // The article as the page last held it to this process's knowledge; nothing when unknown.
+    [[nodiscard]] const std::optional<WideText>& PageArticle() const { return pageArticle_; }
     [[nodiscard]] std::optional<WideText> GetSelectedHtml();
     void InsertHtml(const WideText& html);
     void SetSourceMode(int32_t on);
@@ -102,6 +109,11 @@ private:
     [[nodiscard]] bool sourceMode() const { return SourceSwitchBox.checked != 0; }
     void placeSourceView();
     void SetHtmlByScript(const WideText& html);
+    // A telling of the page (EditorPageScript::ArticleNotice): kept unless a later replacement of
+    // ours was on its way when the page told it.
+    void takePageArticle(const WideText& notice);
+    // The kept article when it holds something.
+    [[nodiscard]] std::optional<WideText> keptPageArticle() const;
     void InsertHtmlByScript(const WideText& html);
     // A wait below 0 is the wait of an ordinary read.
     [[nodiscard]] std::optional<WideText> GetHtmlByScript(int waitMs = -1);
@@ -126,4 +138,7 @@ private:
     size_t knownLength_ = 0;
     bool writePending_ = false;
     size_t pendingWriteLength_ = 0;
+    // See PageArticle(); and how many replacements of the whole article the page was given.
+    std::optional<WideText> pageArticle_;
+    int64_t replacements_ = 0;
 };

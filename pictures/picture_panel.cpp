@@ -490,10 +490,7 @@ void rg_PeiTuJieMianLei::SaveRestoreSettings(int32_t mode) {
     check(WatermarkCheck);
     check(SaveLocallyCheck);
     check(KeepPicturesCheck);
-    if (mode != 0)
-        settings.Save({});
-    else
-        EnableOptionsForEngine(SelectedEngine());
+    if (mode == 0) EnableOptionsForEngine(SelectedEngine());
 }
 
 void rg_PeiTuJieMianLei::EnableOptionsForEngine(int32_t engineIndex) {

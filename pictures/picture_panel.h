@@ -107,7 +107,7 @@ public:
     void BuildControls();
     // The selection event of the four lists goes to OnEngineChanged.
     void BindEvents();
-    // Mode 1 saves the section "配图界面" and writes the settings file when it changed; 0 restores
+    // Mode 1 saves the section "配图界面" into the settings (its owner writes the file); 0 restores
     // it (preparing the groups first) and sets the options for the restored engine.
     void SaveRestoreSettings(int32_t mode);
     // Lays the two size lists over the pixel row and fills the three radio groups.

@@ -196,6 +196,11 @@ void CloseForm(const Window& form) {
     if (auto* w = static_cast<QWidget*>(form.nativeWidget())) w->close();
 }
 
+bool FormWindowLost(const Window& form) {
+    auto* native = detail::NativeOf(form);
+    return native && native->ref()->nativeWindowGone;
+}
+
 void CloseAllForms(const Window& first) {
     CloseForm(first);
     // Guarded: closing one window may destroy others.

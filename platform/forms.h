@@ -56,6 +56,9 @@ void SetDefaultButton(const Window& form, const Window& button);
 void MarkFirstActivationDone(const Window& form);
 // Closes a form as its close box does (the listener may refuse).
 void CloseForm(const Window& form);
+// Whether another program destroyed the form's native window: its close (which follows at once)
+// cannot keep it, whatever the listener says.
+[[nodiscard]] bool FormWindowLost(const Window& form);
 // Closes `first`, then every other shown top-level window of the program, each as its close box
 // does, so that no box waits on after its program window is gone.
 void CloseAllForms(const Window& first);

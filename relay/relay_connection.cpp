@@ -120,8 +120,9 @@ void RelayConnection::ManualConnect() {
 }
 
 void RelayConnection::Stop() {
+    // Once is enough: nothing connects again after it.
+    if (stopping_.exchange(true)) return;
     ++StopCount;
-    stopping_ = true;
     client_.stop();
     // The stop waits for the network only so long: whatever the connection still raises after it
     // (its closed event included) is dropped, so the card can go.

@@ -68,7 +68,7 @@ public:
     // The main window's stop when it is destroyed: no reconnect, no 1,000 ms wait, no event raised.
     void Stop();
     [[nodiscard]] bool Stopping() const { return stopping_; }
-    // How often Stop ran (user-interface thread only).
+    // How often a Stop stopped the session: once at most (user-interface thread only).
     int32_t StopCount = 0;
 
     bool SendRequest(int32_t command, int64_t clientId, const ByteBuffer* payload, int32_t kind,

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "bench/bench_environment.h"
@@ -12,6 +13,7 @@
 #include "editor/web_page_editor.h"
 #include "platform/application.h"
 #include "util/system_hooks.h"
+#include "util/text_codec.h"
 
 namespace {
 
@@ -129,6 +131,37 @@ void BM_SetHtml1MB(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SetHtml1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a telling of the article (the page tells the program its article once the user paused)
+// holds up the page for: typing waits that long when it resumes at that moment. The time is the
+// page's own, taken inside the page. Articles of 200 paragraphs (about 37,000 code units) and of
+// about 1 MB and 2.6 MB.
+void BM_TellArticle(benchmark::State& state) {
+    ensureApplication();
+    ReadyEditor e;
+    if (!e.ready) state.SkipWithError("page never ready");
+    WideText article;
+    const auto units = static_cast<size_t>(state.range(0));
+    for (int paragraph = 0; article.size() < units; ++paragraph)
+        article += u"<p>第" + WideText::number(paragraph) + u"段" + WideText(180, u'文') + u"</p>";
+    e.editor.SetHtml(article);
+    pumpUntil([&e] { return !e.editor.Browser.runScript(u"1;").isEmpty(); }, 30000);
+    const WideText tell =
+        u"korvaneTelling.changed = true; var from = performance.now(); korvaneTellArticle(); "
+        u"performance.now() - from;";
+    for (auto _ : state) {
+        const WideText ms = e.editor.Browser.runScript(tell, 30000);
+        if (ms.isEmpty()) state.SkipWithError("no answer");
+        state.SetIterationTime(std::stod(ToUtf8(ms)) / 1000.0);
+    }
+    state.counters["units"] = static_cast<double>(article.size());
+}
+BENCHMARK(BM_TellArticle)
+    ->Arg(200 * 185)
+    ->Arg(1024 * 1024)
+    ->Arg(2'600'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

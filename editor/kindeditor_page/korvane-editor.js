@@ -9,8 +9,10 @@ KindEditor.ready(function (K) {
         // Only the tags and attributes KindEditor knows survive, so no event handler reaches the page.
         filterMode: true,
         resizeType: 0,
-        // The program waits for this line to know that the editor can be used.
+        // The program waits for this line to know that the editor can be used. KindEditor makes its
+        // editing frame anew each time (going full screen and back too): it is watched from here.
         afterCreate: function () {
+            korvaneWatchArticle(this);
             console.info('korvane-editor-created');
         },
         // KindEditor's own font list names no family installed here and no generic one, so headings
@@ -47,6 +49,68 @@ KindEditor.ready(function (K) {
         editor.resize('100%', window.innerHeight + 'px');
     });
 });
+
+// The program keeps a copy of the article as this page holds it, so that a close still has the
+// user's words when the page's process is gone (a closed terminal signals the whole process group,
+// this process with it). The page tells it once the user paused, and at once when the page loses
+// the focus or is hidden. A telling names how many of the program's own replacements of the whole
+// article the page had taken by then, so that one which crossed a newer replacement on its way is
+// known as older than it. A long article takes the page a while to tell (about 0.6 s for 2.6 MB):
+// the pause grows with that time, so that typing seldom runs into a telling.
+var korvaneTelling = {pauseMs: 300, costMs: 0, timer: null, changed: false, replacements: 0, watcher: null};
+var korvaneArticleNotice = 'korvane-article:';
+
+function korvaneTellArticle() {
+    var telling = korvaneTelling;
+    clearTimeout(telling.timer);
+    telling.timer = null;
+    if (!telling.changed || !editor) {
+        return;
+    }
+    telling.changed = false;
+    var from = performance.now();
+    console.info(korvaneArticleNotice + telling.replacements + ':' + korvaneArticleHtml());
+    telling.costMs = performance.now() - from;
+}
+
+function korvaneArticleChanged() {
+    var telling = korvaneTelling;
+    telling.changed = true;
+    clearTimeout(telling.timer);
+    telling.timer = setTimeout(korvaneTellArticle, Math.max(telling.pauseMs, 10 * telling.costMs));
+}
+
+function korvaneWatchArticle(made) {
+    var telling = korvaneTelling;
+    if (telling.watcher) {
+        telling.watcher.disconnect();
+    }
+    // Whatever changes the article: keys, input methods, pasting, dropping, undo, the toolbar.
+    telling.watcher = new MutationObserver(korvaneArticleChanged);
+    telling.watcher.observe(made.edit.doc.body, {childList: true, subtree: true, characterData: true, attributes: true});
+    made.edit.win.addEventListener('blur', korvaneTellArticle);
+}
+
+window.addEventListener('blur', korvaneTellArticle);
+window.addEventListener('pagehide', korvaneTellArticle);
+document.addEventListener('visibilitychange', function () {
+    if (document.hidden) {
+        korvaneTellArticle();
+    }
+});
+
+// The program replaced the whole article: it knows what the page holds now.
+function korvaneArticleReplaced() {
+    var telling = korvaneTelling;
+    telling.replacements++;
+    if (telling.watcher) {
+        telling.watcher.takeRecords();
+    }
+    telling.changed = false;
+    clearTimeout(telling.timer);
+    telling.timer = null;
+    return true;
+}
 
 // KindEditor indents every block by its depth when it gives the article back, so a deeply nested
 // answer (the page nests up to 512 levels) would come back as megabytes of tabs, taking seconds.

@@ -144,9 +144,39 @@ TEST_F(CloseSave, NormalAnswerAfterADeeplyNestedOneIsShownAndSaved) {
     EXPECT_TRUE(world.messageBoxes.empty());
 }
 
-// A renderer that is gone: the close asks before the window goes; "no" keeps the window and the
-// session's article, "yes" closes and keeps the stored article as it was.
-TEST_F(CloseSave, DeadRendererAsksBeforeTheWindowCloses) {
+// The page's process is gone: the close saves the article as the page last held it, nobody is
+// asked. Both what the program put in and what was typed since (told by the page) are kept.
+TEST_F(CloseSave, DeadRendererSavesTheArticleAsThePageLastHeldIt) {
+    const struct {
+        const char16_t* typed;  // put in as typing puts it, or nothing
+        const char16_t* saved;
+    } cases[] = {
+        {nullptr, u"<p>本次修改</p>"},
+        {u"又打了几个字", u"本次修改又打了几个字"},
+    };
+    for (const auto& c : cases) {
+        W& w = open();
+        w.ArticleEditor.SetHtml(u"<p>本次修改</p>");
+        if (c.typed) {
+            (void)w.ArticleEditor.Browser.runScript(
+                u"editor.focus(); editor.cmd.range.selectNodeContents(editor.edit.doc.body).collapse(false);"
+                u" editor.cmd.select(); editor.edit.doc.execCommand('insertText', false, '" +
+                WideText(c.typed) + u"'); true;");
+            ASSERT_TRUE(PumpUntil(
+                [&] { return w.ArticleEditor.PageArticle().value_or(WideText{}).contains(c.typed); }, 10000));
+        }
+        stopRenderer(SIGKILL);
+        renderer_ = 0;
+        EXPECT_TRUE(closeByTheBox());
+        EXPECT_TRUE(storedArticle().contains(c.saved)) << ToUtf8(storedArticle());
+        EXPECT_TRUE(world.messageBoxes.empty());
+    }
+}
+
+// The page's process is gone and nothing of the article is known (the page was emptied): the
+// close asks before the window goes; "no" keeps the window and the session, "yes" closes and keeps
+// the stored article as it was.
+TEST_F(CloseSave, DeadRendererWithNothingKnownAsksBeforeTheWindowCloses) {
     W& first = open();
     first.ArticleEditor.SetHtml(u"<p>保存过的文章</p>");
     ASSERT_TRUE(closeByTheBox());
@@ -154,7 +184,7 @@ TEST_F(CloseSave, DeadRendererAsksBeforeTheWindowCloses) {
     ASSERT_TRUE(stored.contains(u"保存过的文章"));
 
     W& w = open();
-    w.ArticleEditor.SetHtml(u"<p>本次修改</p>" + WideText(20'000, u'字'));
+    w.ArticleEditor.SetHtml(u"");
     stopRenderer(SIGKILL);
     world.messageBoxAnswers = {box::IdNo};
     EXPECT_FALSE(closeByTheBox());
@@ -169,18 +199,36 @@ TEST_F(CloseSave, DeadRendererAsksBeforeTheWindowCloses) {
     EXPECT_EQ(storedArticle(), stored);
 }
 
-// A renderer that does not answer (stopped): the close waits its limit, then asks; after a "no"
-// the renderer answers again and the next close saves the session's article without a question.
-TEST_F(CloseSave, StoppedRendererAsksAndTheNextCloseSaves) {
+// A renderer that does not answer (stopped): the close waits its limit, then saves the article as
+// the page last held it, without a question.
+TEST_F(CloseSave, StoppedRendererSavesTheArticleAsThePageLastHeldIt) {
+    W& w = open();
+    w.ArticleEditor.SetHtml(u"<p>恢复后的文章</p>" + WideText(20'000, u'字'));
+    // Stopped once the page has taken the article, not in the middle of its work.
+    ASSERT_TRUE(PumpUntil([&] { return w.ArticleEditor.GetHtml().has_value(); }));
+    stopRenderer(SIGSTOP);
+    EXPECT_TRUE(closeByTheBox());
+    EXPECT_TRUE(world.messageBoxes.empty());
+    EXPECT_TRUE(storedArticle().contains(u"恢复后的文章"));
+}
+
+// A renderer that does not answer while the page holds what it has not told (the program's copy
+// is empty): the close asks; after a "no" the renderer answers again and the next close saves the
+// page's article without a question.
+TEST_F(CloseSave, StoppedRendererWithNothingKnownAsksAndTheNextCloseSaves) {
     W& first = open();
     first.ArticleEditor.SetHtml(u"<p>保存过的文章</p>");
     ASSERT_TRUE(closeByTheBox());
     const WideText stored = storedArticle();
 
     W& w = open();
-    w.ArticleEditor.SetHtml(u"<p>恢复后的文章</p>" + WideText(20'000, u'字'));
-    // Stopped once the page has taken the article, not in the middle of its work.
-    ASSERT_TRUE(PumpUntil([&] { return w.ArticleEditor.GetHtml().has_value(); }));
+    w.ArticleEditor.SetHtml(u"");
+    // Put in without a telling, as words typed in the moment before the page stood still.
+    ASSERT_EQ(
+        w.ArticleEditor.Browser.runScript(
+            u"editor.edit.doc.body.innerHTML = '<p>恢复后的文章</p>'; korvaneTelling.watcher.takeRecords();"
+            u" true;"),
+        u"true");
     stopRenderer(SIGSTOP);
     world.messageBoxAnswers = {box::IdNo};
     EXPECT_FALSE(closeByTheBox());
@@ -193,6 +241,39 @@ TEST_F(CloseSave, StoppedRendererAsksAndTheNextCloseSaves) {
     EXPECT_TRUE(closeByTheBox());
     EXPECT_EQ(world.messageBoxes.size(), 1u);
     EXPECT_TRUE(storedArticle().contains(u"恢复后的文章"));
+}
+
+// One end, one save: the picture panel's keys and the window's go into the settings file in one
+// write, whether a close ended the session or a destroy that no close came before.
+TEST_F(CloseSave, OneEndWritesTheSettingsFileOnce) {
+    const struct {
+        const char* end;
+        bool byTheBox;
+    } cases[] = {{"the close box", true}, {"a destroy without a close", false}};
+    for (const auto& c : cases) {
+        W& w = open();
+        w.PicturePanel.CentreCheck.SetChecked(w.PicturePanel.CentreCheck.checked ? 0 : 1);
+        const int32_t centre = w.PicturePanel.CentreCheck.checked;
+        w.LeftPaneHidden = w.LeftPaneHidden ? 0 : 1;
+        const int32_t leftPaneHidden = w.LeftPaneHidden;
+        int writes = 0;
+        hooks::SetFileWriteFault([&writes](hooks::FileWriteStage stage, const WideText& path) {
+            writes += stage == hooks::FileWriteStage::Open && path.endsWith(u"软件配置.ini");
+            return false;
+        });
+        if (c.byTheBox)
+            EXPECT_TRUE(closeByTheBox()) << c.end;
+        else
+            w.Destroy();
+        ProcessPendingMessages();
+        hooks::SetFileWriteFault({});
+        EXPECT_EQ(writes, 1) << c.end;
+        rg_KorvaneNeiCunPeiZhiJiLei stored;
+        stored.Load(wide("软件配置.ini"));
+        EXPECT_EQ(stored.GetValue(u"配图界面", u"Korvane选中框居中显示", {}), centre ? u"真" : u"假")
+            << c.end;
+        EXPECT_EQ(stored.GetValue(u"主界面", u"隐藏左侧", {}), WideText::number(leftPaneHidden)) << c.end;
+    }
 }
 
 }  // namespace

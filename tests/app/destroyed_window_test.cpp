@@ -1,5 +1,7 @@
-// The built workbench's main window destroyed by another X client (xdotool windowclose: a bare
-// XDestroyWindow, no close request): the program saves as its close does and ends.
+// The built workbench ended with an edit typed into its article with real keys: its main window
+// destroyed by another X client (xdotool windowclose: a bare XDestroyWindow, no close request), a
+// signal to its whole process group (a closed terminal, a logout), its page's process killed before
+// a close. The program saves the typed edit as its close does and ends.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -8,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -19,7 +22,7 @@ using screen_test::Clock;
 using screen_test::commandOutput;
 using screen_test::screenArea;
 
-class DestroyedWindow : public screen_test::ScreenWorkbench {
+class TypedEditWorkbench : public screen_test::ScreenWorkbench {
 protected:
     // The X window of the workbench's main window.
     std::string mainWindowId() {
@@ -57,13 +60,13 @@ protected:
 
     // A start on a stored article with an edit typed into it with real keys, the page showing it;
     // the main window's X window.
-    std::string openAndType() {
+    std::string openAndType(bool ownProcessGroup = false) {
         writeSettings(true);
         std::filesystem::create_directories(at("ini"));
         put("ini/[开始创作]文章内容", StoredArticle);
         // Qt's complaints about the X window (its errors are debug lines), to be read afterwards.
         ::setenv("QT_LOGGING_RULES", "qt.qpa.xcb.debug=true", 1);
-        start();
+        start(ownProcessGroup);
         ::unsetenv("QT_LOGGING_RULES");
         waitForTheEditor();
         waitForFirstDump();
@@ -88,6 +91,14 @@ protected:
         while (changedPixels(before, screenArea(editor)) < 150 && Clock::now() < drawn)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (changedPixels(before, screenArea(editor)) < 150) return {};
+        // The page tells the program its article once the typing paused: from then on the edit
+        // outlives the page's process.
+        const auto told = [](const nlohmann::json& d) {
+            const auto article = control(d, "ArticleEditor");
+            return article && (*article)["pageArticle"].is_string() &&
+                   (*article)["pageArticle"].get<std::string>().find("TypedEdit42") != std::string::npos;
+        };
+        if (!dumpWhen(told)) return {};
         return id;
     }
     // What the process wrote on stderr: no word of the end's last-resort guard, nor of the window
@@ -98,8 +109,23 @@ protected:
         EXPECT_EQ(errors.find("XCB error"), std::string::npos) << errors;
     }
 
+    // The process of the page's renderer, a child of the workbench; empty when none runs.
+    std::string rendererPid() {
+        const std::string renderer =
+            commandOutput("pgrep -P " + std::to_string(pid_) + " -f -- --type=renderer");
+        return renderer.substr(0, renderer.find('\n'));
+    }
+    // The article stored holds the typed edit at its place, and the rest of the article whole.
+    void expectTheTypedEditStored() {
+        const WideText stored = FromUtf16LeBytes(read("ini/[开始创作]文章内容"));
+        EXPECT_TRUE(stored.contains(u"第一段文字")) << ToUtf8(stored);
+        EXPECT_TRUE(stored.contains(u"第二段文字TypedEdit42")) << ToUtf8(stored);
+    }
+
     const std::string StoredArticle = ToUtf16LeBytes(u"<p>第一段文字</p><p>第二段文字</p>");
 };
+
+class DestroyedWindow : public TypedEditWorkbench {};
 
 // An edit typed into the stored article, then the window destroyed: the process ends at once with
 // status 0 and the article it kept is the edited one, whole. A process living on without its
@@ -113,28 +139,67 @@ TEST_F(DestroyedWindow, SavesTheTypedEditAndEnds) {
     EXPECT_EQ(status, 0) << "-1: still running without its window";
     if (status >= 0)
         std::printf("[          ] ended %lld ms after the destroy\n", static_cast<long long>(took.count()));
-    const WideText stored = FromUtf16LeBytes(read("ini/[开始创作]文章内容"));
-    EXPECT_TRUE(stored.contains(u"第一段文字")) << ToUtf8(stored);
-    EXPECT_TRUE(stored.contains(u"第二段文字TypedEdit42")) << ToUtf8(stored);
+    expectTheTypedEditStored();
     expectAnOrderlyEnd();
 }
 
-// The page's renderer is gone when the window is destroyed: the article cannot be read, the close
-// asks as it does, and whatever the answer (here "no", which would keep a window that still
-// existed) the program ends and the stored article stays byte for byte.
-TEST_F(DestroyedWindow, AnUnreadableArticleKeepsTheStoredOneAndEnds) {
+// The page's renderer is gone when the window is destroyed: the article as the page last told it
+// is saved, nothing is asked (the window cannot stay), and the program ends.
+TEST_F(DestroyedWindow, AGonePageStillGivesTheTypedEditAndNothingIsAsked) {
     const std::string id = openAndType();
     ASSERT_FALSE(id.empty()) << "no main window or the typed edit never showed";
-    const std::string renderer = commandOutput("pgrep -P " + std::to_string(pid_) + " -f -- --type=renderer");
+    const std::string renderer = rendererPid();
     ASSERT_FALSE(renderer.empty()) << "no renderer";
-    ASSERT_EQ(std::system(("kill -KILL " + renderer.substr(0, renderer.find('\n'))).c_str()), 0);
+    ASSERT_EQ(std::system(("kill -KILL " + renderer).c_str()), 0);
     ASSERT_EQ(std::system(("xdotool windowclose " + id).c_str()), 0);
-    ASSERT_TRUE(windowTitled("信息:", 30)) << "the close did not ask";
-    ASSERT_EQ(std::system("xdotool key --clearmodifiers Escape"), 0);
     std::chrono::milliseconds took{};
-    EXPECT_EQ(waitForStatus(10, took), 0) << "-1: still running without its window";
-    EXPECT_EQ(read("ini/[开始创作]文章内容"), StoredArticle);
+    EXPECT_EQ(waitForStatus(10, took), 0) << "-1: still running without its window, or a box asks";
+    expectTheTypedEditStored();
     expectAnOrderlyEnd();
+}
+
+// The ways a session ends while the user is away from its window: a signal to the whole process
+// group (a terminal closed with the workbench in it, a logout), which ends the browser's helper
+// processes at the same moment; the page's process killed, then the desktop's close (Alt+F4). The
+// typed edit is stored all the same, nothing is asked, and the program ends at once with status 0
+// without its end's guard.
+class EndWithTypedEdit : public TypedEditWorkbench {};
+
+TEST_F(EndWithTypedEdit, TheTypedEditIsStored) {
+    struct Case {
+        const char* end;
+        std::function<void(pid_t workbench, const std::string& renderer)> act;
+    };
+    const Case cases[] = {
+        {"SIGHUP to the process group",
+         [](pid_t workbench, const std::string&) { ::kill(-workbench, SIGHUP); }},
+        {"SIGTERM to the process group",
+         [](pid_t workbench, const std::string&) { ::kill(-workbench, SIGTERM); }},
+        {"the page's process killed, then Alt+F4",
+         [](pid_t, const std::string& renderer) {
+             ASSERT_EQ(std::system(("kill -KILL " + renderer).c_str()), 0);
+             ASSERT_EQ(std::system("xdotool key --clearmodifiers alt+F4"), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        ASSERT_FALSE(openAndType(true).empty()) << "no main window or the typed edit never showed";
+        const std::string renderer = rendererPid();
+        ASSERT_FALSE(renderer.empty()) << "no renderer";
+        c.act(pid_, renderer);
+        std::chrono::milliseconds took{};
+        EXPECT_EQ(waitForStatus(15, took), 0) << "-1: still running, or a box asks";
+        if (pid_ > 0) {
+            ::kill(-pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        expectTheTypedEditStored();
+        expectAnOrderlyEnd();
+        // The next row's start is seen in files of its own.
+        std::filesystem::remove(at("stderr.txt"));
+        std::filesystem::remove(at("dump.json"));
+    }
 }
 
 }  // namespace

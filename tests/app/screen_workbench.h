@@ -137,12 +137,15 @@ protected:
         return relay_ && relay_->running() ? relayHost_ : std::string();
     }
 
-    void start() {
+    // With `ownProcessGroup` the workbench leads a process group of its own, as a terminal's
+    // foreground job does: a signal to the group reaches its browser's helper processes too.
+    void start(bool ownProcessGroup = false) {
         const std::string data = at("").string();
         const std::string dump = at("dump").string();
         const std::string errors = at("stderr.txt").string();
         pid_ = ::fork();
         if (pid_ == 0) {
+            if (ownProcessGroup) ::setpgid(0, 0);
             if (!std::freopen(errors.c_str(), "w", stderr)) ::_exit(126);
             ::setenv("QUORELLA_DATA_DIR", data.c_str(), 1);
             ::setenv("QUORELLA_UI_DUMP", dump.c_str(), 1);
@@ -162,6 +165,8 @@ protected:
             ::_exit(127);
         }
         ASSERT_GT(pid_, 0);
+        // Either side may come first.
+        if (ownProcessGroup) ::setpgid(pid_, pid_);
     }
     // The editor's page is up: the start, its first connect included, is behind the window.
     void waitForTheEditor() {

@@ -2,6 +2,9 @@
 // own, closed (which saves) and built again on the same folder (which restores).
 #include <sys/stat.h>
 
+#include <QGuiApplication>
+#include <QWidget>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +19,7 @@
 #include "app_test_support.h"
 #include "platform/application.h"
 #include "platform/fake/fake_outside_world.h"
+#include "support/wait_for.h"
 #include "util/safe_file_write.h"
 #include "widgets/control_states.h"
 #include "widgets/window_helpers.h"
@@ -624,6 +628,25 @@ TEST_F(WindowState, FailedSaveAtCloseAsksBeforeTheWindowCloses) {
         EXPECT_TRUE(section(u"创作主题").contains(u"组合框主标题.内容=改过的标题")) << c.what;
         window.reset();
     }
+}
+
+// A window that another X client destroyed cannot stay: its close saves what it can and asks
+// nothing, here with files that cannot be written (the close box would ask, as above).
+TEST_F(WindowState, ALostWindowAsksNothing) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs a real X server";
+    if (std::system("command -v xdotool > /dev/null") != 0) GTEST_SKIP() << "needs xdotool";
+    W& w = open();
+    w.MainTitleBox.SetText(u"改过的标题");
+    hooks::SetFileWriteFault(
+        [](hooks::FileWriteStage stage, const WideText&) { return stage == hooks::FileWriteStage::Open; });
+    world.messageBoxes.clear();
+    const auto id = static_cast<QWidget*>(w.window().nativeWidget())->winId();
+    ASSERT_EQ(std::system(("xdotool windowclose " + std::to_string(id)).c_str()), 0);
+    EXPECT_TRUE(PumpUntil([&] { return !w.WindowExists(); }, 10000)) << "the lost window lives on";
+    for (const auto& asked : world.messageBoxes) ADD_FAILURE() << "asked: " << ToUtf8(asked.text);
+    EXPECT_EQ(w.Counts().destroyed, 1);
+    hooks::SetFileWriteFault({});
+    window.reset();
 }
 
 }  // namespace

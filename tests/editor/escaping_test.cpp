@@ -37,7 +37,7 @@ TEST(EditorEscaping, InsertRuleEscapesForDoubleQuotes) {
 
 TEST(EditorEscaping, ScriptsWrapTheEscapedText) {
     EXPECT_EQ(EditorPageScript::ReplaceArticle(u"it's\r\nok\tdone"),
-              WideText(u"editor.html('it\\'s\\nok\\tdone');true;"));
+              WideText(u"editor.html('it\\'s\\nok\\tdone');korvaneArticleReplaced();"));
     EXPECT_EQ(EditorPageScript::InsertAtCaret(u"a\"b\r\n"),
               WideText(u"korvaneInsertHtml(\"a\\\"b\\r\\n\");true;"));
 }

@@ -284,8 +284,8 @@ TEST_F(PanelFixture, WheelOverTheEngineListSetsTheOptions) {
     EXPECT_EQ(panel.Ratio3To4Box.visualState, StateNormal);
 }
 
-// Saving writes the twelve keys; an unchanged second save leaves the file alone; a stored engine
-// and pixel index come back with the engine's captions.
+// Saving writes the twelve keys into the settings, whose owner writes the file; an unchanged second
+// save leaves the file alone; a stored engine and pixel index come back with the engine's captions.
 TEST_F(PanelFixture, SavesAndRestoresTheTwelveKeys) {
     panel.SaveRestoreSettings(0);
     choose(panel.EngineBox, 5);
@@ -295,6 +295,9 @@ TEST_F(PanelFixture, SavesAndRestoresTheTwelveKeys) {
     panel.WatermarkCheck.SetChecked(1);
     panel.CentreCheck.SetChecked(0);
     panel.SaveRestoreSettings(1);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(ToUtf8(settingsFile))))
+        << "the panel leaves the file to its owner";
+    ASSERT_TRUE(GlobalSettings.Save({}));
     const struct {
         const char16_t* key;
         const char16_t* value;
@@ -323,6 +326,7 @@ TEST_F(PanelFixture, SavesAndRestoresTheTwelveKeys) {
     const auto oldTime = std::filesystem::last_write_time(path) - std::chrono::hours(1);
     std::filesystem::last_write_time(path, oldTime);
     panel.SaveRestoreSettings(1);
+    ASSERT_TRUE(GlobalSettings.Save({}));
     EXPECT_EQ(ReadFileBytes(settingsFile), bytes);
     EXPECT_EQ(std::filesystem::last_write_time(path), oldTime) << "an unchanged save writes nothing";
 
