@@ -138,11 +138,17 @@ protected:
     }
 
     void start() {
+        pid_ = launch("stderr.txt");
+        ASSERT_GT(pid_, 0);
+    }
+    // Another start of the workbench on the same data folder, its stderr in `errorLog` there; its
+    // pid, which the caller waits for.
+    pid_t launch(const std::string& errorLog) {
         const std::string data = at("").string();
         const std::string dump = at("dump").string();
-        const std::string errors = at("stderr.txt").string();
-        pid_ = ::fork();
-        if (pid_ == 0) {
+        const std::string errors = at(errorLog).string();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
             if (!std::freopen(errors.c_str(), "w", stderr)) ::_exit(126);
             ::setenv("QUORELLA_DATA_DIR", data.c_str(), 1);
             ::setenv("QUORELLA_UI_DUMP", dump.c_str(), 1);
@@ -161,7 +167,7 @@ protected:
             ::execl(QUORELLA_EXE, QUORELLA_EXE, static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        ASSERT_GT(pid_, 0);
+        return pid;
     }
     // The editor's page is up: the start, its first connect included, is behind the window.
     void waitForTheEditor() {
