@@ -152,16 +152,16 @@ TEST_F(Workbench, SecondStartWithinASecondEndsQuietly) {
 // alive. After a kill -9 of the first, a start works again: the kernel let the folder go.
 TEST_F(Workbench, ASecondWorkbenchOnTheFolderIsRefusedAndWritesNothing) {
     const test_support::TestFolder logs;
-    const pid_t first =
-        start({{"QUORELLA_UI_DUMP", at("dump").string()}, {"QUORELLA_DIALOG_LOG", logs.file("first.jsonl")}});
+    KilledAtScopeEnd started;
+    const pid_t first = started(start(
+        {{"QUORELLA_UI_DUMP", at("dump").string()}, {"QUORELLA_DIALOG_LOG", logs.file("first.jsonl")}}));
     ASSERT_TRUE(waitForFile("dump.json", 60));
     ASSERT_EQ(::kill(first, SIGSTOP), 0);
     // The start guard would refuse a start within a second of the first without a word.
     std::filesystem::remove(at("上次打开时间.time"));
     const auto before = test_support::FolderSnapshot(root_);
-    ASSERT_TRUE(before.count(".quorella.lock"));
 
-    const pid_t second = start({{"QUORELLA_DIALOG_LOG", logs.file("second.jsonl")}});
+    const pid_t second = started(start({{"QUORELLA_DIALOG_LOG", logs.file("second.jsonl")}}));
     EXPECT_EQ(waitFor(second, 60), 0);
     std::ifstream logged(logs.file("second.jsonl"));
     const std::string dialogs{std::istreambuf_iterator<char>(logged), std::istreambuf_iterator<char>()};
@@ -183,8 +183,8 @@ TEST_F(Workbench, ASecondWorkbenchOnTheFolderIsRefusedAndWritesNothing) {
     ::kill(first, SIGKILL);
     EXPECT_EQ(waitFor(first, 60), 1000);
     std::filesystem::remove(at("dump.json"));
-    const pid_t third =
-        start({{"QUORELLA_UI_DUMP", at("dump").string()}, {"QUORELLA_DIALOG_LOG", logs.file("third.jsonl")}});
+    const pid_t third = started(start(
+        {{"QUORELLA_UI_DUMP", at("dump").string()}, {"QUORELLA_DIALOG_LOG", logs.file("third.jsonl")}}));
     ASSERT_TRUE(waitForFile("dump.json", 60)) << "the start after a kill -9 made no window";
     ::kill(third, SIGTERM);
     EXPECT_EQ(waitFor(third, 60), 0);

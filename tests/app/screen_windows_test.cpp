@@ -138,7 +138,8 @@ TEST_F(ScreenWindows, ASecondStartSaysTheFolderIsInUseAndBringsTheFirstForward) 
         0);
     // The start guard would end a start within a second of the first without a word.
     std::filesystem::remove(at("上次打开时间.time"));
-    const pid_t second = launch("second-stderr.txt");
+    KilledAtScopeEnd started;
+    const pid_t second = started(launch("second-stderr.txt"));
     ASSERT_GT(second, 0);
 
     const std::string box = "信息:";

@@ -12,15 +12,19 @@ namespace test_support {
 inline std::map<std::string, std::string> FolderSnapshot(const std::filesystem::path& root) {
     namespace fs = std::filesystem;
     std::map<std::string, std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string name = fs::relative(entry.path(), root).string();
-        if (entry.is_symlink()) {
-            entries[name] = "link to " + fs::read_symlink(entry.path()).string();
-        } else if (entry.is_regular_file()) {
+    // A file that goes while it is listed (a process still writing) makes a difference, not an error.
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        const std::string name = entry.path().lexically_relative(root).string();
+        std::error_code kind;
+        if (entry.is_symlink(kind)) {
+            entries[name] = "link to " + fs::read_symlink(entry.path(), kind).string();
+        } else if (entry.is_regular_file(kind)) {
             std::ifstream in(entry.path(), std::ios::binary);
             entries[name] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         } else {
-            entries[name] = entry.is_directory() ? "folder" : "other";
+            entries[name] = entry.is_directory(kind) ? "folder" : "other";
         }
     }
     return entries;

@@ -176,22 +176,23 @@ TEST_F(FolderLockTest, WhatCannotBeLockedIsLeftAsItIs) {
     struct Case {
         const char* name;
         std::function<void()> arrange;
+        bool evenAsRoot;  // false: root writes there anyway, so the row needs another user
     };
     const Case cases[] = {
-        {"a link to a missing file", [&] { fs::create_symlink(root_ / "elsewhere", lockFile()); }},
+        {"a link to a missing file", [&] { fs::create_symlink(root_ / "elsewhere", lockFile()); }, true},
         {"a link to a file",
          [&] {
              std::ofstream(root_ / "elsewhere") << "x";
              fs::create_symlink(root_ / "elsewhere", lockFile());
-         }},
-        {"a folder", [&] { fs::create_directory(lockFile()); }},
-        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(lockFile().c_str(), 0644), 0); }},
+         },
+         true},
+        {"a folder", [&] { fs::create_directory(lockFile()); }, true},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(lockFile().c_str(), 0644), 0); }, true},
         {"a folder that takes no file",
-         [&] { fs::permissions(root_ / "data", fs::perms::owner_read | fs::perms::owner_exec); }},
+         [&] { fs::permissions(root_ / "data", fs::perms::owner_read | fs::perms::owner_exec); }, false},
     };
     for (const Case& c : cases) {
-        if (std::string(c.name) == "a folder that takes no file" && ::geteuid() == 0)
-            continue;  // root writes anyway
+        if (!c.evenAsRoot && ::geteuid() == 0) continue;
         fs::remove_all(root_);
         fs::create_directories(root_ / "data");
         c.arrange();
