@@ -132,3 +132,11 @@ WideText BuildAboutText(const WideText& webHost) {
     });
     return text;
 }
+
+WideText FolderInUseText(const WideText& folder) {
+    WideText shown = folder;
+    while (shown.length() > 1 && shown.back() == u'/') shown.pop_back();
+    return u"本程序已经在运行，并且正在使用这个数据文件夹：\r\n" + shown +
+           u"\r\n同一个数据文件夹同时只能打开一个本程序，以免两边保存时互相覆盖。请切换到已经打开的窗口继续使"
+           u"用。";
+}

@@ -12,3 +12,5 @@ extern const WideText SampleReferenceDocument;
 // The credit, purpose, tutorial address, search hint, disclaimer, features, picture notes and usage
 // notes, built from the web host's address.
 [[nodiscard]] WideText BuildAboutText(const WideText& webHost);
+// What a second start says when another workbench already works on the data folder `folder`.
+[[nodiscard]] WideText FolderInUseText(const WideText& folder);

@@ -21,8 +21,11 @@ bool StartGuardPasses(int32_t storedSeconds, int64_t nowSeconds) {
     return difference < 0 || difference > 1;
 }
 
-bool CheckAndRenewStartStamp(const WideText& path, int64_t nowSeconds) {
-    if (!StartGuardPasses(StoredStartTime(ReadFileBytes(path)), nowSeconds)) return false;
+bool StartStampPasses(const WideText& path, int64_t nowSeconds) {
+    return StartGuardPasses(StoredStartTime(ReadFileBytes(path)), nowSeconds);
+}
+
+void RenewStartStamp(const WideText& path, int64_t nowSeconds) {
     const auto value = static_cast<uint32_t>(nowSeconds);
     const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
                                     static_cast<unsigned char>(value >> 16),
@@ -31,5 +34,10 @@ bool CheckAndRenewStartStamp(const WideText& path, int64_t nowSeconds) {
         std::fwrite(bytes, 1, sizeof bytes, file);
         std::fclose(file);
     }
+}
+
+bool CheckAndRenewStartStamp(const WideText& path, int64_t nowSeconds) {
+    if (!StartStampPasses(path, nowSeconds)) return false;
+    RenewStartStamp(path, nowSeconds);
     return true;
 }

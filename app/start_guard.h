@@ -14,6 +14,10 @@ inline const WideText LastStartStampName = u"上次打开时间.time";
 // True when the start may go on: nothing stored (0), or now more than one second after the stored
 // time. A stored time later than now (the clock was set back) does not block the start.
 [[nodiscard]] bool StartGuardPasses(int32_t storedSeconds, int64_t nowSeconds);
+// Reads the stamp at `path` only: true when a start at `nowSeconds` may go on.
+[[nodiscard]] bool StartStampPasses(const WideText& path, int64_t nowSeconds);
+// Writes `nowSeconds` as the stamp, replacing the file; a failed write is ignored.
+void RenewStartStamp(const WideText& path, int64_t nowSeconds);
 // Reads the stamp at `path`; when the start may go on, writes `nowSeconds` there (a failed write
 // is ignored) and returns true. A refused start leaves the file untouched.
 bool CheckAndRenewStartStamp(const WideText& path, int64_t nowSeconds);

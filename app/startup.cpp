@@ -8,6 +8,7 @@
 #include "app/start_moments.h"
 #include "app/system_function_table.h"
 #include "platform/application.h"
+#include "platform/forms.h"
 #include "platform/outside_world.h"
 #include "platform/system_helpers.h"
 #include "util/file_basics.h"
@@ -47,9 +48,21 @@ int32_t rg_startup_class::RunStartSequence() {
     ResolveSystemFunctionTable();
     // A self-upgrade step has done its work.
     if (hooks_.handleUpgradeCommandLine() != 0) return 1;
-    // The start guard; the stamp is renewed when the start goes on.
+    // The start guard first, so that a double-click stays as quiet as it always was; it only reads.
     const WideText dataFolder = GetDataFolder();
-    if (!CheckAndRenewStartStamp(dataFolder + LastStartStampName, hooks_.nowSeconds())) return 1;
+    const WideText stampPath = dataFolder + LastStartStampName;
+    if (!StartStampPasses(stampPath, hooks_.nowSeconds())) return 1;
+    // One workbench per data folder, or the one that ends last writes its old state over the
+    // other's. Taken before anything is written: a start that finds the folder in use writes
+    // nothing there, the stamp included.
+    if (folderLock_.Acquire(dataFolder) == FolderLock::Outcome::InUse) {
+        ShowMessageBox(FolderInUseText(dataFolder),
+                       plat::message_box::Ok | plat::message_box::IconInformation, InformationCaption,
+                       plat::Window{});
+        plat::AskCopyToComeForward(folderLock_.HolderProcessId());
+        return 1;
+    }
+    RenewStartStamp(stampPath, hooks_.nowSeconds());
     // Before the window: the banner brands this text when it is created.
     AboutText = BuildAboutText(MakerWebHostAddress);
     // A missing or unreadable file gives empty settings. What a killed save left half

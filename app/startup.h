@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "platform/application.h"
+#include "util/folder_lock.h"
 
 // The settings file the start sequence loads into GlobalSettings, in the data folder.
 inline const WideText SettingsFileName = u"软件配置.ini";
@@ -37,6 +38,10 @@ public:
     // Asked to end (a signal) before the main window exists: the start goes no further.
     void RequestEnd() { endRequested_ = true; }
 
+    // Lets the data folder go for the program that follows this one (an upgrade's).
+    void ReleaseDataFolder() { folderLock_.Release(); }
+    [[nodiscard]] bool HoldsDataFolder() const { return folderLock_.Held(); }
+
     [[nodiscard]] Hooks& hooks() { return hooks_; }
     // The framework whose main window the created form becomes; none in tests.
     void SetApplication(plat::Application* application) { application_ = application; }
@@ -45,6 +50,8 @@ public:
 
 private:
     Hooks hooks_;
+    // Held once the start guard passed, until the process ends or an upgrade lets it go.
+    FolderLock folderLock_;
     plat::Application* application_ = nullptr;
     bool endRequested_ = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/forms.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <csignal>
+#include <string>
 #include <utility>
 
 #include "platform/application.h"
@@ -213,6 +215,9 @@ void CloseAllForms(const Window& first) {
 
 namespace {
 
+// Another start of the program found the data folder taken and asks for the window instead.
+constexpr int ComeForwardSignal = SIGUSR2;
+
 int signalPipe[2] = {-1, -1};
 std::function<void(int)> signalHandler;
 
@@ -231,7 +236,7 @@ void CatchProcessSignals() {
     action.sa_handler = onProcessSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaction(s, &action, nullptr);
+    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, ComeForwardSignal}) sigaction(s, &action, nullptr);
 }
 
 void WatchProcessSignals(std::function<void(int signalNumber)> onSignal) {
@@ -243,13 +248,28 @@ void WatchProcessSignals(std::function<void(int signalNumber)> onSignal) {
     watching = true;
     const auto deliver = [] {
         unsigned char byte = 0;
-        while (::read(signalPipe[0], &byte, 1) == 1)
-            if (signalHandler) signalHandler(byte);
+        while (::read(signalPipe[0], &byte, 1) == 1) {
+            if (byte == ComeForwardSignal)
+                Application::mainWindow().bringToFront();
+            else if (signalHandler)
+                signalHandler(byte);
+        }
     };
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, deliver);
     // Signals caught before anyone watched are handled now, before the caller goes on.
     deliver();
+}
+
+bool AskCopyToComeForward(int processId) {
+    if (processId <= 0 || processId == ::getpid()) return false;
+    // The same file, not the same name: a program replaced by an upgrade is another program.
+    struct stat own {};
+    struct stat other {};
+    const std::string link = "/proc/" + std::to_string(processId) + "/exe";
+    if (::stat("/proc/self/exe", &own) != 0 || ::stat(link.c_str(), &other) != 0) return false;
+    if (own.st_dev != other.st_dev || own.st_ino != other.st_ino) return false;
+    return ::kill(processId, ComeForwardSignal) == 0;
 }
 
 void RunWhenIdle(std::function<void()> task) {

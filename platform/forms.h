@@ -63,14 +63,19 @@ void CloseForm(const Window& form);
 // does, so that no box waits on after its program window is gone.
 void CloseAllForms(const Window& first);
 
-// Catches SIGTERM, SIGINT, SIGHUP and SIGUSR1 from now on, before any framework exists: each is
-// kept until WatchProcessSignals hands it on (none of them ends the process meanwhile). The signal
-// handler itself only writes to a pipe. Call it first thing in main().
+// Catches SIGTERM, SIGINT, SIGHUP, SIGUSR1 and SIGUSR2 from now on, before any framework exists:
+// each is kept until WatchProcessSignals hands it on (none of them ends the process meanwhile). The
+// signal handler itself only writes to a pipe. Call it first thing in main().
 void CatchProcessSignals();
 // Runs `onSignal` on the UI thread for the caught signals (CatchProcessSignals, done here when it
 // was not), those caught before this call at once, later ones from the message loop. A later call
-// replaces the handler.
+// replaces the handler. SIGUSR2 is another start's request (AskCopyToComeForward): it brings the
+// application's main window forward, when there is one, and never reaches `onSignal`.
 void WatchProcessSignals(std::function<void(int signalNumber)> onSignal);
+// Asks the process `processId` to bring its main window forward, when it runs this very program
+// file (whose every copy catches the request from its first moment; any other process is left
+// alone). True when the request was sent.
+bool AskCopyToComeForward(int processId);
 // Runs `task` once when the message loop is first idle.
 void RunWhenIdle(std::function<void()> task);
 

@@ -180,6 +180,7 @@ int32_t RunUpgrade(const WideText& downloadAddress, const WideText& downloadPage
     endOtherCopies(names.ownProgram, productName, context.otherCopiesGraceMs);
     // Unlike a plain exit, the upgrade keeps the user's work: the state is saved as a close saves it.
     if (context.saveState) context.saveState();
+    if (context.releaseDataFolder) context.releaseDataFolder();
     plat::Outside().startProgram(names.upgradeCopy, UpgradeCommandLine(1, names.upgradeFolder, ownName));
     EndProcessForUpgrade(0);
     return 0;

@@ -17,6 +17,9 @@ struct UpgradeContext {
     // Saves the program's state as a normal close does; the main window registers it. Runs once
     // a successful upgrade has made its copy, before the copy is started.
     std::function<void()> saveState;
+    // Lets the data folder go once the state is saved, before the copy starts, so that the new
+    // program it starts finds the folder free while this one is still ending.
+    std::function<void()> releaseDataFolder;
     // How long other copies of the program get to close the normal way before they are killed.
     int64_t otherCopiesGraceMs = 20'000;
     // Ends the process at once with the exit code; empty: the process ends without unwinding.

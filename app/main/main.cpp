@@ -91,6 +91,8 @@ int main(int argc, char** argv) {
     SetUpgradeSaveHook([&window = startup->MainWindow] {
         if (window.WindowExists()) window.OnDestroy(&window, 0);
     });
+    // The upgrade's new program takes the data folder over once this one has saved.
+    CurrentUpgradeContext().releaseDataFolder = [&startup = *startup] { startup.ReleaseDataFolder(); };
     // Signals can come while the first connect or the disclaimer waits inside the start.
     InstallWorkbenchSignals(startup->MainWindow, [&startup = *startup] { startup.RequestEnd(); });
     // Whoever watches the start sees when the window took the stored state back.

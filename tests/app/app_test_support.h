@@ -1,10 +1,14 @@
 #pragma once
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "util/text_codec.h"
 
@@ -36,3 +40,27 @@ inline std::string StampBytes(int64_t seconds) {
     return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
                        static_cast<char>(v >> 24)};
 }
+
+// Started processes that must not outlive the test, whatever it ends with (a failed assertion, a
+// process left stopped): each one still running at the end of the scope is killed and reaped.
+class KilledAtScopeEnd {
+public:
+    KilledAtScopeEnd() = default;
+    KilledAtScopeEnd(const KilledAtScopeEnd&) = delete;
+    KilledAtScopeEnd& operator=(const KilledAtScopeEnd&) = delete;
+    ~KilledAtScopeEnd() {
+        for (const pid_t pid : pids_) {
+            // Reaped already by the test: nothing to end.
+            if (pid <= 0 || ::waitpid(pid, nullptr, WNOHANG) != 0) continue;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    pid_t operator()(pid_t pid) {
+        pids_.push_back(pid);
+        return pid;
+    }
+
+private:
+    std::vector<pid_t> pids_;
+};

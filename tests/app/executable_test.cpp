@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "support/folder_snapshot.h"
 #include "support/loopback_http_server.h"
 #include "support/own_addresses.h"
 #include "support/relay_child.h"
@@ -145,6 +146,50 @@ TEST_F(Workbench, SecondStartWithinASecondEndsQuietly) {
     EXPECT_FALSE(exists("dump.json"));
 }
 
+// A second workbench on a data folder in use: one box that says so, status 0, and not a byte of the
+// folder written (every file and the listing compared). The first is held still meanwhile, so that
+// whatever changes is the second's doing; it comes through the second's request to come forward
+// alive. After a kill -9 of the first, a start works again: the kernel let the folder go.
+TEST_F(Workbench, ASecondWorkbenchOnTheFolderIsRefusedAndWritesNothing) {
+    const test_support::TestFolder logs;
+    KilledAtScopeEnd started;
+    const pid_t first = started(start(
+        {{"QUORELLA_UI_DUMP", at("dump").string()}, {"QUORELLA_DIALOG_LOG", logs.file("first.jsonl")}}));
+    ASSERT_TRUE(waitForFile("dump.json", 60));
+    ASSERT_EQ(::kill(first, SIGSTOP), 0);
+    // The start guard would refuse a start within a second of the first without a word.
+    std::filesystem::remove(at("上次打开时间.time"));
+    const auto before = test_support::FolderSnapshot(root_);
+
+    const pid_t second = started(start({{"QUORELLA_DIALOG_LOG", logs.file("second.jsonl")}}));
+    EXPECT_EQ(waitFor(second, 60), 0);
+    std::ifstream logged(logs.file("second.jsonl"));
+    const std::string dialogs{std::istreambuf_iterator<char>(logged), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(dialogs,
+              "{\"caption\": \"信息:\", \"text\": \"本程序已经在运行，并且正在使用这个数据文件夹：\\r\\n" +
+                  root_.string() +
+                  "\\r\\n同一个数据文件夹同时只能打开一个本程序，以免两边保存时互相覆盖。"
+                  "请切换到已经打开的窗口继续使用。\", \"flags\": 64}\n");
+    EXPECT_EQ(test_support::FolderSnapshot(root_), before);
+
+    // The first goes on after the request: it still answers a dump.
+    ASSERT_EQ(::kill(first, SIGCONT), 0);
+    std::filesystem::remove(at("dump.json"));
+    ::kill(first, SIGUSR1);
+    EXPECT_TRUE(waitForFile("dump.json", 60));
+    int status = 0;
+    ASSERT_EQ(::waitpid(first, &status, WNOHANG), 0) << "the first ended by signal " << WTERMSIG(status);
+
+    ::kill(first, SIGKILL);
+    EXPECT_EQ(waitFor(first, 60), 1000);
+    std::filesystem::remove(at("dump.json"));
+    const pid_t third = started(start(
+        {{"QUORELLA_UI_DUMP", at("dump").string()}, {"QUORELLA_DIALOG_LOG", logs.file("third.jsonl")}}));
+    ASSERT_TRUE(waitForFile("dump.json", 60)) << "the start after a kill -9 made no window";
+    ::kill(third, SIGTERM);
+    EXPECT_EQ(waitFor(third, 60), 0);
+}
+
 // Values written by one run come back in the next run's window; a run without a change leaves
 // the settings file byte for byte, with its modification time.
 TEST_F(Workbench, SettingsComeBackAndAnUnchangedRunWritesNothing) {
@@ -248,12 +293,12 @@ TEST_F(Workbench, SignalsWhileTheFirstConnectWaits) {
     EXPECT_TRUE(text.endsWith(u"\r\n"));
 }
 
-// Every early moment of a start, each signal: SIGUSR1 leaves the program running (it is ignored
-// before the main window exists); SIGTERM, SIGHUP (a closed terminal) and SIGINT end it with status 0,
-// the settings whole (untouched, or saved by the close). The moments count from the program's first
-// own code, which catches all four before any framework is set up: before it, while the loader
-// places the libraries (from a few hundred ms to seconds on a busy machine), a signal still has its
-// default action.
+// Every early moment of a start, each signal: SIGUSR1 and SIGUSR2 (another start's request to come
+// forward) leave the program running (they are ignored before the main window exists); SIGTERM, SIGHUP (a
+// closed terminal) and SIGINT end it with status 0, the settings whole (untouched, or saved by the close).
+// The moments count from the program's first own code, which catches all four before any framework is set up:
+// before it, while the loader places the libraries (from a few hundred ms to seconds on a busy machine), a
+// signal still has its default action.
 TEST_F(Workbench, SignalsInTheFirstSecond) {
     const OwnLoopbackPort relay(1992, OwnLoopbackPort::Mode::Hold, OwnLoopbackPort::AnyHost);
     ASSERT_TRUE(relay.held());
@@ -265,7 +310,7 @@ TEST_F(Workbench, SignalsInTheFirstSecond) {
         int afterMs;  // after the program catches its signals
     };
     std::vector<Row> rows;
-    for (const int signal : {SIGUSR1, SIGTERM, SIGHUP, SIGINT})
+    for (const int signal : {SIGUSR1, SIGUSR2, SIGTERM, SIGHUP, SIGINT})
         for (const int afterMs : {0, 300, 1000}) rows.push_back({signal, afterMs});
     for (const Row& row : rows) {
         std::filesystem::remove(at("上次打开时间.time"));
@@ -277,12 +322,12 @@ TEST_F(Workbench, SignalsInTheFirstSecond) {
         // A moment after that one: a span let pass on purpose, not a deadline.
         std::this_thread::sleep_for(std::chrono::milliseconds(row.afterMs));
         ::kill(pid, row.signal);
-        if (row.signal == SIGUSR1) {
+        if (row.signal == SIGUSR1 || row.signal == SIGUSR2) {
             // Still starting: it reaches the first connect, and ends on SIGTERM as usual.
             EXPECT_TRUE(relay.waitForConnection(60, connectionsBefore)) << row.afterMs;
             int status = 0;
-            EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0)
-                << "SIGUSR1 at " << row.afterMs << " ms ended it by signal " << WTERMSIG(status);
+            EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "signal " << row.signal << " at " << row.afterMs
+                                                           << " ms ended it by signal " << WTERMSIG(status);
             ::kill(pid, SIGTERM);
         }
         EXPECT_EQ(waitFor(pid, 60), 0) << "signal " << row.signal << " at " << row.afterMs << " ms";

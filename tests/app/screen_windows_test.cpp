@@ -26,6 +26,7 @@
 #include "screen_workbench.h"
 #include "support/own_addresses.h"
 #include "support/time_factor.h"
+#include "support/wait_for.h"
 #include "util/text_codec.h"
 
 namespace {
@@ -121,6 +122,58 @@ TEST_F(ScreenWindows, AMessageBoxAndAnInputBoxShowTheirText) {
                       0);
         }
     }
+}
+
+// A second start on the data folder: its box, drawn with its text, says that the folder is in use;
+// once it is answered, the second has ended with 0 and the first's window, minimised before, is
+// back on the screen and active.
+TEST_F(ScreenWindows, ASecondStartSaysTheFolderIsInUseAndBringsTheFirstForward) {
+    writeSettings(true);
+    start();
+    waitForFirstDump();
+    const std::string main = "Korvane·Quorella v1.16.0.0 支持 DeepSeek";
+    ASSERT_TRUE(windowTitled(main));
+    ASSERT_EQ(
+        std::system(("xdotool search --onlyvisible --name '^" + main + "$' windowminimize --sync").c_str()),
+        0);
+    // The start guard would end a start within a second of the first without a word.
+    std::filesystem::remove(at("上次打开时间.time"));
+    KilledAtScopeEnd started;
+    const pid_t second = started(launch("second-stderr.txt"));
+    ASSERT_GT(second, 0);
+
+    const std::string box = "信息:";
+    ASSERT_TRUE(windowTitled(box)) << "no box on the screen";
+    // Its text area, away from the edges: the first window is minimised, so what lies around the
+    // box is the bare, black desktop.
+    const auto textArea = [](const QRect& r) { return r.adjusted(10, 10, -10, -r.height() / 3); };
+    const auto drawnWithText = [](const QImage& shown) {
+        const Look look = lookOf(shown);
+        return look.dark > 100 && look.blackBlocks < 0.02 && look.greyLevels > 20;
+    };
+    const Look look = lookOf(shownOnceReady(box, textArea, drawnWithText));
+    EXPECT_GT(look.dark, 100) << "the box's text";
+    EXPECT_LT(look.blackBlocks, 0.02);
+    EXPECT_GT(look.greyLevels, 20);
+    // Answered with Enter once the box holds the keyboard (the window manager may pass the focus on
+    // a moment after the box became active).
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::string search = "xdotool search --onlyvisible --name '^" + box + "$'";
+            commandOutput(search + " windowactivate --sync 2>/dev/null");
+            return commandOutput("xdotool getwindowfocus getwindowname 2>/dev/null") == box + "\n";
+        },
+        30'000));
+    ASSERT_EQ(std::system("xdotool key --clearmodifiers Return"), 0);
+    int status = -1;
+    EXPECT_TRUE(WaitFor([&] { return ::waitpid(second, &status, WNOHANG) == second; }, 30'000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+    EXPECT_TRUE(windowTitled(main, 30)) << "the first window did not come back";
+    EXPECT_TRUE(WaitFor(
+        [&] { return commandOutput("xdotool getactivewindow getwindowname 2>/dev/null") == main + "\n"; },
+        30'000))
+        << "active: " << commandOutput("xdotool getactivewindow getwindowname 2>/dev/null");
 }
 
 // What the screen shows of the main window is what the window holds: the relay's card over the

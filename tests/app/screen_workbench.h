@@ -140,11 +140,17 @@ protected:
     // With `ownProcessGroup` the workbench leads a process group of its own, as a terminal's
     // foreground job does: a signal to the group reaches its browser's helper processes too.
     void start(bool ownProcessGroup = false) {
+        pid_ = launch("stderr.txt", ownProcessGroup);
+        ASSERT_GT(pid_, 0);
+    }
+    // Another start of the workbench on the same data folder, its stderr in `errorLog` there; its
+    // pid, which the caller waits for.
+    pid_t launch(const std::string& errorLog, bool ownProcessGroup = false) {
         const std::string data = at("").string();
         const std::string dump = at("dump").string();
-        const std::string errors = at("stderr.txt").string();
-        pid_ = ::fork();
-        if (pid_ == 0) {
+        const std::string errors = at(errorLog).string();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
             if (ownProcessGroup) ::setpgid(0, 0);
             if (!std::freopen(errors.c_str(), "w", stderr)) ::_exit(126);
             ::setenv("QUORELLA_DATA_DIR", data.c_str(), 1);
@@ -164,9 +170,9 @@ protected:
             ::execl(QUORELLA_EXE, QUORELLA_EXE, static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        ASSERT_GT(pid_, 0);
         // Either side may come first.
-        if (ownProcessGroup) ::setpgid(pid_, pid_);
+        if (pid > 0 && ownProcessGroup) ::setpgid(pid, pid);
+        return pid;
     }
     // The editor's page is up: the start, its first connect included, is behind the window.
     void waitForTheEditor() {

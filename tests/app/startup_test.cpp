@@ -1,21 +1,29 @@
 #include "app/startup.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
+#include <csignal>
 #include <stdexcept>
 
 #include "app/system_function_table.h"
 #include "app_test_support.h"
 #include "platform/fake/fake_outside_world.h"
 #include "platform/forms.h"
+#include "support/folder_snapshot.h"
 #include "support/own_relay_addresses.h"
 #include "support/platform_test_application.h"
+#include "util/folder_lock.h"
 #include "util/globals.h"
 #include "widgets/control_states.h"
 
 namespace {
+
+using test_support::FolderSnapshot;
 
 // Every start runs on a data folder of its own, with a scripted outside world.
 class StartSequence : public TempFolderTest {
@@ -105,6 +113,107 @@ TEST_F(StartSequence, GuardRefusesASecondStart) {
     EXPECT_EQ(startup.RunGuarded(), 1);
     EXPECT_FALSE(startup.MainWindow.WindowExists());
     EXPECT_EQ(read("上次打开时间.time"), StampBytes(1'765'000'000 - 1));
+}
+
+// Another workbench on the data folder (a fork of this test): holds the folder and notes every
+// signal it gets until it is told to end (SIGTERM).
+class FolderHolder {
+public:
+    explicit FolderHolder(const WideText& folder) {
+        int pipe[2];
+        if (::pipe(pipe) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(pipe[0]);
+            sigset_t wanted;
+            sigemptyset(&wanted);
+            sigaddset(&wanted, SIGUSR2);
+            sigaddset(&wanted, SIGTERM);
+            ::sigprocmask(SIG_BLOCK, &wanted, nullptr);
+            FolderLock lock;
+            char noted = lock.Acquire(folder) == FolderLock::Outcome::Held ? 'H' : '-';
+            for (;;) {
+                [[maybe_unused]] const ssize_t written = ::write(pipe[1], &noted, 1);
+                const int signal = ::sigwaitinfo(&wanted, nullptr);
+                if (signal == SIGTERM) ::_exit(0);
+                noted = signal == SIGUSR2 ? 'F' : '?';
+            }
+        }
+        ::close(pipe[1]);
+        notes_ = pipe[0];
+        char held = 0;
+        held_ = ::read(notes_, &held, 1) == 1 && held == 'H';
+    }
+    FolderHolder(const FolderHolder&) = delete;
+    FolderHolder& operator=(const FolderHolder&) = delete;
+    ~FolderHolder() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (notes_ >= 0) ::close(notes_);
+    }
+    [[nodiscard]] bool held() const { return held_; }
+    [[nodiscard]] pid_t pid() const { return pid_; }
+    // Ends it; what it noted since it took the folder ("F" for each request to come forward). Signals a
+    // process has pending reach it lowest number first, so one sent before the SIGTERM is noted.
+    std::string end() {
+        ::kill(pid_, SIGTERM);
+        std::string noted;
+        char c = 0;
+        while (::read(notes_, &c, 1) == 1) noted += c;
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        return noted;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int notes_ = -1;
+    bool held_ = false;
+};
+
+// A start on a data folder that another workbench holds: one information box naming the folder,
+// the other asked to come forward, no window, and nothing written in the folder, the stamp
+// included. A start the guard refuses first stays quiet as it always was.
+TEST_F(StartSequence, AFolderInUseIsSaidAndNothingIsWritten) {
+    constexpr int64_t Now = 1'765'000'000;
+    startup.hooks().nowSeconds = [] { return Now; };
+    struct Case {
+        const char* name;
+        int64_t stamp;
+        bool told;
+    };
+    for (const Case c : {Case{"some time after the last start", Now - 60, true},
+                         Case{"within a second of the last start", Now - 1, false}}) {
+        world.messageBoxes.clear();
+        put("上次打开时间.time", StampBytes(c.stamp));
+        put("软件配置.ini", "\xFF\xFE" + ToUtf16LeBytes(u"[主界面]\r\n隐藏左侧=0\r\n"));
+        FolderHolder other(wide(""));
+        ASSERT_TRUE(other.held()) << c.name;
+        const auto before = FolderSnapshot(root_);
+        EXPECT_EQ(startup.RunGuarded(), 1) << c.name;
+        EXPECT_FALSE(startup.MainWindow.WindowExists()) << c.name;
+        EXPECT_NE(GlobalSettings.Path, wide("软件配置.ini")) << c.name;
+        EXPECT_EQ(FolderSnapshot(root_), before) << c.name;
+        EXPECT_EQ(other.end(), c.told ? "F" : "") << c.name;
+        if (!c.told) {
+            EXPECT_TRUE(world.messageBoxes.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(world.messageBoxes.size(), 1u) << c.name;
+        EXPECT_EQ(world.messageBoxes[0].caption, u"信息:");
+        EXPECT_EQ(world.messageBoxes[0].flags, plat::message_box::Ok | plat::message_box::IconInformation);
+        const WideText text = world.messageBoxes[0].text;
+        EXPECT_TRUE(text.contains(u"正在使用这个数据文件夹")) << ToUtf8(text);
+        EXPECT_TRUE(text.contains(FromUtf8(root_.string() + "\r\n"))) << ToUtf8(text);
+    }
+    // Once the other ended, the folder is this start's.
+    put("上次打开时间.time", StampBytes(Now - 60));
+    EXPECT_EQ(startup.RunGuarded(), 1);
+    EXPECT_TRUE(startup.MainWindow.WindowExists());
+    EXPECT_TRUE(startup.HoldsDataFolder());
+    EXPECT_EQ(read("上次打开时间.time"), StampBytes(Now));
 }
 
 // The form's client area is 1320 x 720 design pixels at the display factor, centred on the work

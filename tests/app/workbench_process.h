@@ -88,7 +88,7 @@ protected:
     static int waitFor(pid_t pid, int seconds) {
         return WaitForExit(pid, test_support::ScaledMs(seconds * 1000));
     }
-    // Waits until the process catches SIGUSR1, SIGTERM, SIGHUP and SIGINT (its SigCgt mask shows
+    // Waits until the process catches SIGUSR1, SIGUSR2, SIGTERM, SIGHUP and SIGINT (its SigCgt mask shows
     // them). Meanwhile the framework must not be set up yet: once the program runs (before, the
     // forked copy of this test holds its plug-ins), no sample may find a platform plug-in mapped
     // (read first) while the signals are not caught (read after it).
@@ -118,7 +118,7 @@ protected:
             if (line.rfind("SigCgt:", 0) != 0) continue;
             const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
             bool all = true;
-            for (const int s : {SIGUSR1, SIGTERM, SIGHUP, SIGINT})
+            for (const int s : {SIGUSR1, SIGUSR2, SIGTERM, SIGHUP, SIGINT})
                 all = all && ((caught >> (s - 1)) & 1u) != 0;
             return all;
         }

@@ -1,6 +1,9 @@
 #include "platform/forms.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -22,6 +25,7 @@
 #include "platform/ui_dump.h"
 #include "recording_listener.h"
 #include "support/native_input.h"
+#include "support/wait_for.h"
 #include "util/text_codec.h"
 
 namespace fs = std::filesystem;
@@ -380,6 +384,49 @@ TEST(ProcessSignals, ReachTheHandlerOnTheUiThread) {
     EXPECT_EQ(seen, SIGUSR1);
     EXPECT_TRUE(onUiThread);
     plat::WatchProcessSignals({});
+}
+
+// Another start's request to come forward goes only to a copy of this very program: a process that
+// runs another program (whose SIGUSR2 would end it) is left alone, and so is this one.
+TEST(ProcessSignals, TheRequestToComeForwardReachesOnlyACopyOfThisProgram) {
+    sigset_t request;
+    sigemptyset(&request);
+    sigaddset(&request, SIGUSR2);
+    sigset_t previous;
+    // Blocked from the fork on, so that the request waits in the copy for its question.
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &request, &previous), 0);
+    const pid_t copy = ::fork();
+    if (copy == 0) {
+        const timespec limit{60, 0};
+        ::_exit(::sigtimedwait(&request, nullptr, &limit) == SIGUSR2 ? 0 : 1);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ASSERT_GT(copy, 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(other, 0);
+    // Until its exec the other is a copy too.
+    const auto sameFile = [](const std::string& a, const std::string& b) {
+        struct stat first {};
+        struct stat second {};
+        return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+               first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    };
+    ASSERT_TRUE(WaitFor([&] { return sameFile("/proc/" + std::to_string(other) + "/exe", "/bin/sleep"); }));
+
+    EXPECT_FALSE(plat::AskCopyToComeForward(other));
+    EXPECT_FALSE(plat::AskCopyToComeForward(::getpid()));
+    EXPECT_FALSE(plat::AskCopyToComeForward(0));
+    EXPECT_TRUE(plat::AskCopyToComeForward(copy));
+    int status = 0;
+    ASSERT_EQ(::waitpid(copy, &status, 0), copy);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy got no request";
+    EXPECT_EQ(::waitpid(other, &status, WNOHANG), 0) << "the other program ended";
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
 }
 
 }  // namespace

@@ -147,9 +147,13 @@ protected:
 
 TEST_F(RunUpgradeTest, SignedArchiveIsUnpackedCopiedSavedStartedAndThenHandedOver) {
     serveSigned(standardArchive());
+    // The data folder is let go after the save and before the copy starts the new program.
+    CurrentUpgradeContext().releaseDataFolder = [this] {
+        events.push_back(world.startedPrograms.empty() ? "released" : "released after the start");
+    };
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(world.messageBoxes.empty());
-    EXPECT_EQ(events, (std::vector<std::string>{"saved", "exit 0"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"saved", "released", "exit 0"}));
     const std::string app = folder.string() + "/";
     ASSERT_EQ(world.startedPrograms.size(), 1u);
     EXPECT_EQ(world.startedPrograms[0].program, FromUtf8(app + "升级自身_quorella"));
