@@ -30,10 +30,22 @@ rg_KorvaneZuGeKuang1* comboByCaption(rg_ZhuChuangKouLei& w, const WideText& capt
     return nullptr;
 }
 
-// False only for a write that failed; a file the user made read-only is kept by choice.
+// False only for a write that failed; a file the user made read-only, or one the start could not
+// read, is kept by choice.
 bool storeLongText(const WideText& key, const WideText& value) {
     const WideText path = GlobalSettings.LongValuePath(key);
-    return path.isEmpty() || GlobalSettings.SetLongText(key, value) || IsWriteProtected(path);
+    return path.isEmpty() || GlobalSettings.SetLongText(key, value) || GlobalSettings.LeavesAsItIs(path);
+}
+
+// True when the stored article is one the start could not read: it is never written, so a close
+// has nothing to read from the page for it and nothing to lose by that.
+bool storedArticleKept() {
+    for (const StateRow& row : StateRows()) {
+        if (row.kept != Kept::Article) continue;
+        GlobalSettings.CurrentSection = row.section;
+        return GlobalSettings.KeptFiles.count(GlobalSettings.LongValuePath(row.key)) != 0;
+    }
+    return false;
 }
 
 void syncCombo(rg_KorvaneZuGeKuang1& box, int32_t way, const WideText& name = {}) {
@@ -178,9 +190,9 @@ bool rg_ZhuChuangKouLei::SaveRestoreState(int32_t mode) {
                     }
                     // A failed read is no empty article: the stored one stays.
                     if (!article.readFailed) written &= storeLongText(key, article.html);
-                } else if (PathExists(settings.LongValuePath(key))) {
+                } else if (NameExists(settings.LongValuePath(key))) {
                     // Without a stored article the editor keeps what it holds (reading it could wait on
-                    // the page).
+                    // the page); one that could not be read shows as nothing.
                     const WideText stored = settings.GetLongText(key, {});
                     ArticleEditor.SetHtml(stored);
                 }
@@ -205,7 +217,7 @@ bool rg_ZhuChuangKouLei::SaveRestoreState(int32_t mode) {
     }
     if (mode != 0) {
         // Written only when its content changed; a failed write leaves the old file in place.
-        if (!settings.Save({}) && !settings.Path.isEmpty() && !IsWriteProtected(settings.Path))
+        if (!settings.Save({}) && !settings.Path.isEmpty() && !settings.LeavesAsItIs(settings.Path))
             written = false;
     } else {
         ApplyLeftPaneState();
@@ -222,7 +234,8 @@ bool rg_ZhuChuangKouLei::onClosing(const plat::Window& window) {
     if (!stateRestored_) return true;
     closing_ = true;
     closingArticle_.reset();
-    std::optional<WideText> read = ArticleEditor.GetHtmlForSave();
+    std::optional<WideText> read =
+        storedArticleKept() ? std::optional<WideText>(WideText()) : ArticleEditor.GetHtmlForSave();
     const bool readFailed = !read;
     WideText html = std::move(read).value_or(WideText{});
     bool close = true;
