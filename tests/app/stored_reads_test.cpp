@@ -150,8 +150,8 @@ TEST_F(StoredReads, FilesThatCannotBeReadAreShownEmptyAndNeverWritten) {
             }
             continue;
         }
-        ASSERT_EQ(logged.size(), 1u) << row << ": " << read("dialogs.jsonl");
-        const std::string text = logged[0].value("text", "");
+        EXPECT_EQ(logged.size(), 1u) << row << ": " << read("dialogs.jsonl");
+        const std::string text = logged.empty() ? std::string() : logged[0].value("text", "");
         EXPECT_NE(text.find(at(ArticleFile).string()), std::string::npos) << row << ": " << text;
         EXPECT_NE(text.find(at(ReferenceFile).string()), std::string::npos) << row << ": " << text;
         EXPECT_EQ(DescribeEntry(at(ArticleFile)), articleBefore) << row;
