@@ -166,6 +166,36 @@ TEST_F(StoredReads, FilesThatCannotBeReadAreShownEmptyAndNeverWritten) {
     }
 }
 
+// A SIGTERM while the notice is on the screen as a real box (a logout before the user read it)
+// closes the window with the box open: the program ends promptly with status 0 and the pipe that
+// stands in the article's place is still a pipe. Needs a real X server to find the box.
+TEST_F(StoredReads, AnEndWhileTheNoticeIsOnTheScreen) {
+    if (!typing()) GTEST_SKIP() << "needs a real X server and xdotool";
+    put(SettingsFile,
+        SettingsBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" + ownRelayHost() + u"\r\n"));
+    fs::create_directories(at("ini"));
+    ASSERT_EQ(::mkfifo(at(ArticleFile).c_str(), 0600), 0);
+    const std::string before = DescribeEntry(at(ArticleFile));
+    const pid_t pid = start({{"QT_QPA_PLATFORM", "xcb"}}, "stderr.txt", [] {
+        // Real boxes, whatever this test program logs.
+        ::unsetenv("QUORELLA_DIALOG_LOG");
+        ::unsetenv("QUORELLA_DIALOG_ANSWERS");
+        return true;
+    });
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::ScaledMs(60'000));
+    bool shown = false;
+    while (!shown && std::chrono::steady_clock::now() < until) {
+        shown = std::system("xdotool search --onlyvisible --name '^信息:$' > /dev/null 2>&1") == 0;
+        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(shown) << read("stderr.txt");
+    // The user reads it a while: the page behind it gets ready meanwhile.
+    ASSERT_TRUE(waitForLine("stderr.txt", "quorella: editor ready", 60)) << read("stderr.txt");
+    expectPromptEnd(pid, "the notice on the screen");
+    EXPECT_EQ(DescribeEntry(at(ArticleFile)), before);
+}
+
 // The settings file damaged (a copy of it is kept beside it, byte for byte, before anything writes,
 // and the program goes on with its defaults and saves them) or unreadable (kept as it is, never
 // written). Either way the window comes up, says so once, and a SIGTERM ends it promptly. With no
