@@ -7,6 +7,7 @@
 #include "editor/browser_runtime_check.h"
 #include "platform/application.h"
 #include "platform/font.h"
+#include "platform/outside_world.h"
 #include "platform/system_helpers.h"
 #include "platform/window_order.h"
 #include "util/globals.h"
@@ -251,6 +252,12 @@ int32_t rg_ZhuChuangKouLei::OnFirstActivated(ObjectBase*, int32_t) {
     ++counts_.firstActivated;
     LayoutOnResize(nullptr, 0, 0, 0);
     if (!WindowExists()) return 0;
+
+    // Said once, before anything else asks: which stored files the start could not take in.
+    if (const WideText notice = DescribeFilesNotTakenIn(GlobalSettings); !notice.isEmpty()) {
+        ShowMessageBox(notice, plat::message_box::IconWarning, InformationCaption, window());
+        if (!WindowExists()) return 0;
+    }
 
     // Making the card starts the relay connection; its first connect pumps messages.
     RelayHolderWidth = Scaled(RelayHolderWidth);

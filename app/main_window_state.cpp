@@ -31,10 +31,22 @@ rg_KorvaneZuGeKuang1* comboByCaption(rg_ZhuChuangKouLei& w, const WideText& capt
     return nullptr;
 }
 
-// False only for a write that failed; a file the user made read-only is kept by choice.
+// False only for a write that failed; a file the user made read-only, or one the start could not
+// read, is kept by choice.
 bool storeLongText(const WideText& key, const WideText& value) {
     const WideText path = GlobalSettings.LongValuePath(key);
-    return path.isEmpty() || GlobalSettings.SetLongText(key, value) || IsWriteProtected(path);
+    return path.isEmpty() || GlobalSettings.SetLongText(key, value) || GlobalSettings.LeavesAsItIs(path);
+}
+
+// True when the stored article is one the start could not read: it is never written, so a close
+// has nothing to read from the page for it and nothing to lose by that.
+bool storedArticleKept() {
+    for (const StateRow& row : StateRows()) {
+        if (row.kept != Kept::Article) continue;
+        GlobalSettings.CurrentSection = row.section;
+        return GlobalSettings.KeptFiles.count(GlobalSettings.LongValuePath(row.key)) != 0;
+    }
+    return false;
 }
 
 void syncCombo(rg_KorvaneZuGeKuang1& box, int32_t way, const WideText& name = {}) {
@@ -182,14 +194,16 @@ rg_ZhuChuangKouLei::StateWalk rg_ZhuChuangKouLei::walkState(int32_t mode) {
             }
             case Kept::Article:
                 if (mode != 0) {
+                    // An article the start could not read is never written: nothing to read for it.
+                    if (storedArticleKept()) break;
                     // Read from the page, else as the page last held it; without either the stored
                     // article stays (a failed read is no empty article).
                     const std::optional<WideText> html = ArticleEditor.GetHtmlForSave();
                     walk.articleUnread = !html;
                     if (html) written &= storeLongText(key, *html);
-                } else if (PathExists(settings.LongValuePath(key))) {
+                } else if (NameExists(settings.LongValuePath(key))) {
                     // Without a stored article the editor keeps what it holds (reading it could wait on
-                    // the page).
+                    // the page); one that could not be read shows as nothing.
                     const WideText stored = settings.GetLongText(key, {});
                     ArticleEditor.SetHtml(stored);
                 }
@@ -215,7 +229,7 @@ rg_ZhuChuangKouLei::StateWalk rg_ZhuChuangKouLei::walkState(int32_t mode) {
     if (mode != 0) {
         // The one write of the file for all rows, only when its content changed; a failed write
         // leaves the old file in place.
-        if (!settings.Save({}) && !settings.Path.isEmpty() && !IsWriteProtected(settings.Path))
+        if (!settings.Save({}) && !settings.Path.isEmpty() && !settings.LeavesAsItIs(settings.Path))
             written = false;
     } else {
         ApplyLeftPaneState();

@@ -65,8 +65,9 @@ int32_t rg_startup_class::RunStartSequence() {
     RenewStartStamp(stampPath, hooks_.nowSeconds());
     // Before the window: the banner brands this text when it is created.
     AboutText = BuildAboutText(MakerWebHostAddress);
-    // A missing or unreadable file gives empty settings. What a killed save left half
-    // written is removed first; the files it was meant to replace are whole.
+    // A missing, unreadable or damaged file gives empty settings (the window tells which, and a
+    // damaged one is copied first). What a killed save left half written is removed first; the
+    // files it was meant to replace are whole.
     RemoveStaleTemporaryFiles(dataFolder);
     RemoveStaleTemporaryFiles(dataFolder + u"ini");
     GlobalSettings.Load(dataFolder + SettingsFileName);

@@ -10,6 +10,7 @@
 #include <QMediaDevices>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QSoundEffect>
 #include <QUrl>
@@ -288,8 +289,13 @@ private:
                 buttons = QMessageBox::Yes | QMessageBox::No;
                 break;
         }
-        FittedMessageBox box(icon, ToQString(caption), ToQString(text), buttons, parent);
-        switch (box.exec()) {
+        // On the heap: an owner destroyed while the box is open (an end signal, another program)
+        // deletes it with its children, and exec() then returns as rejected.
+        const QPointer<FittedMessageBox> box =
+            new FittedMessageBox(icon, ToQString(caption), ToQString(text), buttons, parent);
+        const int pressed = box->exec();
+        delete box.data();
+        switch (pressed) {
             case QMessageBox::Ok:
                 return message_box::IdOk;
             case QMessageBox::Yes:

@@ -1,7 +1,9 @@
 #include "settings/settings_file.h"
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "util/digest.h"
 #include "util/file_basics.h"
@@ -54,14 +56,11 @@ bool isValidUtf8(const ByteBuffer& bytes) {
     return true;
 }
 
-// Settings text in UTF-16: an even size, paired surrogates, and some ASCII code unit (its line
-// breaks, brackets and "=" are ASCII), which UTF-8 without zero bytes never gives.
-bool isSettingsUtf16(const ByteBuffer& bytes) {
+// UTF-16LE as we write it: an even size and every surrogate paired.
+bool isWellFormedUtf16(const ByteBuffer& bytes) {
     if (bytes.size() % 2 != 0) return false;
-    bool ascii = false;
     for (size_t i = 0; i < bytes.size(); i += 2) {
         const char16_t unit = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
-        if (unit < 0x80) ascii = true;
         if (unit >= 0xD800 && unit <= 0xDBFF) {
             const size_t next = i + 2;
             if (next + 1 >= bytes.size()) return false;
@@ -72,35 +71,102 @@ bool isSettingsUtf16(const ByteBuffer& bytes) {
             return false;
         }
     }
-    return ascii;
+    return true;
+}
+
+// Settings text in UTF-16: well formed, and some ASCII code unit (its line breaks, brackets and "="
+// are ASCII), which UTF-8 without zero bytes never gives.
+bool isSettingsUtf16(const ByteBuffer& bytes) {
+    if (!isWellFormedUtf16(bytes)) return false;
+    for (size_t i = 0; i < bytes.size(); i += 2)
+        if (bytes[i] < 0x80 && bytes[i + 1] == 0) return true;
+    return false;
+}
+
+// The settings text of a file's bytes, or nothing when they are no settings of ours: a stray byte
+// or a lone surrogate turns every later value into garbage, which a Save would then make permanent.
+std::optional<WideText> decodeSettings(const ByteBuffer& bytes) {
+    const ByteBuffer mark = ByteOrderMarkFor(u"UTF-16");
+    const ByteBuffer utf8Mark = ByteOrderMarkFor(u"UTF-8");
+    WideText text;
+    if (startsWith(bytes, mark)) {
+        const ByteBuffer units(bytes.begin() + static_cast<std::ptrdiff_t>(mark.size()), bytes.end());
+        if (!isWellFormedUtf16(units)) return std::nullopt;
+        text = Utf16LeBytesToTextWhole(units);
+    } else if (startsWith(bytes, utf8Mark)) {
+        // A file saved by hand as UTF-8 keeps its values; the next Save writes it in our own form.
+        const ByteBuffer rest(bytes.begin() + static_cast<std::ptrdiff_t>(utf8Mark.size()), bytes.end());
+        if (!isValidUtf8(rest)) return std::nullopt;
+        text = FromUtf8(rest.view());
+    } else if (isValidUtf8(bytes) && !isSettingsUtf16(bytes)) {
+        text = FromUtf8(bytes.view());
+    } else if (isWellFormedUtf16(bytes)) {
+        text = Utf16LeBytesToTextWhole(bytes);
+    } else {
+        return std::nullopt;
+    }
+    // A zero is read as nothing: stopping there would drop every later line at the next Save.
+    text.erase(std::remove(text.begin(), text.end(), u'\0'), text.end());
+    return text;
+}
+
+bool isBlank(const WideText& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; });
+}
+
+// The name of the copy a damaged settings file is kept in: sortable by the local time it was made.
+WideText damagedCopyName(const WideText& path, int attempt) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    WideText name = path + u".damaged-" + FromUtf8(stamp);
+    if (attempt > 1) name += u"-" + WideText::number(attempt);
+    return name;
+}
+
+// Keeps the bytes in a new file beside `path`, never over another file; the copy's path, or empty.
+WideText keepDamagedCopy(const WideText& path, const ByteBuffer& bytes) {
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const WideText name = damagedCopyName(path, attempt);
+        if (NameExists(name)) continue;
+        if (WriteNewFile(name, bytes.view())) return name;
+        // Taken meanwhile by someone else: the next name; any other failure ends the search.
+        if (!NameExists(name)) return {};
+    }
+    return {};
 }
 
 }  // namespace
 
-int32_t rg_KorvaneNeiCunPeiZhiJiLei::Load(const WideText& path) {
+SettingsLoad rg_KorvaneNeiCunPeiZhiJiLei::Load(const WideText& path) {
     Sections.clear();
     SectionIndex.clear();
     Path = path;
-    ByteBuffer bytes = ReadFileBytes(path);
-    const ByteBuffer mark = ByteOrderMarkFor(u"UTF-16");
-    const ByteBuffer utf8Mark = ByteOrderMarkFor(u"UTF-8");
-    // A file saved by hand as UTF-8 keeps its values; the next Save writes it in our own form.
-    WideText text;
-    if (startsWith(bytes, mark)) {
-        bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(mark.size()));
-        text = Utf16LeBytesToTextWhole(bytes);
-    } else if (startsWith(bytes, utf8Mark)) {
-        text = FromUtf8(bytes.view().substr(utf8Mark.size()));
-    } else if (isValidUtf8(bytes) && !isSettingsUtf16(bytes)) {
-        text = FromUtf8(bytes.view());
-    } else {
-        text = Utf16LeBytesToTextWhole(bytes);
+    DamagedCopy.clear();
+    KeptFiles.erase(path);
+    ByteBuffer bytes;
+    const FileRead read = ReadFileBytes(path, bytes);
+    if (read != FileRead::Read) {
+        RememberedDigest = Sha1Text(ByteBuffer());
+        if (read == FileRead::Missing) return LastLoad = SettingsLoad::Missing;
+        // What it holds was never seen: writing defaults over it would lose it.
+        KeptFiles.insert(path);
+        return LastLoad = SettingsLoad::Unreadable;
     }
-    // A zero is read as nothing: stopping there would drop every later line at the next Save.
-    text.erase(std::remove(text.begin(), text.end(), u'\0'), text.end());
-    ParseText(text);
-    RememberedDigest = Sha1Text(bytes);
-    return 1;
+    const ByteBuffer mark = ByteOrderMarkFor(u"UTF-16");
+    // The digest is over the file's own bytes, so a file not in the written form is rewritten.
+    RememberedDigest = Sha1Text(startsWith(bytes, mark) ? ByteBuffer(bytes.begin() + 2, bytes.end()) : bytes);
+    const std::optional<WideText> text = decodeSettings(bytes);
+    if (text) ParseText(*text);
+    if (text && (!Sections.empty() || isBlank(*text))) return LastLoad = SettingsLoad::Loaded;
+    Sections.clear();
+    SectionIndex.clear();
+    DamagedCopy = keepDamagedCopy(path, bytes);
+    if (DamagedCopy.isEmpty()) KeptFiles.insert(path);
+    return LastLoad = SettingsLoad::Damaged;
 }
 
 void rg_KorvaneNeiCunPeiZhiJiLei::ParseText(const WideText& text) {
@@ -160,12 +226,16 @@ bool IsWriteProtected(const WideText& path) {
     return (status.permissions() & anyWrite) == fs::perms::none;
 }
 
+bool rg_KorvaneNeiCunPeiZhiJiLei::LeavesAsItIs(const WideText& path) const {
+    return KeptFiles.count(path) != 0 || IsWriteProtected(path);
+}
+
 bool rg_KorvaneNeiCunPeiZhiJiLei::Save(const WideText& path) {
     const ByteBuffer content(BuildText());
     const WideText digest = Sha1Text(content);
     if (digest == RememberedDigest) return true;
     const WideText target = path.isEmpty() ? Path : path;
-    if (target.isEmpty() || IsWriteProtected(target)) return false;
+    if (target.isEmpty() || LeavesAsItIs(target)) return false;
     ByteBuffer file = ByteOrderMarkFor(u"UTF-16");
     file.append(content);
     // The digest is remembered only once the file holds it, so a failed save is retried next time.
@@ -199,4 +269,30 @@ int32_t rg_KorvaneNeiCunPeiZhiJiLei::SetValue(const WideText& section, const Wid
                                               const WideText& value) {
     sectionFor(section)[key] = value;
     return 0;
+}
+
+WideText DescribeFilesNotTakenIn(const rg_KorvaneNeiCunPeiZhiJiLei& settings) {
+    WideText text;
+    const auto paragraph = [&text](const WideText& words) {
+        if (!text.isEmpty()) text += u"\r\n\r\n";
+        text += words;
+    };
+    const WideText quoted = u"“" + settings.Path + u"”";
+    if (settings.LastLoad == SettingsLoad::Damaged && !settings.DamagedCopy.isEmpty())
+        paragraph(u"配置文件" + quoted + u"已损坏，无法读取其中的设置。原文件已另存为“" +
+                  settings.DamagedCopy + u"”，本次使用默认设置。");
+    else if (settings.LastLoad == SettingsLoad::Damaged)
+        paragraph(u"配置文件" + quoted + u"已损坏，且无法另存副本。本次使用默认设置，程序不会写入该文件。");
+    else if (settings.LastLoad == SettingsLoad::Unreadable)
+        paragraph(u"无法读取配置文件" + quoted +
+                  u"（没有读取权限、不是普通文件或读取出错）。本次使用默认设置，程序不会写入该文件。");
+    WideText others;
+    for (const WideText& path : settings.KeptFiles)
+        if (path != settings.Path) others += u"\r\n" + path;
+    if (!others.isEmpty())
+        paragraph(
+            u"无法读取以下文件（没有读取权限、不是普通文件或读取出错），其内容本次显示为空，程序不会写入这些"
+            u"文件：" +
+            others);
+    return text;
 }

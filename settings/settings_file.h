@@ -1,8 +1,18 @@
 #pragma once
 #include <cstdint>
+#include <set>
 
 #include "util/containers.h"
 #include "util/object_base.h"
+
+// What Load found at the settings path.
+enum class SettingsLoad : int32_t {
+    Loaded,      // settings of ours; an empty file, or one holding only the mark, is an empty set
+    Missing,     // nothing there: a first start
+    Unreadable,  // something is there that could not be read: it is never written
+    Damaged,     // read, but not settings of ours: kept in a copy (DamagedCopy) before anything
+                 // writes, or, when no copy could be made, never written
+};
 
 // The in-memory settings set: named sections of key = value texts, read from and written to one
 // UTF-16LE file with the mark FF FE. The file is rewritten only when the text it would get differs
@@ -19,14 +29,28 @@ public:
     // Section name -> index into Sections.
     TextToIntMap SectionIndex;
 
-    // Replaces the whole content by the file's (a missing or unreadable file gives an empty set).
-    // A file without our mark that is UTF-8 and cannot be our UTF-16 is read as UTF-8 (also after
-    // the UTF-8 mark); zero code units are skipped. Always returns 1.
-    int32_t Load(const WideText& path);
+    // What the last Load found.
+    SettingsLoad LastLoad = SettingsLoad::Missing;
+    // Where the last Load kept the damaged file it found: beside it, named after it with
+    // ".damaged-" and the local time (20261214-203015). Empty when it made no copy.
+    WideText DamagedCopy;
+    // Files this set never writes, since it did not take in what they hold: a settings file it
+    // could not read (or, damaged, could not copy), long values it could not read.
+    std::set<WideText> KeptFiles;
+
+    // Replaces the whole content by the file's. A file that is missing, cannot be read or does not
+    // decode as settings gives an empty set; the damaged one is copied first (see SettingsLoad).
+    // Ours is UTF-16LE with an even length and paired surrogates; a file without our mark that
+    // is UTF-8 and cannot be our UTF-16 is read as UTF-8 (also after the UTF-8 mark). Text that is
+    // not blank must hold a section line. Zero code units are skipped.
+    SettingsLoad Load(const WideText& path);
     // Writes the file when the content changed; an empty path means the path of the last Load.
     // True when nothing needed writing or the new file is in place. A failed write keeps the old
-    // file and is tried again by the next Save.
+    // file and is tried again by the next Save. A kept or write-protected file is never written.
     bool Save(const WideText& path = {});
+    // True when this set leaves the file as it is by choice: one of KeptFiles, or one nobody may
+    // write. Not writing it is then no failure to report.
+    [[nodiscard]] bool LeavesAsItIs(const WideText& path) const;
 
     // The stored value, or `defaultValue` when the section or key is missing. Creates nothing.
     [[nodiscard]] WideText GetValue(const WideText& section, const WideText& key,
@@ -45,7 +69,8 @@ public:
     // The program never compares settings sets by content.
     [[nodiscard]] bool equals(const ObjectBase& other) const override { return &other == this; }
 
-    QUORELLA_OBJECT(rg_KorvaneNeiCunPeiZhiJiLei, RememberedDigest, Path, Sections, SectionIndex)
+    QUORELLA_OBJECT(rg_KorvaneNeiCunPeiZhiJiLei, RememberedDigest, Path, Sections, SectionIndex, LastLoad,
+                    DamagedCopy, KeptFiles)
 
 protected:
     TextToTextMap& sectionFor(const WideText& name);
@@ -53,3 +78,8 @@ protected:
 
 // A file whose permissions let nobody write it: the user froze it, so saving leaves it as it is.
 [[nodiscard]] bool IsWriteProtected(const WideText& path);
+
+// For the user, once at the start: which stored files the set could not take in (KeptFiles) and
+// where a damaged settings file was copied to, and that they are left as they are. Empty when
+// every file was read.
+[[nodiscard]] WideText DescribeFilesNotTakenIn(const rg_KorvaneNeiCunPeiZhiJiLei& settings);

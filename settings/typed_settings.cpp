@@ -87,14 +87,22 @@ WideText rg_KorvanePeiZhiLei::LongValuePath(const WideText& key) const {
 WideText rg_KorvanePeiZhiLei::GetLongText(const WideText& key, const WideText& defaultValue) {
     const WideText path = LongValuePath(key);
     if (path.isEmpty()) return defaultValue;
-    const bool exists = PathExists(path);
-    const ByteBuffer bytes = exists ? ReadFileBytes(path) : ByteBuffer();
-    if (bytes.empty() && !defaultValue.isEmpty() && !exists) {
+    const WideText name = LongValueName(key);
+    ByteBuffer bytes;
+    const FileRead read = ReadFileBytes(path, bytes);
+    if (read == FileRead::Failed) {
+        // Shown as nothing and never written: what the file holds was not seen.
+        KeptFiles.insert(path);
+        LongValueContents.erase(name);
+        return {};
+    }
+    KeptFiles.erase(path);
+    if (read == FileRead::Missing && !defaultValue.isEmpty()) {
         // Storing the default later is no change, so the file is created only when the value changes.
-        LongValueContents[LongValueName(key)] = ByteBuffer(defaultValue);
+        LongValueContents[name] = ByteBuffer(defaultValue);
         return defaultValue;
     }
-    LongValueContents[LongValueName(key)] = bytes;
+    LongValueContents[name] = bytes;
     // A zero code unit (a damaged file) is dropped, not the end: writing back a text cut there
     // would lose the rest of the file.
     return Utf16LeBytesToTextWhole(bytes);
@@ -102,7 +110,7 @@ WideText rg_KorvanePeiZhiLei::GetLongText(const WideText& key, const WideText& d
 
 bool rg_KorvanePeiZhiLei::SetLongText(const WideText& key, const WideText& value) {
     const WideText path = LongValuePath(key);
-    if (path.isEmpty()) return false;
+    if (path.isEmpty() || KeptFiles.count(path) != 0) return false;
     const WideText name = LongValueName(key);
     // A stored zero code unit would end the value for any reader that stops there.
     WideText stored = value;

@@ -24,11 +24,12 @@ public:
     bool SetBool(const WideText& key, bool value);
 
     // A missing file gives the default; an existing empty file the empty text. The whole file is
-    // read; zero code units in it are skipped.
+    // read; zero code units in it are skipped. A file that is there but cannot be read (see
+    // ReadFileBytes) gives the empty text and joins KeptFiles, so it is never written.
     [[nodiscard]] WideText GetLongText(const WideText& key, const WideText& defaultValue);
     // Written at once, and only when the content differs from what the file is known to hold
     // (an empty value is always written). Zero code units are left out. False when the file could
-    // not be written.
+    // not be written or is left as it is (KeptFiles, write-protected).
     bool SetLongText(const WideText& key, const WideText& value);
 
     // The settings file's title (none for "软件配置") + "[" + CurrentSection + "]" + key.

@@ -1,7 +1,10 @@
 #include "util/file_basics.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -44,16 +47,57 @@ bool DeleteFolderTree(const WideText& folder) {
     return !ec && !fs::exists(fs::symlink_status(p, ec));
 }
 
-ByteBuffer ReadFileBytes(const WideText& path) {
-    if (path.isEmpty()) return {};
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(ToUtf8(path).c_str(), "rb"), &std::fclose);
-    if (!f) return {};
-    ByteBuffer out;
+bool NameExists(const WideText& path) {
+    if (path.isEmpty()) return false;
+    struct stat info {};
+    return ::lstat(ToUtf8(path).c_str(), &info) == 0;
+}
+
+namespace {
+
+// Why an open failed: nothing there, or something that could not be read.
+FileRead openFailure(const std::string& path, int error) {
+    if (error != ENOENT && error != ENOTDIR) return FileRead::Failed;
+    // A link whose target is gone is still the user's link.
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? FileRead::Failed : FileRead::Missing;
+}
+
+}  // namespace
+
+FileRead ReadFileBytes(const WideText& path, ByteBuffer& bytes) {
+    bytes.clear();
+    if (path.isEmpty()) return FileRead::Missing;
+    const std::string name = ToUtf8(path);
+    // Without blocking: opening a pipe for reading would otherwise wait for a writer.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return openFailure(name, errno);
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return FileRead::Failed;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
     uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) out.append(chunk, n);
-    if (std::ferror(f.get())) return {};
-    return out;
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n == 0) return FileRead::Read;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            bytes.clear();
+            return FileRead::Failed;
+        }
+        bytes.append(chunk, static_cast<size_t>(n));
+    }
+}
+
+ByteBuffer ReadFileBytes(const WideText& path) {
+    ByteBuffer bytes;
+    ReadFileBytes(path, bytes);
+    return bytes;
 }
 
 namespace {

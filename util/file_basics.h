@@ -15,7 +15,22 @@
 bool CreateFolderPath(const WideText& folder);
 // Deletes the folder with everything in it when it exists; never a root or an empty path.
 bool DeleteFolderTree(const WideText& folder);
-// Every byte of the file; empty for a missing, unreadable or empty file, never an error.
+// True when anything has that name, a dangling link included (PathExists follows links).
+[[nodiscard]] bool NameExists(const WideText& path);
+
+// What a read of a stored file found. A failed read is no empty file: its caller must not write
+// over a file whose content it never saw.
+enum class FileRead {
+    Read,     // the bytes are the file's (none for an empty file)
+    Missing,  // nothing has that name
+    Failed,   // something is there but was not read: no permission, an I/O error, a folder, a
+              // dangling link, a pipe, a device or a socket
+};
+// Reads every byte of a regular file (through links). Anything else is not opened for reading or is
+// opened without blocking and left at once, so a pipe or a device never holds the caller. `bytes` is
+// empty unless the result is Read.
+FileRead ReadFileBytes(const WideText& path, ByteBuffer& bytes);
+// The same for callers that treat every failure as no bytes: never an error.
 [[nodiscard]] ByteBuffer ReadFileBytes(const WideText& path);
 
 // The executable's file name without its folder, and its folder with a trailing "/".

@@ -137,6 +137,22 @@ bool WriteFileSafely(const WideText& path, std::string_view bytes) {
     return true;
 }
 
+bool WriteNewFile(const WideText& path, std::string_view bytes) {
+    if (path.isEmpty() || injectedFault(hooks::FileWriteStage::Open, path)) return false;
+    const fs::path target(ToUtf8(path));
+    FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (fd.get() < 0) return false;
+    bool ok = !injectedFault(hooks::FileWriteStage::Write, path) && writeAll(fd.get(), bytes);
+    ok = ok && ::fsync(fd.get()) == 0;
+    ok = fd.close() && ok;
+    if (!ok) {
+        ::unlink(target.c_str());
+        return false;
+    }
+    syncFolder(target.parent_path());
+    return true;
+}
+
 void RemoveStaleTemporaryFiles(const WideText& folder) {
     std::error_code ec;
     fs::directory_iterator it(fs::path(ToUtf8(folder)), ec);

@@ -10,6 +10,10 @@
 // True when the new content is in place; on false the previous content is untouched.
 bool WriteFileSafely(const WideText& path, std::string_view bytes);
 
+// Creates a file that does not exist yet and writes the bytes, flushed to disk: never replaces
+// anything. False when the name is taken or the write failed; then nothing is left under the name.
+bool WriteNewFile(const WideText& path, std::string_view bytes);
+
 // Removes from the folder (not its sub-folders) the temporary files of safe writes whose process
 // no longer runs: what a killed save left behind. Files of running processes are left alone.
 void RemoveStaleTemporaryFiles(const WideText& folder);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -57,12 +58,14 @@ protected:
     [[nodiscard]] WideText ownRelayHost() const { return FromUtf8(refusingRelay_.host()); }
 
     // Starts quorella with the data folder and the given extra variables; returns its pid.
-    // With `errorLog`, the process's stderr goes to that file of the data folder.
+    // With `errorLog`, the process's stderr goes to that file of the data folder. `beforeStart` runs
+    // in the new process before the program does (false ends it with status 125). The offscreen
+    // platform unless the variables name one.
     // The workbench never meets a relay or web host someone else started (a user's relay on
     // 127.0.0.1:1992 and 1993): its web host is an address this test holds, and so is its relay
     // host unless the test wrote settings of its own (and its web host, unless it gave one).
     pid_t start(std::vector<std::pair<std::string, std::string>> environment,
-                const std::string& errorLog = {}) {
+                const std::string& errorLog = {}, const std::function<bool()>& beforeStart = {}) {
         if (!exists("软件配置.ini"))
             put("软件配置.ini", SettingsBytes(u"[主界面]\r\n服务器地址=" + ownRelayHost() + u"\r\n"));
         environment.emplace_back("QUORELLA_DATA_DIR", at("").string());
@@ -73,12 +76,16 @@ protected:
         // The offscreen desktop the tests were given, else Qt's own.
         const char* platform = std::getenv("QT_QPA_PLATFORM");
         const bool offscreen = platform && std::string_view(platform).starts_with("offscreen");
-        environment.emplace_back("QT_QPA_PLATFORM", offscreen ? platform : "offscreen");
+        const bool ownPlatform =
+            std::any_of(environment.begin(), environment.end(),
+                        [](const auto& variable) { return variable.first == "QT_QPA_PLATFORM"; });
+        if (!ownPlatform) environment.emplace_back("QT_QPA_PLATFORM", offscreen ? platform : "offscreen");
         const std::string errorPath = errorLog.empty() ? std::string() : at(errorLog).string();
         const pid_t pid = ::fork();
         if (pid == 0) {
             if (!errorPath.empty() && !std::freopen(errorPath.c_str(), "w", stderr)) ::_exit(126);
             for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+            if (beforeStart && !beforeStart()) ::_exit(125);
             ::execl(QUORELLA_EXE, QUORELLA_EXE, static_cast<char*>(nullptr));
             ::_exit(127);
         }

@@ -124,6 +124,22 @@ TEST(RealDesktop, LongTextsGiveABoxThatFitsTheWorkArea) {
     }
 }
 
+// A box whose owner is destroyed while it is open (a close by an end signal, by another program)
+// goes with it: the call returns as a box closed without a choice, and nothing is freed twice.
+TEST(RealDesktop, MessageBoxEndsWithItsDestroyedOwner) {
+    Window owner = Window::createForm(400, 300, nullptr);
+    owner.show(true);
+    bool shown = false;
+    QTimer::singleShot(20, [&] {
+        shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+        owner.destroy();
+    });
+    EXPECT_EQ(ShowMessageBox(u"正文", 0x30, u"信息:", owner), 1);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(owner.exists());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST(RealDesktop, PopupMenuReturnsTheChosenId) {
     const plat::PopupMenu menu = plat::PopupMenu::fromDefinition(
         u"1\n0\nt\nt\n9000\n\n\n0\n0\n0\n0\n0\n1\na\na\n9001\n\n\n0\n0\n0\n0\n0\n1\nb\nb\n9002\n\n\n0\n0\n0\n"

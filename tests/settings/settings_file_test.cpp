@@ -98,7 +98,7 @@ TEST(SettingsValues, GetCreatesNothingAndSetAppendsSections) {
 TEST_F(SettingsFile, SavesTheCanonicalFormOnlyWhenChanged) {
     const std::string path = "软件配置.ini";
     rg_KorvaneNeiCunPeiZhiJiLei set;
-    EXPECT_EQ(set.Load(wide(path)), 1);
+    EXPECT_EQ(set.Load(wide(path)), SettingsLoad::Missing);
     set.SetValue(u"b", u"x", u"1");
     set.SetValue(u"a", u"z", u"…");
     set.SetValue(u"a", u"y", u"…");
@@ -150,30 +150,33 @@ TEST_F(SettingsFile, SaveWithoutAnyPathFails) {
     EXPECT_EQ(read("given.ini"), fileBytes(u"[s]\r\nk=v\r\n"));
 }
 
-// Damaged files load what they can and never crash or hang.
-TEST_F(SettingsFile, LoadsWhatItCanFromBadFiles) {
+// Bad files never crash or hang: what still decodes as settings loads, anything else is damaged and
+// loads nothing (its copy is the damaged-file tests' matter).
+TEST_F(SettingsFile, BadFilesLoadWhatIsOursOrNothing) {
     struct Case {
         const char* label;
         std::string bytes;
+        SettingsLoad load;
         const char* expected;
     };
     const std::string good = ToUtf16LeBytes(u"[s]\r\nk=v\r\nj=w\r\n");
     const Case cases[] = {
-        {"no mark", good, "[s]j=w,k=v;"},
-        {"truncated inside a code unit", "\xFF\xFE" + good.substr(0, 15), "[s]k=v;"},
-        {"odd byte count", "\xFF\xFE" + ToUtf16LeBytes(u"[s]\r\nk=") + "A", "[s]k=A;"},
-        {"a zero unit is skipped", "\xFF\xFE" + ToUtf16LeBytes(u"[s]\r\nk=1") + std::string(2, '\0') + "j",
-         "[s]k=1j;"},
-        {"only the mark", "\xFF\xFE", ""},
-        {"one byte", "[", ""},
-        {"garbage", std::string("\x01\xD8\x41\xDC\xFF\xFF\x3D\x00\x0D\x00", 10), ""},
+        {"no mark", good, SettingsLoad::Loaded, "[s]j=w,k=v;"},
+        {"truncated inside a code unit", "\xFF\xFE" + good.substr(0, 15), SettingsLoad::Damaged, ""},
+        {"odd byte count", "\xFF\xFE" + ToUtf16LeBytes(u"[s]\r\nk=") + "A", SettingsLoad::Damaged, ""},
+        {"a zero unit is skipped",
+         "\xFF\xFE" + ToUtf16LeBytes(u"[s]\r\nk=1") + std::string(2, '\0') + ToUtf16LeBytes(u"j"),
+         SettingsLoad::Loaded, "[s]k=1j;"},
+        {"only the mark", "\xFF\xFE", SettingsLoad::Loaded, ""},
+        {"one byte", "[", SettingsLoad::Damaged, ""},
+        {"garbage", std::string("\x01\xD8\x41\xDC\xFF\xFF\x3D\x00\x0D\x00", 10), SettingsLoad::Damaged, ""},
     };
     int n = 0;
     for (const auto& c : cases) {
         const std::string name = "bad" + std::to_string(n++);
         put(name, c.bytes);
         rg_KorvaneNeiCunPeiZhiJiLei set;
-        EXPECT_EQ(set.Load(wide(name)), 1) << c.label;
+        EXPECT_EQ(set.Load(wide(name)), c.load) << c.label;
         EXPECT_EQ(dump(set), c.expected) << c.label;
         EXPECT_TRUE(set.Save()) << c.label;
     }

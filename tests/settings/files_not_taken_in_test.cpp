@@ -1,0 +1,254 @@
+// Stored files the settings could not take in: a settings file or long value that is there but
+// cannot be read is never written; a settings file that is not ours is copied before anything
+// writes. Each case runs in a child without the powers to read past a file's mode (so another
+// user's file is unreadable also when the tests run as root), with a deadline, so a read that
+// waits on a pipe fails instead of holding the test.
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <random>
+#include <regex>
+#include <vector>
+
+#include "settings/typed_settings.h"
+#include "settings_test_support.h"
+#include "support/time_factor.h"
+#include "support/unreadable_files.h"
+#include "util/file_basics.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What `work` returned in a forked child without file-reading powers; "hung" past the deadline.
+std::string inChild(const std::function<std::string()>& work) {
+    int ends[2];
+    if (::pipe(ends) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        const std::string answer = test_support::DropFileReadPowers() ? work() : "no powers dropped";
+        (void)!::write(ends[1], answer.data(), answer.size());
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    std::string answer;
+    bool ended = false;
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::ScaledMs(10'000));
+    while (!ended && std::chrono::steady_clock::now() < until) {
+        pollfd p{ends[0], POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        char chunk[512];
+        const ssize_t n = ::read(ends[0], chunk, sizeof chunk);
+        if (n > 0) answer.append(chunk, static_cast<size_t>(n));
+        ended = n <= 0;
+    }
+    ::close(ends[0]);
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        answer = "hung";
+    }
+    ::waitpid(child, nullptr, 0);
+    return answer;
+}
+
+const char* loadName(SettingsLoad load) {
+    switch (load) {
+        case SettingsLoad::Loaded:
+            return "loaded";
+        case SettingsLoad::Missing:
+            return "missing";
+        case SettingsLoad::Unreadable:
+            return "unreadable";
+        case SettingsLoad::Damaged:
+            return "damaged";
+    }
+    return "?";
+}
+
+class FilesNotTakenIn : public SettingsFolderTest {
+protected:
+    // The copies of a damaged `name` beside it.
+    std::vector<fs::path> copiesOf(const std::string& name) const {
+        std::vector<fs::path> copies;
+        for (const auto& entry : fs::directory_iterator(root_))
+            if (entry.path().filename().string().rfind(name + ".damaged-", 0) == 0)
+                copies.push_back(entry.path());
+        return copies;
+    }
+};
+
+// The settings file as Load finds it: ours (empty included), missing, damaged, unreadable. After the
+// load a value is stored and saved, as the program's first save does.
+TEST_F(FilesNotTakenIn, LoadTellsWhatItFoundAndNothingIsLost) {
+    std::mt19937 random(67);
+    std::string noise(4096, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    struct Row {
+        const char* label;
+        std::string bytes;
+        SettingsLoad expected;
+        const char* content;  // what the set holds after the load
+    };
+    const std::string mark = "\xFF\xFE";
+    const std::vector<Row> rows = {
+        {"ours", mark + ToUtf16LeBytes(u"[s]\r\nk=v\r\n"), SettingsLoad::Loaded, "k=v"},
+        {"an empty file", "", SettingsLoad::Loaded, ""},
+        {"only the mark", mark, SettingsLoad::Loaded, ""},
+        {"blank lines", mark + ToUtf16LeBytes(u"\r\n \r\n"), SettingsLoad::Loaded, ""},
+        {"UTF-8 by hand", "[s]\r\nk=v\r\n", SettingsLoad::Loaded, "k=v"},
+        {"one stray byte", mark + ToUtf16LeBytes(u"[s]\r\nk=") + "A" + ToUtf16LeBytes(u"v\r\n"),
+         SettingsLoad::Damaged, ""},
+        {"a lone high surrogate", mark + ToUtf16LeBytes(u"[s]\r\nk=") + "\x01\xD8" + ToUtf16LeBytes(u"v\r\n"),
+         SettingsLoad::Damaged, ""},
+        {"a lone low surrogate", mark + ToUtf16LeBytes(u"[s]\r\nk=") + "\x01\xDC" + ToUtf16LeBytes(u"v\r\n"),
+         SettingsLoad::Damaged, ""},
+        {"no section", mark + ToUtf16LeBytes(u"k=v\r\nj=w\r\n"), SettingsLoad::Damaged, ""},
+        {"broken UTF-8 after its mark", "\xEF\xBB\xBF[s]\r\nk=\xC3\r\n", SettingsLoad::Damaged, ""},
+        {"random bytes", noise, SettingsLoad::Damaged, ""},
+    };
+    const std::regex copyName(R"(s\.ini\.damaged-\d{8}-\d{6})");
+    for (const Row& row : rows) {
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        put("s.ini", row.bytes);
+        const std::string answer = inChild([&] {
+            rg_KorvaneNeiCunPeiZhiJiLei set;
+            const SettingsLoad load = set.Load(wide("s.ini"));
+            const std::string content = ToUtf8(set.GetValue(u"s", u"k", u""));
+            set.SetValue(u"s", u"k", u"new");
+            return std::string(loadName(load)) + "|" + (content.empty() ? "" : "k=" + content) + "|" +
+                   ToUtf8(set.DamagedCopy) + "|" + (set.Save() ? "saved" : "not saved");
+        });
+        const std::vector<fs::path> copies = copiesOf("s.ini");
+        const bool damaged = row.expected == SettingsLoad::Damaged;
+        ASSERT_EQ(copies.size(), damaged ? 1u : 0u) << row.label;
+        const std::string copy = damaged ? copies[0].string() : "";
+        EXPECT_EQ(answer, std::string(loadName(row.expected)) + "|" + row.content + "|" + copy + "|saved")
+            << row.label;
+        if (damaged) {
+            EXPECT_TRUE(std::regex_match(copies[0].filename().string(), copyName)) << copies[0];
+            EXPECT_EQ(read(copies[0].filename().string()), row.bytes) << row.label;
+        }
+        // The program stays usable: the next save is ours.
+        EXPECT_EQ(read("s.ini"), fileBytes(u"[s]\r\nk=new\r\n")) << row.label;
+    }
+    // A missing file is a first start: nothing copied, the first value creates it.
+    fs::remove(at("s.ini"));
+    EXPECT_EQ(inChild([&] {
+                  rg_KorvaneNeiCunPeiZhiJiLei set;
+                  const SettingsLoad load = set.Load(wide("s.ini"));
+                  set.SetValue(u"s", u"k", u"new");
+                  return std::string(loadName(load)) + "|" + (set.Save() ? "saved" : "not saved");
+              }),
+              "missing|saved");
+    EXPECT_EQ(read("s.ini"), fileBytes(u"[s]\r\nk=new\r\n"));
+}
+
+// A settings file that is there but cannot be read is kept as it is: no copy (there is nothing to
+// copy), and no save writes it, also with values stored since.
+TEST_F(FilesNotTakenIn, AnUnreadableSettingsFileIsNeverWritten) {
+    for (const test_support::UnreadableForm& form : test_support::UnreadableForms()) {
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        ASSERT_TRUE(form.make(at("s.ini"), fileBytes(u"[s]\r\nk=private\r\n"))) << form.label;
+        const std::string before = test_support::DescribeEntry(at("s.ini"));
+        const std::string answer = inChild([&] {
+            rg_KorvaneNeiCunPeiZhiJiLei set;
+            const SettingsLoad load = set.Load(wide("s.ini"));
+            set.SetValue(u"s", u"k", u"new");
+            const bool saved = set.Save();
+            return std::string(loadName(load)) + "|" + (saved ? "saved" : "not saved") + "|" +
+                   (set.LeavesAsItIs(wide("s.ini")) ? "left" : "writable") + "|" +
+                   ToUtf8(DescribeFilesNotTakenIn(set));
+        });
+        EXPECT_EQ(answer.substr(0, answer.rfind('|')), "unreadable|not saved|left") << form.label;
+        EXPECT_NE(answer.find(at("s.ini").string()), std::string::npos) << form.label << ": " << answer;
+        EXPECT_EQ(test_support::DescribeEntry(at("s.ini")), before) << form.label;
+        EXPECT_TRUE(copiesOf("s.ini").empty()) << form.label;
+        EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1) << form.label;
+    }
+}
+
+// A damaged file whose copy cannot be made is not written either; copies never replace each other.
+TEST_F(FilesNotTakenIn, DamagedSettingsWithoutACopyAreKept) {
+    const std::string damaged = "\xFF\xFE" + ToUtf16LeBytes(u"[s]\r\nk=v") + "A";
+    put("s.ini", damaged);
+    const std::string answer = inChild([&] {
+        hooks::SetFileWriteFault(
+            [](hooks::FileWriteStage, const WideText& path) { return path.contains(u".damaged-"); });
+        rg_KorvaneNeiCunPeiZhiJiLei set;
+        const SettingsLoad load = set.Load(wide("s.ini"));
+        set.SetValue(u"s", u"k", u"new");
+        const bool saved = set.Save();
+        return std::string(loadName(load)) + "|" + ToUtf8(set.DamagedCopy) + "|" +
+               (saved ? "saved" : "not saved") + "|" + ToUtf8(DescribeFilesNotTakenIn(set));
+    });
+    EXPECT_EQ(answer.substr(0, answer.rfind('|')), "damaged||not saved") << answer;
+    EXPECT_NE(answer.find(at("s.ini").string()), std::string::npos) << answer;
+    EXPECT_EQ(read("s.ini"), damaged);
+    EXPECT_TRUE(copiesOf("s.ini").empty());
+
+    // Two loads of it: two copies, each byte for byte.
+    rg_KorvaneNeiCunPeiZhiJiLei first;
+    rg_KorvaneNeiCunPeiZhiJiLei second;
+    EXPECT_EQ(first.Load(wide("s.ini")), SettingsLoad::Damaged);
+    EXPECT_EQ(second.Load(wide("s.ini")), SettingsLoad::Damaged);
+    EXPECT_NE(first.DamagedCopy, second.DamagedCopy);
+    for (const WideText& copy : {first.DamagedCopy, second.DamagedCopy})
+        EXPECT_EQ(read(fs::path(ToUtf8(copy)).filename().string()), damaged) << ToUtf8(copy);
+    EXPECT_NE(ToUtf8(DescribeFilesNotTakenIn(first)).find(ToUtf8(first.DamagedCopy)), std::string::npos);
+}
+
+// A long value that is there but cannot be read shows as nothing (not the default) and is never
+// written, whatever is stored; the notice names it. Readable and missing ones work as before.
+TEST_F(FilesNotTakenIn, AnUnreadableLongValueShowsNothingAndIsNeverWritten) {
+    for (const test_support::UnreadableForm& form : test_support::UnreadableForms()) {
+        fs::remove_all(root_);
+        put("软件配置.ini", fileBytes(u"[s]\r\nk=v\r\n"));
+        put("ini/[s]readable", ToUtf16LeBytes(u"stored"));
+        ASSERT_TRUE(form.make(at("ini/[s]long"), ToUtf16LeBytes(u"private"))) << form.label;
+        const std::string before = test_support::DescribeEntry(at("ini/[s]long"));
+        const std::string answer = inChild([&] {
+            rg_KorvanePeiZhiLei settings;
+            settings.Load(wide("软件配置.ini"));
+            settings.CurrentSection = u"s";
+            std::string out = "[" + ToUtf8(settings.GetLongText(u"long", u"default")) + "]";
+            out += settings.SetLongText(u"long", u"typed") ? "written" : "not written";
+            out += settings.SetLongText(u"long", u"") ? ",written" : ",not written";
+            out += settings.LeavesAsItIs(settings.LongValuePath(u"long")) ? ",left" : ",writable";
+            out += "|[" + ToUtf8(settings.GetLongText(u"readable", u"default")) + "]";
+            out += settings.SetLongText(u"readable", u"changed") ? "written" : "not written";
+            out += "|[" + ToUtf8(settings.GetLongText(u"missing", u"default")) + "]";
+            out += settings.SetLongText(u"missing", u"new") ? "written" : "not written";
+            return out + "|" + ToUtf8(DescribeFilesNotTakenIn(settings));
+        });
+        const size_t notice = answer.rfind('|');
+        EXPECT_EQ(answer.substr(0, notice), "[]not written,not written,left|[stored]written|[default]written")
+            << form.label;
+        EXPECT_NE(answer.find(at("ini/[s]long").string(), notice), std::string::npos) << form.label;
+        EXPECT_EQ(answer.find("软件配置.ini", notice), std::string::npos) << form.label << ": " << answer;
+        EXPECT_EQ(test_support::DescribeEntry(at("ini/[s]long")), before) << form.label;
+        EXPECT_EQ(read("ini/[s]readable"), ToUtf16LeBytes(u"changed"));
+        EXPECT_EQ(read("ini/[s]missing"), ToUtf16LeBytes(u"new"));
+    }
+    // Readable again: read, and written from then on. Nothing to tell when everything was read.
+    fs::remove_all(at("ini/[s]long"));
+    put("ini/[s]long", ToUtf16LeBytes(u"back"));
+    const std::string answer = inChild([&] {
+        rg_KorvanePeiZhiLei settings;
+        settings.Load(wide("软件配置.ini"));
+        settings.CurrentSection = u"s";
+        const std::string value = ToUtf8(settings.GetLongText(u"long", u"default"));
+        return value + "|" + (settings.SetLongText(u"long", u"typed") ? "written" : "not written") + "|" +
+               ToUtf8(DescribeFilesNotTakenIn(settings));
+    });
+    EXPECT_EQ(answer, "back|written|");
+}
+
+}  // namespace
