@@ -9,6 +9,7 @@
 #include "article/answer_to_html.h"
 #include "article/article_edits.h"
 #include "platform/application.h"
+#include "platform/open_list.h"
 #include "platform/system_helpers.h"
 #include "util/text_codec.h"
 #include "widgets/colour_helpers.h"
@@ -57,6 +58,15 @@ void BindPictureBox(::PictureBox& box, EventReceiver* receiver) {
     box.MouseMoved.bind(&W::OnPictureBoxMouseMoved, receiver);
     box.Clicked.bind(&W::OnPictureBoxClicked, receiver);
     box.RightClicked.bind(&W::OnPictureBoxRightClicked, receiver);
+}
+
+// The button that opens each of the five popups.
+rg_KorvaneAnNiu1& MenuButtonOf(W& w, const ShapeBox* popup) {
+    return popup == &w.ArticleOptionsPopup        ? w.ArticleMenuButton
+           : popup == &w.RequirementsOptionsPopup ? w.RequirementsMenuButton
+           : popup == &w.PicturePopup             ? w.PictureMenuButton
+           : popup == &w.OutlineOptionsPopup      ? w.OutlineMenuButton
+                                                  : w.TopicMenuButton;
 }
 
 }  // namespace
@@ -208,13 +218,21 @@ int32_t rg_ZhuChuangKouLei::OnDefinitionComboEdited(ObjectBase* sender, int32_t)
 
 // --- Popups and the other controls ---
 
+void HidePopup(rg_ZhuChuangKouLei& window, ShapeBox& popup) {
+    if (plat::InsideCountingOpenLists(plat::Window::focusWindow(), popup.window())) {
+        plat::Window button = MenuButtonOf(window, &popup).surface().window();
+        button.setFocus();
+    }
+    popup.Show(false);
+}
+
 int32_t rg_ZhuChuangKouLei::OnPopupKeyDown(ObjectBase* sender, int32_t, int32_t key, int32_t) {
-    if (key == 27) static_cast<ShapeBox*>(sender)->Show(false);
+    if (key == 27) HidePopup(*this, *static_cast<ShapeBox*>(sender));
     return 0;
 }
 
 int32_t rg_ZhuChuangKouLei::OnPopupClicked(ObjectBase* sender, int32_t, int32_t, int32_t) {
-    static_cast<ShapeBox*>(sender)->Show(false);
+    HidePopup(*this, *static_cast<ShapeBox*>(sender));
     return 0;
 }
 
@@ -224,22 +242,22 @@ int32_t rg_ZhuChuangKouLei::OnPopupFocusLost(ObjectBase* sender, int32_t) {
     // Focus moving to the popup's own menu button leaves it open, so that the button's click
     // closes it instead of opening it again.
     const plat::Window focus = plat::Window::focusWindow();
-    const rg_KorvaneAnNiu1* owner = popup == &ArticleOptionsPopup        ? &ArticleMenuButton
-                                    : popup == &RequirementsOptionsPopup ? &RequirementsMenuButton
-                                    : popup == &PicturePopup             ? &PictureMenuButton
-                                    : popup == &OutlineOptionsPopup      ? &OutlineMenuButton
-                                                                         : &TopicMenuButton;
-    for (plat::Window w = focus; w.exists(); w = w.parent()) {
-        if (w == owner->window()) return 0;
-        // A click on one of its own options takes the focus: the popup stays open for the next
-        // choice and takes the focus back, so that leaving it later still closes it.
-        if (w == popup->window()) {
-            plat::Window handle = popup->window();
-            handle.setFocus();
-            return 0;
-        }
+    const plat::Window owner = MenuButtonOf(*this, popup).window();
+    for (plat::Window w = focus; w.exists(); w = w.parent())
+        if (w == owner) return 0;
+    // Its own open list, lent to the top-level window while open, is inside it too.
+    if (!plat::InsideCountingOpenLists(focus, popup->window())) {
+        popup->Show(false);
+        return 0;
     }
-    popup->Show(false);
+    // A click on one of its own options takes the focus: the popup stays open for the next choice
+    // and takes the focus back, so that leaving it later still closes it. A press in its open list
+    // keeps the focus there until the release chose the row (taking it would close the list first);
+    // the list hands it back as it closes.
+    if (!plat::InsideOpenList(focus)) {
+        plat::Window handle = popup->window();
+        handle.setFocus();
+    }
     return 0;
 }
 
@@ -274,7 +292,7 @@ void rg_ZhuChuangKouLei::closeResultPopup() {
 void rg_ZhuChuangKouLei::togglePopup(ShapeBox& popup, const rg_KorvaneAnNiu1& button,
                                      bool abovePictureButton) {
     if (popup.IsVisible()) {
-        popup.Show(false);
+        HidePopup(*this, popup);
         return;
     }
     const plat::Point at = button.window().posInParent();

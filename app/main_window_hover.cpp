@@ -2,6 +2,7 @@
 // buttons, the tip over the result buttons, the selection picture above the "配图" button, and the
 // clicks that close the picture popup or act on the picture.
 #include "app/main_window.h"
+#include "app/main_window_events.h"
 #include "creation/editing_tools.h"
 #include "platform/outside_world.h"
 
@@ -104,7 +105,7 @@ int32_t rg_ZhuChuangKouLei::OnResultHover(ObjectBase* sender, int32_t, int32_t x
 }
 
 int32_t rg_ZhuChuangKouLei::OnPicturePanelClicked(ObjectBase* sender, int32_t, int32_t, int32_t) {
-    if (sender == &PicturePanel) PicturePopup.Show(false);
+    if (sender == &PicturePanel) HidePopup(*this, PicturePopup);
     return 0;
 }
 

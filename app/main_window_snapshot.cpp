@@ -75,6 +75,14 @@ void DescribeCombo(Fields& fields, const rg_KorvaneZuGeKuang1& c) {
     fields.emplace_back("borderColour", Number(c.BorderColour));
     fields.emplace_back("tabStop", Flag(c.NoTabStop == 0));
     fields.emplace_back("listOpen", Flag(c.ListOpen != 0));
+    if (c.ListOpen) {
+        // Where the rows lie in the open list, as the pointer finds them: the first row shown, how
+        // many show whole, the top of the first in the control and each row's height.
+        const int32_t top = (c.opensUpward ? 0 : c.FaceHeight) + c.PaddingPixels() / 2;
+        fields.emplace_back("listRows", "{\"first\": " + Number(c.FirstVisibleRow) + ", \"count\": " +
+                                            Number(c.VisibleRowCount()) + ", \"top\": " + Number(top) +
+                                            ", \"height\": " + Number(c.RowHeight()) + "}");
+    }
 }
 
 void DescribeHeading(Fields& fields, const rg_KorvaneBiaoQian3& h) {

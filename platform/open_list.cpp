@@ -54,6 +54,13 @@ public:
 
     [[nodiscard]] int count() const { return static_cast<int>(open_.size()); }
 
+    // The home of the open list that `widget` is, or null.
+    [[nodiscard]] QWidget* homeOfList(const QWidget* widget) const {
+        for (const std::shared_ptr<OpenListState>& state : open_)
+            if (state->active && state->list.data() == widget) return state->home;
+        return nullptr;
+    }
+
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         switch (event->type()) {
@@ -132,6 +139,12 @@ private:
     std::vector<std::shared_ptr<OpenListState>> open_;
 };
 
+// The window that holds `widget`: its parent, or for an open list the home it was lent from.
+QWidget* holderOf(const QWidget* widget) {
+    if (QWidget* home = OpenListFilter::instance().homeOfList(widget)) return home;
+    return widget->parentWidget();
+}
+
 }  // namespace
 
 OpenListWatch::~OpenListWatch() {
@@ -140,6 +153,7 @@ OpenListWatch::~OpenListWatch() {
 
 void OpenListWatch::start(const Window& list, const Window& home, std::function<void()> close) {
     stop();
+    focusAtStart_ = Window::focusWindow();
     auto* listWidget = static_cast<QWidget*>(list.nativeWidget());
     auto* homeWidget = static_cast<QWidget*>(home.nativeWidget());
     if (!listWidget || !homeWidget || !qApp) return;
@@ -161,8 +175,36 @@ bool OpenListWatch::active() const {
     return state_ && state_->active;
 }
 
+void OpenListWatch::returnFocus(const Window& box) {
+    auto* boxWidget = static_cast<QWidget*>(box.nativeWidget());
+    auto* back = static_cast<QWidget*>(focusAtStart_.nativeWidget());
+    focusAtStart_ = Window();
+    if (!boxWidget) return;
+    QWidget* target = boxWidget;
+    if (back && back != boxWidget && !boxWidget->isAncestorOf(back) && back->isVisible() && back->isEnabled())
+        target = back;
+    else if (!boxWidget->isVisible())
+        target = boxWidget->window();  // keys never go to a window out of sight
+    target->setFocus(Qt::OtherFocusReason);
+}
+
 int OpenListCount() {
     return qApp ? OpenListFilter::instance().count() : 0;
+}
+
+bool InsideCountingOpenLists(const Window& window, const Window& container) {
+    const auto* target = static_cast<const QWidget*>(container.nativeWidget());
+    if (!target || !qApp) return false;
+    for (const QWidget* w = static_cast<const QWidget*>(window.nativeWidget()); w; w = holderOf(w))
+        if (w == target) return true;
+    return false;
+}
+
+bool InsideOpenList(const Window& window) {
+    if (!qApp) return false;
+    for (const QWidget* w = static_cast<const QWidget*>(window.nativeWidget()); w; w = w->parentWidget())
+        if (OpenListFilter::instance().homeOfList(w)) return true;
+    return false;
 }
 
 }  // namespace plat

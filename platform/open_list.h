@@ -32,11 +32,24 @@ public:
     void stop();
     [[nodiscard]] bool active() const;
 
+    // A list that took the focus while it was open (a press on a row gives it to the list) hands it
+    // back when it closes: to the window that held it when the watch started (the popup the list
+    // opened from) while that window still shows and lies outside `box`, else to `box`, or to its
+    // top-level window when `box` is out of sight.
+    void returnFocus(const Window& box);
+
 private:
     std::shared_ptr<detail::OpenListState> state_;
+    Window focusAtStart_;
 };
 
 // The number of lists watched now (for tests).
 [[nodiscard]] int OpenListCount();
+
+// Whether `window` is `container` or lies inside it, an open list lent to its top-level window
+// counting as inside the window it belongs to (the `home` of its watch).
+[[nodiscard]] bool InsideCountingOpenLists(const Window& window, const Window& container);
+// Whether `window` is a watched open list or lies inside one.
+[[nodiscard]] bool InsideOpenList(const Window& window);
 
 }  // namespace plat

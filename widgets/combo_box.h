@@ -364,7 +364,11 @@ private:
     void wheelStep(const plat::WheelEvent& event);
     bool editMouse(const plat::MouseEvent& event);
     void openSelectedAddress();
-    void focusOwnWindow();
+    // A list that held the focus hands it back as it closes (see plat::OpenListWatch::returnFocus),
+    // so that the face loses it and FocusLost follows.
+    void returnFocus();
+    // A press on the open list's scroll bar took the focus: the face takes it before the bar hides.
+    void takeFocusFromScrollBar();
 
     // The list.
     void openList();

@@ -113,8 +113,19 @@ void rg_KorvaneZuGeKuang1::OnSurfaceFocus(bool gained) {
     FocusLost.fire(this);
 }
 
-void rg_KorvaneZuGeKuang1::focusOwnWindow() {
-    if (WindowExists()) window().setFocus();
+void rg_KorvaneZuGeKuang1::returnFocus() {
+    if (WindowExists()) listWatch_.returnFocus(window());
+}
+
+void rg_KorvaneZuGeKuang1::takeFocusFromScrollBar() {
+    const rg_KorvaneGunDongTiao1* bar = scrollBar.bar.get();
+    if (faceFocused || !bar || !bar->WindowExists()) return;
+    for (plat::Window w = plat::Window::focusWindow(); w.exists(); w = w.parent())
+        if (w == bar->window()) {
+            plat::Window face = surface().window();
+            face.setFocus();
+            return;
+        }
 }
 
 // ---- pointer, hover and wheel ----
@@ -199,9 +210,10 @@ void rg_KorvaneZuGeKuang1::OnTimerTick() {
     if (ownPress) return;
     pollTimer().setInterval(0);
     if (!ListOpen) return;
+    takeFocusFromScrollBar();
     ListOpen = 0;
-    if (faceFocused) focusOwnWindow();
     Refresh(0);
+    if (faceFocused) returnFocus();
 }
 
 // ---- window notices: the edit part, the own window's wheel hook ----

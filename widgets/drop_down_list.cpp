@@ -420,10 +420,11 @@ void rg_KorvaneZuGeKuang1::ToggleDropDown() {
         if (DropDownOpening.fire(this) != 0) return;
         openList();
     } else {
+        takeFocusFromScrollBar();
         closeList();
     }
     Refresh(0);
-    if (faceFocused && !ListOpen) focusOwnWindow();
+    if (faceFocused && !ListOpen) returnFocus();
 }
 
 void rg_KorvaneZuGeKuang1::openList() {
@@ -459,10 +460,12 @@ void rg_KorvaneZuGeKuang1::openList() {
 
 void rg_KorvaneZuGeKuang1::closeListWithoutChoice() {
     if (WindowExists()) pollTimer().setInterval(0);
+    takeFocusFromScrollBar();
     ListOpen = 0;
-    if (faceFocused) focusOwnWindow();
-    // The window goes home now, also while its owner holds the redraws back.
+    // The window goes home now, also while its owner holds the redraws back; the focus follows
+    // once it is there, so that it never lands where the box no longer is.
     applyPlacement();
+    if (faceFocused) returnFocus();
     if (RedrawEnabled)
         Refresh(0);
     else if (WindowExists() && !opensUpward)

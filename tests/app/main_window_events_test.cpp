@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <memory>
 
 #include "app/main_window.h"
@@ -85,6 +86,40 @@ TEST_F(MainWindowEvents, MenuButtonsTogglePopups) {
     const plat::Rect popup = w.PicturePopup.window().windowRect();
     EXPECT_EQ(w.PicturePopup.window().posInParent().y,
               w.PictureButton.window().posInParent().y - (popup.bottom - popup.top));
+}
+
+// A popup closed by Esc or by a click on it while it holds the focus hands the focus to its menu
+// button, never to the next tab stop, which may lie out of sight (the source view under the page).
+TEST_F(MainWindowEvents, AClosingPopupGivesTheFocusToItsMenuButton) {
+    rg_ZhuChuangKouLei& w = *window;
+    struct Case {
+        const char* name;
+        ShapeBox& popup;
+        rg_KorvaneAnNiu1& button;
+    };
+    const Case cases[] = {{"ArticleOptionsPopup", w.ArticleOptionsPopup, w.ArticleMenuButton},
+                          {"RequirementsOptionsPopup", w.RequirementsOptionsPopup, w.RequirementsMenuButton},
+                          {"PicturePopup", w.PicturePopup, w.PictureMenuButton},
+                          {"OutlineOptionsPopup", w.OutlineOptionsPopup, w.OutlineMenuButton},
+                          {"TopicOptionsPopup", w.TopicOptionsPopup, w.TopicMenuButton}};
+    for (const Case& c : cases) {
+        for (const bool byEsc : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (byEsc ? ", Esc" : ", a click on it"));
+            if (c.popup.IsVisible()) w.DispatchClick(&c.button, 0);
+            w.DispatchClick(&c.button, 0);
+            ASSERT_TRUE(c.popup.IsVisible());
+            ASSERT_TRUE(c.popup.window().hasFocus());
+            auto* popup = static_cast<QWidget*>(c.popup.window().nativeWidget());
+            if (byEsc)
+                QTest::keyClick(popup, Qt::Key_Escape);
+            else
+                QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+            EXPECT_FALSE(c.popup.IsVisible());
+            EXPECT_TRUE(c.button.surface().window().hasFocus())
+                << "the focus is on window " << plat::Window::focusWindow().id() << " in window "
+                << plat::Window::focusWindow().parent().id();
+        }
+    }
 }
 
 // Undo before any removal and re-typesetting before any answer only inform; removal keeps the

@@ -406,6 +406,57 @@ TEST_F(ComboFixture, ListLentToTheFormClosesWithWhatClosesItsPanel) {
     panel.setListener(nullptr);
 }
 
+// A list lent to the form by a panel that holds the focus (as a popup does): a press on a row gives
+// the focus to the list, which still counts as inside the panel; the release chooses the row and the
+// focus goes back to the panel, so that leaving the panel later is still heard there. The same after
+// a press on the list's scroll bar, when Esc closes the list.
+TEST_F(ComboFixture, AListLentByAFocusedPanelGivesTheFocusBack) {
+    plat::Window panel = plat::Window::createChild(plat::WindowKind::Container, form, 20, 150, 300, 120, 50,
+                                                   plat::style::Visible, nullptr);
+    create(panel, 10, 20);
+    WideText lines;
+    for (int i = 0; i < 30; ++i) lines += (i ? u"\r\n" : u"") + WideText(u"项目") + WideText::number(i);
+    combo.SetItemsText(lines);
+    combo.SelectItem(0);
+    QWidget* panelWidget = widgetOf(panel);
+    const auto openWithThePanelFocused = [&] {
+        panelWidget->setFocus();
+        combo.ToggleDropDown();
+        ASSERT_EQ(combo.ListOpen, 1);
+        ASSERT_TRUE(combo.window().parent() == form);
+        ASSERT_TRUE(panel.hasFocus());
+    };
+
+    openWithThePanelFocused();
+    EXPECT_TRUE(plat::InsideCountingOpenLists(combo.visibleSurface().window(), panel));
+    EXPECT_TRUE(plat::InsideOpenList(combo.visibleSurface().window()));
+    EXPECT_FALSE(plat::InsideOpenList(panel));
+    const int row = combo.FirstVisibleRow + 1;
+    moveTo(20, rowY(row));
+    QTest::mousePress(surface(), Qt::LeftButton, Qt::NoModifier, QPoint(20, rowY(row)));
+    EXPECT_TRUE(combo.visibleSurface().window().hasFocus());
+    EXPECT_TRUE(plat::InsideCountingOpenLists(plat::Window::focusWindow(), panel));
+    log.lines.clear();
+    QTest::mouseRelease(surface(), Qt::LeftButton, Qt::NoModifier, QPoint(20, rowY(row)));
+    EXPECT_EQ(combo.ListOpen, 0);
+    EXPECT_EQ(combo.GetSelectedIndex(), row);
+    EXPECT_TRUE(combo.window().parent() == panel);
+    EXPECT_TRUE(panel.hasFocus());
+    EXPECT_EQ(log.count("changed"), 1);
+    EXPECT_EQ(log.count("focus lost"), 1) << "the face hears that it gave the focus back";
+
+    openWithThePanelFocused();
+    ASSERT_TRUE(combo.hasScrollBar());
+    QWidget* bar = widgetOf(combo.GetScrollBar().surface().window());
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, bar->height() / 2));
+    ASSERT_EQ(combo.ListOpen, 1);
+    ASSERT_TRUE(bar->hasFocus());
+    QTest::keyClick(bar, Qt::Key_Escape);
+    EXPECT_EQ(combo.ListOpen, 0);
+    EXPECT_EQ(combo.GetSelectedIndex(), row);
+    EXPECT_TRUE(panel.hasFocus());
+}
+
 // An upward list whose room ends half way down a row: the cut row stops at the list's border, which
 // runs whole along the list's end above the face. The rows are solid blocks, so a row drawn past the
 // border shows in it.
