@@ -7,6 +7,7 @@
 
 #include "app/main_window.h"
 #include "app/main_window_roster.h"
+#include "app/start_moments.h"
 #include "platform/outside_world.h"
 #include "platform/system_helpers.h"
 #include "util/file_basics.h"
@@ -127,6 +128,7 @@ bool rg_ZhuChuangKouLei::SaveRestoreState(int32_t mode) {
     rg_KorvaneMFCZuJianPeiZhiLei& settings = GlobalSettings;
     bool written = true;
     for (const StateRow& row : StateRows()) {
+        if (mode == 0 && row.kept == Kept::Article) ReachStartMoment("restoring");
         // The picture panel sets its own section (and, saving, writes the file when it changed).
         if (row.kept != Kept::PicturePanel) {
             settings.SaveMode = mode;
