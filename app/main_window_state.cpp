@@ -7,6 +7,7 @@
 
 #include "app/main_window.h"
 #include "app/main_window_roster.h"
+#include "app/start_moments.h"
 #include "platform/forms.h"
 #include "platform/outside_world.h"
 #include "platform/system_helpers.h"
@@ -153,6 +154,7 @@ rg_ZhuChuangKouLei::StateWalk rg_ZhuChuangKouLei::walkState(int32_t mode) {
     rg_KorvaneMFCZuJianPeiZhiLei& settings = GlobalSettings;
     bool& written = walk.written;
     for (const StateRow& row : StateRows()) {
+        if (mode == 0 && row.kept == Kept::Article) ReachStartMoment("restoring");
         // The picture panel sets its own section.
         if (row.kept != Kept::PicturePanel) {
             settings.SaveMode = mode;

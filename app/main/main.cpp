@@ -26,7 +26,10 @@
 
 namespace {
 
+// On a quiet machine; a test on a busy one lengthens it (EndGuardFactor) as it does its own deadlines,
+// and keeps a limit of its own for an end that must be prompt.
 constexpr int TeardownLimitMs = 5000;
+std::atomic<int64_t> teardownLimitMs{TeardownLimitMs};
 // The status the guard ends the process with: an orderly end's, or the loop's once it returned.
 std::atomic<int> endStatus{0};
 
@@ -37,13 +40,14 @@ std::atomic<int> endStatus{0};
 // log, so that a slow end is seen rather than passing for an orderly one.
 void guardTheEnd() {
     std::thread([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(TeardownLimitMs));
-        std::fprintf(stderr, "quorella: the end's guard ended the process after %d ms\n", TeardownLimitMs);
+        const int64_t limitMs = teardownLimitMs.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(limitMs));
+        std::fprintf(stderr, "quorella: the end's guard ended the process after %lld ms\n",
+                     static_cast<long long>(limitMs));
         std::fflush(stderr);
         RelayLogWriter log;
         log.Open();
-        log.Write(u"程序结束超过 " + WideText::number(TeardownLimitMs) +
-                  u" 毫秒仍未完成，由结束保护强制结束");
+        log.Write(u"程序结束超过 " + WideText::number(limitMs) + u" 毫秒仍未完成，由结束保护强制结束");
         log.Close();
         std::_Exit(endStatus.load());
     }).detach();
@@ -63,6 +67,15 @@ void catchSignalsFirst(int, char**, char**) {
 
 int main(int argc, char** argv) {
     plat::CatchProcessSignals();  // already done by the pre-init entry; does nothing twice
+    // Whoever watches the start sees each of its moments (start_moments.h), the test seam's
+    // end at one of them included.
+    AddStartMomentListener([](std::string_view moment) {
+        std::fprintf(stderr, "quorella: %.*s, %lld ms after start\n", static_cast<int>(moment.size()),
+                     moment.data(), static_cast<long long>(MsSinceProcessStart()));
+    });
+    // Test seams, read before anything is written: a seam set wrongly ends the program at once.
+    if (!InstallStartMomentSeam()) return 2;
+    teardownLimitMs = static_cast<int64_t>(TeardownLimitMs * EndGuardFactor());
     InstallOutOfMemoryHandler();
     HttpGlobalInit();
     hooks::SetEndListener(guardTheEnd);
@@ -95,14 +108,6 @@ int main(int argc, char** argv) {
     CurrentUpgradeContext().releaseDataFolder = [&startup = *startup] { startup.ReleaseDataFolder(); };
     // Signals can come while the first connect or the disclaimer waits inside the start.
     InstallWorkbenchSignals(startup->MainWindow, [&startup = *startup] { startup.RequestEnd(); });
-    // Whoever watches the start sees when the window took the stored state back.
-    AddStartMomentListener([](std::string_view moment) {
-        if (moment == "created" || moment == "restored")
-            std::fprintf(stderr, "quorella: %s, %lld ms after start\n",
-                         moment == "created" ? "window created" : "stored state restored",
-                         static_cast<long long>(MsSinceProcessStart()));
-    });
-    InstallStartMomentSeam();
     const int32_t result = startup->RunGuarded();
     int exitCode = 0;
     if (result != 0 && plat::Application::mainWindow().exists()) {

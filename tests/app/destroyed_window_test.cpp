@@ -105,7 +105,7 @@ protected:
     // it lost.
     void expectAnOrderlyEnd() {
         const std::string errors = read("stderr.txt");
-        EXPECT_EQ(errors.find("guard"), std::string::npos) << errors;
+        EXPECT_TRUE(workbench_process::NotEndedByTheGuard(errors));
         EXPECT_EQ(errors.find("XCB error"), std::string::npos) << errors;
     }
 

@@ -4,9 +4,13 @@
 #include <signal.h>
 
 #include <chrono>
+#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "app/start_moments.h"
 #include "workbench_process.h"
 
 namespace {
@@ -67,51 +71,139 @@ protected:
         EXPECT_FALSE(text.contains(SampleRequirementWords)) << row;
     }
 
+    // Standard error names every moment of the start in order, up to `last` (all of them when
+    // empty), and none after it.
+    static void expectMomentsNamed(const std::string& errors, std::string_view last, const std::string& row) {
+        size_t from = 0;
+        bool past = false;
+        for (const std::string_view moment : StartMoments) {
+            const size_t at = errors.find("quorella: " + std::string(moment) + ", ");
+            if (past) {
+                EXPECT_EQ(at, std::string::npos) << row << ": the start went on to " << moment << "\n"
+                                                 << errors;
+                continue;
+            }
+            EXPECT_NE(at, std::string::npos) << row << ": " << moment << " not named\n" << errors;
+            EXPECT_TRUE(at == std::string::npos || at >= from) << row << ": " << moment << " out of order\n"
+                                                               << errors;
+            if (at != std::string::npos) from = at;
+            past = moment == last;
+        }
+    }
+
+    // The names of the files that one picture of the data folder has and the other has not, or
+    // holds with other bytes.
+    static std::string changedFiles(const std::map<std::string, std::string>& before,
+                                    const std::map<std::string, std::string>& after) {
+        std::string changed;
+        for (const auto& [name, bytes] : before) {
+            const auto now = after.find(name);
+            if (now == after.end() || now->second != bytes) changed += " " + name;
+        }
+        for (const auto& [name, bytes] : after)
+            if (!before.contains(name)) changed += " " + name;
+        return changed;
+    }
+    // Every file below the data folder but the test's own record of standard error, with its bytes.
+    std::map<std::string, std::string> dataFolder() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+            const std::string relative = std::filesystem::relative(entry.path(), root_).string();
+            if (relative != "stderr.txt")
+                files[relative] = entry.is_regular_file() ? read(relative) : "<folder>";
+        }
+        return files;
+    }
+
     static constexpr int ParagraphCount = 200;
     std::vector<std::string> before_;
 };
 
 // The moments of a start, each ended by SIGTERM and by SIGHUP: while the settings are loaded and
-// no window exists, inside the window's created handler before the restore and right after it, and
-// once the program is idle. The program's seam raises the signal at the named moment and handles it
-// there, as a signal that comes during a wait at that point would be.
+// no window exists, inside the window's created handler before the restore, inside the restore
+// (the first stored values back in the window, the article not yet) and right after it, and once
+// the program is idle. The program's seam raises the signal at the named moment and handles it
+// there, as a signal that comes during a wait at that point would be. The program names each
+// moment it reaches on standard error, up to the one it ended at.
 TEST_F(EndDuringStart, EveryMomentKeepsWhatTheUserStored) {
     struct Row {
         const char* moment;  // empty: once the window was first idle
         bool restored;
     };
-    const Row rows[] = {{"settings-loaded", false}, {"created", false}, {"restored", true}, {"", true}};
+    const Row rows[] = {
+        {"settings-loaded", false}, {"created", false}, {"restoring", false}, {"restored", true}, {"", true}};
     for (const Row& row : rows) {
-        for (const int signal : {SIGTERM, SIGHUP}) {
-            const std::string name =
-                std::string(*row.moment ? row.moment : "idle") + " by signal " + std::to_string(signal);
+        for (const auto& [signal, signalName] : {std::pair{SIGTERM, "TERM"}, std::pair{SIGHUP, "HUP"}}) {
+            const std::string name = std::string(*row.moment ? row.moment : "idle") + " by SIG" + signalName;
             std::filesystem::remove_all(at("ini"));
             std::filesystem::remove(at("上次打开时间.time"));
             std::filesystem::remove(at("dump.json"));
             seedUsersFiles();
-            std::vector<std::pair<std::string, std::string>> environment = {
+            workbench_process::Environment environment = {
                 {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()},
                 {"QUORELLA_UI_DUMP", at("dump").string()}};
             if (*row.moment)
-                environment.emplace_back("QUORELLA_TEST_END_AT",
-                                         std::string(row.moment) + ":" + std::to_string(signal));
+                environment.emplace_back("QUORELLA_TEST_END_AT", std::string(row.moment) + ":" + signalName);
             const pid_t pid = start(environment, "stderr.txt");
             if (!*row.moment) {
                 ASSERT_TRUE(waitForFile("dump.json", 60)) << name;
                 ::kill(pid, signal);
             }
             EXPECT_EQ(waitFor(pid, 60), 0) << name;
-            EXPECT_EQ(read("stderr.txt").find("guard"), std::string::npos) << name << "\n"
-                                                                           << read("stderr.txt");
+            const std::string errors = read("stderr.txt");
+            EXPECT_TRUE(workbench_process::NotEndedByTheGuard(errors)) << name;
             if (*row.moment) {
                 EXPECT_FALSE(exists("dump.json")) << name << ": the start went on past its end";
             }
+            expectMomentsNamed(errors, row.moment, name);
             if (row.restored)
                 expectFilesHoldTheUsersWork(name);
             else
                 expectFilesUntouched(name);
             for (const auto& entry : std::filesystem::directory_iterator(root_))
                 EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+        }
+    }
+}
+
+// The seam takes a signal by its name, with or without "SIG" and in any case, or by its number. What
+// it does not know (a moment or a signal misspelt, no signal, a number that is none) it says on
+// standard error, and the program ends with status 2 before it has written anything: a test that
+// names what the seam cannot do fails instead of passing without its end.
+TEST_F(EndDuringStart, TheSeamTakesSignalsByNameOrNumberAndRefusesWhatItDoesNotKnow) {
+    struct Row {
+        const char* setting;
+        bool known;
+    };
+    const Row rows[] = {{"created:SIGTERM", true}, {"created:hup", true},       {"created:15", true},
+                        {"creatd:TERM", false},    {"created:TREM", false},     {"created:0", false},
+                        {"created:65", false},     {"created", false},          {"restored:", false},
+                        {":TERM", false},          {"created:SIGTERM:1", false}};
+    for (const Row& row : rows) {
+        std::filesystem::remove_all(at("ini"));
+        std::filesystem::remove(at("上次打开时间.time"));
+        std::filesystem::remove(at("dump.json"));
+        seedUsersFiles();
+        const std::map<std::string, std::string> before = dataFolder();
+        const pid_t pid = start({{"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()},
+                                 {"QUORELLA_UI_DUMP", at("dump").string()},
+                                 {"QUORELLA_TEST_END_AT", row.setting}},
+                                "stderr.txt");
+        const int status = waitFor(pid, 60);
+        const std::string errors = read("stderr.txt");
+        if (row.known) {
+            EXPECT_EQ(status, 0) << row.setting << "\n" << errors;
+            EXPECT_FALSE(exists("dump.json")) << row.setting << ": the start went on past its end";
+            expectMomentsNamed(errors, "created", row.setting);
+            expectFilesUntouched(row.setting);
+        } else {
+            EXPECT_EQ(status, 2) << row.setting << "\n" << errors;
+            EXPECT_NE(errors.find("QUORELLA_TEST_END_AT=" + std::string(row.setting) + ": "),
+                      std::string::npos)
+                << row.setting << "\n"
+                << errors;
+            EXPECT_EQ(changedFiles(before, dataFolder()), "")
+                << row.setting << ": written before the seam was refused";
         }
     }
 }

@@ -2,7 +2,6 @@
 // announced: the cut download is no failure to the user.
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -32,10 +31,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::LoopbackHttpServer;
 using test_support::OwnLoopbackPort;
-using testsupport::LoopbackHttpServer;
-using testsupport::ReceivedRequest;
-using testsupport::ServerReply;
+using test_support::ReceivedRequest;
+using test_support::ServerReply;
 
 // Any well-formed Ed25519 public key: the upgrade then fetches the signature and the archive.
 constexpr const char16_t* SigningKeyHex = u"d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
@@ -96,31 +95,21 @@ protected:
     // The workbench with the data folder `data`, its error output in `data`/stderr.txt and `bin`
     // first on its path.
     pid_t start(const fs::path& data, const fs::path& bin, const std::string& webHost) const {
-        const std::vector<std::pair<std::string, std::string>> environment = {
-            {"QUORELLA_DATA_DIR", data.string()},
-            {"QUORELLA_DIALOG_LOG", (data / "dialogs.jsonl").string()},
-            {"QUORELLA_WEB_HOST", webHost},
-            {"QT_QPA_PLATFORM", platform()},
-            {"PATH", bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")},
-        };
-        const std::string errorPath = (data / "stderr.txt").string();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (!std::freopen(errorPath.c_str(), "w", stderr)) ::_exit(126);
-            for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
-            ::execl(QUORELLA_EXE, QUORELLA_EXE, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        return pid;
+        return workbench_process::StartWorkbench(
+            {
+                {"QUORELLA_DATA_DIR", data.string()},
+                {"QUORELLA_DIALOG_LOG", (data / "dialogs.jsonl").string()},
+                {"QUORELLA_WEB_HOST", webHost},
+                {"QT_QPA_PLATFORM", platform()},
+                {"PATH", bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")},
+            },
+            (data / "stderr.txt").string());
     }
     // The test's own platform (on xcb an address opens through xdg-open; offscreen opens none), else
     // offscreen.
     static std::string platform() {
         const char* platform = std::getenv("QT_QPA_PLATFORM");
         return platform && *platform ? platform : "offscreen";
-    }
-    static int waitFor(pid_t pid, int64_t milliseconds) {
-        return workbench_process::WaitForExit(pid, milliseconds);
     }
 };
 
@@ -160,18 +149,15 @@ TEST_F(EndDuringUpgrade, ACutDownloadIsNoFailureToTheUser) {
         const std::string dialogsAtTheEnd = read(std::string(row.name) + "/dialogs.jsonl");
         const auto sent = std::chrono::steady_clock::now();
         ::kill(pid, SIGTERM);
-        const int status = waitFor(pid, test_support::ScaledMs(5000));
-        const auto tookMs =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent)
-                .count();
+        const int status = workbench_process::WaitForExit(pid, test_support::ScaledMs(60'000));
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
         std::printf("[ %s ] ended %lld ms after SIGTERM, status %d\n", row.name,
-                    static_cast<long long>(tookMs), status);
+                    static_cast<long long>(took.count()), status);
         ASSERT_TRUE(downloading) << row.name;
-        EXPECT_EQ(status, 0) << row.name << ": " << read(std::string(row.name) + "/stderr.txt");
-        // The guard is the last resort: an end that needed it waited on something it must not.
-        EXPECT_EQ(read(std::string(row.name) + "/stderr.txt").find("the end's guard ended the process"),
-                  std::string::npos)
-            << row.name << ": ended by the guard after " << tookMs << " ms";
+        const std::string errorOutput = read(std::string(row.name) + "/stderr.txt");
+        EXPECT_EQ(status, 0) << row.name << ": " << errorOutput;
+        EXPECT_TRUE(workbench_process::EndedPromptly(errorOutput, took)) << row.name;
 
         EXPECT_EQ(read(std::string(row.name) + "/dialogs.jsonl"), dialogsAtTheEnd) << row.name;
         const bool offered = dialogsAtTheEnd.find("已有新版本，是否立即升级？") != std::string::npos;

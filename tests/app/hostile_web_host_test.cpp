@@ -4,78 +4,42 @@
 #include "support/hostile_web_host.h"
 
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "app_test_support.h"
 #include "support/loopback_http_server.h"
-#include "support/own_addresses.h"
 #include "support/time_factor.h"
-#include "web/http_client.h"
 #include "workbench_process.h"
 
 namespace {
 
-using test_support::OwnLoopbackPort;
-using testsupport::LoopbackHttpServer;
+using test_support::LoopbackHttpServer;
+using workbench_process::EndedPromptly;
 
 // The files a start fetches from the web host.
 constexpr const char* FetchedFiles[] = {"/qxr.txt", "/NewsInfo/icon.svg", "/NewsInfo/icon.txt"};
 
-class HostileWebHost : public TempFolderTest {
+class HostileWebHost : public workbench_process::Workbench {
 protected:
-    void SetUp() override {
-        TempFolderTest::SetUp();
-        ASSERT_TRUE(refusingRelay_.held());
-    }
-
     // A start whose connect is refused at once (so the info file is looked up), the disclaimer
     // already shown, the web host at `webHost`; returns its pid.
     pid_t start(const std::string& webHost) {
         put("软件配置.ini",
-            "\xFF\xFE" + ToUtf16LeBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" +
-                                        FromUtf8(refusingRelay_.host()) + u"\r\n"));
+            workbench_process::SettingsBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" +
+                                             ownRelayHost() + u"\r\n"));
         std::filesystem::remove(at("上次打开时间.time"));
         std::filesystem::remove(at("dump.json"));
-        const std::vector<std::pair<std::string, std::string>> environment = {
-            {"QUORELLA_DATA_DIR", at("").string()},
-            {"QUORELLA_WEB_HOST", webHost},
-            {"QUORELLA_UI_DUMP", at("dump").string()},
-            {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()},
-            {"QT_QPA_PLATFORM", offscreenPlatform()}};
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
-            ::execl(QUORELLA_EXE, QUORELLA_EXE, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        return pid;
-    }
-    // The exit status, or -1 (the process killed) when it still runs after `ms` (scaled).
-    static int waitForExit(pid_t pid, int64_t ms) {
-        return workbench_process::WaitForExit(pid, test_support::ScaledMs(ms));
-    }
-    // Waits (scaled) until the JSON dump is there and whole.
-    bool waitForDump(int64_t ms) {
-        const auto until =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::ScaledMs(ms));
-        while (std::chrono::steady_clock::now() < until) {
-            const std::string dump = exists("dump.json") ? read("dump.json") : std::string();
-            if (!dump.empty() && nlohmann::json::accept(dump)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return Workbench::start({{"QUORELLA_WEB_HOST", webHost},
+                                 {"QUORELLA_UI_DUMP", at("dump").string()},
+                                 {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()}},
+                                "stderr.txt");
     }
     // The process's peak resident memory (VmHWM), in bytes.
     static int64_t PeakResidentBytes(pid_t pid) {
@@ -97,12 +61,13 @@ protected:
     }
 
     struct Run {
-        std::vector<testsupport::ReceivedRequest> requests;
+        std::vector<test_support::ReceivedRequest> requests;
         int64_t peakBytes = 0;
         bool allFetched = false;
         bool dumpedAgain = false;
         int status = -1;
         std::chrono::milliseconds endMs{0};
+        std::string errorOutput;
     };
     // Starts the workbench against `server`, lets its start's fetches end (waiting until each file
     // was asked for, then a moment more, in which a second round would show), asks for a fresh dump
@@ -126,43 +91,38 @@ protected:
         run.allFetched = allAskedFor();
         // A moment let pass on purpose: a fetch without limits would still be running, or asking again.
         std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-        if (waitForDump(60'000)) {
+        if (waitForFile("dump.json", 60)) {
             std::filesystem::remove(at("dump.json"));
             ::kill(pid, SIGUSR1);
-            run.dumpedAgain = waitForDump(10'000);
+            run.dumpedAgain = waitForFile("dump.json", 10);
         }
         run.requests = server.requests();
         run.peakBytes = PeakResidentBytes(pid);
         const auto sent = std::chrono::steady_clock::now();
         ::kill(pid, SIGTERM);
-        run.status = waitForExit(pid, 5000);
+        run.status = waitFor(pid, 60);
         run.endMs =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+        run.errorOutput = read("stderr.txt");
         return run;
     }
-
-private:
-    static std::string offscreenPlatform() {
-        const char* platform = std::getenv("QT_QPA_PLATFORM");
-        return platform && std::string_view(platform).starts_with("offscreen") ? platform : "offscreen";
-    }
-
-    const OwnLoopbackPort refusingRelay_{1992, OwnLoopbackPort::Mode::Refuse, OwnLoopbackPort::AnyHost};
 };
 
 // Against an ordinary host that has none of the files, then each hostile answer: every file is
 // asked for in one round only (as many requests as the redirect limit lets through, or one), the
 // peak memory stays near the ordinary start's, no host the hostile one offers is taken, the
-// workbench still answers, and SIGTERM ends it with 0 before the end's guard would.
+// workbench still answers, and SIGTERM ends it promptly with 0.
 TEST_F(HostileWebHost, TheStartStaysBoundedAndTheEndPrompt) {
     int64_t ordinaryPeak = 0;
     WideText relayHost;
     {
-        const LoopbackHttpServer ordinary(
-            [](const testsupport::ReceivedRequest&, int) { return testsupport::ServerReply::text("", 404); });
+        const LoopbackHttpServer ordinary([](const test_support::ReceivedRequest&, int) {
+            return test_support::ServerReply::text("", 404);
+        });
         const Run run = runAgainst(ordinary);
         EXPECT_TRUE(run.allFetched);
         EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(EndedPromptly(run.errorOutput, run.endMs));
         ordinaryPeak = run.peakBytes;
         relayHost = storedRelayHost();
     }
@@ -176,25 +136,23 @@ TEST_F(HostileWebHost, TheStartStaysBoundedAndTheEndPrompt) {
                 "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"9\" height=\"9\"/></svg>");
         return std::string("**来自敌意主机的消息");
     };
-    for (const testsupport::HostileCase& c : testsupport::HostileCases) {
+    for (const test_support::HostileCase& c : test_support::HostileCases) {
         SCOPED_TRACE(c.name);
-        const bool redirects = c.answer == testsupport::HostileAnswer::RedirectToItself ||
-                               c.answer == testsupport::HostileAnswer::LongRedirectChain;
-        const LoopbackHttpServer server(testsupport::HostileHandler(c.answer, HttpMaxRedirects, content));
+        const LoopbackHttpServer server(
+            test_support::HostileHandler(c.answer, test_support::RedirectLimit, content));
         const Run run = runAgainst(server);
         EXPECT_TRUE(run.allFetched);
         for (const char* file : FetchedFiles) {
             const auto forFile =
                 std::count_if(run.requests.begin(), run.requests.end(),
                               [file](const auto& request) { return request.target.starts_with(file); });
-            EXPECT_EQ(forFile, redirects ? HttpMaxRedirects + 1 : 1) << file;
+            EXPECT_EQ(forFile, c.requestsPerAddress()) << file;
         }
         EXPECT_LT(run.peakBytes, ordinaryPeak + (int64_t{64} << 20))
             << "peak " << (run.peakBytes >> 20) << " MiB, ordinary start " << (ordinaryPeak >> 20) << " MiB";
         EXPECT_TRUE(run.dumpedAgain);
         EXPECT_EQ(run.status, 0);
-        // The end's guard ends the process after 5 s; a prompt end comes before it.
-        EXPECT_LT(run.endMs, std::chrono::milliseconds(5000));
+        EXPECT_TRUE(EndedPromptly(run.errorOutput, run.endMs));
         EXPECT_EQ(storedRelayHost(), relayHost);
     }
 }

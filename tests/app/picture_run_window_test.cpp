@@ -707,9 +707,9 @@ TEST_F(PictureRunWindow, GarbageAddressStaysInItsAttribute) {
         state = state * 1103515245u + 12345u;
         garbage.push_back(alphabet[(state >> 16) % alphabet.size()]);
     }
-    testsupport::LoopbackHttpServer provider([&](const testsupport::ReceivedRequest&, int) {
-        testsupport::ServerReply reply =
-            testsupport::ServerReply::text(nlohmann::json{{"data", {{{"url", garbage}}}}}.dump());
+    test_support::LoopbackHttpServer provider([&](const test_support::ReceivedRequest&, int) {
+        test_support::ServerReply reply =
+            test_support::ServerReply::text(nlohmann::json{{"data", {{{"url", garbage}}}}}.dump());
         reply.headers.emplace_back("Content-Type", "application/json");
         return reply;
     });
@@ -800,7 +800,7 @@ TEST_F(PictureRunWindow, HostilePictureAddresses) {
         std::lock_guard guard(addressLock);
         send(EncodeAnswerReply(header->requestId, FromUtf8(address), {}));
     });
-    testsupport::StreamingHttpServer huge(1500ull * 1024 * 1024, false);
+    test_support::StreamingHttpServer huge(1500ull * 1024 * 1024, false);
     const std::filesystem::path outside = data.path() / "外面.png";
     std::ofstream(outside, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
     const std::filesystem::path tooLarge = data.path() / "配图" / "大.png";
@@ -808,7 +808,7 @@ TEST_F(PictureRunWindow, HostilePictureAddresses) {
     std::ofstream(tooLarge, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
     std::filesystem::resize_file(tooLarge, 60ull << 20);
     Open({}, fake.port());
-    testsupport::MemoryWatch memory(testsupport::ResidentBytes() + (1ll << 30));
+    test_support::MemoryWatch memory(test_support::ResidentBytes() + (1ll << 30));
     SetArticle(u"<p>春天来了，万物复苏。</p>");
     const WideText unusable = u"调用配图接口失败！图片地址既不是网址，也不在配图文件夹里。";
     const WideText tooLargeText = u"配图失败！图片太大（超过50MB），不能显示，也不能插入。";

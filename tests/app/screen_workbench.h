@@ -31,6 +31,7 @@
 #include "support/relay_child.h"
 #include "support/time_factor.h"
 #include "util/text_codec.h"
+#include "workbench_process.h"
 
 namespace screen_test {
 
@@ -146,40 +147,24 @@ protected:
     // Another start of the workbench on the same data folder, its stderr in `errorLog` there; its
     // pid, which the caller waits for.
     pid_t launch(const std::string& errorLog, bool ownProcessGroup = false) {
-        const std::string data = at("").string();
-        const std::string dump = at("dump").string();
-        const std::string errors = at(errorLog).string();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (ownProcessGroup) ::setpgid(0, 0);
-            if (!std::freopen(errors.c_str(), "w", stderr)) ::_exit(126);
-            ::setenv("QUORELLA_DATA_DIR", data.c_str(), 1);
-            ::setenv("QUORELLA_UI_DUMP", dump.c_str(), 1);
-            // The maker's web host at a port the test holds: a web host someone runs on the
-            // default address would otherwise hand out a relay that answers.
-            ::setenv("QUORELLA_WEB_HOST", webHost_.url().c_str(), 1);
-            ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-            // Real boxes: the test program's own dialog log is not the workbench's.
-            ::unsetenv(plat::DialogLogVariable);
-            ::unsetenv(plat::DialogAnswersVariable);
-            // What this test program's own platform put into its environment: the workbench
-            // decides these itself, as it does for a user.
-            for (const char* name : {"QT_QUICK_BACKEND", "QT_ENABLE_HIGHDPI_SCALING",
-                                     "QTWEBENGINE_CHROMIUM_FLAGS", "QTWEBENGINE_DISABLE_SANDBOX"})
-                ::unsetenv(name);
-            ::execl(QUORELLA_EXE, QUORELLA_EXE, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        // Either side may come first.
-        if (pid > 0 && ownProcessGroup) ::setpgid(pid, pid);
-        return pid;
+        // The maker's web host at a port the test holds: a web host someone runs on the default
+        // address would otherwise hand out a relay that answers.
+        return workbench_process::StartWorkbench(
+            {{"QUORELLA_DATA_DIR", at("").string()},
+             {"QUORELLA_UI_DUMP", at("dump").string()},
+             {"QUORELLA_WEB_HOST", webHost_.url()},
+             {"QT_QPA_PLATFORM", "xcb"}},
+            at(errorLog).string(),
+            // Real boxes: the test program's own dialog log is not the workbench's. And what this
+            // test program's own platform put into its environment: the workbench decides these
+            // itself, as it does for a user.
+            {plat::DialogLogVariable, plat::DialogAnswersVariable, "QT_QUICK_BACKEND",
+             "QT_ENABLE_HIGHDPI_SCALING", "QTWEBENGINE_CHROMIUM_FLAGS", "QTWEBENGINE_DISABLE_SANDBOX"},
+            {.beforeStart = {}, .ownProcessGroup = ownProcessGroup});
     }
     // The editor's page is up: the start, its first connect included, is behind the window.
     void waitForTheEditor() {
-        const auto until = Clock::now() + std::chrono::milliseconds(test_support::ScaledMs(60000));
-        while (read("stderr.txt").find("quorella: editor ready") == std::string::npos && Clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_NE(read("stderr.txt").find("quorella: editor ready"), std::string::npos);
+        ASSERT_TRUE(workbench_process::WaitForText(at("stderr.txt"), "quorella: editor ready", 60));
     }
     // The first dump is written when the loop is first idle; only from then on does SIGUSR1 dump.
     void waitForFirstDump() {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -26,6 +27,43 @@
 namespace workbench_process {
 
 using test_support::OwnLoopbackPort;
+
+// Variables of a started workbench, by name.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// The offscreen desktop the tests were given (a variant with a screen of its own), else Qt's own.
+inline std::string OffscreenPlatform() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return platform && std::string_view(platform).starts_with("offscreen") ? platform : "offscreen";
+}
+
+// How a started workbench begins its life besides its environment.
+struct StartOptions {
+    // Runs in the child before the program starts; false ends the child with status 125.
+    std::function<bool()> beforeStart;
+    // The workbench leads a process group of its own, as a terminal's foreground job does.
+    bool ownProcessGroup = false;
+};
+
+// Starts the built workbench with `environment` set and the variables named in `unset` removed
+// from what it would take over from the test; its standard error goes to `errorPath` when given
+// (status 126 when that file cannot be written). Returns its pid.
+inline pid_t StartWorkbench(const Environment& environment, const std::string& errorPath = {},
+                            std::initializer_list<const char*> unset = {}, const StartOptions& options = {}) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (options.ownProcessGroup) ::setpgid(0, 0);
+        if (!errorPath.empty() && !std::freopen(errorPath.c_str(), "w", stderr)) ::_exit(126);
+        for (const char* name : unset) ::unsetenv(name);
+        for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+        if (options.beforeStart && !options.beforeStart()) ::_exit(125);
+        ::execl(QUORELLA_EXE, QUORELLA_EXE, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Either side may come first.
+    if (pid > 0 && options.ownProcessGroup) ::setpgid(pid, pid);
+    return pid;
+}
 
 // The settings file's bytes for `lines`.
 inline std::string SettingsBytes(const WideText& lines) {
@@ -46,6 +84,47 @@ inline int WaitForExit(pid_t pid, int64_t milliseconds) {
     return -1;
 }
 
+// Waits until `file` holds `text` (a line the workbench writes on its standard error), within
+// `seconds` on a quiet machine.
+inline bool WaitForText(const std::filesystem::path& file, std::string_view text, int seconds) {
+    const auto holds = [&] {
+        std::ifstream in(file, std::ios::binary);
+        const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return content.find(text) != std::string::npos;
+    };
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(test_support::ScaledMs(int64_t{seconds} * 1000));
+    while (!holds() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return holds();
+}
+
+// The end's guard, the last resort, ends an end that has not finished this long after it was asked
+// for, and says so on standard error. This is its time on a quiet machine: under a test time
+// factor the program waits that many times longer, so that a slow end on a busy machine does not
+// pass for a stuck one.
+inline constexpr std::chrono::milliseconds GuardQuietTime{5000};
+
+// The process ended by itself: the end's guard did not have to cut it short. `errorOutput`: what
+// it wrote on standard error.
+inline testing::AssertionResult NotEndedByTheGuard(const std::string& errorOutput) {
+    if (errorOutput.find("the end's guard ended the process") == std::string::npos)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "ended by the end's guard:\n" << errorOutput;
+}
+
+// A prompt end: by itself, and `took` (from the signal to the exit) shorter than the guard's time on
+// a quiet machine, whatever the time factor. An end that waits on something it must not would
+// otherwise pass on a busy machine, where the guard waits longer.
+inline testing::AssertionResult EndedPromptly(const std::string& errorOutput,
+                                              std::chrono::milliseconds took) {
+    testing::AssertionResult byItself = NotEndedByTheGuard(errorOutput);
+    if (!byItself) return byItself << "after " << took.count() << " ms";
+    if (took < GuardQuietTime) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the end took " << took.count() << " ms, as long as the guard's "
+                                       << GuardQuietTime.count() << " ms on a quiet machine";
+}
+
 class Workbench : public TempFolderTest {
 protected:
     void SetUp() override {
@@ -64,8 +143,8 @@ protected:
     // The workbench never meets a relay or web host someone else started (a user's relay on
     // 127.0.0.1:1992 and 1993): its web host is an address this test holds, and so is its relay
     // host unless the test wrote settings of its own (and its web host, unless it gave one).
-    pid_t start(std::vector<std::pair<std::string, std::string>> environment,
-                const std::string& errorLog = {}, const std::function<bool()>& beforeStart = {}) {
+    pid_t start(Environment environment, const std::string& errorLog = {},
+                const std::function<bool()>& beforeStart = {}) {
         if (!exists("软件配置.ini"))
             put("软件配置.ini", SettingsBytes(u"[主界面]\r\n服务器地址=" + ownRelayHost() + u"\r\n"));
         environment.emplace_back("QUORELLA_DATA_DIR", at("").string());
@@ -73,23 +152,12 @@ protected:
             return variable.first == "QUORELLA_WEB_HOST";
         });
         if (!ownWebHost) environment.emplace_back("QUORELLA_WEB_HOST", refusingWebHost_.url());
-        // The offscreen desktop the tests were given, else Qt's own.
-        const char* platform = std::getenv("QT_QPA_PLATFORM");
-        const bool offscreen = platform && std::string_view(platform).starts_with("offscreen");
         const bool ownPlatform =
             std::any_of(environment.begin(), environment.end(),
                         [](const auto& variable) { return variable.first == "QT_QPA_PLATFORM"; });
-        if (!ownPlatform) environment.emplace_back("QT_QPA_PLATFORM", offscreen ? platform : "offscreen");
-        const std::string errorPath = errorLog.empty() ? std::string() : at(errorLog).string();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (!errorPath.empty() && !std::freopen(errorPath.c_str(), "w", stderr)) ::_exit(126);
-            for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
-            if (beforeStart && !beforeStart()) ::_exit(125);
-            ::execl(QUORELLA_EXE, QUORELLA_EXE, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        return pid;
+        if (!ownPlatform) environment.emplace_back("QT_QPA_PLATFORM", OffscreenPlatform());
+        return StartWorkbench(environment, errorLog.empty() ? std::string() : at(errorLog).string(), {},
+                              {.beforeStart = beforeStart, .ownProcessGroup = false});
     }
     // The exit status, or -1 when the process is still running after `seconds`.
     static int waitFor(pid_t pid, int seconds) {

@@ -152,8 +152,8 @@ TEST_F(BrowserWindowTest, ScriptWaitsStretchOnlyWhenATestSaysSo) {
 // record is read.
 TEST_F(BrowserWindowTest, FromTheNetworkOnlyPictures) {
     const ByteBuffer png = plat::Bitmap(6, 4, 0x3366CC).encode(plat::Bitmap::Format::Png);
-    testsupport::LoopbackHttpServer server([&png](const testsupport::ReceivedRequest& request, int) {
-        testsupport::ServerReply reply = testsupport::ServerReply::text(
+    test_support::LoopbackHttpServer server([&png](const test_support::ReceivedRequest& request, int) {
+        test_support::ServerReply reply = test_support::ServerReply::text(
             request.target == "/picture.png" ? std::string(png.begin(), png.end()) : std::string("x"));
         reply.headers.emplace_back("Content-Type",
                                    request.target == "/picture.png" ? "image/png" : "text/plain");
@@ -216,11 +216,12 @@ TEST_F(BrowserWindowTest, FromTheNetworkOnlyPictures) {
 // objects, embeds and local files from loading: no script of theirs runs, nothing reaches the
 // loopback listener, and only pictures of the picture folder and the web show.
 TEST_F(BrowserWindowTest, LoadsOnlyPicturesOfAnArticle) {
-    testsupport::LoopbackHttpServer listener(
-        [](const testsupport::ReceivedRequest&, int) { return testsupport::ServerReply::text("x"); });
+    test_support::LoopbackHttpServer listener(
+        [](const test_support::ReceivedRequest&, int) { return test_support::ServerReply::text("x"); });
     const ByteBuffer png = plat::Bitmap(8, 5, 0x2288CC).encode(plat::Bitmap::Format::Png);
-    testsupport::LoopbackHttpServer pictures([&png](const testsupport::ReceivedRequest&, int) {
-        testsupport::ServerReply reply = testsupport::ServerReply::text(std::string(png.begin(), png.end()));
+    test_support::LoopbackHttpServer pictures([&png](const test_support::ReceivedRequest&, int) {
+        test_support::ServerReply reply =
+            test_support::ServerReply::text(std::string(png.begin(), png.end()));
         reply.headers.emplace_back("Content-Type", "image/png");
         return reply;
     });

@@ -462,8 +462,9 @@ TEST_F(EditorFixture, ClickingTheSwitchTogglesTheViews) {
 // everything else of the page off the network, whatever the browser would allow.
 TEST_F(EditorFixture, WebPicturesShowAndThePolicyRefusesTheRest) {
     const ByteBuffer png = plat::Bitmap(8, 5, 0x2288CC).encode(plat::Bitmap::Format::Png);
-    testsupport::LoopbackHttpServer server([&png](const testsupport::ReceivedRequest&, int) {
-        testsupport::ServerReply reply = testsupport::ServerReply::text(std::string(png.begin(), png.end()));
+    test_support::LoopbackHttpServer server([&png](const test_support::ReceivedRequest&, int) {
+        test_support::ServerReply reply =
+            test_support::ServerReply::text(std::string(png.begin(), png.end()));
         reply.headers.emplace_back("Content-Type", "image/png");
         return reply;
     });

@@ -57,11 +57,12 @@ protected:
 // embed and an object, an SVG picture): nothing of it loads, no script of it runs, the loopback
 // listener hears nothing, while its web, data and local pictures show and its text is kept.
 TEST_F(EditorPageLoads, HostileArticleLoadsOnlyItsPictures) {
-    testsupport::LoopbackHttpServer listener(
-        [](const testsupport::ReceivedRequest&, int) { return testsupport::ServerReply::text("x"); });
+    test_support::LoopbackHttpServer listener(
+        [](const test_support::ReceivedRequest&, int) { return test_support::ServerReply::text("x"); });
     const ByteBuffer png = plat::Bitmap(8, 5, 0x2288CC).encode(plat::Bitmap::Format::Png);
-    testsupport::LoopbackHttpServer web([&png](const testsupport::ReceivedRequest&, int) {
-        testsupport::ServerReply reply = testsupport::ServerReply::text(std::string(png.begin(), png.end()));
+    test_support::LoopbackHttpServer web([&png](const test_support::ReceivedRequest&, int) {
+        test_support::ServerReply reply =
+            test_support::ServerReply::text(std::string(png.begin(), png.end()));
         reply.headers.emplace_back("Content-Type", "image/png");
         return reply;
     });

@@ -84,14 +84,14 @@ TEST_F(SavingFixture, SavesTheRelaysPictureFromItsAddress) {
 // an SVG, a PNG holding "</" after its first zero byte and a large body are saved.
 TEST_F(SavingFixture, DownloadedBodiesAreCheckedBeforeSaving) {
     const std::string big(50 * 1024 * 1024, 'p');
-    testsupport::LoopbackHttpServer server([&](const testsupport::ReceivedRequest& request, int) {
+    test_support::LoopbackHttpServer server([&](const test_support::ReceivedRequest& request, int) {
         if (request.target == "/404")
-            return testsupport::ServerReply::text("<html><body>404</body></html>", 404);
+            return test_support::ServerReply::text("<html><body>404</body></html>", 404);
         if (request.target == "/svg")
-            return testsupport::ServerReply::text("<svg xmlns='http://www.w3.org/2000/svg'><rect/></SVG>");
-        if (request.target == "/png") return testsupport::ServerReply::text(PngWithCloseTagAfterZero());
-        if (request.target == "/big") return testsupport::ServerReply::text(big);
-        return testsupport::ServerReply::text("");
+            return test_support::ServerReply::text("<svg xmlns='http://www.w3.org/2000/svg'><rect/></SVG>");
+        if (request.target == "/png") return test_support::ServerReply::text(PngWithCloseTagAfterZero());
+        if (request.target == "/big") return test_support::ServerReply::text(big);
+        return test_support::ServerReply::text("");
     });
     const struct {
         const char* path;
@@ -166,8 +166,8 @@ TEST_F(SavingFixture, FailedWriteKeepsTheAddress) {
 // the size limit.
 TEST_F(SavingFixture, OnlyWebAddressesAndThePictureFolderAreRead) {
     const std::string png = PngWithCloseTagAfterZero();
-    testsupport::LoopbackHttpServer server(
-        [&](const testsupport::ReceivedRequest&, int) { return testsupport::ServerReply::text(png); });
+    test_support::LoopbackHttpServer server(
+        [&](const test_support::ReceivedRequest&, int) { return test_support::ServerReply::text(png); });
     const std::filesystem::path pictures = data.path() / "配图";
     std::filesystem::create_directories(pictures / "引擎");
     std::ofstream(pictures / "引擎" / "图.png", std::ios::binary) << png;
@@ -215,8 +215,8 @@ TEST_F(SavingFixture, OnlyWebAddressesAndThePictureFolderAreRead) {
 // twice, gives nothing and leaves the process small; saving it fails with the address kept.
 TEST_F(SavingFixture, HugePicturesStopAtTheLimit) {
     for (const bool declared : {true, false}) {
-        testsupport::StreamingHttpServer server(1500ull * 1024 * 1024, declared);
-        testsupport::MemoryWatch memory(3ll << 30);
+        test_support::StreamingHttpServer server(1500ull * 1024 * 1024, declared);
+        test_support::MemoryWatch memory(3ll << 30);
         EXPECT_TRUE(LoadPictureBytes(FromUtf8(server.url()), 60'000).empty()) << declared;
         WideText address = FromUtf8(server.url());
         EXPECT_FALSE(SavePictureToPictureFolder(address, {}, u"巨", u"引擎")) << declared;

@@ -16,7 +16,7 @@
 
 namespace {
 
-using testsupport::LoopbackHttpServer;
+using test_support::LoopbackHttpServer;
 
 constexpr const char16_t* HostInUse = u"127.0.0.9";
 
@@ -36,21 +36,19 @@ protected:
 // is another.
 TEST_F(InfoFileLimits, HostileAnswersAreMissedLookups) {
     const auto content = [](const std::string&) { return std::string("qxr:127.0.0.66"); };
-    for (const testsupport::HostileCase& c : testsupport::HostileCases) {
+    for (const test_support::HostileCase& c : test_support::HostileCases) {
         SCOPED_TRACE(c.name);
-        const bool redirects = c.answer == testsupport::HostileAnswer::RedirectToItself ||
-                               c.answer == testsupport::HostileAnswer::LongRedirectChain;
-        LoopbackHttpServer host(testsupport::HostileHandler(c.answer, HttpMaxRedirects, content));
+        LoopbackHttpServer host(test_support::HostileHandler(c.answer, test_support::RedirectLimit, content));
         SetRelayTestOverride(0, FromUtf8(host.url("/qxr.txt")));
         RelayServerAddress = HostInUse;
-        const testsupport::MemoryWatch memory(testsupport::ResidentBytes() + (int64_t{1} << 30));
+        const test_support::MemoryWatch memory(test_support::ResidentBytes() + (int64_t{1} << 30));
         RelayAddressResolver resolver;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(resolver.Resolve(nullptr));
         const auto elapsed = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(RelayServerAddress, WideText(HostInUse));
         EXPECT_EQ(resolver.LookupCounter(), 1);
-        EXPECT_EQ(host.requestCount(), redirects ? HttpMaxRedirects + 1 : 1);
+        EXPECT_EQ(host.requestCount(), c.requestsPerAddress());
         EXPECT_LT(memory.growth(), int64_t{16} << 20);
         // At once: far within the look-up's time-out of a minute.
         EXPECT_LT(elapsed, std::chrono::milliseconds(test_support::ScaledMs(10'000)));
@@ -62,8 +60,8 @@ TEST_F(InfoFileLimits, AFileAtTheLimitIsRead) {
     for (const uint64_t bytes : {RelayInfoFileMaxBytes, RelayInfoFileMaxBytes + 1}) {
         SCOPED_TRACE(bytes);
         const std::string file = "qxr:127.0.0.66" + std::string(bytes - 14, ' ');
-        LoopbackHttpServer host([&file](const testsupport::ReceivedRequest&, int) {
-            return testsupport::ServerReply::text(file);
+        LoopbackHttpServer host([&file](const test_support::ReceivedRequest&, int) {
+            return test_support::ServerReply::text(file);
         });
         SetRelayTestOverride(0, FromUtf8(host.url("/qxr.txt")));
         RelayServerAddress = HostInUse;

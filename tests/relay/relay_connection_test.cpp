@@ -17,6 +17,7 @@
 
 #include "relay/relay_frame.h"
 #include "relay/request_fields.h"
+#include "support/own_addresses.h"
 #include "support/relay_child.h"
 #include "support/wait_for.h"
 #include "util/file_basics.h"
@@ -149,6 +150,7 @@ protected:
     void TearDown() override {
         session.reset();
         relay.reset();
+        hooks::ResetAll();  // a test that asked for the program's end
         SetRelayTestOverride(0, {});
         SetRelayKeepAliveForTesting(0);
         RelayServerAddress.clear();
@@ -366,6 +368,38 @@ TEST_F(RelayConnectionTest, StopRetriesNothing) {
     EXPECT_EQ(statuses.entries().size(), statusCount);
     EXPECT_EQ(listener.retryCount(), 0u);
     EXPECT_EQ(logFileLines(), std::vector<WideText>{u"主动连接"});
+}
+
+// The program's end, asked for while the first connect waits on a relay that takes the connection
+// and never answers its handshake, without the session's stop (the close may still be saving):
+// the wait ends at once instead of at the connect's 10 s limit, no look-up or second connect
+// follows, and a retry asked for afterwards connects nothing. The end never waits on the network.
+TEST_F(RelayConnectionTest, TheProgramsEndEndsTheWaitsWithoutTheStop) {
+    const test_support::OwnLoopbackPort silentRelay(0, test_support::OwnLoopbackPort::Mode::Hold);
+    ASSERT_TRUE(silentRelay.held());
+    SetRelayTestOverride(silentRelay.port(), u"http://127.0.0.1:1/qxr.txt");
+    session = std::make_unique<RelayConnection>();
+    session->SetListener(&listener);
+    std::chrono::steady_clock::time_point askedAt;
+    std::thread ender([&] {
+        if (!silentRelay.waitForConnection(60)) return;
+        askedAt = std::chrono::steady_clock::now();
+        RequestProgramEnd();
+    });
+    session->Start();
+    const auto returnedAt = std::chrono::steady_clock::now();
+    ender.join();
+    ASSERT_TRUE(ProgramEndRequested()) << "the connect never reached the relay";
+    // Its own limit, not a test's deadline: a wait that ran to it did not see the end.
+    constexpr std::chrono::seconds ConnectLimit{10};
+    EXPECT_LT(returnedAt - askedAt, ConnectLimit);
+    EXPECT_EQ(silentRelay.connections(), 1);
+    EXPECT_FALSE(session->IsConnected());
+
+    session->OnRetryNotice(1);
+    EXPECT_EQ(silentRelay.connections(), 1);
+    EXPECT_EQ(listener.logLines(), std::vector<WideText>{u"主动连接"});
+    EXPECT_EQ(listener.retryCount(), 0u);
 }
 
 // The relay is killed and started again on its address 2 s later. The retry chain, its attempts a

@@ -14,7 +14,7 @@
 
 #include "support/loopback_http_server.h"
 
-namespace testsupport {
+namespace test_support {
 
 enum class HostileAnswer {
     RedirectToItself,         // 302 to the very address asked for
@@ -24,17 +24,26 @@ enum class HostileAnswer {
     OversizedAnnouncedBody,   // a Content-Length far beyond any news or info file
 };
 
+// The redirects a transfer of the program follows at the most (`HttpMaxRedirects`), as a number of
+// its own: a limit raised in the program fails the tests instead of passing them.
+inline constexpr int RedirectLimit = 5;
+
 struct HostileCase {
     const char* name;
     HostileAnswer answer;
+    bool redirects;  // the client follows redirects until the limit ends it
+
+    // The requests for one address a client with the redirect limit makes: one round only.
+    [[nodiscard]] constexpr int requestsPerAddress() const { return redirects ? RedirectLimit + 1 : 1; }
 };
 
 inline constexpr HostileCase HostileCases[] = {
-    {"redirect to itself", HostileAnswer::RedirectToItself},
-    {"redirect chain longer than the limit", HostileAnswer::LongRedirectChain},
-    {"endless chunked body", HostileAnswer::EndlessChunkedBody},
-    {"redirect with an endless body", HostileAnswer::RedirectWithEndlessBody},
-    {"body over the limit with its length", HostileAnswer::OversizedAnnouncedBody},
+    {"redirect to itself", HostileAnswer::RedirectToItself, true},
+    {"redirect chain longer than the limit", HostileAnswer::LongRedirectChain, true},
+    {"endless chunked body", HostileAnswer::EndlessChunkedBody, false},
+    // Its body ends the transfer before the redirect is followed.
+    {"redirect with an endless body", HostileAnswer::RedirectWithEndlessBody, false},
+    {"body over the limit with its length", HostileAnswer::OversizedAnnouncedBody, false},
 };
 
 // Self-redirects per address before the host gives in and answers the content.
@@ -88,4 +97,4 @@ inline LoopbackHttpServer::Handler HostileHandler(
     };
 }
 
-}  // namespace testsupport
+}  // namespace test_support

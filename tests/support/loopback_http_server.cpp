@@ -16,7 +16,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace testsupport {
+namespace test_support {
 
 namespace {
 
@@ -390,4 +390,4 @@ void LoopbackHttpServer::serve(int fd) {
     }
 }
 
-}  // namespace testsupport
+}  // namespace test_support

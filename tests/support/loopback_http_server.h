@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace testsupport {
+namespace test_support {
 
 struct ReceivedRequest {
     std::string method;
@@ -127,4 +127,4 @@ private:
     std::thread acceptThread_;
 };
 
-}  // namespace testsupport
+}  // namespace test_support

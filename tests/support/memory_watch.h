@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-namespace testsupport {
+namespace test_support {
 
 inline int64_t ResidentBytes() {
     std::ifstream status("/proc/self/status");
@@ -61,4 +61,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace testsupport
+}  // namespace test_support

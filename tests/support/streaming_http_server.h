@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace testsupport {
+namespace test_support {
 
 class StreamingHttpServer {
 public:
@@ -112,4 +112,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace testsupport
+}  // namespace test_support

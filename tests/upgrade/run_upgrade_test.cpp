@@ -27,9 +27,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::LoopbackHttpServer;
-using testsupport::ReceivedRequest;
-using testsupport::ServerReply;
+using test_support::LoopbackHttpServer;
+using test_support::ReceivedRequest;
+using test_support::ServerReply;
 using upgrade_test::readFile;
 using upgrade_test::writeFile;
 using upgrade_test::ZipEntry;

@@ -6,7 +6,7 @@
 
 namespace {
 
-FakeRequest ToFakeRequest(const testsupport::ReceivedRequest& received) {
+FakeRequest ToFakeRequest(const test_support::ReceivedRequest& received) {
     FakeRequest request{received.method, received.target, {}, received.body};
     for (const auto& [name, value] : received.headers) {
         std::string lower = name;
@@ -19,9 +19,9 @@ FakeRequest ToFakeRequest(const testsupport::ReceivedRequest& received) {
 }  // namespace
 
 FakeUpstream::FakeUpstream(Handler handler)
-    : server_([handler = std::move(handler)](const testsupport::ReceivedRequest& received, int index) {
+    : server_([handler = std::move(handler)](const test_support::ReceivedRequest& received, int index) {
           const FakeResponse answer = handler(ToFakeRequest(received), static_cast<size_t>(index));
-          testsupport::ServerReply reply;
+          test_support::ServerReply reply;
           reply.status = answer.status;
           reply.body = answer.body;
           reply.delayMs = answer.delayMs;

@@ -47,5 +47,5 @@ public:
     bool waitForRequests(size_t count, int timeoutMs) const;
 
 private:
-    testsupport::LoopbackHttpServer server_;
+    test_support::LoopbackHttpServer server_;
 };

@@ -19,9 +19,9 @@
 #include "util/text_codec.h"
 #include "web/url_redirect.h"
 
-using testsupport::LoopbackHttpServer;
-using testsupport::ReceivedRequest;
-using testsupport::ServerReply;
+using test_support::LoopbackHttpServer;
+using test_support::ReceivedRequest;
+using test_support::ServerReply;
 
 namespace {
 
@@ -328,13 +328,12 @@ TEST_F(HttpClientTest, HostileHostsStayWithinTheLimits) {
     constexpr int64_t Limit = 64 * 1024;
     constexpr int TimeoutMs = 30'000;
     const auto content = [](const std::string& path) { return "content of " + path; };
-    for (const testsupport::HostileCase& c : testsupport::HostileCases) {
+    for (const test_support::HostileCase& c : test_support::HostileCases) {
         for (const bool streamed : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (streamed ? ", streamed" : ""));
-            const bool redirects = c.answer == testsupport::HostileAnswer::RedirectToItself ||
-                                   c.answer == testsupport::HostileAnswer::LongRedirectChain;
-            LoopbackHttpServer server(testsupport::HostileHandler(c.answer, HttpMaxRedirects, content));
-            const testsupport::MemoryWatch memory(testsupport::ResidentBytes() + (int64_t{1} << 30));
+            LoopbackHttpServer server(
+                test_support::HostileHandler(c.answer, test_support::RedirectLimit, content));
+            const test_support::MemoryWatch memory(test_support::ResidentBytes() + (int64_t{1} << 30));
             rg_KorvaneWangYeFangWenLei client;
             int64_t held = 0;
             bool failed = false;
@@ -360,21 +359,21 @@ TEST_F(HttpClientTest, HostileHostsStayWithinTheLimits) {
             }
             const int64_t elapsedMs = elapsedMsSince(start);
             EXPECT_TRUE(failed);
-            EXPECT_EQ(tooLarge, !redirects);
-            EXPECT_EQ(server.requestCount(), redirects ? HttpMaxRedirects + 1 : 1);
+            EXPECT_EQ(tooLarge, !c.redirects);
+            EXPECT_EQ(server.requestCount(), c.requestsPerAddress());
             EXPECT_LE(held, Limit);
             EXPECT_LT(memory.growth(), int64_t{16} << 20);
             EXPECT_LT(elapsedMs, test_support::ScaledMs(10'000));
         }
     }
     // One hop fewer: the chain ends where the limit allows, and its end arrives.
-    LoopbackHttpServer server(testsupport::HostileHandler(testsupport::HostileAnswer::LongRedirectChain,
-                                                          HttpMaxRedirects - 1, content));
+    LoopbackHttpServer server(test_support::HostileHandler(test_support::HostileAnswer::LongRedirectChain,
+                                                           test_support::RedirectLimit - 1, content));
     rg_KorvaneWangYeFangWenLei client;
     client.SetMaxBodyBytes(Limit);
     EXPECT_EQ(S(client.Request(W(server.url("/file")), std::nullopt, -1, TimeoutMs, u"", u"", u"-1")),
               "content of /file");
-    EXPECT_EQ(server.requestCount(), HttpMaxRedirects + 1);
+    EXPECT_EQ(server.requestCount(), test_support::RedirectLimit + 1);
 }
 
 // A server that misbehaves never yields a partial body and never holds the caller longer than two
@@ -404,7 +403,7 @@ TEST_F(HttpClientTest, BadServersGiveAnEmptyBodyWithinTwoTimeOuts) {
         {"too slow, byte by byte", reply(Kind::ByteByByte), 2, true},
         {"closes mid-body", reply(Kind::CloseAfterHalf), 2, false},
         {"invalid chunked encoding", reply(Kind::InvalidChunked), 2, false},
-        {"endless redirect loop", slowRedirect, HttpMaxRedirects + 1, false},
+        {"endless redirect loop", slowRedirect, test_support::RedirectLimit + 1, false},
     };
     for (const Case& c : cases) {
         LoopbackHttpServer server([&c](const ReceivedRequest&, int) { return c.reply; });

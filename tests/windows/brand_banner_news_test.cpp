@@ -137,8 +137,8 @@ TEST(BrandBannerNews, WebRootFiles) {
 TEST_F(NewsFixture, NoWebHost) {
     int freePort = 0;
     {
-        testsupport::LoopbackHttpServer server(
-            [](const auto&, int) { return testsupport::ServerReply::text(""); });
+        test_support::LoopbackHttpServer server(
+            [](const auto&, int) { return test_support::ServerReply::text(""); });
         freePort = server.port();
     }
     runNews("http://127.0.0.1:" + std::to_string(freePort) + "/");
@@ -166,8 +166,8 @@ TEST_F(NewsFixture, BadAnswers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testsupport::LoopbackHttpServer server([&](const testsupport::ReceivedRequest& request, int) {
-            return testsupport::ServerReply::text(
+        test_support::LoopbackHttpServer server([&](const test_support::ReceivedRequest& request, int) {
+            return test_support::ServerReply::text(
                 request.target.find("icon.svg") != std::string::npos ? c.svg : c.text);
         });
         rg_KorvanePinPaiHengFuLei1 fresh;
@@ -187,8 +187,8 @@ TEST_F(NewsFixture, BadAnswers) {
 
 // The banner's window goes while the icon is still on its way: nothing more is fetched or changed.
 TEST_F(NewsFixture, BannerDestroyedDuringTheWait) {
-    testsupport::LoopbackHttpServer server([](const testsupport::ReceivedRequest&, int) {
-        testsupport::ServerReply reply = testsupport::ServerReply::text("**新品上线");
+    test_support::LoopbackHttpServer server([](const test_support::ReceivedRequest&, int) {
+        test_support::ServerReply reply = test_support::ServerReply::text("**新品上线");
         reply.delayMs = 800;
         return reply;
     });
@@ -213,16 +213,14 @@ TEST_F(NewsFixture, HostileWebHost) {
                          "<rect width=\"55\" height=\"55\" fill=\"red\"/></svg>")
                    : std::string("**来自敌意主机的消息");
     };
-    for (const testsupport::HostileCase& c : testsupport::HostileCases) {
+    for (const test_support::HostileCase& c : test_support::HostileCases) {
         SCOPED_TRACE(c.name);
-        const bool redirects = c.answer == testsupport::HostileAnswer::RedirectToItself ||
-                               c.answer == testsupport::HostileAnswer::LongRedirectChain;
-        testsupport::LoopbackHttpServer server(
-            testsupport::HostileHandler(c.answer, HttpMaxRedirects, content));
+        test_support::LoopbackHttpServer server(
+            test_support::HostileHandler(c.answer, test_support::RedirectLimit, content));
         rg_KorvanePinPaiHengFuLei1 fresh;
         banner.Destroy();
         banner = fresh;
-        const testsupport::MemoryWatch memory(testsupport::ResidentBytes() + (int64_t{1} << 30));
+        const test_support::MemoryWatch memory(test_support::ResidentBytes() + (int64_t{1} << 30));
         const auto start = std::chrono::steady_clock::now();
         runNews(server.url("/"));
         const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -235,9 +233,9 @@ TEST_F(NewsFixture, HostileWebHost) {
             const auto forFile = std::count_if(requests.begin(), requests.end(), [file](const auto& request) {
                 return request.target.starts_with(file);
             });
-            EXPECT_EQ(forFile, redirects ? HttpMaxRedirects + 1 : 1) << file;
+            EXPECT_EQ(forFile, c.requestsPerAddress()) << file;
         }
-        EXPECT_EQ(requests.size(), redirects ? 2u * (HttpMaxRedirects + 1) : 2u);
+        EXPECT_EQ(requests.size(), 2u * c.requestsPerAddress());
         EXPECT_LT(memory.growth(), int64_t{16} << 20);
         // At once: far within the two fetches' time-outs of a minute each.
         EXPECT_LT(elapsed, std::chrono::milliseconds(test_support::ScaledMs(10'000)));

@@ -32,8 +32,8 @@ WideText OfflineAnswer(const WideText& prompt) {
 TEST_F(ConnectionTest, StartsAgainstTheOfflineRelay) {
     test_support::RelayChild relay(data, test_support::RelayConfigJson());
     ASSERT_TRUE(relay.running());
-    testsupport::LoopbackHttpServer infoHost([](const testsupport::ReceivedRequest&, int) {
-        return testsupport::ServerReply::text("qxr:127.0.0.1");
+    test_support::LoopbackHttpServer infoHost([](const test_support::ReceivedRequest&, int) {
+        return test_support::ServerReply::text("qxr:127.0.0.1");
     });
     StartHolder(relay.relayPort(), infoHost.url("/qxr.txt"));
     EXPECT_TRUE(connection().IsConnected());
@@ -128,8 +128,8 @@ TEST_F(ConnectionTest, NotConnected) {
         EXPECT_EQ(answer, u"untouched");
         EXPECT_EQ(message, u"请先连接");
     }
-    testsupport::LoopbackHttpServer infoHost([](const testsupport::ReceivedRequest&, int) {
-        return testsupport::ServerReply::text("<html><body>维护中</body></html>");
+    test_support::LoopbackHttpServer infoHost([](const test_support::ReceivedRequest&, int) {
+        return test_support::ServerReply::text("<html><body>维护中</body></html>");
     });
     StartHolder(port, infoHost.url("/qxr.txt"));
     EXPECT_FALSE(connection().IsConnected());
@@ -262,7 +262,7 @@ TEST_F(ConnectionTest, UnclaimedRepliesAreDropped) {
         if (lateId != 0) send(EncodeAnswerReply(lateId, u"晚了", {}));
         send(EncodeAnswerReply(header->requestId, u"好", {}));
     });
-    testsupport::MemoryWatch memory(4ll << 30);
+    test_support::MemoryWatch memory(4ll << 30);
     StartHolder(relay.port(), "http://127.0.0.1:1/qxr.txt");
     ASSERT_TRUE(connection().IsConnected());
     ASSERT_TRUE(PumpUntil([&] { return unclaimedSent == 500; }));
@@ -330,8 +330,8 @@ TEST_F(ConnectionTest, MissedLookupsStopAfterThree) {
     // Held by the test and refused at once: no relay, nor another test's, listens there.
     const test_support::OwnLoopbackPort closed;
     const int port = closed.port();
-    testsupport::LoopbackHttpServer infoHost([](const testsupport::ReceivedRequest&, int) {
-        return testsupport::ServerReply::text("no marker here");
+    test_support::LoopbackHttpServer infoHost([](const test_support::ReceivedRequest&, int) {
+        return test_support::ServerReply::text("no marker here");
     });
     StartHolder(port, infoHost.url("/qxr.txt"));
     EXPECT_EQ(infoHost.requestCount(), 1);

@@ -235,13 +235,13 @@ TEST_F(RelayPushTest, RelayForcedUpgradeStoresTheVersionWhileItRuns) {
     std::vector<std::string> targets;
     WideText settingsAtDownload;
     const WideText settingsPath = SettingsPath();
-    testsupport::LoopbackHttpServer host([&](const testsupport::ReceivedRequest& request, int) {
+    test_support::LoopbackHttpServer host([&](const test_support::ReceivedRequest& request, int) {
         std::lock_guard guard(lock);
         targets.push_back(request.target);
         if (targets.size() == 1) settingsAtDownload = SettingsFileText(settingsPath);
         // A signature of the right size; the archive itself is missing.
-        if (request.target == "/a.rar.sig") return testsupport::ServerReply::text(std::string(64, 'S'));
-        return testsupport::ServerReply::text("", 404);
+        if (request.target == "/a.rar.sig") return test_support::ServerReply::text(std::string(64, 'S'));
+        return test_support::ServerReply::text("", 404);
     });
     test_support::RelayChild relay(
         data, test_support::RelayConfigJson(R"("version": {"number": 12, "ask": false, "address": )" +
