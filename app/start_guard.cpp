@@ -1,6 +1,8 @@
 #include "app/start_guard.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "util/file_basics.h"
 #include "util/text_codec.h"
@@ -30,10 +32,15 @@ void RenewStartStamp(const WideText& path, int64_t nowSeconds) {
     const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
                                     static_cast<unsigned char>(value >> 16),
                                     static_cast<unsigned char>(value >> 24)};
-    if (FILE* file = std::fopen(ToFsPath(path).c_str(), "wb")) {
-        std::fwrite(bytes, 1, sizeof bytes, file);
-        std::fclose(file);
+    // Opened without blocking and written only when it is a regular file: a named pipe in its place
+    // would hold the start until a reader came, and a device takes no stamp.
+    const int fd = ::open(ToFsPath(path).c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t written = ::write(fd, bytes, sizeof bytes);
     }
+    ::close(fd);
 }
 
 bool CheckAndRenewStartStamp(const WideText& path, int64_t nowSeconds) {

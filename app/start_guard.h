@@ -16,7 +16,8 @@ inline const WideText LastStartStampName = u"上次打开时间.time";
 [[nodiscard]] bool StartGuardPasses(int32_t storedSeconds, int64_t nowSeconds);
 // Reads the stamp at `path` only: true when a start at `nowSeconds` may go on.
 [[nodiscard]] bool StartStampPasses(const WideText& path, int64_t nowSeconds);
-// Writes `nowSeconds` as the stamp, replacing the file; a failed write is ignored.
+// Writes `nowSeconds` as the stamp, replacing what a regular file held; a failed write, or a stamp
+// that is no regular file, is ignored.
 void RenewStartStamp(const WideText& path, int64_t nowSeconds);
 // Reads the stamp at `path`; when the start may go on, writes `nowSeconds` there (a failed write
 // is ignored) and returns true. A refused start leaves the file untouched.
