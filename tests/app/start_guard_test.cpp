@@ -1,17 +1,11 @@
 #include "app/start_guard.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <optional>
-#include <thread>
 
 #include "app_test_support.h"
-#include "support/time_factor.h"
+#include "support/answer_in_child.h"
 
 namespace {
 
@@ -73,22 +67,13 @@ TEST_F(StartGuard, UnwritableStampLetsTheStartGoOn) {
 // never holds the start (a pipe without a reader would block an ordinary open for writing).
 TEST_F(StartGuard, AStampThatIsNoRegularFileIsLeftAlone) {
     ASSERT_EQ(::mkfifo(at(Stamp).c_str(), 0600), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(CheckAndRenewStartStamp(wide(Stamp), 1'765'000'000) ? 0 : 1);
-    }
-    ASSERT_GT(child, 0);
-    int status = -1;
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::ScaledMs(5000));
-    while (::waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (::waitpid(child, &status, WNOHANG) == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        FAIL() << "writing the stamp blocked on the pipe";
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(
+        test_support::AnswerInChild(
+            [&] {
+                return std::string(CheckAndRenewStartStamp(wide(Stamp), 1'765'000'000) ? "on" : "refused");
+            },
+            5000),
+        "on");
     struct stat info {};
     ASSERT_EQ(::lstat(at(Stamp).c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));

@@ -3,12 +3,8 @@
 // writes. Each case runs in a child without the powers to read past a file's mode (so another
 // user's file is unreadable also when the tests run as root), with a deadline, so a read that
 // waits on a pipe fails instead of holding the test.
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <functional>
 #include <random>
 #include <regex>
@@ -16,7 +12,7 @@
 
 #include "settings/typed_settings.h"
 #include "settings_test_support.h"
-#include "support/time_factor.h"
+#include "support/answer_in_child.h"
 #include "support/unreadable_files.h"
 #include "util/file_basics.h"
 
@@ -26,35 +22,8 @@ namespace fs = std::filesystem;
 
 // What `work` returned in a forked child without file-reading powers; "hung" past the deadline.
 std::string inChild(const std::function<std::string()>& work) {
-    int ends[2];
-    if (::pipe(ends) != 0) return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ends[0]);
-        const std::string answer = test_support::DropFileReadPowers() ? work() : "no powers dropped";
-        (void)!::write(ends[1], answer.data(), answer.size());
-        ::_exit(0);
-    }
-    ::close(ends[1]);
-    std::string answer;
-    bool ended = false;
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::ScaledMs(10'000));
-    while (!ended && std::chrono::steady_clock::now() < until) {
-        pollfd p{ends[0], POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        char chunk[512];
-        const ssize_t n = ::read(ends[0], chunk, sizeof chunk);
-        if (n > 0) answer.append(chunk, static_cast<size_t>(n));
-        ended = n <= 0;
-    }
-    ::close(ends[0]);
-    if (!ended) {
-        ::kill(child, SIGKILL);
-        answer = "hung";
-    }
-    ::waitpid(child, nullptr, 0);
-    return answer;
+    return test_support::AnswerInChild(
+        [&] { return test_support::DropFileReadPowers() ? work() : std::string("no powers dropped"); });
 }
 
 const char* loadName(SettingsLoad load) {

@@ -1,19 +1,15 @@
 // Reading a stored file: a failed read is told apart from a missing or an empty file, and nothing
 // but a regular file is read, so a pipe or a device never holds the reader.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "support/time_factor.h"
+#include "support/answer_in_child.h"
 #include "support/unreadable_files.h"
 #include "util/file_basics.h"
 #include "util/text_codec.h"
@@ -40,45 +36,17 @@ protected:
     // the plain form>|<name exists>", read in a child without the powers to read past a file's mode.
     // "hung" when the child did not answer within seconds: the read waited on something.
     std::string readInChild(const fs::path& path) const {
-        int pipeEnds[2];
-        if (::pipe(pipeEnds) != 0) return "no pipe";
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(pipeEnds[0]);
-            std::string answer = "no powers dropped";
-            if (test_support::DropFileReadPowers()) {
-                const WideText name = FromUtf8(path.string());
-                ByteBuffer bytes;
-                const FileRead outcome = ReadFileBytes(name, bytes);
-                answer = std::string(outcome == FileRead::Read      ? "read"
-                                     : outcome == FileRead::Missing ? "missing"
-                                                                    : "failed") +
-                         "|" + bytes.toString() + "|" + ReadFileBytes(name).toString() + "|" +
-                         (NameExists(name) ? "there" : "none");
-            }
-            (void)!::write(pipeEnds[1], answer.data(), answer.size());
-            ::_exit(0);
-        }
-        ::close(pipeEnds[1]);
-        std::string answer;
-        const auto until =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::ScaledMs(10'000));
-        bool ended = false;
-        while (!ended && std::chrono::steady_clock::now() < until) {
-            pollfd p{pipeEnds[0], POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            char chunk[256];
-            const ssize_t n = ::read(pipeEnds[0], chunk, sizeof chunk);
-            if (n > 0) answer.append(chunk, static_cast<size_t>(n));
-            ended = n <= 0;
-        }
-        ::close(pipeEnds[0]);
-        if (!ended) {
-            ::kill(child, SIGKILL);
-            answer = "hung";
-        }
-        ::waitpid(child, nullptr, 0);
-        return answer;
+        return test_support::AnswerInChild([&] {
+            if (!test_support::DropFileReadPowers()) return std::string("no powers dropped");
+            const WideText name = FromUtf8(path.string());
+            ByteBuffer bytes;
+            const FileRead outcome = ReadFileBytes(name, bytes);
+            return std::string(outcome == FileRead::Read      ? "read"
+                               : outcome == FileRead::Missing ? "missing"
+                                                              : "failed") +
+                   "|" + bytes.toString() + "|" + ReadFileBytes(name).toString() + "|" +
+                   (NameExists(name) ? "there" : "none");
+        });
     }
 
     fs::path root_;
