@@ -251,10 +251,18 @@ void rg_KorvaneWangYeBianJiQiLei::SetSourceMode(int32_t on) {
 }
 
 void rg_KorvaneWangYeBianJiQiLei::placeSourceView() {
-    if (sourceMode())
-        SourceView.window().raiseNoActivate();
-    else
-        plat::LowerToBottom(SourceView.window());
+    plat::Window view = SourceView.window();
+    if (sourceMode()) {
+        view.setTakesFocus(true);
+        view.raiseNoActivate();
+        return;
+    }
+    // Covered by the page, the source view would swallow keys the user cannot see land: nothing
+    // moves the focus there by itself, and a focus it held goes on to the page.
+    const bool heldFocus = view.holdsFormFocus();
+    view.setTakesFocus(false);
+    plat::LowerToBottom(view);
+    if (heldFocus && Browser.window().exists()) focusPage();
 }
 
 void rg_KorvaneWangYeBianJiQiLei::SwitchView(ObjectBase* sender) {

@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QThread>
 #include <QToolTip>
+#include <QVariant>
 #include <algorithm>
 
 #include "platform/drawing_surface_state.h"
@@ -37,12 +38,19 @@ QWidget* widgetOf(const std::shared_ptr<WindowRef>& ref) {
     return ref ? ref->uiWidget() : nullptr;
 }
 
+// The focus policy a window had before it was made to take no focus (Window::setTakesFocus).
+constexpr const char* KeptFocusPolicy = "quorellaKeptFocusPolicy";
+
 void applyStyle(WindowRef& ref) {
     QWidget* w = ref.uiWidget();
     if (!w) return;
     w->setEnabled(!(ref.style & style::Disabled));
     // Focus comes only from setFocus, a press on a surface or Tab, never from activation.
-    w->setFocusPolicy((ref.style & style::TabStop) ? Qt::TabFocus : Qt::NoFocus);
+    const Qt::FocusPolicy policy = (ref.style & style::TabStop) ? Qt::TabFocus : Qt::NoFocus;
+    if (w->property(KeptFocusPolicy).isValid())
+        w->setProperty(KeptFocusPolicy, static_cast<int>(policy));
+    else
+        w->setFocusPolicy(policy);
     w->update();
 }
 
@@ -390,6 +398,48 @@ void Window::setFocus() {
 bool Window::hasFocus() const {
     QWidget* w = widgetOf(ref_);
     return w && w->hasFocus();
+}
+
+void Window::setTakesFocus(bool takes) {
+    QWidget* w = widgetOf(ref_);
+    if (!w) return;
+    // Every widget inside, the framework's own too (an editor's viewport and scroll bars).
+    QList<QWidget*> widgets = w->findChildren<QWidget*>();
+    widgets.prepend(w);
+    // Qt passes a window's policy on to its focus proxy (the editor's frame and viewport to the
+    // editor): all are kept before any changes, and given back until none was passed over.
+    if (takes) {
+        std::vector<std::pair<QWidget*, Qt::FocusPolicy>> kept;
+        for (QWidget* widget : widgets) {
+            const QVariant policy = widget->property(KeptFocusPolicy);
+            if (!policy.isValid()) continue;
+            kept.emplace_back(widget, static_cast<Qt::FocusPolicy>(policy.toInt()));
+            widget->setProperty(KeptFocusPolicy, QVariant());
+        }
+        for (size_t pass = 0; pass <= kept.size(); ++pass) {
+            bool changed = false;
+            for (const auto& [widget, policy] : kept) {
+                if (widget->focusPolicy() == policy) continue;
+                widget->setFocusPolicy(policy);
+                changed = true;
+            }
+            if (!changed) break;
+        }
+    } else {
+        for (QWidget* widget : widgets)
+            if (!widget->property(KeptFocusPolicy).isValid())
+                widget->setProperty(KeptFocusPolicy, static_cast<int>(widget->focusPolicy()));
+        for (QWidget* widget : widgets) widget->setFocusPolicy(Qt::NoFocus);
+    }
+    // The form would give it back at its next activation, whatever the policies.
+    if (!takes && holdsFormFocus()) w->window()->focusWidget()->clearFocus();
+}
+
+bool Window::holdsFormFocus() const {
+    QWidget* w = widgetOf(ref_);
+    if (!w) return false;
+    QWidget* focus = w->window()->focusWidget();
+    return focus && (focus == w || w->isAncestorOf(focus));
 }
 
 Window Window::focusWindow() {

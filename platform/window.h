@@ -154,6 +154,14 @@ public:
 
     void setFocus();
     [[nodiscard]] bool hasFocus() const;
+    // Whether this window and every window inside it take the keyboard focus by themselves: by Tab,
+    // a click, or the desktop's own moves (on from a window that hid, back into a form activated
+    // again). Turned off, a focus one of them holds is dropped; turned on, each takes it as before.
+    // setFocus gives it all the same.
+    void setTakesFocus(bool takes);
+    // Whether this window or one inside it has its form's focus: the keyboard's while the form is
+    // active, else the one the form's next activation gives back.
+    [[nodiscard]] bool holdsFormFocus() const;
     [[nodiscard]] static Window focusWindow();
 
     void setCursorShape(CursorShape shape);

@@ -34,6 +34,12 @@ protected:
     std::filesystem::path root_;
 };
 
+// The workbench's own editor page, assembled beside the built program.
+inline WideText WorkbenchEditorPage() {
+    return FromUtf8(
+        (std::filesystem::path(QUORELLA_EXE).parent_path() / "kindeditor" / "Korvane.html").string());
+}
+
 // 4 bytes, little-endian.
 inline std::string StampBytes(int64_t seconds) {
     const auto v = static_cast<uint32_t>(seconds);

@@ -2,7 +2,6 @@
 // does not answer, files that cannot be written. The window is closed by its close box.
 #include <signal.h>
 
-#include <filesystem>
 #include <memory>
 
 #include "app/main_window.h"
@@ -21,12 +20,6 @@ namespace {
 
 using W = rg_ZhuChuangKouLei;
 namespace box = plat::message_box;
-
-// The workbench's own page, assembled beside the program.
-WideText WorkbenchEditorPage() {
-    return FromUtf8(
-        (std::filesystem::path(QUORELLA_EXE).parent_path() / "kindeditor" / "Korvane.html").string());
-}
 
 // Paragraphs of CJK text up to about `length` code units; the last one holds `marker`.
 WideText Article(size_t length, const WideText& marker) {

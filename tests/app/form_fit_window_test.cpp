@@ -11,7 +11,6 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app_test_support.h"
 #include "platform/font.h"
 #include "platform/forms.h"
 #include "platform/timer.h"
@@ -306,10 +306,7 @@ TEST_F(FormFit, BannerKeepsEveryItemWholeAndApart) {
 // grey levels of its text, and a drag over it selects it.
 TEST_F(FormFit, EnlargedEditorShowsTheArticle) {
     const plat::Rect area = plat::WorkArea();
-    rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting([] {
-        return FromUtf8(
-            (std::filesystem::path(QUORELLA_EXE).parent_path() / "kindeditor" / "Korvane.html").string());
-    });
+    rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting(WorkbenchEditorPage);
     for (const double factor : {1.0, 1.5, 2.0}) {
         SCOPED_TRACE("factor " + std::to_string(factor) + " on " + std::to_string(area.width()) + "x" +
                      std::to_string(area.height()));

@@ -11,7 +11,6 @@
 #include <QWidget>
 #include <QWindow>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,11 +64,7 @@ protected:
         InputBoxStandInHook() = [](const WideText&, const WideText&, uint32_t) -> std::optional<int> {
             return 1;
         };
-        // The workbench's own page, assembled beside the program.
-        rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting([] {
-            return FromUtf8(
-                (std::filesystem::path(QUORELLA_EXE).parent_path() / "kindeditor" / "Korvane.html").string());
-        });
+        rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting(WorkbenchEditorPage);
         window = std::make_unique<rg_ZhuChuangKouLei>();
         ASSERT_TRUE(window->CreateForm());
         // The banner's news would be fetched from the maker's web host in the middle of a test.

@@ -17,6 +17,7 @@
 
 #include "app/main_window.h"
 #include "app/option_lists.h"
+#include "app_test_support.h"
 #include "platform/timer.h"
 #include "platform/ui_dump.h"
 #include "support/x_event_marker.h"
@@ -411,6 +412,111 @@ TEST_F(RealPointer, TabWalksTheTabStopsInBuildOrder) {
     ASSERT_TRUE(w->ArticleOptionsPopup.IsVisible());
     EXPECT_EQ(FocusedMember(*w), "ArticleOptionsPopup");
     EXPECT_EQ(walk("shift+Tab", 1), (Names{"RequirementsButton"}));
+}
+
+// Outside the source mode the article editor's page covers its source view, where keys would be
+// lost: whatever moves the keyboard focus by itself (Tab, a popup closed as another program takes
+// the focus and given back when the window is active again, the source mode ended while the source
+// view holds the focus) never puts it there. Keys typed then, and after a click into the page at the
+// end of a round trip through the source view, are in the article.
+TEST_F(RealPointer, KeysNeverGoToTheCoveredSourceView) {
+    rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting(WorkbenchEditorPage);
+    OpenShown();
+    rg_KorvaneWangYeBianJiQiLei::SetPagePathForTesting({});
+    if (HasFatalFailure()) return;
+    rg_KorvaneWangYeBianJiQiLei& editor = w->ArticleEditor;
+    ASSERT_TRUE(PumpUntil([&editor] { return editor.ReadyFlag == 1; }, 60'000)) << "editor page never ready";
+    ASSERT_EQ(editor.SourceSwitchBox.checked, 0);
+    editor.SetHtml(u"<p>开头</p>");
+    QWidget* form = Native(w->window());
+    QWidget* sourceView = Native(editor.SourceView.window());
+    const auto inSourceView = [sourceView](const QWidget* focus) {
+        return focus && (focus == sourceView || sourceView->isAncestorOf(focus));
+    };
+    const auto article = [&editor] { return ToUtf8(editor.GetHtml().value_or(WideText{})); };
+    // Another program's window (the test's own), which takes the focus from the workbench.
+    QWidget other;
+    other.setWindowTitle("another program");
+    other.setGeometry(1400, 0, 180, 100);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, static_cast<int>(test_support::ScaledMs(5000))));
+    const auto activate = [](QWidget* window) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, static_cast<int>(test_support::ScaledMs(5000))));
+        ProcessPendingMessages();
+    };
+    activate(form);
+
+    struct Move {
+        std::string name;
+        std::function<void()> make;
+        // Keys typed right after the move that must reach the page; none where the focus is elsewhere.
+        std::string typed;
+    };
+    const Move moves[] = {
+        {"Tab from the control before the editor",
+         [&] {
+             Native(w->RequirementsButton.window())->setFocus(Qt::OtherFocusReason);
+             ProcessPendingMessages();
+             pressKeys("Tab");
+         },
+         ""},
+        {"a popup closed by another program's focus",
+         [&] {
+             clickCentre(w->RequirementsMenuButton.window());
+             ASSERT_TRUE(w->RequirementsOptionsPopup.IsVisible());
+             activate(&other);
+             ASSERT_TRUE(WaitFor(
+                 [this] {
+                     ProcessPendingMessages();
+                     return !w->RequirementsOptionsPopup.IsVisible();
+                 },
+                 5000));
+             activate(form);
+         },
+         ""},
+        {"the source mode ended while the source view holds the focus",
+         [&] {
+             editor.SetSourceMode(1);
+             clickCentre(editor.SourceView.window());
+             ASSERT_TRUE(inSourceView(QApplication::focusWidget()));
+             editor.SetSourceMode(0);
+             ProcessPendingMessages();
+         },
+         "afterswitch"},
+    };
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.name);
+        move.make();
+        if (HasFatalFailure()) return;
+        EXPECT_FALSE(inSourceView(QApplication::focusWidget()));
+        // Nor where the window puts it back when it is active again.
+        EXPECT_FALSE(inSourceView(form->focusWidget()));
+        if (move.typed.empty()) continue;
+        xdotool("type --delay 30 " + move.typed);
+        EXPECT_TRUE(PumpUntil([&] { return article().find(move.typed) != std::string::npos; }, 5000))
+            << article();
+    }
+
+    // The round trip by clicks: typed into the source view, then into the page once clicked there.
+    clickMark(editor.SourceSwitchBox);
+    ASSERT_EQ(editor.SourceSwitchBox.checked, 1);
+    clickCentre(editor.SourceView.window());
+    xdotool("key ctrl+End");
+    xdotool("type --delay 30 insource");
+    clickMark(editor.SourceSwitchBox);
+    ASSERT_EQ(editor.SourceSwitchBox.checked, 0);
+    EXPECT_FALSE(inSourceView(QApplication::focusWidget()));
+    const plat::Rect page = editor.Browser.window().windowRect();
+    clickAt(editor.Browser.window(), page.width() / 4, page.height() / 2);
+    xdotool("type --delay 30 inpage");
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const std::string html = article();
+            return html.find("insource") != std::string::npos && html.find("inpage") != std::string::npos;
+        },
+        5000))
+        << article();
 }
 
 }  // namespace

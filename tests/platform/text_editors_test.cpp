@@ -8,6 +8,7 @@
 
 #include "platform/system_helpers.h"
 #include "recording_listener.h"
+#include "support/native_input.h"
 #include "support/time_factor.h"
 
 using plat::Window;
@@ -97,4 +98,53 @@ TEST_F(EditorFixture, RichEditUndoSelectionAndClipboard) {
     EXPECT_EQ(rich.text(), u"");
     rich.setReadOnly(true);
     EXPECT_TRUE(rich.isReadOnly());
+}
+
+// Made to take no focus, the code editor and everything inside it (Scintilla's own widget, its
+// viewport and scroll bars) are passed over by Tab and by the move on from a focused window that
+// hides, also after a style change meanwhile, and a focus it held is dropped, so that the form
+// cannot give it back either. Made to take it again, the editor is a tab stop as before.
+TEST_F(EditorFixture, CodeEditorMadeToTakeNoFocusIsPassedOver) {
+    ASSERT_TRUE(test_support::ShowActive(form));
+    const uint32_t stop = plat::style::Visible | plat::style::TabStop;
+    Window before = Window::createChild(plat::WindowKind::Surface, form, 0, 0, 20, 20, 1, stop, nullptr);
+    plat::CodeEditor code;
+    ASSERT_TRUE(code.create(form, 30, 0, 100, 80, 2, plat::style::Visible, &listener));
+    Window after = Window::createChild(plat::WindowKind::Surface, form, 140, 0, 20, 20, 3, stop, nullptr);
+    QWidget* host = test_support::widgetOf(code.window());
+    const auto inEditor = [host] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == host || host->isAncestorOf(focus));
+    };
+    const auto tabFrom = [](Window& from) {
+        from.setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+    };
+
+    tabFrom(before);
+    ASSERT_TRUE(inEditor());
+    EXPECT_TRUE(code.window().holdsFormFocus());
+
+    code.window().setTakesFocus(false);
+    EXPECT_FALSE(inEditor());
+    EXPECT_FALSE(code.window().holdsFormFocus());
+    EXPECT_NE(form.nativeWidget(), nullptr);
+    EXPECT_FALSE(test_support::widgetOf(form)->focusWidget() &&
+                 host->isAncestorOf(test_support::widgetOf(form)->focusWidget()));
+    for (QWidget* inner : host->findChildren<QWidget*>())
+        EXPECT_EQ(inner->focusPolicy(), Qt::NoFocus) << inner->metaObject()->className();
+    tabFrom(before);
+    EXPECT_TRUE(after.hasFocus());
+    code.window().enable(false);
+    code.window().enable(true);
+    before.setFocus();
+    before.show(false);
+    QApplication::processEvents();
+    EXPECT_TRUE(after.hasFocus());
+    before.show(true);
+
+    code.window().setTakesFocus(true);
+    tabFrom(before);
+    EXPECT_TRUE(inEditor());
 }
