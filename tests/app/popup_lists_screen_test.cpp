@@ -211,6 +211,21 @@ protected:
         ASSERT_TRUE(dumpWhen([&](const nlohmann::json& d) { return !shown(d, "PicturePopup"); }, 20));
     }
 
+    // The popup opened by a click on its menu button: the window once it shows; none if it never does.
+    std::optional<nlohmann::json> openPopup(QPoint origin, const nlohmann::json& before, const char* opener,
+                                            const char* popup) {
+        clickAt(origin + clientRect(before, opener).center());
+        return dumpWhen([&](const nlohmann::json& d) { return shown(d, popup); }, 20);
+    }
+    // The box's list opened by a click on its squares (on its icon where it shows none): the window
+    // once the list is open; none if it never opens.
+    std::optional<nlohmann::json> openList(QPoint origin, const nlohmann::json& ready, const char* box) {
+        const QRect face = clientRect(ready, box);
+        const bool withSquares = (*control(ready, box))["dropDownButtonHidden"] == false;
+        clickAt(origin + (withSquares ? squares(face) : icon(face)));
+        return dumpWhen([&](const nlohmann::json& d) { return listOpen(d, box); }, 20);
+    }
+
     static constexpr const char* InformationTitle = "信息:";
     // A visible window of this title on the screen now.
     static bool boxShown(const std::string& title) {
@@ -262,17 +277,13 @@ void PopupListsOnScreen::closeListRow(const CloseCase& c) {
 
     std::optional<nlohmann::json> ready = before;
     if (c.opener) {
-        clickAt(origin + clientRect(*before, c.opener).center());
-        ready = dumpWhen([&](const nlohmann::json& d) { return shown(d, c.popup); }, 20);
+        ready = openPopup(origin, *before, c.opener, c.popup);
         ASSERT_TRUE(ready) << c.popup << " never opened";
     }
     // Where the popup put it.
     const QRect face = clientRect(*ready, c.box);
     ASSERT_FALSE(face.isEmpty());
-    const bool withSquares = (*control(*ready, c.box))["dropDownButtonHidden"] == false;
-    clickAt(origin + (withSquares ? squares(face) : icon(face)));
-    const std::optional<nlohmann::json> open =
-        dumpWhen([&](const nlohmann::json& d) { return listOpen(d, c.box); }, 20);
+    const std::optional<nlohmann::json> open = openList(origin, *ready, c.box);
     ASSERT_TRUE(open) << "the list never opened";
     const QRect list = clientRect(*open, c.box);
     EXPECT_GT(list.height(), face.height());
@@ -404,16 +415,11 @@ void PopupListsOnScreen::chooseRowByClick(const ChooseCase& c) {
         ready = dumpWhen([&](const nlohmann::json& d) { return shown(d, c.box); }, 20);
         ASSERT_TRUE(ready) << c.box << " never showed";
     } else if (c.opener) {
-        clickAt(origin + clientRect(*before, c.opener).center());
-        ready = dumpWhen([&](const nlohmann::json& d) { return shown(d, c.popup); }, 20);
+        ready = openPopup(origin, *before, c.opener, c.popup);
         ASSERT_TRUE(ready) << c.popup << " never opened";
     }
-    const QRect face = clientRect(*ready, c.box);
-    ASSERT_FALSE(face.isEmpty());
-    const bool withSquares = (*control(*ready, c.box))["dropDownButtonHidden"] == false;
-    clickAt(origin + (withSquares ? squares(face) : icon(face)));
-    const std::optional<nlohmann::json> open =
-        dumpWhen([&](const nlohmann::json& d) { return listOpen(d, c.box); }, 20);
+    ASSERT_FALSE(clientRect(*ready, c.box).isEmpty());
+    const std::optional<nlohmann::json> open = openList(origin, *ready, c.box);
     ASSERT_TRUE(open) << "the list never opened";
     nlohmann::json box = *control(*open, c.box);
     const nlohmann::json items = box["items"];

@@ -62,6 +62,17 @@ public:
     void pressKeys(const std::string& keys) { xdotool("key " + keys); }
 
 protected:
+    // "改变标题" clicked: true once its one request has gone out and the button is itself again.
+    bool askForTitles() {
+        clickCentre(w->ChangeTitleButton.window());
+        return WaitFor(
+            [this] {
+                ProcessPendingMessages();
+                return textFrames().size() == 1 && w->ChangeTitleButton.GetText() == u"改变标题";
+            },
+            30000);
+    }
+
     // Once it returns, the program has handled what the command made the X server send it.
     void xdotool(const std::string& arguments) {
         ASSERT_EQ(std::system(("xdotool " + arguments + " && " + marker->mark()).c_str()), 0) << arguments;
@@ -240,13 +251,7 @@ TEST_F(RealPointer, TitleWithTheReferenceDocument) {
     EXPECT_EQ(w->TopicUseReferenceCheck.checked, 1);
     w->TopicOptionsPopup.Show(false);
 
-    clickCentre(w->ChangeTitleButton.window());
-    ASSERT_TRUE(WaitFor(
-        [this] {
-            ProcessPendingMessages();
-            return textFrames().size() == 1 && w->ChangeTitleButton.GetText() == u"改变标题";
-        },
-        30000));
+    ASSERT_TRUE(askForTitles());
     const WideText prompt = Json(textFrames()[0].fields["prompt"]);
     EXPECT_TRUE(prompt.contains(u"和参考文档")) << ToUtf8(prompt);
     EXPECT_TRUE(prompt.endsWith(u"春天的参考资料")) << ToUtf8(prompt);
@@ -294,13 +299,7 @@ TEST_F(RealPointer, DoubleClickedDefinitionBoxTakesTheKeys) {
         expected.back() = c.promptLead + expected.back();
     }
 
-    clickCentre(w->ChangeTitleButton.window());
-    ASSERT_TRUE(WaitFor(
-        [this] {
-            ProcessPendingMessages();
-            return textFrames().size() == 1 && w->ChangeTitleButton.GetText() == u"改变标题";
-        },
-        30000));
+    ASSERT_TRUE(askForTitles());
     const WideText system = Json(textFrames()[0].fields["systemPrompt"]);
     for (const WideText& part : expected)
         EXPECT_TRUE(system.contains(part)) << ToUtf8(part) << "\n" << ToUtf8(system);
