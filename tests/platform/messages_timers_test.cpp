@@ -182,7 +182,7 @@ TEST(Waits, EdgeCasesAndWorkerThreads) {
     flag = 1;
     worker.join();
     EXPECT_GE(elapsed, 0);
-    EXPECT_LT(elapsed, 5000);
+    EXPECT_LT(elapsed, test_support::ScaledMs(5000));
     EXPECT_TRUE(listener.log.empty());
     QApplication::processEvents();
     EXPECT_EQ(listener.log.size(), 2u);

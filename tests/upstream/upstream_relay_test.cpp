@@ -17,6 +17,7 @@
 #include "server/upstream_backends.h"
 #include "server/upstream_http.h"
 #include "server/upstream_log.h"
+#include "support/time_factor.h"
 #include "support/wait_for.h"
 #include "util/text_codec.h"
 
@@ -332,7 +333,7 @@ TEST_F(UpstreamRelayTest, FailuresReplyWithAnEmptyAnswerAndAReason) {
         EXPECT_EQ(ToUtf8(reply.answer), "");
         EXPECT_NE(ToUtf8(reply.message).find(row.reason), std::string::npos) << ToUtf8(reply.message);
         EXPECT_EQ(ToUtf8(reply.message).find(TestKey), std::string::npos);
-        EXPECT_LT(elapsed, std::chrono::milliseconds(deadlineMs + 1000));
+        EXPECT_LT(elapsed, std::chrono::milliseconds(deadlineMs + test_support::ScaledMs(1000)));
         EXPECT_EQ(upstream.requestCount() > 0, row.reachesUpstream);
         stopRelay();
     }

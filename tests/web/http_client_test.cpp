@@ -416,7 +416,7 @@ TEST_F(HttpClientTest, BadServersGiveAnEmptyBodyWithinTwoTimeOuts) {
         if (c.requests >= 0) {
             EXPECT_EQ(server.requestCount(), c.requests) << c.name;
         }
-        EXPECT_LT(elapsedMs, 2 * timeoutMs + 1500) << c.name;
+        EXPECT_LT(elapsedMs, 2 * timeoutMs + test_support::ScaledMs(1500)) << c.name;
         if (c.runsIntoTimeOut) {
             EXPECT_GE(elapsedMs, 2 * timeoutMs - 100) << c.name;
         }
@@ -436,7 +436,8 @@ TEST_F(HttpClientTest, StallAfterHalfTheBodyTimesOutTwice) {
     const int64_t elapsedMs = elapsedMsSince(start);
     EXPECT_EQ(server.requestCount(), 2);
     EXPECT_GE(elapsedMs, 3900);
-    EXPECT_LT(elapsedMs, 5500);
+    // No wait beyond the two attempts: a quiet machine ends them within 1.5 s of the 4 s.
+    EXPECT_LT(elapsedMs, 4000 + test_support::ScaledMs(1500));
 }
 
 // Slow but complete answers and large ones arrive whole.
