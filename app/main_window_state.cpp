@@ -39,17 +39,6 @@ bool storeLongText(const WideText& key, const WideText& value) {
     return path.isEmpty() || GlobalSettings.SetLongText(key, value) || GlobalSettings.LeavesAsItIs(path);
 }
 
-// True when the stored article is one the start could not read: it is never written, so a close
-// has nothing to read from the page for it and nothing to lose by that.
-bool storedArticleKept() {
-    for (const StateRow& row : StateRows()) {
-        if (row.kept != Kept::Article) continue;
-        GlobalSettings.CurrentSection = row.section;
-        return GlobalSettings.KeptFiles.count(GlobalSettings.LongValuePath(row.key)) != 0;
-    }
-    return false;
-}
-
 void syncCombo(rg_KorvaneZuGeKuang1& box, int32_t way, const WideText& name = {}) {
     WideText key = name;
     GlobalSettings.SyncComboBox(box, key, way);
@@ -196,8 +185,9 @@ rg_ZhuChuangKouLei::StateWalk rg_ZhuChuangKouLei::walkState(int32_t mode) {
             }
             case Kept::Article:
                 if (mode != 0) {
-                    // An article the start could not read is never written: nothing to read for it.
-                    if (storedArticleKept()) break;
+                    // An article the start could not read is never written: nothing to read from the
+                    // page for it, and nothing to lose by that.
+                    if (settings.KeptFiles.count(settings.LongValuePath(key)) != 0) break;
                     // Read from the page, else as the page last held it; without either the stored
                     // article stays (a failed read is no empty article).
                     const std::optional<WideText> html = ArticleEditor.GetHtmlForSave();

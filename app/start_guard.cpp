@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "util/file_basics.h"
+#include "util/file_descriptor.h"
 #include "util/text_codec.h"
 
 int32_t StoredStartTime(const ByteBuffer& bytes) {
@@ -34,13 +35,13 @@ void RenewStartStamp(const WideText& path, int64_t nowSeconds) {
                                     static_cast<unsigned char>(value >> 24)};
     // Opened without blocking and written only when it is a regular file: a named pipe in its place
     // would hold the start until a reader came, and a device takes no stamp.
-    const int fd = ::open(ToFsPath(path).c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) return;
+    const FileDescriptor file(
+        ::open(ToFsPath(path).c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644));
+    if (file.get() < 0) return;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) == 0) {
-        [[maybe_unused]] const ssize_t written = ::write(fd, bytes, sizeof bytes);
+    if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(file.get(), 0) == 0) {
+        [[maybe_unused]] const ssize_t written = ::write(file.get(), bytes, sizeof bytes);
     }
-    ::close(fd);
 }
 
 bool CheckAndRenewStartStamp(const WideText& path, int64_t nowSeconds) {

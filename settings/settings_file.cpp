@@ -158,7 +158,10 @@ SettingsLoad rg_KorvaneNeiCunPeiZhiJiLei::Load(const WideText& path) {
     }
     const ByteBuffer mark = ByteOrderMarkFor(u"UTF-16");
     // The digest is over the file's own bytes, so a file not in the written form is rewritten.
-    RememberedDigest = Sha1Text(startsWith(bytes, mark) ? ByteBuffer(bytes.begin() + 2, bytes.end()) : bytes);
+    RememberedDigest =
+        Sha1Text(startsWith(bytes, mark)
+                     ? ByteBuffer(bytes.begin() + static_cast<std::ptrdiff_t>(mark.size()), bytes.end())
+                     : bytes);
     const std::optional<WideText> text = decodeSettings(bytes);
     if (text) ParseText(*text);
     if (text && (!Sections.empty() || isBlank(*text))) return LastLoad = SettingsLoad::Loaded;

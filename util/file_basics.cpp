@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "util/file_descriptor.h"
 #include "util/text_codec.h"
 
 namespace fs = std::filesystem;
@@ -70,12 +71,9 @@ FileRead ReadFileBytes(const WideText& path, ByteBuffer& bytes) {
     if (path.isEmpty()) return FileRead::Missing;
     const std::string name = ToUtf8(path);
     // Without blocking: opening a pipe for reading would otherwise wait for a writer.
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const FileDescriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const int fd = file.get();
     if (fd < 0) return openFailure(name, errno);
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return FileRead::Failed;
     const int flags = ::fcntl(fd, F_GETFL);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "util/file_descriptor.h"
 #include "util/text_codec.h"
 
 namespace fs = std::filesystem;
@@ -29,24 +30,6 @@ bool injectedFault(hooks::FileWriteStage stage, const WideText& path) {
     }
     return f && f(stage, path);
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { close(); }
-    [[nodiscard]] int get() const { return fd_; }
-    bool close() {
-        if (fd_ < 0) return true;
-        const int r = ::close(fd_);
-        fd_ = -1;
-        return r == 0;
-    }
-
-private:
-    int fd_;
-};
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
