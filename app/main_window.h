@@ -371,6 +371,10 @@ private:
     // Editing tools (main_window_tools.cpp): set from a run's first read of the selection until
     // its answer is shown; a tool click meanwhile only plays the busy sound.
     bool toolRunning_ = false;
+    // The left pane's last panel as built, and its link's distance from the panel's foot: a form
+    // lower than its design takes the panel's room from the empty middle (main_window_layout.cpp).
+    int articleRequirementsHeight_ = 0;
+    int tutorialLinkFromFoot_ = 0;
     // The walk of the state list in either mode (main_window_state.cpp); a save tells whether it
     // wrote every file it needed to and whether it kept the stored article for want of the editor's.
     struct StateWalk {

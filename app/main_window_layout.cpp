@@ -85,6 +85,9 @@ void rg_ZhuChuangKouLei::LayoutOnCreated() {
                             OutlineViewButton.window(), OutlineButton.window(), OutlineMenuButton.window(),
                             ArticleViewButton.window(), ArticleButton.window(), ArticleMenuButton.window()});
 
+    articleRequirementsHeight_ = HeightOf(ArticleRequirementsPanel.window());
+    tutorialLinkFromFoot_ = articleRequirementsHeight_ - TutorialLink.window().posInParent().y;
+
     // The hint's box is as tall as one line of its font, so no glyph is cut off.
     if (DefinitionHint.WindowExists()) {
         const int lineHeight = plat::TextExtent(DefinitionHint.GetFont(), DefinitionHint.GetText()).height;
@@ -102,6 +105,22 @@ int32_t rg_ZhuChuangKouLei::LayoutOnResize(ObjectBase* sender, int32_t, int32_t,
 
     plat::Window banner = BrandBanner.window();
     banner.moveSize(Keep, Keep, clientWidth, KeepSize);
+
+    // The left pane's last panel ends at the form's foot by design. In a form shrunk to a lower screen
+    // it gives up the empty room between its row of boxes and its link, so that the link stays on
+    // the form; a form too low even for that leaves the panel as built.
+    plat::Window requirements = ArticleRequirementsPanel.window();
+    const int requirementsRoom = clientHeight - requirements.posInParent().y - Scaled(3);
+    const int requirementsLeast =
+        WordCountBox.window().posInParent().y + HeightOf(WordCountBox.window()) + tutorialLinkFromFoot_;
+    const int requirementsHeight = requirementsRoom >= requirementsLeast
+                                       ? std::min(requirementsRoom, articleRequirementsHeight_)
+                                       : articleRequirementsHeight_;
+    if (articleRequirementsHeight_ > 0 && requirementsHeight != HeightOf(requirements)) {
+        requirements.moveSize(Keep, Keep, KeepSize, requirementsHeight);
+        plat::Window link = TutorialLink.window();
+        link.moveSize(Keep, requirementsHeight - tutorialLinkFromFoot_, KeepSize, KeepSize);
+    }
 
     plat::Window creation = CreationPanel.window();
     plat::Window topic = TopicPanel.window();

@@ -210,6 +210,45 @@ TEST_F(FormFit, FormLiesInsideTheWorkAreaWithEveryControlReachable) {
     GlobalSettings = rg_KorvaneMFCZuJianPeiZhiLei();
 }
 
+// The left pane shown by its banner button on a form lower than its design (factor 1.5 on a
+// 1920 x 1080 screen): its last panel gives up the empty room between its row of boxes and its
+// link, so the link stays on the form, below the boxes, and the pointer reaches it. A form too low
+// even for that row (factor 2, or 1.5 on 1366 x 768) leaves the panel as built.
+TEST_F(FormFit, TheLeftPanesLinkStaysOnALowerForm) {
+    const plat::Rect area = plat::WorkArea();
+    for (const double factor : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE("factor " + std::to_string(factor) + " on " + std::to_string(area.width()) + "x" +
+                     std::to_string(area.height()));
+        GlobalSettings = rg_KorvaneMFCZuJianPeiZhiLei();
+        Open(test_support::RelayConfigJson(), factor);
+        if (HasFatalFailure()) return;
+        QWidget* form = Native(w->window());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form, static_cast<int>(test_support::ScaledMs(5000))));
+        ClickOnScreen(w->BrandBanner.CustomButton(2).window(), Qt::LeftButton);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(PumpUntil([this] { return Native(w->TutorialLink.window())->isVisible(); }, 10'000))
+            << "the left pane never showed";
+        const QRect client(form->mapToGlobal(QPoint(0, 0)), form->size());
+        const plat::Rect clientRect{client.left(), client.top(), client.left() + client.width(),
+                                    client.top() + client.height()};
+        const QRect panel = OnScreen(w->ArticleRequirementsPanel.window());
+        const QRect boxes = OnScreen(w->WordCountBox.window());
+        const QRect link = OnScreen(w->TutorialLink.window());
+        if (client.bottom() - boxes.bottom() < link.height()) {
+            Close();
+            continue;
+        }
+        EXPECT_TRUE(Within(panel, clientRect)) << "panel at " << Describe(panel);
+        EXPECT_TRUE(Within(link, clientRect)) << "link at " << Describe(link);
+        EXPECT_GE(link.top(), boxes.bottom())
+            << "link at " << Describe(link) << ", boxes at " << Describe(boxes);
+        const std::map<WideText, WideText> covered = plat::CoveredControls(w->window(), w->UiDumpEntries());
+        EXPECT_EQ(covered.count(u"TutorialLink"), 0u);
+        Close();
+    }
+    GlobalSettings = rg_KorvaneMFCZuJianPeiZhiLei();
+}
+
 // The banner in a form fitted to the screen: a real right click on the logo stops the marquee;
 // every item (the picture buttons with their links, the logo, the custom items) lies inside the
 // banner, left to right and apart from the others, its caption fits, and the screen shows its
