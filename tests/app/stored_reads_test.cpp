@@ -29,6 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::DescribeEntry;
+using test_support::Unreadable;
+using test_support::UnreadableFormOf;
 using workbench_process::SettingsBytes;
 
 const std::string ArticleFile = "ini/[开始创作]文章内容";
@@ -97,6 +99,28 @@ protected:
         ASSERT_EQ(std::system(("xdotool mousemove --sync " + point + " click 1").c_str()), 0);
         ASSERT_EQ(std::system(("xdotool type --delay 30 " + TypedWord).c_str()), 0);
     }
+    // A dump taken on SIGUSR1 once `ready` holds for it (its `seconds` scaled), or null.
+    nlohmann::json dumpWhen(pid_t pid, const std::function<bool(const nlohmann::json&)>& ready, int seconds) {
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(test_support::ScaledMs(seconds * 1000));
+        while (std::chrono::steady_clock::now() < until) {
+            fs::remove(at("dump.json"));
+            ::kill(pid, SIGUSR1);
+            if (!waitForFile("dump.json", seconds)) break;
+            const nlohmann::json dump = nlohmann::json::parse(read("dump.json"), nullptr, false);
+            if (ready(dump)) return dump;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return nullptr;
+    }
+    // The article the editor holds in a dump: what the page was given or told last, "" for none.
+    static std::string editorArticle(const nlohmann::json& dump) {
+        if (!dump.is_object()) return "(no dump)";
+        for (const nlohmann::json& control : dump["controls"])
+            if (control["name"] == "ArticleEditor")
+                return control["pageArticle"].is_string() ? control["pageArticle"].get<std::string>() : "";
+        return "(no editor)";
+    }
     // SIGTERM: the exit status, which must come within 2 s (scaled) as a prompt end does.
     void expectPromptEnd(pid_t pid, const std::string& row) {
         const auto sent = std::chrono::steady_clock::now();
@@ -114,17 +138,21 @@ protected:
 // their place and says so once, naming both; the end (after typing, on a real X server) leaves
 // both as they were. The first row, readable files, shows that what is typed is saved.
 TEST_F(StoredReads, FilesThatCannotBeReadAreShownEmptyAndNeverWritten) {
-    std::vector<test_support::UnreadableForm> forms = {
-        {"readable", [](const fs::path& p, const std::string& bytes) {
-             std::ofstream(p, std::ios::binary) << bytes;
-             return true;
-         }}};
-    for (const auto& form : test_support::UnreadableForms()) forms.push_back(form);
+    struct Row {
+        test_support::UnreadableForm form;
+        bool readable;
+    };
+    std::vector<Row> rows = {{{Unreadable{}, "readable",
+                               [](const fs::path& p, const std::string& bytes) {
+                                   std::ofstream(p, std::ios::binary) << bytes;
+                                   return true;
+                               }},
+                              true}};
+    for (const auto& form : test_support::UnreadableForms()) rows.push_back({form, false});
     const std::string article = ToUtf16LeBytes(u"<p>用户自己写下的文章，不能丢。</p>");
     const std::string reference = ToUtf16LeBytes(u"用户的参考文档");
-    for (const auto& form : forms) {
+    for (const auto& [form, readable] : rows) {
         const std::string row = form.label;
-        const bool readable = row == "readable";
         emptyDataFolder();
         put(SettingsFile,
             SettingsBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" + ownRelayHost() +
@@ -137,7 +165,23 @@ TEST_F(StoredReads, FilesThatCannotBeReadAreShownEmptyAndNeverWritten) {
 
         const pid_t pid = start(environment(), "stderr.txt", test_support::DropFileReadPowers);
         ASSERT_TRUE(waitForFile("dump.json", 60)) << row << "\n" << read("stderr.txt");
+        ASSERT_TRUE(waitForLine("stderr.txt", "quorella: editor ready", 60)) << row << "\n"
+                                                                             << read("stderr.txt");
+        // What the editor shows: the stored article, or nothing (never the builder's sample); after
+        // typing, as the page itself tells it.
         if (typing()) typeIntoTheEditor();
+        const std::string shown = editorArticle(dumpWhen(
+            pid,
+            [&](const nlohmann::json& dump) {
+                return !typing() || editorArticle(dump).find(TypedWord) != std::string::npos;
+            },
+            60));
+        if (readable)
+            EXPECT_NE(shown.find("用户自己写下的文章，不能丢。"), std::string::npos) << row << ": " << shown;
+        else if (typing())
+            EXPECT_EQ(shown.find("月背"), std::string::npos) << row << ": " << shown;
+        else
+            EXPECT_EQ(shown, "") << row;
         expectPromptEnd(pid, row);
 
         const std::vector<nlohmann::json> logged = boxes();
@@ -239,11 +283,12 @@ TEST_F(StoredReads, DamagedOrUnreadableSettingsAreKept) {
          true},
     };
     // The permission case and a pipe; the other forms are the settings tests' rows.
-    for (const auto& form : test_support::UnreadableForms())
-        if (std::string(form.label).starts_with("another user") || std::string(form.label) == "a named pipe")
-            rows.push_back({form.label,
-                            [form, mark, users](const fs::path& p) { return form.make(p, mark + users); },
-                            false});
+    for (const Unreadable kind : {Unreadable::AnotherUsersFile, Unreadable::NamedPipe}) {
+        const test_support::UnreadableForm form = UnreadableFormOf(kind);
+        rows.push_back({form.label,
+                        [form, mark, users](const fs::path& p) { return form.make(p, mark + users); },
+                        false});
+    }
     const std::regex copyName(std::regex_replace(SettingsFile, std::regex(R"([.])"), R"(\.)") +
                               R"(\.damaged-\d{8}-\d{6})");
     for (const Row& row : rows) {
