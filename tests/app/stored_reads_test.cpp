@@ -329,4 +329,78 @@ TEST_F(StoredReads, DamagedOrUnreadableSettingsAreKept) {
     }
 }
 
+// A settings file of ours that the reading drops something of, four ways a disk or a copy tool
+// leaves one: a copy of it is kept beside it, byte for byte, before anything writes; the start names
+// the copy once; what reads is used (the disclaimer shows again only when its answer was lost), and
+// the end saves it in the program's own form.
+TEST_F(StoredReads, PartlyReadSettingsAreCopiedAndWhatReadsIsUsed) {
+    const std::string mark = "\xFF\xFE";
+    const struct {
+        const char16_t* section;
+        const char16_t* key;
+        WideText value;
+    } values[] = {
+        {u"主界面", u"服务器地址", ownRelayHost()},
+        {u"免责声明", u"已显示", u"真"},
+        {u"创作主题", u"组合框主标题.内容", u"用户的主标题"},
+        {u"开始创作", u"组合框创作要求.内容", u"用户的要求"},
+    };
+    WideText text;
+    for (const auto& v : values)
+        text += u"[" + WideText(v.section) + u"]\r\n" + v.key + u"=" + v.value + u"\r\n";
+    const std::string users = SettingsBytes(text);
+    const size_t requirement = users.find(ToUtf16LeBytes(u"组合框创作要求"));
+    const size_t title = users.find(ToUtf16LeBytes(u"用户的主标题"));
+    std::string zeros = users;
+    zeros.replace(requirement, 16, std::string(16, '\0'));
+    std::string crlf;
+    for (const char c : users) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string shifted = users;
+    shifted.erase(title + 3, 1);
+    shifted.pop_back();
+    const struct {
+        const char* label;
+        std::string bytes;
+        const char* read;  // which of `values` the start read: "y" or "-" each
+    } rows[] = {
+        {"a block of zero bytes in the middle", zeros, "yyy-"},
+        {"a byte-wise LF to CRLF conversion", crlf, "----"},
+        {"a byte gone in the middle and one at the end", shifted, "yy--"},
+        {"a second byte-order mark", mark + users, "-yyy"},
+    };
+    for (const auto& row : rows) {
+        emptyDataFolder();
+        put(SettingsFile, row.bytes);
+        const pid_t pid = start(environment(), "stderr.txt",
+                                [] { return OwnNetwork() && test_support::DropFileReadPowers(); });
+        ASSERT_TRUE(waitForFile("dump.json", 60)) << row.label << "\n" << read("stderr.txt");
+        expectPromptEnd(pid, row.label);
+
+        std::vector<fs::path> copies;
+        for (const auto& entry : fs::directory_iterator(root_))
+            if (entry.path().filename().string().rfind(SettingsFile + ".damaged-", 0) == 0)
+                copies.push_back(entry.path());
+        ASSERT_EQ(copies.size(), 1u) << row.label;
+        EXPECT_EQ(read(copies[0].filename().string()), row.bytes) << row.label;
+        const std::vector<nlohmann::json> logged = boxes();
+        const bool disclaimerRead = row.read[1] == 'y';
+        ASSERT_EQ(logged.size(), disclaimerRead ? 1u : 2u) << row.label << ": " << read("dialogs.jsonl");
+        const std::string notice = logged[0].value("text", "");
+        EXPECT_NE(notice.find(at(SettingsFile).string()), std::string::npos) << row.label << ": " << notice;
+        EXPECT_NE(notice.find(copies[0].string()), std::string::npos) << row.label << ": " << notice;
+        if (!disclaimerRead) {
+            EXPECT_EQ(logged[1].value("caption", ""), DisclaimerCaption) << row.label;
+        }
+
+        rg_KorvaneNeiCunPeiZhiJiLei saved;
+        EXPECT_EQ(saved.Load(FromUtf8(at(SettingsFile).string())), SettingsLoad::Loaded) << row.label;
+        // The disclaimer's answer is stored again once shown; the title and the requirement as read.
+        EXPECT_EQ(saved.GetValue(u"免责声明", u"已显示", u""), u"真") << row.label;
+        for (size_t i = 2; i < std::size(values); ++i) {
+            const bool kept = saved.GetValue(values[i].section, values[i].key, u"") == values[i].value;
+            EXPECT_EQ(kept, row.read[i] == 'y') << row.label << ": " << ToUtf8(values[i].key);
+        }
+    }
+}
+
 }  // namespace
