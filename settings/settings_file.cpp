@@ -9,6 +9,7 @@
 #include "util/file_basics.h"
 #include "util/line_reader.h"
 #include "util/paced_message_pump.h"
+#include "util/path_helpers.h"
 #include "util/safe_file_write.h"
 #include "util/text_codec.h"
 #include "util/text_encodings.h"
@@ -279,11 +280,16 @@ bool rg_KorvaneNeiCunPeiZhiJiLei::LeavesAsItIs(const WideText& path) const {
 bool rg_KorvaneNeiCunPeiZhiJiLei::Save(const WideText& path) {
     const ByteBuffer content(BuildText());
     const WideText digest = Sha1Text(content);
-    if (digest == RememberedDigest) return true;
     const WideText target = path.isEmpty() ? Path : path;
+    // The same content is no change while the file holds it; a file removed meanwhile (its folder
+    // moved away) is made again. An empty set needs no file.
+    if (digest == RememberedDigest && (content.empty() || target.isEmpty() || NameExists(target)))
+        return true;
     if (target.isEmpty() || LeavesAsItIs(target)) return false;
     ByteBuffer file = ByteOrderMarkFor(u"UTF-16");
     file.append(content);
+    if (const WideText folder = FolderOfPath(target, false); !folder.isEmpty() && !PathExists(folder))
+        CreateFolderPath(folder);
     // The digest is remembered only once the file holds it, so a failed save is retried next time.
     if (!WriteFileSafely(target, file.view())) return false;
     RememberedDigest = digest;

@@ -269,4 +269,34 @@ TEST_F(CloseSave, OneEndWritesTheSettingsFileOnce) {
     }
 }
 
+// A data folder removed or moved away while the workbench runs is made again by the end, whole:
+// the settings, the article and the reference document, though none of them changed meanwhile.
+TEST_F(CloseSave, AFolderGoneWhileRunningIsMadeAgainWhole) {
+    namespace fs = std::filesystem;
+    for (const bool moved : {false, true}) {
+        W& first = open();
+        first.ArticleEditor.SetHtml(u"<p>用户的文章</p>");
+        first.ReferenceDocument = u"用户的参考文档";
+        ASSERT_TRUE(closeByTheBox());
+        const std::string settings = read("软件配置.ini");
+        const std::string article = read("ini/[开始创作]文章内容");
+        const std::string reference = read("ini/[开始创作]参考文档");
+        ASSERT_TRUE(storedArticle().contains(u"用户的文章"));
+        ASSERT_EQ(FromUtf16LeBytes(reference), u"用户的参考文档");
+
+        open();
+        const fs::path away = root_.string() + ".moved";
+        if (moved)
+            fs::rename(root_, away);
+        else
+            fs::remove_all(root_);
+        EXPECT_TRUE(closeByTheBox()) << moved;
+        EXPECT_EQ(read("软件配置.ini"), settings) << moved;
+        EXPECT_EQ(read("ini/[开始创作]文章内容"), article) << moved;
+        EXPECT_EQ(read("ini/[开始创作]参考文档"), reference) << moved;
+        EXPECT_TRUE(world.messageBoxes.empty()) << moved;
+        fs::remove_all(away);
+    }
+}
+
 }  // namespace
