@@ -269,6 +269,38 @@ TEST_F(CloseSave, OneEndWritesTheSettingsFileOnce) {
     }
 }
 
+// The end's save walks the state once, whatever ends the session: after a close whose write
+// failed and which the user let go on, the destroy that follows walks nothing again: a second walk
+// would try the file once more.
+TEST_F(CloseSave, AnEndWalksTheStateOnce) {
+    const struct {
+        const char* end;
+        bool byTheBox;
+    } cases[] = {{"the close box", true}, {"an end signal", false}};
+    for (const auto& c : cases) {
+        W& w = open();
+        w.LeftPaneHidden = w.LeftPaneHidden ? 0 : 1;
+        const size_t boxesBefore = world.messageBoxes.size();
+        int attempts = 0;
+        hooks::SetFileWriteFault([&attempts](hooks::FileWriteStage stage, const WideText& path) {
+            if (stage != hooks::FileWriteStage::Open || !path.endsWith(u"软件配置.ini")) return false;
+            ++attempts;
+            return true;
+        });
+        world.messageBoxAnswers = {box::IdYes};
+        if (c.byTheBox)
+            plat::CloseForm(w.window());
+        else
+            w.CloseForEndSignal();
+        ProcessPendingMessages();
+        hooks::SetFileWriteFault({});
+        EXPECT_FALSE(w.WindowExists()) << c.end;
+        EXPECT_EQ(attempts, 1) << c.end;
+        ASSERT_EQ(world.messageBoxes.size(), boxesBefore + 1) << c.end;
+        EXPECT_EQ(world.messageBoxes.back().text, W::SaveFailedAtCloseText) << c.end;
+    }
+}
+
 // A data folder removed or moved away while the workbench runs is made again by the end, whole:
 // the settings, the article and the reference document, though none of them changed meanwhile.
 TEST_F(CloseSave, AFolderGoneWhileRunningIsMadeAgainWhole) {
