@@ -70,7 +70,7 @@ int32_t rg_ZhuChuangKouLei::OnCreated(ObjectBase*, int32_t) {
     if (!WindowExists()) return 0;
     CreationPanelLeft = CreationPanel.window().posInParent().x;
     LayoutOnCreated();
-    SaveRestoreState(0);
+    RestoreState();
     if (!WindowExists()) return 0;
     ReachStartMoment("restored");
     CopyWordButton.window().show(plat::DpiScale() != 1.0);

@@ -187,15 +187,13 @@ public:
     int32_t LayoutOnResize(ObjectBase* sender, int32_t extra, int32_t width, int32_t height);
     int32_t OnFirstActivated(ObjectBase* sender, int32_t extra);
     int32_t OnDestroy(ObjectBase* sender, int32_t extra);
-    // Mode 1 saves the control states and options, 0 restores them. False when a save could not
-    // write a file that needed writing (a file the user made read-only is left alone, no failure).
-    // A save before the restore writes nothing: the controls still hold the builder's samples.
-    bool SaveRestoreState(int32_t mode);
-    // How a close came, which decides what it may ask: the close box (or the desktop's close) and
-    // an end signal leave a window that can stay when the user says so; a window that another
-    // program destroyed cannot, and neither can a destroy that no close came before.
-    enum class CloseKind { User, EndSignal, WindowGone };
-    // SIGTERM, SIGHUP and SIGINT: closes the window as an end signal's close, and every box open with it.
+    // Restores the control states and options; the end saves them (saveAtEnd).
+    void RestoreState();
+    // What a close can honour: the close box, the desktop's close and an end signal leave a window
+    // that can stay when the user says so; a window that another program destroyed cannot, and
+    // neither can a destroy that no close came before.
+    enum class CloseKind { WindowCanStay, WindowGone };
+    // SIGTERM, SIGHUP and SIGINT: closes the window as its close box does, and every box open with it.
     void CloseForEndSignal();
     // The questions of a close that would lose the session's changes.
     static inline const WideText ArticleReadFailedAtCloseText =
@@ -385,7 +383,6 @@ private:
     // The one save of the session's end, whoever ends it; false when the user kept the window.
     bool saveAtEnd(CloseKind kind);
     bool closing_ = false;
-    CloseKind nextCloseKind_ = CloseKind::User;
     // Set by the restore when it ended with the window still there: only then do the controls hold
     // what a save may write. Then set by the end's save, after which nothing saves again.
     bool stateRestored_ = false;

@@ -126,8 +126,8 @@ Control& StateControl(rg_ZhuChuangKouLei& w, const StateRow& row) {
 
 }  // namespace
 
-bool rg_ZhuChuangKouLei::SaveRestoreState(int32_t mode) {
-    return walkState(mode).written;
+void rg_ZhuChuangKouLei::RestoreState() {
+    walkState(0);
 }
 
 rg_ZhuChuangKouLei::StateWalk rg_ZhuChuangKouLei::walkState(int32_t mode) {
@@ -185,9 +185,9 @@ rg_ZhuChuangKouLei::StateWalk rg_ZhuChuangKouLei::walkState(int32_t mode) {
             }
             case Kept::Article:
                 if (mode != 0) {
-                    // An article the start could not read is never written: nothing to read from the
-                    // page for it, and nothing to lose by that.
-                    if (settings.KeptFiles.count(settings.LongValuePath(key)) != 0) break;
+                    // An article that is left as it is (the start could not read it, or the user froze
+                    // it) is never written: nothing to read from the page for it.
+                    if (settings.LeavesAsItIs(settings.LongValuePath(key))) break;
                     // Read from the page, else as the page last held it; without either the stored
                     // article stays (a failed read is no empty article).
                     const std::optional<WideText> html = ArticleEditor.GetHtmlForSave();
@@ -235,16 +235,14 @@ rg_ZhuChuangKouLei::StateWalk rg_ZhuChuangKouLei::walkState(int32_t mode) {
 
 void rg_ZhuChuangKouLei::CloseForEndSignal() {
     if (!WindowExists()) return;
-    nextCloseKind_ = CloseKind::EndSignal;
     plat::CloseAllForms(window());
-    nextCloseKind_ = CloseKind::User;
 }
 
 bool rg_ZhuChuangKouLei::onClosing(const plat::Window& window) {
     if (!(window == this->window())) return true;
     // The save and its questions pump messages: a second close meanwhile is this one.
     if (closing_) return false;
-    const CloseKind kind = plat::FormWindowLost(window) ? CloseKind::WindowGone : nextCloseKind_;
+    const CloseKind kind = plat::FormWindowLost(window) ? CloseKind::WindowGone : CloseKind::WindowCanStay;
     closing_ = true;
     const bool close = saveAtEnd(kind);
     closing_ = false;

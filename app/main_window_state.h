@@ -2,7 +2,7 @@
 #include <span>
 
 // The main window's saved state: which controls "软件配置.ini" keeps, under which section and key,
-// and how. Saving and restoring (rg_ZhuChuangKouLei::SaveRestoreState) walk these rows in order.
+// and how. Saving and restoring (rg_ZhuChuangKouLei::walkState) walk these rows in order.
 
 // How a row of the state list is kept.
 enum class Kept {

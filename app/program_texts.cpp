@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "settings/settings_file.h"
+
 namespace {
 
 WideText joinLines(std::initializer_list<const char16_t*> lines) {
@@ -139,4 +141,50 @@ WideText FolderInUseText(const WideText& folder) {
     return u"本程序已经在运行，并且正在使用这个数据文件夹：\r\n" + shown +
            u"\r\n同一个数据文件夹同时只能打开一个本程序，以免两边保存时互相覆盖。请切换到已经打开的窗口继续使"
            u"用。";
+}
+
+WideText DescribeFilesNotTakenIn(const rg_KorvaneNeiCunPeiZhiJiLei& settings) {
+    WideText text;
+    const auto paragraph = [&text](const WideText& words) {
+        if (!text.isEmpty()) text += u"\r\n\r\n";
+        text += words;
+    };
+    const WideText quoted = u"“" + settings.Path + u"”";
+    const bool copied = !settings.DamagedCopy.isEmpty();
+    switch (settings.LastLoad) {
+        case SettingsLoad::Damaged:
+            if (copied)
+                paragraph(u"配置文件" + quoted + u"已损坏，无法读取其中的设置。原文件已另存为“" +
+                          settings.DamagedCopy + u"”，本次使用默认设置。");
+            else
+                paragraph(u"配置文件" + quoted +
+                          u"已损坏，且无法另存副本。本次使用默认设置，程序不会写入该文件。");
+            break;
+        case SettingsLoad::PartlyRead:
+            if (copied)
+                paragraph(u"配置文件" + quoted + u"有部分内容已损坏，无法读取。原文件已另存为“" +
+                          settings.DamagedCopy + u"”，本次使用其中能读取的设置，缺少的设置使用默认值。");
+            else
+                paragraph(
+                    u"配置文件" + quoted +
+                    u"有部分内容已损坏，无法读取，且无法另存副本。本次使用其中能读取的设置，程序不会写入"
+                    u"该文件。");
+            break;
+        case SettingsLoad::Unreadable:
+            paragraph(u"无法读取配置文件" + quoted +
+                      u"（没有读取权限、不是普通文件或读取出错）。本次使用默认设置，程序不会写入该文件。");
+            break;
+        case SettingsLoad::Loaded:
+        case SettingsLoad::Missing:
+            break;
+    }
+    WideText others;
+    for (const WideText& path : settings.KeptFiles)
+        if (path != settings.Path) others += u"\r\n" + path;
+    if (!others.isEmpty())
+        paragraph(
+            u"无法读取以下文件（没有读取权限、不是普通文件或读取出错），其内容本次显示为空，程序不会写入这些"
+            u"文件：" +
+            others);
+    return text;
 }

@@ -2,8 +2,10 @@
 #include "util/globals.h"
 #include "util/wide_text.h"
 
-// The program's own wording: the disclaimer shown once, the sample reference document and the
-// about text the banner shows.
+class rg_KorvaneNeiCunPeiZhiJiLei;
+
+// The program's own wording: the disclaimer shown once, the sample reference document, the
+// about text the banner shows and what the start says about the files it found.
 
 // "免责声明：" and seven paragraphs, each after an empty line.
 extern const WideText DisclaimerText;
@@ -14,3 +16,7 @@ extern const WideText SampleReferenceDocument;
 [[nodiscard]] WideText BuildAboutText(const WideText& webHost);
 // What a second start says when another workbench already works on the data folder `folder`.
 [[nodiscard]] WideText FolderInUseText(const WideText& folder);
+// For the user, once at the start: which stored files the settings could not take in (KeptFiles),
+// where a damaged settings file was copied to, and that they are left as they are. Empty when every
+// file was read.
+[[nodiscard]] WideText DescribeFilesNotTakenIn(const rg_KorvaneNeiCunPeiZhiJiLei& settings);

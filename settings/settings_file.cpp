@@ -9,6 +9,7 @@
 #include "util/file_basics.h"
 #include "util/line_reader.h"
 #include "util/paced_message_pump.h"
+#include "util/path_helpers.h"
 #include "util/safe_file_write.h"
 #include "util/text_codec.h"
 #include "util/text_encodings.h"
@@ -74,6 +75,13 @@ bool isWellFormedUtf16(const ByteBuffer& bytes) {
     return true;
 }
 
+// Whether the UTF-16LE units hold a zero code unit, which decoding them drops.
+bool holdsZeroUnit(const ByteBuffer& units) {
+    for (size_t i = 0; i + 1 < units.size(); i += 2)
+        if (units[i] == 0 && units[i + 1] == 0) return true;
+    return false;
+}
+
 // Settings text in UTF-16: well formed, and some ASCII code unit (its line breaks, brackets and "="
 // are ASCII), which UTF-8 without zero bytes never gives.
 bool isSettingsUtf16(const ByteBuffer& bytes) {
@@ -83,16 +91,24 @@ bool isSettingsUtf16(const ByteBuffer& bytes) {
     return false;
 }
 
-// The settings text of a file's bytes, or nothing when they are no settings of ours: a stray byte
-// or a lone surrogate turns every later value into garbage, which a Save would then make permanent.
-std::optional<WideText> decodeSettings(const ByteBuffer& bytes) {
+// The settings text of a file's bytes, and whether the reading dropped some of them; nothing when
+// they are no settings of ours: a stray byte or a lone surrogate turns every later value into
+// garbage, which a Save would then make permanent.
+struct DecodedSettings {
+    WideText text;
+    bool unitsDropped = false;
+};
+
+std::optional<DecodedSettings> decodeSettings(const ByteBuffer& bytes) {
     const ByteBuffer mark = ByteOrderMarkFor(u"UTF-16");
     const ByteBuffer utf8Mark = ByteOrderMarkFor(u"UTF-8");
-    WideText text;
+    DecodedSettings decoded;
+    WideText& text = decoded.text;
     if (startsWith(bytes, mark)) {
         const ByteBuffer units(bytes.begin() + static_cast<std::ptrdiff_t>(mark.size()), bytes.end());
         if (!isWellFormedUtf16(units)) return std::nullopt;
         text = Utf16LeBytesToTextWhole(units);
+        decoded.unitsDropped = holdsZeroUnit(units);
     } else if (startsWith(bytes, utf8Mark)) {
         // A file saved by hand as UTF-8 keeps its values; the next Save writes it in our own form.
         const ByteBuffer rest(bytes.begin() + static_cast<std::ptrdiff_t>(utf8Mark.size()), bytes.end());
@@ -102,12 +118,20 @@ std::optional<WideText> decodeSettings(const ByteBuffer& bytes) {
         text = FromUtf8(bytes.view());
     } else if (isWellFormedUtf16(bytes)) {
         text = Utf16LeBytesToTextWhole(bytes);
+        decoded.unitsDropped = holdsZeroUnit(bytes);
     } else {
         return std::nullopt;
     }
-    // A zero is read as nothing: stopping there would drop every later line at the next Save.
-    text.erase(std::remove(text.begin(), text.end(), u'\0'), text.end());
-    return text;
+    // A zero is read as nothing: stopping there would drop every later line at the next Save. So is
+    // U+0A00, no character but a line break read one byte out of step (CR LF so read is U+0D00
+    // U+0A00): kept, it would mark the file written from what was read as damaged again. A second
+    // mark is no text of ours either; the line it starts is read as any other line.
+    const auto dropped = [](char16_t c) { return c == u'\0' || c == u'\uFEFF' || c == u'\u0A00'; };
+    decoded.unitsDropped = decoded.unitsDropped || std::any_of(text.begin(), text.end(), dropped);
+    text.erase(
+        std::remove_if(text.begin(), text.end(), [](char16_t c) { return c == u'\0' || c == u'\u0A00'; }),
+        text.end());
+    return decoded;
 }
 
 bool isBlank(const WideText& text) {
@@ -139,6 +163,14 @@ WideText keepDamagedCopy(const WideText& path, const ByteBuffer& bytes) {
     return {};
 }
 
+// Blanks only, or a comment: the first other character ";" or "#".
+bool isBlankOrComment(const WideText& line) {
+    const auto first = std::find_if(line.begin(), line.end(), [](char16_t c) {
+        return c != u' ' && c != u'\t' && c != u'\r' && c != u'\n' && c != u'\u3000';
+    });
+    return first == line.end() || *first == u';' || *first == u'#';
+}
+
 }  // namespace
 
 SettingsLoad rg_KorvaneNeiCunPeiZhiJiLei::Load(const WideText& path) {
@@ -162,9 +194,16 @@ SettingsLoad rg_KorvaneNeiCunPeiZhiJiLei::Load(const WideText& path) {
         Sha1Text(startsWith(bytes, mark)
                      ? ByteBuffer(bytes.begin() + static_cast<std::ptrdiff_t>(mark.size()), bytes.end())
                      : bytes);
-    const std::optional<WideText> text = decodeSettings(bytes);
-    if (text) ParseText(*text);
-    if (text && (!Sections.empty() || isBlank(*text))) return LastLoad = SettingsLoad::Loaded;
+    const std::optional<DecodedSettings> decoded = decodeSettings(bytes);
+    const bool tookEveryLine = decoded && ParseText(decoded->text);
+    if (decoded && (!Sections.empty() || isBlank(decoded->text))) {
+        if (tookEveryLine && !decoded->unitsDropped) return LastLoad = SettingsLoad::Loaded;
+        // What reads is used as it reads; what the reading dropped is kept in the copy, since the
+        // next Save writes the file without it.
+        DamagedCopy = keepDamagedCopy(path, bytes);
+        if (DamagedCopy.isEmpty()) KeptFiles.insert(path);
+        return LastLoad = SettingsLoad::PartlyRead;
+    }
     Sections.clear();
     SectionIndex.clear();
     DamagedCopy = keepDamagedCopy(path, bytes);
@@ -172,12 +211,13 @@ SettingsLoad rg_KorvaneNeiCunPeiZhiJiLei::Load(const WideText& path) {
     return LastLoad = SettingsLoad::Damaged;
 }
 
-void rg_KorvaneNeiCunPeiZhiJiLei::ParseText(const WideText& text) {
+bool rg_KorvaneNeiCunPeiZhiJiLei::ParseText(const WideText& text) {
     rg_KorvaneDouRuYiHangLei reader;
     reader.SourceText = text;
     reader.Begin();
     // Index of the current section; keys before the first section line have nowhere to go.
     int current = -1;
+    bool tookEveryLine = true;
     WideText line;
     while (reader.LastIndex >= reader.ReadPosition) {
         reader.NextLine(line);
@@ -188,11 +228,15 @@ void rg_KorvaneNeiCunPeiZhiJiLei::ParseText(const WideText& text) {
             current = SectionIndex[name];
             continue;
         }
-        if (current < 0) continue;
         const int equals = line.indexOf(u"=");
-        if (equals < 0) continue;
+        if (current < 0 || equals < 0) {
+            // Dropped; a blank line or a comment a user wrote by hand holds nothing to lose.
+            if (equals >= 0 || !isBlankOrComment(line)) tookEveryLine = false;
+            continue;
+        }
         Sections[current][line.left(equals)] = line.mid(equals + 1);
     }
+    return tookEveryLine;
 }
 
 WideText rg_KorvaneNeiCunPeiZhiJiLei::BuildText() {
@@ -236,11 +280,16 @@ bool rg_KorvaneNeiCunPeiZhiJiLei::LeavesAsItIs(const WideText& path) const {
 bool rg_KorvaneNeiCunPeiZhiJiLei::Save(const WideText& path) {
     const ByteBuffer content(BuildText());
     const WideText digest = Sha1Text(content);
-    if (digest == RememberedDigest) return true;
     const WideText target = path.isEmpty() ? Path : path;
+    // The same content is no change while the file holds it; a file removed meanwhile (its folder
+    // moved away) is made again. An empty set needs no file.
+    if (digest == RememberedDigest && (content.empty() || target.isEmpty() || NameExists(target)))
+        return true;
     if (target.isEmpty() || LeavesAsItIs(target)) return false;
     ByteBuffer file = ByteOrderMarkFor(u"UTF-16");
     file.append(content);
+    if (const WideText folder = FolderOfPath(target, false); !folder.isEmpty() && !PathExists(folder))
+        CreateFolderPath(folder);
     // The digest is remembered only once the file holds it, so a failed save is retried next time.
     if (!WriteFileSafely(target, file.view())) return false;
     RememberedDigest = digest;
@@ -272,30 +321,4 @@ int32_t rg_KorvaneNeiCunPeiZhiJiLei::SetValue(const WideText& section, const Wid
                                               const WideText& value) {
     sectionFor(section)[key] = value;
     return 0;
-}
-
-WideText DescribeFilesNotTakenIn(const rg_KorvaneNeiCunPeiZhiJiLei& settings) {
-    WideText text;
-    const auto paragraph = [&text](const WideText& words) {
-        if (!text.isEmpty()) text += u"\r\n\r\n";
-        text += words;
-    };
-    const WideText quoted = u"“" + settings.Path + u"”";
-    if (settings.LastLoad == SettingsLoad::Damaged && !settings.DamagedCopy.isEmpty())
-        paragraph(u"配置文件" + quoted + u"已损坏，无法读取其中的设置。原文件已另存为“" +
-                  settings.DamagedCopy + u"”，本次使用默认设置。");
-    else if (settings.LastLoad == SettingsLoad::Damaged)
-        paragraph(u"配置文件" + quoted + u"已损坏，且无法另存副本。本次使用默认设置，程序不会写入该文件。");
-    else if (settings.LastLoad == SettingsLoad::Unreadable)
-        paragraph(u"无法读取配置文件" + quoted +
-                  u"（没有读取权限、不是普通文件或读取出错）。本次使用默认设置，程序不会写入该文件。");
-    WideText others;
-    for (const WideText& path : settings.KeptFiles)
-        if (path != settings.Path) others += u"\r\n" + path;
-    if (!others.isEmpty())
-        paragraph(
-            u"无法读取以下文件（没有读取权限、不是普通文件或读取出错），其内容本次显示为空，程序不会写入这些"
-            u"文件：" +
-            others);
-    return text;
 }

@@ -12,6 +12,10 @@ enum class SettingsLoad : int32_t {
     Unreadable,  // something is there that could not be read: it is never written
     Damaged,     // read, but not settings of ours: kept in a copy (DamagedCopy) before anything
                  // writes, or, when no copy could be made, never written
+    PartlyRead,  // settings of ours holding what the reading drops (a zero code unit, a second
+                 // mark, a line break out of step, a line that is no section, key, comment or
+                 // blank, keys before the first section): what reads is loaded, and the file is kept
+                 // as Damaged keeps it, since the next Save writes it without what was dropped
 };
 
 // The in-memory settings set: named sections of key = value texts, read from and written to one
@@ -42,7 +46,8 @@ public:
     // decode as settings gives an empty set; the damaged one is copied first (see SettingsLoad).
     // Ours is UTF-16LE with an even length and paired surrogates; a file without our mark that
     // is UTF-8 and cannot be our UTF-16 is read as UTF-8 (also after the UTF-8 mark). Text that is
-    // not blank must hold a section line. Zero code units are skipped.
+    // not blank must hold a section line. Zero code units are skipped; a file that holds any, or
+    // anything else ParseText drops, is PartlyRead.
     SettingsLoad Load(const WideText& path);
     // Writes the file when the content changed; an empty path means the path of the last Load.
     // True when nothing needed writing or the new file is in place. A failed write keeps the old
@@ -60,8 +65,9 @@ public:
     // Creates the section when missing, then sets the key; returns 0. Takes effect on disk at Save.
     int32_t SetValue(const WideText& section, const WideText& key, const WideText& value);
 
-    // The two halves of the file format. ParseText adds to the current content.
-    void ParseText(const WideText& text);
+    // The two halves of the file format. ParseText adds to the current content; true when it took
+    // in every line that is not blank or a comment (";" or "#" first).
+    bool ParseText(const WideText& text);
     // Pumps the window messages while it works; a section a message handler creates meanwhile is
     // left for the next Save.
     [[nodiscard]] WideText BuildText();
@@ -78,8 +84,3 @@ protected:
 
 // A file whose permissions let nobody write it: the user froze it, so saving leaves it as it is.
 [[nodiscard]] bool IsWriteProtected(const WideText& path);
-
-// For the user, once at the start: which stored files the set could not take in (KeptFiles) and
-// where a damaged settings file was copied to, and that they are left as they are. Empty when
-// every file was read.
-[[nodiscard]] WideText DescribeFilesNotTakenIn(const rg_KorvaneNeiCunPeiZhiJiLei& settings);

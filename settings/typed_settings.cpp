@@ -100,9 +100,11 @@ WideText rg_KorvanePeiZhiLei::GetLongText(const WideText& key, const WideText& d
     if (read == FileRead::Missing && !defaultValue.isEmpty()) {
         // Storing the default later is no change, so the file is created only when the value changes.
         LongValueContents[name] = ByteBuffer(defaultValue);
+        DefaultLongValues.insert(name);
         return defaultValue;
     }
     LongValueContents[name] = bytes;
+    DefaultLongValues.erase(name);
     // A zero code unit (a damaged file) is dropped, not the end: writing back a text cut there
     // would lose the rest of the file.
     return Utf16LeBytesToTextWhole(bytes);
@@ -110,15 +112,20 @@ WideText rg_KorvanePeiZhiLei::GetLongText(const WideText& key, const WideText& d
 
 bool rg_KorvanePeiZhiLei::SetLongText(const WideText& key, const WideText& value) {
     const WideText path = LongValuePath(key);
-    if (path.isEmpty() || KeptFiles.count(path) != 0) return false;
+    if (path.isEmpty() || LeavesAsItIs(path)) return false;
     const WideText name = LongValueName(key);
     // A stored zero code unit would end the value for any reader that stops there.
     WideText stored = value;
     stored.erase(std::remove(stored.begin(), stored.end(), u'\0'), stored.end());
     const ByteBuffer bytes(stored);
     const auto known = LongValueContents.find(name);
-    if (!bytes.empty() && known != LongValueContents.end() && known->second == bytes) return true;
-    if (IsWriteProtected(path) || !WriteFileCreatingFolders(path, bytes)) return false;
+    // The same value is no change while its file holds it; a file removed meanwhile (its folder
+    // moved away) is made again, as the settings file is.
+    if (!bytes.empty() && known != LongValueContents.end() && known->second == bytes &&
+        (DefaultLongValues.count(name) != 0 || NameExists(path)))
+        return true;
+    if (!WriteFileCreatingFolders(path, bytes)) return false;
     LongValueContents[name] = bytes;
+    DefaultLongValues.erase(name);
     return true;
 }

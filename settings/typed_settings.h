@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <set>
 
 #include "settings/settings_file.h"
 
@@ -12,6 +13,8 @@ public:
     WideText CurrentSection;
     // Long-value name -> the bytes last read from or written to its file.
     std::map<WideText, ByteBuffer> LongValueContents;
+    // Long-value names whose known content is the default a missing file gave: no file holds it.
+    std::set<WideText> DefaultLongValues;
 
     // Texts keep their line breaks: "\r\n" is stored as U+001E and turned back on reading.
     [[nodiscard]] WideText GetText(const WideText& key, const WideText& defaultValue);
@@ -27,9 +30,10 @@ public:
     // read; zero code units in it are skipped. A file that is there but cannot be read (see
     // ReadFileBytes) gives the empty text and joins KeptFiles, so it is never written.
     [[nodiscard]] WideText GetLongText(const WideText& key, const WideText& defaultValue);
-    // Written at once, and only when the content differs from what the file is known to hold
-    // (an empty value is always written). Zero code units are left out. False when the file could
-    // not be written or is left as it is (KeptFiles, write-protected).
+    // Written at once, and only when the content differs from what the file is known to hold or
+    // the file that held it is gone (an empty value is always written; a default nothing stored is
+    // not). Zero code units are left out. False when the file could not be written or is left as
+    // it is (LeavesAsItIs).
     bool SetLongText(const WideText& key, const WideText& value);
 
     // The settings file's title (none for "软件配置") + "[" + CurrentSection + "]" + key.
@@ -41,5 +45,5 @@ public:
     [[nodiscard]] bool equals(const ObjectBase& other) const override { return &other == this; }
 
     QUORELLA_OBJECT_DERIVED(rg_KorvanePeiZhiLei, rg_KorvaneNeiCunPeiZhiJiLei, CurrentSection,
-                            LongValueContents)
+                            LongValueContents, DefaultLongValues)
 };

@@ -269,4 +269,66 @@ TEST_F(CloseSave, OneEndWritesTheSettingsFileOnce) {
     }
 }
 
+// The end's save walks the state once, whatever ends the session: after a close whose write
+// failed and which the user let go on, the destroy that follows walks nothing again: a second walk
+// would try the file once more.
+TEST_F(CloseSave, AnEndWalksTheStateOnce) {
+    const struct {
+        const char* end;
+        bool byTheBox;
+    } cases[] = {{"the close box", true}, {"an end signal", false}};
+    for (const auto& c : cases) {
+        W& w = open();
+        w.LeftPaneHidden = w.LeftPaneHidden ? 0 : 1;
+        const size_t boxesBefore = world.messageBoxes.size();
+        int attempts = 0;
+        hooks::SetFileWriteFault([&attempts](hooks::FileWriteStage stage, const WideText& path) {
+            if (stage != hooks::FileWriteStage::Open || !path.endsWith(u"软件配置.ini")) return false;
+            ++attempts;
+            return true;
+        });
+        world.messageBoxAnswers = {box::IdYes};
+        if (c.byTheBox)
+            plat::CloseForm(w.window());
+        else
+            w.CloseForEndSignal();
+        ProcessPendingMessages();
+        hooks::SetFileWriteFault({});
+        EXPECT_FALSE(w.WindowExists()) << c.end;
+        EXPECT_EQ(attempts, 1) << c.end;
+        ASSERT_EQ(world.messageBoxes.size(), boxesBefore + 1) << c.end;
+        EXPECT_EQ(world.messageBoxes.back().text, W::SaveFailedAtCloseText) << c.end;
+    }
+}
+
+// A data folder removed or moved away while the workbench runs is made again by the end, whole:
+// the settings, the article and the reference document, though none of them changed meanwhile.
+TEST_F(CloseSave, AFolderGoneWhileRunningIsMadeAgainWhole) {
+    namespace fs = std::filesystem;
+    for (const bool moved : {false, true}) {
+        W& first = open();
+        first.ArticleEditor.SetHtml(u"<p>用户的文章</p>");
+        first.ReferenceDocument = u"用户的参考文档";
+        ASSERT_TRUE(closeByTheBox());
+        const std::string settings = read("软件配置.ini");
+        const std::string article = read("ini/[开始创作]文章内容");
+        const std::string reference = read("ini/[开始创作]参考文档");
+        ASSERT_TRUE(storedArticle().contains(u"用户的文章"));
+        ASSERT_EQ(FromUtf16LeBytes(reference), u"用户的参考文档");
+
+        open();
+        const fs::path away = root_.string() + ".moved";
+        if (moved)
+            fs::rename(root_, away);
+        else
+            fs::remove_all(root_);
+        EXPECT_TRUE(closeByTheBox()) << moved;
+        EXPECT_EQ(read("软件配置.ini"), settings) << moved;
+        EXPECT_EQ(read("ini/[开始创作]文章内容"), article) << moved;
+        EXPECT_EQ(read("ini/[开始创作]参考文档"), reference) << moved;
+        EXPECT_TRUE(world.messageBoxes.empty()) << moved;
+        fs::remove_all(away);
+    }
+}
+
 }  // namespace

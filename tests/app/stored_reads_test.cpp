@@ -29,6 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::DescribeEntry;
+using test_support::Unreadable;
+using test_support::UnreadableFormOf;
 using workbench_process::SettingsBytes;
 
 const std::string ArticleFile = "ini/[开始创作]文章内容";
@@ -97,6 +99,28 @@ protected:
         ASSERT_EQ(std::system(("xdotool mousemove --sync " + point + " click 1").c_str()), 0);
         ASSERT_EQ(std::system(("xdotool type --delay 30 " + TypedWord).c_str()), 0);
     }
+    // A dump taken on SIGUSR1 once `ready` holds for it (its `seconds` scaled), or null.
+    nlohmann::json dumpWhen(pid_t pid, const std::function<bool(const nlohmann::json&)>& ready, int seconds) {
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(test_support::ScaledMs(seconds * 1000));
+        while (std::chrono::steady_clock::now() < until) {
+            fs::remove(at("dump.json"));
+            ::kill(pid, SIGUSR1);
+            if (!waitForFile("dump.json", seconds)) break;
+            const nlohmann::json dump = nlohmann::json::parse(read("dump.json"), nullptr, false);
+            if (ready(dump)) return dump;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return nullptr;
+    }
+    // The article the editor holds in a dump: what the page was given or told last, "" for none.
+    static std::string editorArticle(const nlohmann::json& dump) {
+        if (!dump.is_object()) return "(no dump)";
+        for (const nlohmann::json& control : dump["controls"])
+            if (control["name"] == "ArticleEditor")
+                return control["pageArticle"].is_string() ? control["pageArticle"].get<std::string>() : "";
+        return "(no editor)";
+    }
     // SIGTERM: the exit status, which must come within 2 s (scaled) as a prompt end does.
     void expectPromptEnd(pid_t pid, const std::string& row) {
         const auto sent = std::chrono::steady_clock::now();
@@ -114,17 +138,21 @@ protected:
 // their place and says so once, naming both; the end (after typing, on a real X server) leaves
 // both as they were. The first row, readable files, shows that what is typed is saved.
 TEST_F(StoredReads, FilesThatCannotBeReadAreShownEmptyAndNeverWritten) {
-    std::vector<test_support::UnreadableForm> forms = {
-        {"readable", [](const fs::path& p, const std::string& bytes) {
-             std::ofstream(p, std::ios::binary) << bytes;
-             return true;
-         }}};
-    for (const auto& form : test_support::UnreadableForms()) forms.push_back(form);
+    struct Row {
+        test_support::UnreadableForm form;
+        bool readable;
+    };
+    std::vector<Row> rows = {{{Unreadable{}, "readable",
+                               [](const fs::path& p, const std::string& bytes) {
+                                   std::ofstream(p, std::ios::binary) << bytes;
+                                   return true;
+                               }},
+                              true}};
+    for (const auto& form : test_support::UnreadableForms()) rows.push_back({form, false});
     const std::string article = ToUtf16LeBytes(u"<p>用户自己写下的文章，不能丢。</p>");
     const std::string reference = ToUtf16LeBytes(u"用户的参考文档");
-    for (const auto& form : forms) {
+    for (const auto& [form, readable] : rows) {
         const std::string row = form.label;
-        const bool readable = row == "readable";
         emptyDataFolder();
         put(SettingsFile,
             SettingsBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" + ownRelayHost() +
@@ -137,7 +165,23 @@ TEST_F(StoredReads, FilesThatCannotBeReadAreShownEmptyAndNeverWritten) {
 
         const pid_t pid = start(environment(), "stderr.txt", test_support::DropFileReadPowers);
         ASSERT_TRUE(waitForFile("dump.json", 60)) << row << "\n" << read("stderr.txt");
+        ASSERT_TRUE(waitForLine("stderr.txt", "quorella: editor ready", 60)) << row << "\n"
+                                                                             << read("stderr.txt");
+        // What the editor shows: the stored article, or nothing (never the builder's sample); after
+        // typing, as the page itself tells it.
         if (typing()) typeIntoTheEditor();
+        const std::string shown = editorArticle(dumpWhen(
+            pid,
+            [&](const nlohmann::json& dump) {
+                return !typing() || editorArticle(dump).find(TypedWord) != std::string::npos;
+            },
+            60));
+        if (readable)
+            EXPECT_NE(shown.find("用户自己写下的文章，不能丢。"), std::string::npos) << row << ": " << shown;
+        else if (typing())
+            EXPECT_EQ(shown.find("月背"), std::string::npos) << row << ": " << shown;
+        else
+            EXPECT_EQ(shown, "") << row;
         expectPromptEnd(pid, row);
 
         const std::vector<nlohmann::json> logged = boxes();
@@ -239,11 +283,12 @@ TEST_F(StoredReads, DamagedOrUnreadableSettingsAreKept) {
          true},
     };
     // The permission case and a pipe; the other forms are the settings tests' rows.
-    for (const auto& form : test_support::UnreadableForms())
-        if (std::string(form.label).starts_with("another user") || std::string(form.label) == "a named pipe")
-            rows.push_back({form.label,
-                            [form, mark, users](const fs::path& p) { return form.make(p, mark + users); },
-                            false});
+    for (const Unreadable kind : {Unreadable::AnotherUsersFile, Unreadable::NamedPipe}) {
+        const test_support::UnreadableForm form = UnreadableFormOf(kind);
+        rows.push_back({form.label,
+                        [form, mark, users](const fs::path& p) { return form.make(p, mark + users); },
+                        false});
+    }
     const std::regex copyName(std::regex_replace(SettingsFile, std::regex(R"([.])"), R"(\.)") +
                               R"(\.damaged-\d{8}-\d{6})");
     for (const Row& row : rows) {
@@ -280,6 +325,80 @@ TEST_F(StoredReads, DamagedOrUnreadableSettingsAreKept) {
         } else {
             EXPECT_TRUE(copies.empty()) << row.label;
             EXPECT_EQ(DescribeEntry(at(SettingsFile)), before) << row.label;
+        }
+    }
+}
+
+// A settings file of ours that the reading drops something of, four ways a disk or a copy tool
+// leaves one: a copy of it is kept beside it, byte for byte, before anything writes; the start names
+// the copy once; what reads is used (the disclaimer shows again only when its answer was lost), and
+// the end saves it in the program's own form.
+TEST_F(StoredReads, PartlyReadSettingsAreCopiedAndWhatReadsIsUsed) {
+    const std::string mark = "\xFF\xFE";
+    const struct {
+        const char16_t* section;
+        const char16_t* key;
+        WideText value;
+    } values[] = {
+        {u"主界面", u"服务器地址", ownRelayHost()},
+        {u"免责声明", u"已显示", u"真"},
+        {u"创作主题", u"组合框主标题.内容", u"用户的主标题"},
+        {u"开始创作", u"组合框创作要求.内容", u"用户的要求"},
+    };
+    WideText text;
+    for (const auto& v : values)
+        text += u"[" + WideText(v.section) + u"]\r\n" + v.key + u"=" + v.value + u"\r\n";
+    const std::string users = SettingsBytes(text);
+    const size_t requirement = users.find(ToUtf16LeBytes(u"组合框创作要求"));
+    const size_t title = users.find(ToUtf16LeBytes(u"用户的主标题"));
+    std::string zeros = users;
+    zeros.replace(requirement, 16, std::string(16, '\0'));
+    std::string crlf;
+    for (const char c : users) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string shifted = users;
+    shifted.erase(title + 3, 1);
+    shifted.pop_back();
+    const struct {
+        const char* label;
+        std::string bytes;
+        const char* read;  // which of `values` the start read: "y" or "-" each
+    } rows[] = {
+        {"a block of zero bytes in the middle", zeros, "yyy-"},
+        {"a byte-wise LF to CRLF conversion", crlf, "----"},
+        {"a byte gone in the middle and one at the end", shifted, "yy--"},
+        {"a second byte-order mark", mark + users, "-yyy"},
+    };
+    for (const auto& row : rows) {
+        emptyDataFolder();
+        put(SettingsFile, row.bytes);
+        const pid_t pid = start(environment(), "stderr.txt",
+                                [] { return OwnNetwork() && test_support::DropFileReadPowers(); });
+        ASSERT_TRUE(waitForFile("dump.json", 60)) << row.label << "\n" << read("stderr.txt");
+        expectPromptEnd(pid, row.label);
+
+        std::vector<fs::path> copies;
+        for (const auto& entry : fs::directory_iterator(root_))
+            if (entry.path().filename().string().rfind(SettingsFile + ".damaged-", 0) == 0)
+                copies.push_back(entry.path());
+        ASSERT_EQ(copies.size(), 1u) << row.label;
+        EXPECT_EQ(read(copies[0].filename().string()), row.bytes) << row.label;
+        const std::vector<nlohmann::json> logged = boxes();
+        const bool disclaimerRead = row.read[1] == 'y';
+        ASSERT_EQ(logged.size(), disclaimerRead ? 1u : 2u) << row.label << ": " << read("dialogs.jsonl");
+        const std::string notice = logged[0].value("text", "");
+        EXPECT_NE(notice.find(at(SettingsFile).string()), std::string::npos) << row.label << ": " << notice;
+        EXPECT_NE(notice.find(copies[0].string()), std::string::npos) << row.label << ": " << notice;
+        if (!disclaimerRead) {
+            EXPECT_EQ(logged[1].value("caption", ""), DisclaimerCaption) << row.label;
+        }
+
+        rg_KorvaneNeiCunPeiZhiJiLei saved;
+        EXPECT_EQ(saved.Load(FromUtf8(at(SettingsFile).string())), SettingsLoad::Loaded) << row.label;
+        // The disclaimer's answer is stored again once shown; the title and the requirement as read.
+        EXPECT_EQ(saved.GetValue(u"免责声明", u"已显示", u""), u"真") << row.label;
+        for (size_t i = 2; i < std::size(values); ++i) {
+            const bool kept = saved.GetValue(values[i].section, values[i].key, u"") == values[i].value;
+            EXPECT_EQ(kept, row.read[i] == 'y') << row.label << ": " << ToUtf8(values[i].key);
         }
     }
 }

@@ -36,8 +36,17 @@ const char* loadName(SettingsLoad load) {
             return "unreadable";
         case SettingsLoad::Damaged:
             return "damaged";
+        case SettingsLoad::PartlyRead:
+            return "partly read";
     }
     return "?";
+}
+
+// The files the set leaves as they are for want of reading them, one a line.
+std::string keptFiles(const rg_KorvaneNeiCunPeiZhiJiLei& set) {
+    std::string out;
+    for (const WideText& path : set.KeptFiles) out += ToUtf8(path) + "\n";
+    return out;
 }
 
 class FilesNotTakenIn : public SettingsFolderTest {
@@ -133,8 +142,7 @@ TEST_F(FilesNotTakenIn, AnUnreadableSettingsFileIsNeverWritten) {
             set.SetValue(u"s", u"k", u"new");
             const bool saved = set.Save();
             return std::string(loadName(load)) + "|" + (saved ? "saved" : "not saved") + "|" +
-                   (set.LeavesAsItIs(wide("s.ini")) ? "left" : "writable") + "|" +
-                   ToUtf8(DescribeFilesNotTakenIn(set));
+                   (set.LeavesAsItIs(wide("s.ini")) ? "left" : "writable") + "|" + keptFiles(set);
         });
         EXPECT_EQ(answer.substr(0, answer.rfind('|')), "unreadable|not saved|left") << form.label;
         EXPECT_NE(answer.find(at("s.ini").string()), std::string::npos) << form.label << ": " << answer;
@@ -156,7 +164,7 @@ TEST_F(FilesNotTakenIn, DamagedSettingsWithoutACopyAreKept) {
         set.SetValue(u"s", u"k", u"new");
         const bool saved = set.Save();
         return std::string(loadName(load)) + "|" + ToUtf8(set.DamagedCopy) + "|" +
-               (saved ? "saved" : "not saved") + "|" + ToUtf8(DescribeFilesNotTakenIn(set));
+               (saved ? "saved" : "not saved") + "|" + keptFiles(set);
     });
     EXPECT_EQ(answer.substr(0, answer.rfind('|')), "damaged||not saved") << answer;
     EXPECT_NE(answer.find(at("s.ini").string()), std::string::npos) << answer;
@@ -171,7 +179,6 @@ TEST_F(FilesNotTakenIn, DamagedSettingsWithoutACopyAreKept) {
     EXPECT_NE(first.DamagedCopy, second.DamagedCopy);
     for (const WideText& copy : {first.DamagedCopy, second.DamagedCopy})
         EXPECT_EQ(read(fs::path(ToUtf8(copy)).filename().string()), damaged) << ToUtf8(copy);
-    EXPECT_NE(ToUtf8(DescribeFilesNotTakenIn(first)).find(ToUtf8(first.DamagedCopy)), std::string::npos);
 }
 
 // A long value that is there but cannot be read shows as nothing (not the default) and is never
@@ -195,7 +202,7 @@ TEST_F(FilesNotTakenIn, AnUnreadableLongValueShowsNothingAndIsNeverWritten) {
             out += settings.SetLongText(u"readable", u"changed") ? "written" : "not written";
             out += "|[" + ToUtf8(settings.GetLongText(u"missing", u"default")) + "]";
             out += settings.SetLongText(u"missing", u"new") ? "written" : "not written";
-            return out + "|" + ToUtf8(DescribeFilesNotTakenIn(settings));
+            return out + "|" + keptFiles(settings);
         });
         const size_t notice = answer.rfind('|');
         EXPECT_EQ(answer.substr(0, notice), "[]not written,not written,left|[stored]written|[default]written")
@@ -215,9 +222,152 @@ TEST_F(FilesNotTakenIn, AnUnreadableLongValueShowsNothingAndIsNeverWritten) {
         settings.CurrentSection = u"s";
         const std::string value = ToUtf8(settings.GetLongText(u"long", u"default"));
         return value + "|" + (settings.SetLongText(u"long", u"typed") ? "written" : "not written") + "|" +
-               ToUtf8(DescribeFilesNotTakenIn(settings));
+               keptFiles(settings);
     });
     EXPECT_EQ(answer, "back|written|");
+}
+
+// The four values a user's settings file holds, in the order the program writes their sections.
+struct StoredValue {
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* value;
+};
+const StoredValue UsersValues[] = {
+    {u"主界面", u"服务器地址", u"127.0.0.1:9"},
+    {u"免责声明", u"已显示", u"真"},
+    {u"创作主题", u"组合框主标题.内容", u"用户的主标题"},
+    {u"开始创作", u"组合框创作要求.内容", u"用户的要求"},
+};
+
+// The users' values as the program writes them, with `lineEnd` after every line.
+std::u16string usersText(std::u16string_view lineEnd = u"\r\n") {
+    std::u16string text;
+    for (const StoredValue& v : UsersValues)
+        text += u"[" + std::u16string(v.section) + u"]" + std::u16string(lineEnd) + v.key + u"=" + v.value +
+                std::u16string(lineEnd);
+    return text;
+}
+
+// Which of the users' values the set holds, one mark each: "y" read as written, "-" not.
+std::string valuesRead(const rg_KorvaneNeiCunPeiZhiJiLei& set) {
+    std::string marks;
+    for (const StoredValue& v : UsersValues)
+        marks += set.GetValue(v.section, v.key, u"") == v.value ? "y" : "-";
+    return marks;
+}
+
+// Every section and key the set holds, to compare two sets.
+std::string everything(const rg_KorvaneNeiCunPeiZhiJiLei& set) {
+    std::string out;
+    for (const auto& [name, position] : set.SectionIndex) {
+        if (set.Sections[position].empty()) continue;  // never written
+        out += "[" + ToUtf8(name) + "]";
+        for (const auto& [key, value] : set.Sections[position])
+            out += ToUtf8(key) + "=" + ToUtf8(value) + ";";
+    }
+    return out;
+}
+
+// Settings of ours the reading drops something of, as a disk, a copy tool or a hand leaves them:
+// what reads is loaded as it reads, and before anything writes the file is kept in a copy, byte for
+// byte, which the set names; the next save writes the values it holds.
+TEST_F(FilesNotTakenIn, WhatTheReadingDropsIsCopiedAndWhatReadsIsLoaded) {
+    const std::string mark = "\xFF\xFE";
+    const std::string users = mark + ToUtf16LeBytes(usersText());
+    const size_t requirement = users.find(ToUtf16LeBytes(u"组合框创作要求"));
+    const size_t title = users.find(ToUtf16LeBytes(u"用户的主标题"));
+    std::string zeros = users;
+    zeros.replace(requirement, 16, std::string(16, '\0'));
+    std::string crlf;  // a byte-wise LF -> CRLF copy of the UTF-16 file
+    for (const char c : users) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string shifted = users;  // one byte gone in the middle and one at the end
+    shifted.erase(title + 3, 1);
+    shifted.pop_back();
+    std::string lastValueShifted = users;  // the same in the last value: only its line breaks tell
+    lastValueShifted.erase(users.find(ToUtf16LeBytes(u"用户的要求")) + 3, 1);
+    lastValueShifted.pop_back();
+    const std::string utf8ByHand = ToUtf8(usersText(u"\n"));
+    struct Row {
+        const char* label;
+        std::string bytes;
+        const char* read;  // valuesRead after the load
+    };
+    const std::vector<Row> rows = {
+        {"a block of zero bytes in the middle", zeros, "yyy-"},
+        {"a byte-wise LF to CRLF conversion", crlf, "----"},
+        {"a byte gone in the middle and one at the end", shifted, "yy--"},
+        {"a byte gone in the last value and one at the end", lastValueShifted, "yyy-"},
+        {"a second byte-order mark", mark + users, "-yyy"},
+        {"a stray line typed by hand", ToUtf8(u"[主界面]\n这一行不是设置\n") + utf8ByHand, "yyyy"},
+        {"a key before the first section", ToUtf8(u"孤立的键=值\n") + utf8ByHand, "yyyy"},
+    };
+    ASSERT_EQ(crlf.size() % 2, 0u);
+    const std::regex copyName(R"(s\.ini\.damaged-\d{8}-\d{6})");
+    for (const Row& row : rows) {
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        put("s.ini", row.bytes);
+        rg_KorvaneNeiCunPeiZhiJiLei set;
+        EXPECT_STREQ(loadName(set.Load(wide("s.ini"))), "partly read") << row.label;
+        EXPECT_EQ(valuesRead(set), row.read) << row.label;
+        const std::vector<fs::path> copies = copiesOf("s.ini");
+        ASSERT_EQ(copies.size(), 1u) << row.label;
+        EXPECT_TRUE(std::regex_match(copies[0].filename().string(), copyName)) << copies[0];
+        EXPECT_EQ(ToUtf8(set.DamagedCopy), copies[0].string()) << row.label;
+        EXPECT_EQ(read(copies[0].filename().string()), row.bytes) << row.label;
+        EXPECT_FALSE(set.LeavesAsItIs(wide("s.ini"))) << row.label;
+        // The next save writes what was read, in the program's own form, and is read whole.
+        const std::string held = everything(set);
+        EXPECT_TRUE(set.Save()) << row.label;
+        rg_KorvaneNeiCunPeiZhiJiLei again;
+        EXPECT_STREQ(loadName(again.Load(wide("s.ini"))), "loaded") << row.label;
+        EXPECT_EQ(everything(again), held) << row.label;
+        EXPECT_EQ(copiesOf("s.ini").size(), 1u) << row.label;
+    }
+
+    // What a stray line leaves loading is what the file without it loads.
+    put("s.ini", utf8ByHand);
+    rg_KorvaneNeiCunPeiZhiJiLei sound;
+    sound.Load(wide("s.ini"));
+    put("s.ini", ToUtf8(u"[主界面]\n这一行不是设置\n") + utf8ByHand);
+    rg_KorvaneNeiCunPeiZhiJiLei stray;
+    stray.Load(wide("s.ini"));
+    EXPECT_EQ(everything(stray), everything(sound));
+}
+
+// The forms a sound file comes in load whole, with no copy.
+TEST_F(FilesNotTakenIn, SoundFormsLoadWithoutACopy) {
+    const std::string mark = "\xFF\xFE";
+    const std::string utf8Mark = "\xEF\xBB\xBF";
+    const struct {
+        const char* label;
+        std::string bytes;
+    } rows[] = {
+        {"ours: CRLF lines after the mark", mark + ToUtf16LeBytes(usersText())},
+        {"UTF-16 with LF lines", mark + ToUtf16LeBytes(usersText(u"\n"))},
+        {"UTF-16 with CR lines", mark + ToUtf16LeBytes(usersText(u"\r"))},
+        {"UTF-16 without the mark", ToUtf16LeBytes(usersText())},
+        {"UTF-8 with CRLF lines", ToUtf8(usersText())},
+        {"UTF-8 with LF lines", ToUtf8(usersText(u"\n"))},
+        {"UTF-8 after its mark", utf8Mark + ToUtf8(usersText(u"\n"))},
+        {"blank lines and comments",
+         ToUtf8(u"; 用户的说明\n\n# 另一条说明\n  \t\n" + usersText(u"\n") + u"\n  ; 结尾\n")},
+    };
+    for (const auto& row : rows) {
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        put("s.ini", row.bytes);
+        rg_KorvaneNeiCunPeiZhiJiLei set;
+        EXPECT_STREQ(loadName(set.Load(wide("s.ini"))), "loaded") << row.label;
+        EXPECT_EQ(valuesRead(set), "yyyy") << row.label;
+        EXPECT_TRUE(set.DamagedCopy.isEmpty()) << row.label;
+        EXPECT_TRUE(copiesOf("s.ini").empty()) << row.label;
+        EXPECT_TRUE(set.Save()) << row.label;
+        rg_KorvaneNeiCunPeiZhiJiLei again;
+        EXPECT_STREQ(loadName(again.Load(wide("s.ini"))), "loaded") << row.label;
+        EXPECT_EQ(valuesRead(again), "yyyy") << row.label;
+    }
 }
 
 }  // namespace

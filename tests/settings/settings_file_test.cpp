@@ -166,7 +166,7 @@ TEST_F(SettingsFile, BadFilesLoadWhatIsOursOrNothing) {
         {"odd byte count", "\xFF\xFE" + ToUtf16LeBytes(u"[s]\r\nk=") + "A", SettingsLoad::Damaged, ""},
         {"a zero unit is skipped",
          "\xFF\xFE" + ToUtf16LeBytes(u"[s]\r\nk=1") + std::string(2, '\0') + ToUtf16LeBytes(u"j"),
-         SettingsLoad::Loaded, "[s]k=1j;"},
+         SettingsLoad::PartlyRead, "[s]k=1j;"},
         {"only the mark", "\xFF\xFE", SettingsLoad::Loaded, ""},
         {"one byte", "[", SettingsLoad::Damaged, ""},
         {"garbage", std::string("\x01\xD8\x41\xDC\xFF\xFF\x3D\x00\x0D\x00", 10), SettingsLoad::Damaged, ""},

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,13 @@ inline bool DropFileReadPowers() {
     return ::syscall(SYS_capset, &header, data) == 0;
 }
 
+// The ways a stored file is there and cannot be read.
+enum class Unreadable { AnotherUsersFile, Folder, DanglingLink, NamedPipe, LinkToEndlessDevice };
+
 // One way a stored file is there and cannot be read; `make` puts it at a path whose folder exists
 // (`bytes` is what another user's file holds) and says whether it could.
 struct UnreadableForm {
+    Unreadable kind;
     const char* label;
     std::function<bool(const std::filesystem::path& path, const std::string& bytes)> make;
 };
@@ -60,31 +65,38 @@ struct UnreadableForm {
 inline std::vector<UnreadableForm> UnreadableForms() {
     namespace fs = std::filesystem;
     return {
-        {"another user's file, mode 0600",
+        {Unreadable::AnotherUsersFile, "another user's file, mode 0600",
          [](const fs::path& p, const std::string& bytes) {
              std::ofstream(p, std::ios::binary) << bytes;
              return MakeAnotherUsersFile(p);
          }},
-        {"a folder",
+        {Unreadable::Folder, "a folder",
          [](const fs::path& p, const std::string&) {
              std::error_code ec;
              return fs::create_directory(p, ec);
          }},
-        {"a dangling link",
+        {Unreadable::DanglingLink, "a dangling link",
          [](const fs::path& p, const std::string&) {
              std::error_code ec;
              fs::create_symlink(p.parent_path() / "gone", p, ec);
              return !ec;
          }},
-        {"a named pipe",
+        {Unreadable::NamedPipe, "a named pipe",
          [](const fs::path& p, const std::string&) { return ::mkfifo(p.c_str(), 0600) == 0; }},
-        {"a link to a device that never ends",
+        {Unreadable::LinkToEndlessDevice, "a link to a device that never ends",
          [](const fs::path& p, const std::string&) {
              std::error_code ec;
              fs::create_symlink("/dev/zero", p, ec);
              return !ec;
          }},
     };
+}
+
+// The form of that kind; a kind the list lacks is an error, never a row silently left out.
+inline UnreadableForm UnreadableFormOf(Unreadable kind) {
+    for (UnreadableForm& form : UnreadableForms())
+        if (form.kind == kind) return form;
+    throw std::out_of_range("no unreadable form of kind " + std::to_string(static_cast<int>(kind)));
 }
 
 // What lies at a path: its kind, a link's target, owner, mode and a regular file's bytes (never
