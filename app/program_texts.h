@@ -14,3 +14,6 @@ extern const WideText SampleReferenceDocument;
 [[nodiscard]] WideText BuildAboutText(const WideText& webHost);
 // What a second start says when another workbench already works on the data folder `folder`.
 [[nodiscard]] WideText FolderInUseText(const WideText& folder);
+// What a start says when it cannot lock the data folder `folder` and therefore ends; `problem` is
+// the system's reason.
+[[nodiscard]] WideText FolderNotLockedText(const WideText& folder, const WideText& problem);
