@@ -4,7 +4,8 @@
 // One workbench per data folder: a lock (flock) on the data folder itself, which every start can
 // open for reading whatever lies in it, so no state of a file in the folder can let a second start
 // by. The kernel lets it go when the process ends, however it ends, so a crash or a kill never locks
-// the user out. The descriptor is close-on-exec: a program the holder starts never keeps the folder.
+// the user out. The lock belongs to the open descriptor, so two FolderLocks exclude each other even
+// in one process. The descriptor is close-on-exec: a program the holder starts never keeps the folder.
 class FolderLock {
 public:
     enum class Outcome {
