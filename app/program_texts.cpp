@@ -135,10 +135,22 @@ WideText BuildAboutText(const WideText& webHost) {
     return text;
 }
 
-WideText FolderInUseText(const WideText& folder) {
+namespace {
+WideText shownFolder(const WideText& folder) {
     WideText shown = folder;
     while (shown.length() > 1 && shown.back() == u'/') shown.pop_back();
-    return u"本程序已经在运行，并且正在使用这个数据文件夹：\r\n" + shown +
+    return shown;
+}
+}  // namespace
+
+WideText FolderNotLockedText(const WideText& folder, const WideText& problem) {
+    return u"无法锁定这个数据文件夹（" + problem + u"）：\r\n" + shownFolder(folder) +
+           u"\r\n锁定它才能保证同一个数据文件夹同时只打开一个本程序，以免两边保存时互相覆盖，所以本程序不"
+           u"会启动。请检查这个文件夹是否存在、当前用户能否读取它。";
+}
+
+WideText FolderInUseText(const WideText& folder) {
+    return u"本程序已经在运行，并且正在使用这个数据文件夹：\r\n" + shownFolder(folder) +
            u"\r\n同一个数据文件夹同时只能打开一个本程序，以免两边保存时互相覆盖。请切换到已经打开的窗口继续使"
            u"用。";
 }

@@ -14,6 +14,9 @@ extern const WideText SampleReferenceDocument;
 // The credit, purpose, tutorial address, search hint, disclaimer, features, picture notes and usage
 // notes, built from the web host's address.
 [[nodiscard]] WideText BuildAboutText(const WideText& webHost);
+// What a start says when it cannot lock the data folder `folder` and therefore ends; `problem` is
+// the system's reason.
+[[nodiscard]] WideText FolderNotLockedText(const WideText& folder, const WideText& problem);
 // What a second start says when another workbench already works on the data folder `folder`.
 [[nodiscard]] WideText FolderInUseText(const WideText& folder);
 // For the user, once at the start: which stored files the settings could not take in (KeptFiles),

@@ -2,12 +2,12 @@
 #include <cstdint>
 
 #include "util/byte_buffer.h"
+#include "util/data_folder_names.h"
 #include "util/wide_text.h"
 
-// The start guard: "上次打开时间.time" in the data folder holds the time of the last start that
-// passed, as signed 32-bit little-endian seconds since 1970 UTC. A start within one second of it
-// is refused, which keeps a double-click from opening the program twice.
-inline const WideText LastStartStampName = u"上次打开时间.time";
+// The start guard: the stamp (LastStartStampName) in the data folder holds the time of the last
+// start that passed, as signed 32-bit little-endian seconds since 1970 UTC. A start within one
+// second of it is refused, which keeps a double-click from opening the program twice.
 
 // The stored time: the little-endian number of the first four bytes (fewer bytes: those there).
 [[nodiscard]] int32_t StoredStartTime(const ByteBuffer& bytes);

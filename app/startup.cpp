@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -55,12 +56,28 @@ int32_t rg_startup_class::RunStartSequence() {
     // One workbench per data folder, or the one that ends last writes its old state over the
     // other's. Taken before anything is written: a start that finds the folder in use writes
     // nothing there, the stamp included.
-    if (folderLock_.Acquire(dataFolder) == FolderLock::Outcome::InUse) {
-        ShowMessageBox(FolderInUseText(dataFolder),
-                       plat::message_box::Ok | plat::message_box::IconInformation, InformationCaption,
-                       plat::Window{});
-        plat::AskCopyToComeForward(folderLock_.HolderProcessId());
-        return 1;
+    switch (folderLock_.Acquire(dataFolder)) {
+        case FolderLock::Outcome::Held:
+            break;
+        case FolderLock::Outcome::InUse:
+            ShowMessageBox(FolderInUseText(dataFolder),
+                           plat::message_box::Ok | plat::message_box::IconInformation, InformationCaption,
+                           plat::Window{});
+            plat::AskCopyToComeForward(folderLock_.HolderProcessId());
+            return 1;
+        case FolderLock::Outcome::Refused:
+            // A lock this start could not take is no lock skipped: it ends as a start in use does.
+            ShowMessageBox(FolderNotLockedText(dataFolder, folderLock_.Problem()),
+                           plat::message_box::Ok | plat::message_box::IconError, InformationCaption,
+                           plat::Window{});
+            return 1;
+        case FolderLock::Outcome::NoLocking:
+            // Nothing to take on this file system: the start goes on without the guard, and says so.
+            std::fprintf(stderr,
+                         "quorella: the data folder %s cannot be locked on its file system (%s); "
+                         "a second workbench on it is not stopped\n",
+                         ToUtf8(dataFolder).c_str(), ToUtf8(folderLock_.Problem()).c_str());
+            break;
     }
     RenewStartStamp(stampPath, hooks_.nowSeconds());
     // Before the window: the banner brands this text when it is created.

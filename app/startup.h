@@ -4,10 +4,8 @@
 
 #include "app/main_window.h"
 #include "platform/application.h"
+#include "util/data_folder_names.h"
 #include "util/folder_lock.h"
-
-// The settings file the start sequence loads into GlobalSettings, in the data folder.
-inline const WideText SettingsFileName = u"软件配置.ini";
 
 // The program's application object: it owns the main window object and runs the start sequence.
 class rg_startup_class : public ObjectBase {

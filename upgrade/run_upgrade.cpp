@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "upgrade/upgrade_names.h"
 #include "upgrade/upgrade_signature.h"
 #include "upgrade/upgrade_window.h"
+#include "util/data_folder_names.h"
 #include "util/file_basics.h"
 #include "util/files_and_folders.h"
 #include "util/globals.h"
@@ -197,7 +199,16 @@ bool HandleUpgradeCommandLine(const std::vector<WideText>& arguments) {
         WideText program = arguments.size() >= 3 ? arguments[2] : ownName;
         if (arguments.size() < 3) program.replaceText(UpgradeCopyPrefix, u"", 1);
         WaitPumpingMessages(false, HandOverWaitMs);
-        if (MergeFolderInto(upgradeFolder, folder))
+        // The program folder is also the default data folder: what the archive holds under the
+        // names of the user's files never replaces them.
+        std::vector<WideText> dropped;
+        const bool merged = MergeFolderInto(upgradeFolder, folder, IsUsersDataFolderEntry, &dropped);
+        for (const WideText& name : dropped)
+            std::fprintf(stderr,
+                         "quorella: upgrade: %s left as it is in the program folder; the archive's copy "
+                         "was dropped\n",
+                         ToUtf8(name).c_str());
+        if (merged)
             plat::Outside().startProgram(folder + program, UpgradeCommandLine(2, folder + ownName));
         else
             ShowMessageBox(u"已成功下载并解压，但是自动覆盖旧版本时失败，请检查杀毒拦截，手动下载新版本覆盖!",

@@ -50,7 +50,10 @@ bool replaceFile(const fs::path& source, const fs::path& target) {
     return true;
 }
 
-bool mergeInto(const fs::path& source, const fs::path& target) {
+using NameTest = std::function<bool(const WideText& name)>;
+
+bool mergeInto(const fs::path& source, const fs::path& target, const NameTest& leftAsItIs = {},
+               std::vector<WideText>* dropped = nullptr) {
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(target, ec))) {
         if (fs::exists(fs::symlink_status(target, ec))) return false;
@@ -63,6 +66,10 @@ bool mergeInto(const fs::path& source, const fs::path& target) {
         if (ec) return false;
         const fs::path from = it->path();
         const fs::path to = target / from.filename();
+        if (leftAsItIs && leftAsItIs(FromFsPath(from.filename()))) {
+            if (dropped) dropped->push_back(FromFsPath(from.filename()));
+            continue;
+        }
         std::error_code statusError;
         const fs::file_status status = fs::symlink_status(from, statusError);
         if (fs::is_directory(status)) {
@@ -80,13 +87,14 @@ bool ReplaceFileWith(const WideText& source, const WideText& target) {
     return replaceFile(ToFsPath(source), ToFsPath(target));
 }
 
-bool MergeFolderInto(const WideText& source, const WideText& target) {
+bool MergeFolderInto(const WideText& source, const WideText& target, const NameTest& leftAsItIs,
+                     std::vector<WideText>* dropped) {
     const fs::path from = ToFsPath(source);
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(from, ec))) return false;
     // Merging a folder into itself or into its own sub-folder would delete what it moved.
     if (IsSameOrInside(target, source)) return false;
-    const bool moved = mergeInto(from, ToFsPath(target));
+    const bool moved = mergeInto(from, ToFsPath(target), leftAsItIs, dropped);
     const bool removed = DeleteFolderTree(source);
     return moved && removed;
 }

@@ -98,6 +98,10 @@ bool WriteFileSafely(const WideText& path, std::string_view bytes) {
         if (!ec) target = resolved;
     }
     if (!target.has_filename()) return false;
+    // Only a regular file is replaced: a device, a pipe or a folder, named directly or through a
+    // link, is a failed write and stays as it is. (A link that leads nowhere is replaced itself.)
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) return false;
     const fs::path folder = target.parent_path();
     const fs::path temporary = folder / temporaryNameFor(target);
 

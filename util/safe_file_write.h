@@ -6,7 +6,9 @@
 
 // Replaces a file's content so that a crash or a failed write never leaves a partial file: the
 // bytes go to a new file in the same folder, are flushed to disk and then renamed over the target.
-// The target's permissions are kept; a symbolic link is written through to its target.
+// The target's permissions are kept; a symbolic link is written through to its target (one that
+// leads nowhere is replaced). Only a regular file (or a missing one) is replaced: a device, a pipe
+// or a folder, directly or behind a link, fails the write and stays as it is.
 // True when the new content is in place; on false the previous content is untouched.
 bool WriteFileSafely(const WideText& path, std::string_view bytes);
 

@@ -141,9 +141,10 @@ TEST_F(Workbench, SecondStartWithinASecondEndsQuietly) {
 }
 
 // A second workbench on a data folder in use: one box that says so, status 0, and not a byte of the
-// folder written (every file and the listing compared). The first is held still meanwhile, so that
-// whatever changes is the second's doing; it comes through the second's request to come forward
-// alive. After a kill -9 of the first, a start works again: the kernel let the folder go.
+// folder written (every file and the listing compared), also after a cleaner removed every hidden
+// file from the folder. The first is held still meanwhile, so that whatever changes is the second's
+// doing; it comes through the second's request to come forward alive. After a kill -9 of the first,
+// a start works again: the kernel let the folder go.
 TEST_F(Workbench, ASecondWorkbenchOnTheFolderIsRefusedAndWritesNothing) {
     const test_support::TestFolder logs;
     KilledAtScopeEnd started;
@@ -153,6 +154,8 @@ TEST_F(Workbench, ASecondWorkbenchOnTheFolderIsRefusedAndWritesNothing) {
     ASSERT_EQ(::kill(first, SIGSTOP), 0);
     // The start guard would refuse a start within a second of the first without a word.
     std::filesystem::remove(at("上次打开时间.time"));
+    for (const auto& entry : std::filesystem::directory_iterator(root_))
+        if (entry.path().filename().string().starts_with(".")) std::filesystem::remove_all(entry.path());
     const auto before = test_support::FolderSnapshot(root_);
 
     const pid_t second = started(start({{"QUORELLA_DIALOG_LOG", logs.file("second.jsonl")}}));

@@ -216,6 +216,23 @@ TEST_F(StartSequence, AFolderInUseIsSaidAndNothingIsWritten) {
     EXPECT_EQ(read("上次打开时间.time"), StampBytes(Now));
 }
 
+// A data folder the start cannot lock (here a file where the folder should be) is no lock to pass
+// by: one box that names it and the system's reason, no window, nothing written.
+TEST_F(StartSequence, AFolderTheStartCannotLockIsSaidAndNothingIsWritten) {
+    put("not a folder", "x");
+    ::setenv("QUORELLA_DATA_DIR", at("not a folder").c_str(), 1);
+    const auto before = FolderSnapshot(root_);
+    EXPECT_EQ(startup.RunGuarded(), 1);
+    EXPECT_FALSE(startup.MainWindow.WindowExists());
+    EXPECT_FALSE(startup.HoldsDataFolder());
+    EXPECT_EQ(FolderSnapshot(root_), before);
+    ASSERT_EQ(world.messageBoxes.size(), 1u);
+    EXPECT_EQ(world.messageBoxes[0].flags, plat::message_box::Ok | plat::message_box::IconError);
+    const WideText text = world.messageBoxes[0].text;
+    EXPECT_TRUE(text.startsWith(u"无法锁定这个数据文件夹（")) << ToUtf8(text);
+    EXPECT_TRUE(text.contains(FromUtf8(at("not a folder").string() + "\r\n"))) << ToUtf8(text);
+}
+
 // The form's client area is 1320 x 720 design pixels at the display factor, centred on the work
 // area, or as much of that as the work area holds with the frame; its events ran once each in order, and the
 // settings were loaded from the data folder (random bytes give empty settings, the start goes on).

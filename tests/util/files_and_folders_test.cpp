@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "support/folder_snapshot.h"
 #include "support/wait_for.h"
 #include "util/safe_file_write.h"
 #include "util/system_hooks.h"
@@ -163,6 +165,60 @@ TEST_F(FilesTest, WriteKeepsPermissionsAndWritesThroughLinks) {
     struct stat st {};
     ASSERT_EQ(::stat(at("f").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Only a regular file is ever replaced: a pipe or a folder in the file's place, or behind a link
+// of that name, makes the write fail and stays as it is (a device would be replaced the same way
+// as a pipe; none is made here). A link to a regular file is still written through.
+TEST_F(FilesTest, WriteNeverReplacesWhatIsNotARegularFile) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const auto pipe = [this](const std::string& relative) {
+        ASSERT_EQ(::mkfifo(at(relative).c_str(), 0644), 0) << relative;
+    };
+    const auto folder = [this](const std::string& relative) { put(relative + "/inside", "kept"); };
+    const Case cases[] = {
+        {"a named pipe", [&] { pipe("stored"); }},
+        {"a folder", [&] { folder("stored"); }},
+        {"a link to a named pipe",
+         [&] {
+             pipe("target");
+             fs::create_symlink(at("target"), at("stored"));
+         }},
+        {"a link to a folder",
+         [&] {
+             folder("target");
+             fs::create_symlink(at("target"), at("stored"));
+         }},
+        {"a link to a link to a named pipe",
+         [&] {
+             pipe("target");
+             fs::create_symlink(at("target"), at("between"));
+             fs::create_symlink("between", at("stored"));
+         }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        c.arrange();
+        const auto before = test_support::FolderSnapshot(root_);
+        EXPECT_FALSE(WriteFileSafely(wide("stored"), "new")) << c.name;
+        EXPECT_FALSE(WriteFileCreatingFolders(wide("stored"), ByteBuffer(std::string_view("new")))) << c.name;
+        EXPECT_EQ(test_support::FolderSnapshot(root_), before) << c.name;
+    }
+
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    put("target", "old");
+    fs::create_symlink("target", at("stored"));
+    EXPECT_TRUE(WriteFileSafely(wide("stored"), "new"));
+    EXPECT_TRUE(fs::is_symlink(at("stored")));
+    EXPECT_EQ(read("target"), "new");
+    // A missing file is made.
+    EXPECT_TRUE(WriteFileSafely(wide("missing"), "made"));
+    EXPECT_EQ(read("missing"), "made");
 }
 
 // A failed attempt is retried once; when both fail the old content is still there, whole.
