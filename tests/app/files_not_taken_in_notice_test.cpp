@@ -44,8 +44,9 @@ TEST(FilesNotTakenInNotice, NamesEachFileAndWhatIsUsed) {
             EXPECT_TRUE(notice.contains(words))
                 << row.label << ": " << ToUtf8(words) << " in " << ToUtf8(notice);
         // A settings file kept as it is is named in its own paragraph, not again among the others.
-        if (row.load == SettingsLoad::Unreadable)
+        if (row.load == SettingsLoad::Unreadable) {
             EXPECT_EQ(notice.indexOf(path), notice.lastIndexOf(path)) << row.label;
+        }
     }
 }
 
