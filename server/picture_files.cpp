@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <deque>
 
 #include "util/file_descriptor.h"
 
@@ -50,25 +51,39 @@ std::string PictureDigest(std::string_view bytes) {
     return text;
 }
 
-int WritePictureFile(const std::string& folder, const std::string& name, std::string_view bytes,
-                     timespec stamp) {
-    const std::string temporary = PathOf(folder, TemporaryName(name));
-    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (fd.get() < 0) return errno;
-    const timespec times[2] = {{0, UTIME_OMIT}, stamp};
-    int error = 0;
-    if (!WriteAll(fd.get(), bytes) || ::futimens(fd.get(), times) != 0 || ::fsync(fd.get()) != 0)
-        error = errno;
-    if (!fd.close() && error == 0) error = errno;
-    // The rename replaces a link itself, never its target.
-    if (error == 0 && ::rename(temporary.c_str(), PathOf(folder, name).c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return error;
+void WritePictureFiles(const std::string& folder, std::vector<PictureFileWrite>& writes) {
+    // Every file is written before any is flushed and every flush done before the folder's one:
+    // the file system can take the flushes of a batch in few commits.
+    std::vector<std::string> temporaries;
+    std::deque<FileDescriptor> files;
+    temporaries.reserve(writes.size());
+    for (auto& write : writes) {
+        temporaries.push_back(PathOf(folder, TemporaryName(write.name)));
+        files.emplace_back(
+            ::open(temporaries.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        const timespec times[2] = {{0, UTIME_OMIT}, write.stamp};
+        const int fd = files.back().get();
+        if (fd < 0 || !WriteAll(fd, write.bytes) || ::futimens(fd, times) != 0) write.error = errno;
     }
+    for (size_t i = 0; i < writes.size(); ++i) {
+        if (writes[i].error == 0 && ::fsync(files[i].get()) != 0) writes[i].error = errno;
+        if (!files[i].close() && writes[i].error == 0) writes[i].error = errno;
+    }
+    bool renamed = false;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        // The rename replaces a link itself, never its target.
+        if (writes[i].error == 0 &&
+            ::rename(temporaries[i].c_str(), PathOf(folder, writes[i].name).c_str()) != 0)
+            writes[i].error = errno;
+        if (writes[i].error != 0) {
+            ::unlink(temporaries[i].c_str());
+        } else {
+            renamed = true;
+        }
+    }
+    if (!renamed) return;
     FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() >= 0) ::fsync(directory.get());
-    return 0;
 }
 
 PictureFileState ReadPictureFile(const std::string& folder, const std::string& name, ByteBuffer& bytes) {

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/byte_buffer.h"
 
@@ -12,12 +13,17 @@
 // extension.
 std::string PictureDigest(std::string_view bytes);
 
-// Writes `bytes` whole under `name` in `folder`, its modification time set to `stamp`: a new
-// temporary file (named as safe writes name theirs, so that the next start removes what a killed
-// writer left), flushed to disk, renamed over the name. Whatever stood under the name (a damaged
-// file, a link) is replaced, never written through. 0 when the file is in place, else the errno.
-int WritePictureFile(const std::string& folder, const std::string& name, std::string_view bytes,
-                     timespec stamp);
+struct PictureFileWrite {
+    std::string name;
+    std::string_view bytes;
+    timespec stamp{};  // the file's modification time
+    int error = 0;     // set: 0 when the file is in place, else the errno
+};
+// Writes each picture whole under its name in `folder`: a new temporary file (named as safe writes
+// name theirs, so that the next start removes what a killed writer left), flushed to disk, renamed
+// over the name. Whatever stood under the name (a damaged file, a link) is replaced, never written
+// through.
+void WritePictureFiles(const std::string& folder, std::vector<PictureFileWrite>& writes);
 
 enum class PictureFileState { Sound, Missing, Damaged };
 // Reads the picture's file into `bytes` when it is a regular file (not a link) whose content

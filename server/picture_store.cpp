@@ -1,6 +1,8 @@
 #include "server/picture_store.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +20,8 @@ const char* const PictureExtensions[] = {"png", "jpg", "jpeg", "webp", "gif", "b
 
 // Writes of different pictures run side by side: one slow flush never holds up the others.
 constexpr int WriterThreads = 4;
+// Pictures written with one flush of the folder at most.
+constexpr size_t WriteBatch = 16;
 
 bool KnownExtension(const std::string& extension) {
     for (const char* known : PictureExtensions) {
@@ -206,55 +210,73 @@ void PictureStore::noteUse(const std::string& name, const ByteBuffer* bytes) {
 }
 
 void PictureStore::runWriter() {
+    // Writing is background work: a busy machine's time goes to the answers first.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
     std::unique_lock lock(folderMutex_);
     for (;;) {
         workReady_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
         if (jobs_.empty()) return;
-        Job job = std::move(jobs_.front());
-        jobs_.pop_front();
         ++busyWriters_;
-        if (!job.bytes) {
-            const auto file = folderFiles_.find(job.name);
-            if (file != folderFiles_.end()) {
-                file->second.stampQueued = false;
-                const timespec stamp = file->second.lastUse;
-                const uint64_t generation = file->second.generation;
-                lock.unlock();
-                const bool there = StampPictureFile(folder_, job.name, stamp);
-                lock.lock();
-                // A file removed behind the store's back is written again at the next use.
-                const auto now = folderFiles_.find(job.name);
-                if (!there && now != folderFiles_.end() && now->second.generation == generation)
-                    dropFile(now);
-            }
+        if (!jobs_.front().bytes) {
+            const std::string name = std::move(jobs_.front().name);
+            jobs_.pop_front();
+            recordUse(lock, name);
         } else {
-            lock.unlock();
-            const int error = WritePictureFile(folder_, job.name, job.bytes->view(), job.stamp);
-            lock.lock();
-            const auto writing = writing_.find(job.name);
-            const timespec lastUse = writing->second.lastUse;
-            writing_.erase(writing);
-            writingBytes_ -= job.bytes->size();
-            if (error == 0) {
-                addFile(job.name, job.bytes->size(), lastUse);
-                // Used again while it was written: the file's time follows.
-                if (Earlier(job.stamp, lastUse)) {
-                    folderFiles_.at(job.name).stampQueued = true;
-                    jobs_.push_back({job.name, nullptr, {}});
-                    workReady_.notify_one();
-                }
-                trimFolder();
-            } else if (reportedErrors_.insert(error).second) {
-                std::cerr << "quorella-relay: cannot write pictures in " << folder_ << " ("
-                          << std::strerror(error)
-                          << "); they are held in memory only, lost at a restart, and written when "
-                             "next made or fetched"
-                          << std::endl;
+            // The pictures waiting in a row are written together (see WritePictureFiles).
+            std::vector<Job> batch;
+            while (!jobs_.empty() && jobs_.front().bytes && batch.size() < WriteBatch) {
+                batch.push_back(std::move(jobs_.front()));
+                jobs_.pop_front();
             }
+            lock.unlock();
+            std::vector<PictureFileWrite> writes;
+            for (const Job& job : batch) writes.push_back({job.name, job.bytes->view(), job.stamp});
+            WritePictureFiles(folder_, writes);
+            lock.lock();
+            for (size_t i = 0; i < batch.size(); ++i) finishWrite(batch[i], writes[i].error);
         }
         --busyWriters_;
         workDone_.notify_all();
     }
+}
+
+void PictureStore::recordUse(std::unique_lock<std::mutex>& lock, const std::string& name) {
+    const auto file = folderFiles_.find(name);
+    if (file == folderFiles_.end()) return;
+    file->second.stampQueued = false;
+    const timespec stamp = file->second.lastUse;
+    const uint64_t generation = file->second.generation;
+    lock.unlock();
+    const bool there = StampPictureFile(folder_, name, stamp);
+    lock.lock();
+    // A file removed behind the store's back is written again at the next use.
+    const auto now = folderFiles_.find(name);
+    if (!there && now != folderFiles_.end() && now->second.generation == generation) dropFile(now);
+}
+
+void PictureStore::finishWrite(const Job& job, int error) {
+    const auto writing = writing_.find(job.name);
+    const timespec lastUse = writing->second.lastUse;
+    writing_.erase(writing);
+    writingBytes_ -= job.bytes->size();
+    if (error != 0) {
+        if (reportedErrors_.insert(error).second) {
+            std::cerr << "quorella-relay: cannot write pictures in " << folder_ << " ("
+                      << std::strerror(error)
+                      << "); they are held in memory only, lost at a restart, and written when next made "
+                         "or fetched"
+                      << std::endl;
+        }
+        return;
+    }
+    addFile(job.name, job.bytes->size(), lastUse);
+    // Used again while it was written: the file's time follows.
+    if (Earlier(job.stamp, lastUse)) {
+        folderFiles_.at(job.name).stampQueued = true;
+        jobs_.push_back({job.name, nullptr, {}});
+        workReady_.notify_one();
+    }
+    trimFolder();
 }
 
 void PictureStore::addFile(const std::string& name, uint64_t size, timespec lastUse) {

@@ -71,6 +71,8 @@ private:
     void remember(const std::string& name, const ByteBuffer& bytes);
     void noteUse(const std::string& name, const ByteBuffer* bytes);
     void runWriter();
+    void recordUse(std::unique_lock<std::mutex>& lock, const std::string& name);
+    void finishWrite(const Job& job, int error);
     // The rest need folderMutex_ held.
     void addFile(const std::string& name, uint64_t size, timespec lastUse);
     void dropFile(std::map<std::string, FolderFile>::iterator file);
