@@ -122,7 +122,7 @@ std::string PictureStore::put(const ByteBuffer& bytes, const std::string& extens
     if (!KnownExtension(extension) || bytes.empty()) return {};
     const std::string name = PictureDigest(bytes.view()) + "." + extension;
     remember(name, bytes);
-    if (!folder_.empty()) noteUse(name, &bytes);
+    if (!folder_.empty()) noteUse(name, &bytes, true);
     return name;
 }
 
@@ -136,7 +136,7 @@ std::optional<ByteBuffer> PictureStore::get(const std::string& name) {
     }
     if (folder_.empty()) return bytes;
     if (bytes) {
-        noteUse(name, &*bytes);
+        noteUse(name, &*bytes, false);
         return bytes;
     }
     uint64_t generation = 0;
@@ -154,7 +154,7 @@ std::optional<ByteBuffer> PictureStore::get(const std::string& name) {
     const PictureFileState state = ReadPictureFile(folder_, name, read);
     if (state == PictureFileState::Sound) {
         remember(name, read);
-        noteUse(name, nullptr);
+        noteUse(name, nullptr, false);
         return read;
     }
     std::lock_guard lock(folderMutex_);
@@ -173,7 +173,7 @@ std::optional<ByteBuffer> PictureStore::get(const std::string& name) {
     return std::nullopt;
 }
 
-void PictureStore::noteUse(const std::string& name, const ByteBuffer* bytes) {
+void PictureStore::noteUse(const std::string& name, const ByteBuffer* bytes, bool mayWait) {
     std::unique_lock lock(folderMutex_);
     for (;;) {
         if (stopping_) return;
@@ -194,8 +194,9 @@ void PictureStore::noteUse(const std::string& name, const ByteBuffer* bytes) {
         }
         if (!bytes) return;
         // Pictures waiting for the disk are held in memory; past the memory's limit the maker
-        // waits for the disk rather than holding more.
+        // waits for the disk rather than holding more, and a fetch leaves the write to a later use.
         if (writingBytes_ == 0 || writingBytes_ + bytes->size() <= memoryLimitBytes_) break;
+        if (!mayWait) return;
         workDone_.wait(lock);
     }
     // A damaged file leaves the order now: the limit must not delete the new file the rename

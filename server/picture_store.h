@@ -69,7 +69,9 @@ private:
     };
 
     void remember(const std::string& name, const ByteBuffer& bytes);
-    void noteUse(const std::string& name, const ByteBuffer* bytes);
+    // `bytes`: the picture, to write it when its file is missing; `mayWait`: the caller may wait
+    // for the disk when too much waits for it already.
+    void noteUse(const std::string& name, const ByteBuffer* bytes, bool mayWait);
     void runWriter();
     void recordUse(std::unique_lock<std::mutex>& lock, const std::string& name);
     void finishWrite(const Job& job, int error);
