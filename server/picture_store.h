@@ -1,43 +1,85 @@
 #pragma once
+#include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <deque>
+#include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "util/byte_buffer.h"
+
+class PictureFolderLock;
 
 // Pictures the relay rendered or received as bytes, named by their content (a digest), so that the
 // same picture keeps one address and a name never stands for other bytes, also across restarts.
 // Kept in memory up to a byte limit (oldest dropped first) and, when a folder is given, also
-// written there whole (a temporary file renamed into place) and read back from it; the folder has a
-// byte limit too, above which its oldest pictures are deleted, those of earlier runs included.
+// written there by writer threads, off the caller's path: a picture is served from memory while
+// its file is written, and a file is only ever a whole picture (a temporary file renamed into
+// place). The folder has a byte limit too, above which its least recently used pictures (made or
+// fetched) are deleted first, those of earlier runs included: a file's modification time records
+// its last use. One store per folder: a second one, in this process or another, is refused.
 class PictureStore {
 public:
     // An empty folder keeps pictures in memory only; a relative one is taken from the working
-    // folder. Throws std::runtime_error when the folder cannot be created.
+    // folder. Throws std::runtime_error when the folder cannot be created or another store holds it.
     PictureStore(std::string folder, uint64_t memoryLimitBytes,
                  uint64_t folderLimitBytes = 2ull * 1024 * 1024 * 1024);
+    // Finishes the writes still queued (a write lost to a crash instead is done again when the
+    // picture is next made or fetched).
+    ~PictureStore();
+    PictureStore(const PictureStore&) = delete;
+    PictureStore& operator=(const PictureStore&) = delete;
 
     // The stored name ("<hex digest>.<extension>"); empty when the extension is not a picture's.
+    // Waits only when the pictures still to be written pass the memory limit.
     std::string put(const ByteBuffer& bytes, const std::string& extension);
-    // Empty for names that are not a stored picture's.
-    [[nodiscard]] std::optional<ByteBuffer> get(const std::string& name) const;
-    // The picture when it is held in memory.
-    [[nodiscard]] std::optional<ByteBuffer> cached(const std::string& name) const;
-    // The picture's file in the folder, when there is one; served from there without reading it whole.
-    [[nodiscard]] std::optional<std::string> filePath(const std::string& name) const;
+    // Empty for names that are not a stored picture's, and for a file whose content does not give
+    // its name. A use, as put is: it counts for the folder's order, and a picture held in memory
+    // whose file is missing is written again.
+    [[nodiscard]] std::optional<ByteBuffer> get(const std::string& name);
     // The folder as an absolute path; empty for memory only.
     [[nodiscard]] const std::string& folder() const { return folder_; }
+    // The bytes of the pictures written to the folder and counted against its limit.
     [[nodiscard]] uint64_t folderBytes() const;
+    // Waits until every write and use queued so far is on disk.
+    void flush();
     // True for names of the form put() gives; anything else (paths included) is refused early.
     [[nodiscard]] static bool isValidName(const std::string& name);
 
 private:
-    void keepInFolder(const std::string& name, const ByteBuffer& bytes);
-    void trimFolder();  // with folderMutex_ held
+    struct FolderFile {
+        uint64_t size = 0;
+        std::list<std::string>::iterator place;  // in folderOrder_
+        uint64_t generation = 0;                 // which write of the name this is
+        bool damaged = false;
+        bool stampQueued = false;
+        timespec lastUse{};
+    };
+    struct Job {
+        std::string name;
+        std::shared_ptr<const ByteBuffer> bytes;  // empty: record the file's last use
+        timespec stamp{};
+    };
+
+    void remember(const std::string& name, const ByteBuffer& bytes);
+    // `bytes`: the picture, to write it when its file is missing; `mayWait`: the caller may wait
+    // for the disk when too much waits for it already.
+    void noteUse(const std::string& name, const ByteBuffer* bytes, bool mayWait);
+    void runWriter();
+    void recordUse(std::unique_lock<std::mutex>& lock, const std::string& name);
+    void finishWrite(const Job& job, int error);
+    // The rest need folderMutex_ held.
+    void addFile(const std::string& name, uint64_t size, timespec lastUse);
+    void dropFile(std::map<std::string, FolderFile>::iterator file);
+    void trimFolder();
+    timespec nextStamp();
 
     std::string folder_;
     uint64_t memoryLimitBytes_;
@@ -45,11 +87,29 @@ private:
     mutable std::mutex mutex_;  // the memory's; never held while the disk works
     std::map<std::string, ByteBuffer> pictures_;
     std::deque<std::string> order_;
-    // The folder's bookkeeping and its writes and deletions, so that a deletion never takes a
-    // picture that is being written again under the same name.
+
+    // The folder's bookkeeping and the writers' queue; never held while the disk works, except
+    // for the quick deletions the limit makes.
+    std::unique_ptr<PictureFolderLock> folderLock_;
     mutable std::mutex folderMutex_;
+    std::condition_variable workReady_;
+    std::condition_variable workDone_;
     uint64_t folderLimitBytes_;
     uint64_t folderBytes_ = 0;
-    std::deque<std::pair<std::string, uint64_t>> folderOrder_;  // oldest first, with sizes
-    std::set<std::string> folderNames_;
+    std::list<std::string> folderOrder_;  // least recently used first
+    std::map<std::string, FolderFile> folderFiles_;
+    uint64_t generations_ = 0;
+    // Pictures queued or being written, served from here meanwhile, with their last use.
+    struct Writing {
+        std::shared_ptr<const ByteBuffer> bytes;
+        timespec lastUse{};
+    };
+    std::map<std::string, Writing> writing_;
+    uint64_t writingBytes_ = 0;
+    std::deque<Job> jobs_;
+    size_t busyWriters_ = 0;
+    bool stopping_ = false;
+    std::set<int> reportedErrors_;
+    timespec lastStamp_{};
+    std::vector<std::thread> writers_;
 };

@@ -50,7 +50,7 @@ struct RelayConfig {
     // empty = memory only.
     std::string pictureFolder = "pictures";
     uint64_t pictureMemoryBytes = 256ull * 1024 * 1024;
-    uint64_t pictureFolderBytes = 2ull * 1024 * 1024 * 1024;  // oldest files go first above it
+    uint64_t pictureFolderBytes = 2ull * 1024 * 1024 * 1024;  // least recently used go first above it
     uint64_t maxMessageBytes = 64ull * 1024 * 1024;
     // Large request frames of all connections together, while read and until answered; above it
     // further large frames wait for reading.

@@ -152,7 +152,7 @@ bool DecodeRequestPath(const std::string& target, std::string& path, std::string
     return true;
 }
 
-WebHost::WebHost(std::string folder, std::string relayHost, const PictureStore* pictures)
+WebHost::WebHost(std::string folder, std::string relayHost, PictureStore* pictures)
     : folder_(std::move(folder)), relayHost_(std::move(relayHost)), pictures_(pictures) {}
 
 WebHost::Response WebHost::handle(const std::string& target) const {
@@ -163,9 +163,7 @@ WebHost::Response WebHost::handle(const std::string& target) const {
     if (path.rfind(PicturePrefix, 0) == 0) {
         const std::string name = path.substr(std::string(PicturePrefix).size());
         if (pictures_) {
-            if (auto bytes = pictures_->cached(name))
-                return {200, ContentTypeFor(name), bytes->toString(), {}};
-            if (auto file = pictures_->filePath(name)) return {200, ContentTypeFor(name), {}, *file};
+            if (auto bytes = pictures_->get(name)) return {200, ContentTypeFor(name), bytes->toString(), {}};
         }
         return NotFound();
     }

@@ -18,7 +18,7 @@ public:
         std::string filePath;
     };
 
-    WebHost(std::string folder, std::string relayHost, const PictureStore* pictures);
+    WebHost(std::string folder, std::string relayHost, PictureStore* pictures);
 
     // `target` is the request target as received ("/path?query"); only GET and HEAD reach here.
     [[nodiscard]] Response handle(const std::string& target) const;
@@ -28,7 +28,7 @@ public:
 private:
     std::string folder_;
     std::string relayHost_;
-    const PictureStore* pictures_;
+    PictureStore* pictures_;
 };
 
 // The path of a request target decoded and split into its segments; false for paths that could

@@ -28,7 +28,7 @@ const char* const Usage =
     "Pictures are kept in the folder \"pictures\" under the folder the relay runs in, so they are\n"
     "served again after a restart; the configuration's \"pictureFolder\" names another folder, or\n"
     "\"\" to keep them in memory only, and \"pictureFolderBytes\" bounds the folder (default 2 GiB,\n"
-    "the oldest pictures are deleted first).\n"
+    "the least recently made or fetched pictures are deleted first). One relay keeps one folder.\n"
     "\n"
     "  --config FILE   JSON configuration: ports, bind address, public host, folders, the back end\n"
     "                  of each of the 24 models and 16 picture engines, notice and version pushes\n"

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 
+#include "server/picture_files.h"
 #include "server/picture_store.h"
 #include "server/relay_test_support.h"
 #include "support/relay_child.h"
@@ -72,7 +73,8 @@ TEST_F(RelayPictureFolderTest, PicturesOutliveARestartAtTheSameAddress) {
     const HttpResult before = HttpGetAddress(lake);
     ASSERT_EQ(before.status, 200);
     ASSERT_FALSE(before.body.empty());
-    EXPECT_TRUE(ReadWholeFile(pictureFile(lake)) == before.body);
+    // Written after the reply, off its path.
+    EXPECT_TRUE(WaitFor([&] { return ReadWholeFile(pictureFile(lake)) == before.body; }));
     relay->stop();
     EXPECT_TRUE(ReadWholeFile(pictureFile(lake)) == before.body);
 
@@ -124,8 +126,8 @@ TEST_F(RelayPictureFolderTest, SizeBoundRemovesTheOldestAcrossARestart) {
     relay->stop();
     ASSERT_TRUE(std::filesystem::exists(pictureFile(oldest)));
     ASSERT_TRUE(std::filesystem::exists(pictureFile(older)));
-    const uintmax_t limit =
-        std::filesystem::file_size(pictureFile(oldest)) + std::filesystem::file_size(pictureFile(older));
+    const uintmax_t olderSize = std::filesystem::file_size(pictureFile(older));
+    const uintmax_t limit = std::filesystem::file_size(pictureFile(oldest)) + olderSize;
 
     relay = startRelay(0, R"(, "pictureFolderBytes": )" + std::to_string(limit));
     ASSERT_TRUE(relay->running());
@@ -133,11 +135,13 @@ TEST_F(RelayPictureFolderTest, SizeBoundRemovesTheOldestAcrossARestart) {
     EXPECT_TRUE(std::filesystem::exists(pictureFile(older)));
     const std::string newest = makePicture(*relay, u"第三张：海");
     ASSERT_FALSE(newest.empty());
-    ASSERT_TRUE(std::filesystem::exists(pictureFile(newest)));
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(pictureFile(newest)); }));
     const uintmax_t newestSize = std::filesystem::file_size(pictureFile(newest));
-    const bool olderFits = std::filesystem::file_size(pictureFile(older)) + newestSize <= limit;
-    EXPECT_FALSE(std::filesystem::exists(pictureFile(oldest)));
-    EXPECT_EQ(std::filesystem::exists(pictureFile(older)), olderFits);
+    const bool olderFits = olderSize + newestSize <= limit;
+    EXPECT_TRUE(WaitFor([&] {
+        return !std::filesystem::exists(pictureFile(oldest)) &&
+               std::filesystem::exists(pictureFile(older)) == olderFits;
+    }));
     const std::string prefix = "http://127.0.0.1:" + std::to_string(relay->httpPort()) + "/pictures/";
     EXPECT_EQ(HttpGetAddress(prefix + NameOf(oldest)).status, 404);
     EXPECT_EQ(HttpGetAddress(prefix + NameOf(older)).status, olderFits ? 200 : 404);
@@ -162,4 +166,67 @@ TEST_F(RelayPictureFolderTest, AKilledWritersTemporaryFileIsRemovedAtStart) {
     EXPECT_FALSE(std::filesystem::exists(leftover));
     const std::string prefix = "http://127.0.0.1:" + std::to_string(relay->httpPort()) + "/pictures/";
     EXPECT_EQ(HttpGetAddress(prefix + name).status, 404);
+}
+
+// A file cut short under a picture's name (a disk that lost its end) and a link named like a
+// picture are never served, though the link's target holds the very bytes its name gives; the cut
+// picture made again replaces its file, and the link's target is never written.
+TEST_F(RelayPictureFolderTest, ACutFileOrALinkUnderAPictureNameIsNeverServed) {
+    auto relay = startRelay();
+    ASSERT_TRUE(relay->running());
+    const int httpPort = relay->httpPort();
+    const std::string lake = makePicture(*relay, u"春天的湖面");
+    ASSERT_FALSE(lake.empty());
+    const std::string whole = HttpGetAddress(lake).body;
+    ASSERT_GT(whole.size(), 100u);
+    relay->stop();
+    ASSERT_TRUE(ReadWholeFile(pictureFile(lake)) == whole);
+    std::filesystem::resize_file(pictureFile(lake), whole.size() / 2);
+
+    const std::string linked = "picture bytes kept outside the folder";
+    const auto outside = folder.path() / "outside.png";
+    std::ofstream(outside, std::ios::binary) << linked;
+    const std::string linkName = PictureDigest(linked) + ".png";
+    std::filesystem::create_symlink(outside, work / "pictures" / linkName);
+
+    relay = startRelay(httpPort);
+    ASSERT_TRUE(relay->running());
+    const std::string prefix = "http://127.0.0.1:" + std::to_string(httpPort) + "/pictures/";
+    EXPECT_EQ(HttpGetAddress(lake).status, 404);
+    EXPECT_EQ(HttpGetAddress(prefix + linkName).status, 404);
+
+    EXPECT_EQ(makePicture(*relay, u"春天的湖面"), lake);
+    EXPECT_TRUE(WaitFor([&] { return ReadWholeFile(pictureFile(lake)) == whole; }));
+    const HttpResult again = HttpGetAddress(lake);
+    EXPECT_EQ(again.status, 200);
+    EXPECT_TRUE(again.body == whole) << again.body.size() << " bytes, not " << whole.size();
+    relay->stop();
+    EXPECT_TRUE(ReadWholeFile(outside) == linked);
+    EXPECT_TRUE(std::filesystem::is_symlink(work / "pictures" / linkName));
+
+    // The replaced file is whole after the next restart too.
+    relay = startRelay(httpPort);
+    ASSERT_TRUE(relay->running());
+    EXPECT_TRUE(HttpGetAddress(lake).body == whole);
+}
+
+// One relay per picture folder: a second relay started in the same folder does not start (each
+// would delete the other's pictures by its own bound), and the first goes on serving; once the
+// first is gone the folder is free again.
+TEST_F(RelayPictureFolderTest, ASecondRelayOnTheFolderDoesNotStart) {
+    auto first = startRelay();
+    ASSERT_TRUE(first->running());
+    const std::string lake = makePicture(*first, u"春天的湖面");
+    ASSERT_FALSE(lake.empty());
+
+    const auto config = folder.path() / "second.json";
+    std::ofstream(config) << R"({"relayPort": 0, "httpPort": 0})";
+    RelayChild second(config, std::filesystem::path(), work);
+    EXPECT_FALSE(second.running());
+    EXPECT_EQ(HttpGetAddress(lake).status, 200);
+    EXPECT_FALSE(makePicture(*first, u"秋天的山谷").empty());
+
+    first->stop();
+    first = startRelay();
+    EXPECT_TRUE(first->running());
 }

@@ -167,6 +167,7 @@ TEST(PictureStoreTest, FolderKeepsToItsLimit) {
     {
         PictureStore store(pictures, 2500, 3500);
         for (int i = 0; i < 6; ++i) names.push_back(store.put(png(i), "png"));
+        store.flush();
         EXPECT_LE(store.folderBytes(), 3500u);
         for (int i = 0; i < 3; ++i)
             EXPECT_FALSE(std::filesystem::exists(folder.path() / "pictures" / names[i]));
@@ -182,6 +183,6 @@ TEST(PictureStoreTest, FolderKeepsToItsLimit) {
     PictureStore reopened(pictures, 2500, 2000);
     EXPECT_EQ(reopened.folderBytes(), 2000u);
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "pictures" / names[3]));
-    EXPECT_TRUE(reopened.filePath(names[5]));
+    EXPECT_TRUE(reopened.get(names[5]));
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "pictures" / "notes.txt"));
 }

@@ -139,14 +139,19 @@ TEST(PictureStoreTest, NamesAndLimits) {
 // holds it: its address is handed out again and must outlive the relay.
 TEST(PictureStoreTest, PictureRemovedByTheLimitIsKeptAgainWhenMadeAgain) {
     TempFolder folder;
-    PictureStore store(folder.path().string(), 1024 * 1024, 150);
     const ByteBuffer first(std::string(100, 'a'));
-    const std::string firstName = store.put(first, "png");
-    store.put(ByteBuffer(std::string(100, 'b')), "png");
-    ASSERT_FALSE(std::filesystem::exists(folder.path() / firstName));
-    EXPECT_EQ(store.put(first, "png"), firstName);
-    EXPECT_TRUE(std::filesystem::exists(folder.path() / firstName));
-    EXPECT_EQ(store.folderBytes(), 100u);
+    std::string firstName;
+    {
+        PictureStore store(folder.path().string(), 1024 * 1024, 150);
+        firstName = store.put(first, "png");
+        store.put(ByteBuffer(std::string(100, 'b')), "png");
+        store.flush();
+        ASSERT_FALSE(std::filesystem::exists(folder.path() / firstName));
+        EXPECT_EQ(store.put(first, "png"), firstName);
+        store.flush();
+        EXPECT_TRUE(std::filesystem::exists(folder.path() / firstName));
+        EXPECT_EQ(store.folderBytes(), 100u);
+    }
 
     PictureStore restarted(folder.path().string(), 1024 * 1024, 150);
     EXPECT_EQ(restarted.get(firstName), first);
