@@ -6,34 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <deque>
 
 #include "util/file_descriptor.h"
+#include "util/safe_file_write.h"
 
 namespace {
 
 std::string PathOf(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// The form RemoveStaleTemporaryFiles knows: "." name ".tmp-" pid "-" counter.
-std::string TemporaryName(const std::string& name) {
-    static std::atomic<unsigned> counter{0};
-    return "." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
 }
 
 }  // namespace
@@ -58,12 +40,13 @@ void WritePictureFiles(const std::string& folder, std::vector<PictureFileWrite>&
     std::deque<FileDescriptor> files;
     temporaries.reserve(writes.size());
     for (auto& write : writes) {
-        temporaries.push_back(PathOf(folder, TemporaryName(write.name)));
+        temporaries.push_back(PathOf(folder, TemporaryFileNameFor(write.name)));
         files.emplace_back(
             ::open(temporaries.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
         const timespec times[2] = {{0, UTIME_OMIT}, write.stamp};
         const int fd = files.back().get();
-        if (fd < 0 || !WriteAll(fd, write.bytes) || ::futimens(fd, times) != 0) write.error = errno;
+        if (fd < 0 || !WriteAllToDescriptor(fd, write.bytes) || ::futimens(fd, times) != 0)
+            write.error = errno;
     }
     for (size_t i = 0; i < writes.size(); ++i) {
         if (writes[i].error == 0 && ::fsync(files[i].get()) != 0) writes[i].error = errno;

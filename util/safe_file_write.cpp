@@ -31,24 +31,10 @@ bool injectedFault(hooks::FileWriteStage stage, const WideText& path) {
     return f && f(stage, path);
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 constexpr std::string_view TemporaryMarker = ".tmp-";
 
 std::string temporaryNameFor(const fs::path& target) {
-    static std::atomic<unsigned> counter{0};
-    return "." + target.filename().string() + std::string(TemporaryMarker) + std::to_string(::getpid()) +
-           "-" + std::to_string(counter.fetch_add(1));
+    return TemporaryFileNameFor(target.filename().string());
 }
 
 bool allDigits(std::string_view text) {
@@ -89,6 +75,24 @@ void SetFileWriteFault(FileWriteFaultFunction f) {
 }
 }  // namespace hooks
 
+bool WriteAllToDescriptor(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+std::string TemporaryFileNameFor(const std::string& fileName) {
+    static std::atomic<unsigned> counter{0};
+    return "." + fileName + std::string(TemporaryMarker) + std::to_string(::getpid()) + "-" +
+           std::to_string(counter.fetch_add(1));
+}
+
 bool WriteFileSafely(const WideText& path, std::string_view bytes) {
     if (path.isEmpty()) return false;
     fs::path target(ToUtf8(path));
@@ -111,7 +115,7 @@ bool WriteFileSafely(const WideText& path, std::string_view bytes) {
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd.get(), old.st_mode & 07777);
 
-    bool ok = !injectedFault(hooks::FileWriteStage::Write, path) && writeAll(fd.get(), bytes);
+    bool ok = !injectedFault(hooks::FileWriteStage::Write, path) && WriteAllToDescriptor(fd.get(), bytes);
     ok = ok && ::fsync(fd.get()) == 0;
     ok = fd.close() && ok;
     ok = ok && !injectedFault(hooks::FileWriteStage::Rename, path);
@@ -129,7 +133,7 @@ bool WriteNewFile(const WideText& path, std::string_view bytes) {
     const fs::path target(ToUtf8(path));
     FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (fd.get() < 0) return false;
-    bool ok = !injectedFault(hooks::FileWriteStage::Write, path) && writeAll(fd.get(), bytes);
+    bool ok = !injectedFault(hooks::FileWriteStage::Write, path) && WriteAllToDescriptor(fd.get(), bytes);
     ok = ok && ::fsync(fd.get()) == 0;
     ok = fd.close() && ok;
     if (!ok) {

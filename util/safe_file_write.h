@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "util/wide_text.h"
@@ -19,6 +20,13 @@ bool WriteNewFile(const WideText& path, std::string_view bytes);
 // Removes from the folder (not its sub-folders) the temporary files of safe writes whose process
 // no longer runs: what a killed save left behind. Files of running processes are left alone.
 void RemoveStaleTemporaryFiles(const WideText& folder);
+
+// The name a write to fileName goes to first, in the same folder; the form RemoveStaleTemporaryFiles
+// knows (unique within the process).
+std::string TemporaryFileNameFor(const std::string& fileName);
+
+// Writes all bytes, going on after an interrupted call; false on the first error (errno says which).
+bool WriteAllToDescriptor(int fd, std::string_view bytes);
 
 namespace hooks {
 
