@@ -2,60 +2,18 @@
 // 1 MB article costs to read and write through the editor against a bare read of the edit frame.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 
-#include "bench/bench_environment.h"
+#include "bench/browser/editor_bench_support.h"
 #include "editor/editor_page_script.h"
-#include "editor/web_page_editor.h"
-#include "platform/application.h"
-#include "util/system_hooks.h"
 #include "util/text_codec.h"
 
 namespace {
 
-// Torn down by main(), in the order WebEngine needs: the editors with their browsers, then the
-// application.
-std::unique_ptr<plat::Application> app;
-
-void ensureApplication() {
-    if (app) return;
-    setenv("QT_QPA_PLATFORM", bench::OffscreenPlatform(), 0);
-    static int argc = 1;
-    static char name[] = "quorella_editor_bench";
-    static char* argv[] = {name, nullptr};
-    app = std::make_unique<plat::Application>(argc, argv);
-}
-
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        ProcessPendingMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-// A form with an editor whose page is ready.
-struct ReadyEditor {
-    plat::Window form = plat::Window::createForm(900, 500, nullptr);
-    rg_KorvaneWangYeBianJiQiLei editor;
-    bool ready = false;
-
-    ReadyEditor() {
-        form.show(true);
-        editor.Create(form, 0, 0, -1, -1, 7);
-        ready = pumpUntil([this] { return editor.ReadyFlag == 1; }, 30000);
-    }
-    ~ReadyEditor() {
-        editor.Destroy();
-        form.destroy();
-    }
-};
+using editor_bench::ensureApplication;
+using editor_bench::pumpUntil;
+using editor_bench::ReadyEditor;
 
 void createToReady(benchmark::State& state) {
     ensureApplication();
@@ -172,6 +130,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     // Before the program's static objects go: WebEngine cannot end inside exit().
     editorHoldingArticle.reset();
-    app.reset();
+    editor_bench::app.reset();
     return 0;
 }

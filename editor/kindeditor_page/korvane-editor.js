@@ -37,12 +37,16 @@ KindEditor.ready(function (K) {
     });
     // Local picture addresses come back as they were written (korvaneKeepAddresses).
     editor.beforeGetHtml(korvaneKeepAddresses);
+    korvaneDeferUndoSteps(editor);
     var replaceHtml = editor.html;
     editor.html = function (html) {
         if (html === undefined) {
             return replaceHtml.call(this);
         }
-        return replaceHtml.call(this, korvaneKeepAddresses(String(html)));
+        korvaneTakeUndoStep();
+        html = String(html);
+        korvaneTelling.costMs = html.length * korvaneTelling.costMsPerUnit;
+        return replaceHtml.call(this, korvaneKeepAddresses(html));
     };
     // The editor fills the browser window whatever its size.
     window.addEventListener('resize', function () {
@@ -52,32 +56,84 @@ KindEditor.ready(function (K) {
 
 // The program keeps a copy of the article as this page holds it, so that a close still has the
 // user's words when the page's process is gone (a closed terminal signals the whole process group,
-// this process with it). The page tells it once the user paused, and at once when the page loses
-// the focus or is hidden. A telling names how many of the program's own replacements of the whole
-// article the page had taken by then, so that one which crossed a newer replacement on its way is
-// known as older than it. A long article takes the page a while to tell (about 0.6 s for 2.6 MB):
-// the pause grows with that time, so that typing seldom runs into a telling.
-var korvaneTelling = {pauseMs: 300, costMs: 0, timer: null, changed: false, replacements: 0, watcher: null};
+// this process with it). The page tells it once the user paused, at the latest a second after the
+// first change it has not told while the changes keep coming, and when the page loses the focus; at
+// once when the page is hidden. A telling names how many of the program's own replacements of the
+// whole article the page had taken by then, so that one which crossed a newer replacement on its
+// way is known as older than it. A telling builds the whole article on the page's thread (about
+// 0.6 s for 2.6 MB): it waits for a moment the page has nothing else to do (a key typed before it is
+// handled and painted first), and the waits grow with its cost, so that telling never takes more
+// than a tenth of the page's time. Until a telling was measured, its cost is taken from the size of
+// the article the program gave the page: about 0.05 ms per 1,000 code units on a quiet machine,
+// counted twice.
+var korvaneTelling = {
+    pauseMs: 300, longestWaitMs: 800, quietWaitMs: 200, costMs: 0, costMsPerUnit: 0.0001, timer: null,
+    quiet: null, changed: false, changedAt: 0, replacements: 0, watcher: null
+};
 var korvaneArticleNotice = 'korvane-article:';
+
+function korvaneStopTellingWaits(telling) {
+    clearTimeout(telling.timer);
+    telling.timer = null;
+    if (telling.quiet !== null) {
+        if (typeof cancelIdleCallback === 'function') {
+            cancelIdleCallback(telling.quiet);
+        } else {
+            clearTimeout(telling.quiet);
+        }
+        telling.quiet = null;
+    }
+}
 
 function korvaneTellArticle() {
     var telling = korvaneTelling;
-    clearTimeout(telling.timer);
-    telling.timer = null;
-    if (!telling.changed || !editor) {
+    korvaneStopTellingWaits(telling);
+    if (!editor) {
+        return;
+    }
+    var from = performance.now(), changed = telling.changed;
+    korvaneTakeUndoStep();
+    // The undo step's marks came and went; what the article went through up to here is in this telling.
+    if (telling.watcher) {
+        telling.watcher.takeRecords();
+    }
+    if (!changed) {
         return;
     }
     telling.changed = false;
-    var from = performance.now();
     console.info(korvaneArticleNotice + telling.replacements + ':' + korvaneArticleHtml());
     telling.costMs = performance.now() - from;
 }
 
-function korvaneArticleChanged() {
+// The telling runs at the page's next idle moment, and at the latest `quietWaitMs` later.
+function korvaneTellWhenQuiet() {
     var telling = korvaneTelling;
-    telling.changed = true;
     clearTimeout(telling.timer);
-    telling.timer = setTimeout(korvaneTellArticle, Math.max(telling.pauseMs, 10 * telling.costMs));
+    telling.timer = null;
+    if (telling.quiet !== null) {
+        return;
+    }
+    if (typeof requestIdleCallback === 'function') {
+        telling.quiet = requestIdleCallback(korvaneTellArticle, {timeout: telling.quietWaitMs});
+    } else {
+        telling.quiet = setTimeout(korvaneTellArticle, 0);
+    }
+}
+
+function korvaneArticleChanged() {
+    var telling = korvaneTelling, now = performance.now();
+    if (!telling.changed) {
+        telling.changed = true;
+        telling.changedAt = now;
+    }
+    if (telling.quiet !== null) {
+        return;
+    }
+    var spacing = 10 * telling.costMs;
+    var due = Math.min(now + Math.max(telling.pauseMs, spacing),
+                       telling.changedAt + Math.max(telling.longestWaitMs, spacing));
+    clearTimeout(telling.timer);
+    telling.timer = setTimeout(korvaneTellWhenQuiet, Math.max(0, due - now));
 }
 
 function korvaneWatchArticle(made) {
@@ -88,16 +144,57 @@ function korvaneWatchArticle(made) {
     // Whatever changes the article: keys, input methods, pasting, dropping, undo, the toolbar.
     telling.watcher = new MutationObserver(korvaneArticleChanged);
     telling.watcher.observe(made.edit.doc.body, {childList: true, subtree: true, characterData: true, attributes: true});
-    made.edit.win.addEventListener('blur', korvaneTellArticle);
+    made.edit.win.addEventListener('blur', korvaneTellSoon);
 }
 
-window.addEventListener('blur', korvaneTellArticle);
+function korvaneTellSoon() {
+    if (korvaneTelling.changed) {
+        korvaneTellWhenQuiet();
+    }
+}
+
+window.addEventListener('blur', korvaneTellSoon);
 window.addEventListener('pagehide', korvaneTellArticle);
 document.addEventListener('visibilitychange', function () {
     if (document.hidden) {
         korvaneTellArticle();
     }
 });
+
+// KindEditor takes an undo step after every change (each key, each click in the article): it
+// copies the whole article each time to compare its length with the last step's, which made every
+// key in a long article copy megabytes. The step is taken when the page next tells its article,
+// or before an undo or redo, and is the one KindEditor would take then. Steps the editor takes on
+// purpose (addBookmark(false)) are taken at once.
+var korvaneUndoStepWaits = false;
+
+function korvaneTakeUndoStep() {
+    if (korvaneUndoStepWaits) {
+        korvaneUndoStepWaits = false;
+        editor.addBookmark.whole.call(editor);
+    }
+}
+
+function korvaneDeferUndoSteps(made) {
+    var whole = made.addBookmark, undo = made.undo, redo = made.redo;
+    made.addBookmark = function (checkSize) {
+        if (checkSize === false) {
+            korvaneUndoStepWaits = false;
+            return whole.call(this, false);
+        }
+        korvaneUndoStepWaits = true;
+        return this;
+    };
+    made.addBookmark.whole = whole;
+    made.undo = function () {
+        korvaneTakeUndoStep();
+        return undo.call(this);
+    };
+    made.redo = function () {
+        korvaneTakeUndoStep();
+        return redo.call(this);
+    };
+}
 
 // The program replaced the whole article: it knows what the page holds now.
 function korvaneArticleReplaced() {
@@ -107,8 +204,7 @@ function korvaneArticleReplaced() {
         telling.watcher.takeRecords();
     }
     telling.changed = false;
-    clearTimeout(telling.timer);
-    telling.timer = null;
+    korvaneStopTellingWaits(telling);
     return true;
 }
 

@@ -202,4 +202,35 @@ TEST_F(EndWithTypedEdit, TheTypedEditIsStored) {
     }
 }
 
+// Steady typing, a key every 100 ms for 10 s, the page's process killed 50 ms after the last key,
+// then SIGTERM: the page told the program its article while the keys kept coming, so no more than
+// about the last second's keys are missing from the stored article (the keys a busy machine had not
+// yet brought to the page count among them).
+TEST_F(EndWithTypedEdit, SteadyTypingIsToldWhileItGoesOn) {
+    ASSERT_FALSE(openAndType(true).empty()) << "no main window or the typed edit never showed";
+    const std::string renderer = rendererPid();
+    ASSERT_FALSE(renderer.empty()) << "no renderer";
+    std::string burst;
+    for (int i = 0; i < 100; ++i) burst += static_cast<char>('a' + i % 26);
+    // xdotool waits half its delay after each press and each release.
+    ASSERT_EQ(std::system(("xdotool type --delay 200 " + burst).c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(std::system(("kill -KILL " + renderer).c_str()), 0);
+    ::kill(pid_, SIGTERM);
+    std::chrono::milliseconds took{};
+    EXPECT_EQ(waitForStatus(15, took), 0) << "-1: still running, or a box asks";
+    const std::string stored = ToUtf8(FromUtf16LeBytes(read("ini/[开始创作]文章内容")));
+    const std::string anchor = "第二段文字TypedEdit42";
+    const size_t at = stored.find(anchor);
+    ASSERT_NE(at, std::string::npos) << stored;
+    size_t kept = 0;
+    while (kept < burst.size() && at + anchor.size() + kept < stored.size() &&
+           stored[at + anchor.size() + kept] == burst[kept])
+        ++kept;
+    const size_t lastSecond = static_cast<size_t>(test_support::ScaledMs(1000) / 100);
+    EXPECT_GE(kept + lastSecond, burst.size())
+        << kept << " of " << burst.size() << " keys stored: " << stored;
+    expectAnOrderlyEnd();
+}
+
 }  // namespace

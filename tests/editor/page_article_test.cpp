@@ -65,6 +65,29 @@ TEST_F(PageArticle, TypedWordsOutliveThePagesProcess) {
     }
 }
 
+// Changes that keep coming, one every 100 ms (the browser's own text insertion, from the page's
+// own timer): the page tells the program its article while they still come, not only once they
+// stop, so a page's process that dies during steady typing takes no more than about a second of it.
+TEST_F(PageArticle, ChangesThatKeepComingAreToldWhileTheyCome) {
+    createReadyEditor();
+    editor->SetHtml(u"<p>第一段文字</p>");
+    const int64_t changes = test_support::ScaledMs(40);
+    ASSERT_EQ(
+        run(u"editor.focus(); editor.cmd.selection(); "
+            u"editor.cmd.range.selectNodeContents(editor.edit.doc.body.lastElementChild).collapse(false); "
+            u"editor.cmd.select(); var korvaneTestKeys = 0; var korvaneTestTyping = setInterval(function () {"
+            u" editor.edit.doc.execCommand('insertText', false, 'k' + korvaneTestKeys + ';');"
+            u" if (++korvaneTestKeys === " +
+            WideText::number(changes) + u") { clearInterval(korvaneTestTyping); } }, 100); true;"),
+        u"true");
+    const auto told = [this](int64_t change) {
+        return editor->PageArticle().value_or(WideText{}).contains(u"k" + WideText::number(change) + u";");
+    };
+    ASSERT_TRUE(PumpUntil([&] { return told(5); }, 30000));
+    EXPECT_LT(run(u"korvaneTestKeys;").toInt64(), changes) << "told only once the changes stopped";
+    EXPECT_TRUE(PumpUntil([&] { return told(changes - 1); }, 30000));
+}
+
 // A telling counts the replacements the page had taken: one that left the page before the
 // program's latest replacement arrived there is older than it and is dropped.
 TEST_F(PageArticle, ATellingOlderThanTheLatestReplacementIsDropped) {
