@@ -164,7 +164,11 @@ protected:
     }
     // The editor's page is up: the start, its first connect included, is behind the window.
     void waitForTheEditor() {
-        ASSERT_TRUE(workbench_process::WaitForText(at("stderr.txt"), "quorella: editor ready", 60));
+        ASSERT_TRUE(workbench_process::WaitForText(at("stderr.txt"), "quorella: editor ready", 60))
+            << "what the start said:\n"
+            << commandOutput("grep -v '^ ' '" + at("stderr.txt").string() + "' | tail -n 40")
+            << "windows on the screen: "
+            << commandOutput("xdotool search --onlyvisible --name '.' getwindowname %@");
     }
     // The first dump is written when the loop is first idle; only from then on does SIGUSR1 dump.
     void waitForFirstDump() {
