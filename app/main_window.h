@@ -282,7 +282,8 @@ public:
     // picture run's progress (PictureProgressMessage) to OnPictureRunProgress.
     int32_t OnScrollBoxMessage(ObjectBase* sender, int32_t extra, int32_t message, intptr_t wParam,
                                intptr_t lParam);
-    // Sent to OutlineScrollBox by picture workers: wParam 1 a task starts, 0 a picture was inserted.
+    // Sent to OutlineScrollBox by picture workers: wParam 1 a task starts, 2 a picture came for a
+    // paragraph (the handler puts it into the article), 0 a picture was inserted.
     static constexpr uint32_t PictureProgressMessage = 1991;
     // Hover effects, the picture box and the picture panel's background (main_window_hover.cpp).
     // Hovered of the buttons and check boxes: forwards to OnToolButtonHovered.
@@ -325,8 +326,9 @@ public:
     // Picture matching (main_window_picture_run.cpp). A request takes its options from the panel
     // as it was when its task was queued: workers never read a control.
     WideText RequestPicture(const WideText& text, const PicturePanelSnapshot& panel, WideText& message);
-    // A worker's progress message: wParam 1 a task starts, 0 a picture went into the article.
-    void OnPictureRunProgress(intptr_t wParam);
+    // A worker's progress message: wParam 1 a task starts, 2 a picture came (lParam says for which
+    // paragraph, and hears whether it went in), 0 a picture went into the article.
+    void OnPictureRunProgress(intptr_t wParam, intptr_t lParam = 0);
 
     // The named controls that have a window, for the UI dump; the arrays as "Name[i]".
     [[nodiscard]] std::vector<plat::UiDumpEntry> UiDumpEntries() const;

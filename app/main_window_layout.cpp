@@ -253,7 +253,7 @@ int32_t rg_ZhuChuangKouLei::OnBannerButton(ObjectBase* sender, int32_t, int32_t 
 }
 
 int32_t rg_ZhuChuangKouLei::OnScrollBoxMessage(ObjectBase* sender, int32_t, int32_t message, intptr_t wParam,
-                                               intptr_t) {
+                                               intptr_t lParam) {
     if (sender != &OutlineScrollBox) return 0;
     if (static_cast<uint32_t>(message) == rg_KorvaneGunDongKuang::WheelMessage) {
         rg_KorvaneGunDongTiao1& bar = OutlineScrollBox.verticalBar;
@@ -263,7 +263,7 @@ int32_t rg_ZhuChuangKouLei::OnScrollBoxMessage(ObjectBase* sender, int32_t, int3
         bar.SetPosition(delta > 0 ? bar.Position - step : bar.Position + step);
         return 0;
     }
-    if (static_cast<uint32_t>(message) == PictureProgressMessage) OnPictureRunProgress(wParam);
+    if (static_cast<uint32_t>(message) == PictureProgressMessage) OnPictureRunProgress(wParam, lParam);
     return 0;
 }
 

@@ -17,6 +17,8 @@ namespace {
 // PictureProgressMessage's wParam, sent by article workers to OutlineScrollBox's window.
 constexpr uintptr_t ProgressTaskStarted = 1;
 constexpr uintptr_t ProgressPictureInserted = 0;
+// lParam: a PictureArrival; the picture goes into the article as the editor holds it now.
+constexpr uintptr_t ProgressPictureArrived = 2;
 
 constexpr int32_t SelectionPictureFetchTimeoutMs = 60'000;
 
@@ -31,6 +33,13 @@ const WideText UnusableAddressMessage = u"调用配图接口失败！图片地�
 const WideText PictureTooLargeMessage = u"配图失败！图片太大（超过" +
                                         WideText::number(static_cast<int64_t>(PictureMaxBytes >> 20)) +
                                         u"MB），不能显示，也不能插入。";
+
+// A worker's picture for its paragraph, handed to the UI thread, which alone reaches the editor.
+struct PictureArrival {
+    const WideText& paragraph;
+    const WideText& html;
+    int inserted = 0;
+};
 
 // The selection's picture, fetched and decoded by the task so that the UI thread never waits on
 // the network or a file.
@@ -93,14 +102,18 @@ int32_t rg_ZhuChuangKouLei::OnPictureButton(ObjectBase*, int32_t) {
     return 0;
 }
 
-void rg_ZhuChuangKouLei::OnPictureRunProgress(intptr_t wParam) {
-    if (wParam == 1) {
+void rg_ZhuChuangKouLei::OnPictureRunProgress(intptr_t wParam, intptr_t lParam) {
+    if (wParam == static_cast<intptr_t>(ProgressPictureArrived) && lParam != 0) {
+        // Into the article as it is now, never a copy of it from the run's start: what the user
+        // typed meanwhile stays. A paragraph the user changed or removed gets no picture.
+        auto& arrival = *reinterpret_cast<PictureArrival*>(lParam);
+        arrival.inserted = ArticleEditor.InsertAfterParagraph(arrival.paragraph, arrival.html);
+    } else if (wParam == 1) {
         const int32_t tasks = ArticlePool.QueueLength() + ArticlePool.TasksInProgress();
         PictureButton.SetText(u"任务 " + WideText::number(tasks) + u":" +
                               WideText::number(PlannedPictureCount));
     } else if (wParam == 0) {
-        // The sending worker holds ArticleLock and waits: the counts and the text stay put meanwhile.
-        ArticleEditor.SetHtml(RunArticleText);
+        // The sending worker holds ArticleLock and waits: the counts stay put meanwhile.
         if (PictureStopRequested == 0)
             PictureButton.SetText(u"成功 " + WideText::number(InsertedPictureCount) + u"/" +
                                   WideText::number(PlannedPictureCount));
@@ -248,7 +261,9 @@ void rg_ZhuChuangKouLei::matchPictureToSelection() {
         PictureBox.Show(true);
         plat::Window box = PictureBox.window();
         box.raiseNoActivate();
-        box.setFocus();
+        // Someone writing on in the article while the picture came keeps the keys: the box would
+        // swallow them. It closes as it does without the focus, once the pointer leaves it.
+        if (!ArticleEditor.window().holdsFormFocus()) box.setFocus();
     }
     PictureBox.SetTip(SelectionPictureTip);
     if (!formGone) PlayResourceSound(SoundFinished);
@@ -295,7 +310,14 @@ int32_t rg_ZhuChuangKouLei::OnPictureTask(ObjectBase* sender, int32_t, intptr_t 
         if (!message.isEmpty()) LastPictureError = message;
         return 0;
     }
-    InsertPictureAfterParagraph(RunArticleText, paragraph, PictureParagraphHtml(result, panel.centre));
+    const WideText html = PictureParagraphHtml(result, panel.centre);
+    PictureArrival arrival{paragraph, html};
+    plat::SendWindowMessage(progress, PictureProgressMessage, ProgressPictureArrived,
+                            reinterpret_cast<intptr_t>(&arrival));
+    // Not in the article (the paragraph was changed or removed, or the window is gone): counted
+    // as a picture that did not come.
+    if (arrival.inserted == 0) return 0;
+    InsertPictureAfterParagraph(RunArticleText, paragraph, html);
     std::atomic_ref<int32_t>(InsertedPictureCount).fetch_add(1);
     plat::SendWindowMessage(progress, PictureProgressMessage, ProgressPictureInserted, 0);
     return 0;

@@ -64,6 +64,11 @@ WideText InsertAtCaret(const WideText& html) {
     return u"korvaneInsertHtml(\"" + EscapeForInsertScript(html) + u"\");true;";
 }
 
+WideText InsertAfterParagraph(const WideText& paragraph, const WideText& html) {
+    return u"korvaneInsertAfterParagraph(\"" + EscapeForInsertScript(paragraph) + u"\", \"" +
+           EscapeForInsertScript(html) + u"\");";
+}
+
 }  // namespace EditorPageScript
 
 namespace {

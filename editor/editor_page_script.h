@@ -30,6 +30,10 @@ inline const WideText ConfirmWordPasteDialog =
 // "korvaneInsertHtml(\"...\");true;" with the HTML escaped by rule B: the HTML in place of the
 // selection, its blocks beside (never inside) an element of running text.
 [[nodiscard]] WideText InsertAtCaret(const WideText& html);
+// "korvaneInsertAfterParagraph(\"...\", \"...\");" with both texts escaped by rule B: the HTML after
+// every occurrence of the paragraph (a line of the article as ReadArticle gives it) in the article
+// as the page holds it; its value is the number of occurrences.
+[[nodiscard]] WideText InsertAfterParagraph(const WideText& paragraph, const WideText& html);
 
 }  // namespace EditorPageScript
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "editor/editor_page_script.h"
 #include "platform/application.h"
@@ -22,6 +23,26 @@ constexpr unsigned SciScrollRange = 2569;
 std::function<WideText()>& pagePathOverride() {
     static std::function<WideText()> provider;
     return provider;
+}
+
+// Where each occurrence of `part` in `text` ends, occurrences not overlapping.
+std::vector<size_t> TextEndsOf(const WideText& text, const WideText& part) {
+    std::vector<size_t> ends;
+    for (size_t at = text.find(part); at != WideText::npos; at = text.find(part, at + part.size()))
+        ends.push_back(at + part.size());
+    return ends;
+}
+
+// `html` after every occurrence of `paragraph` in an article held as text; the number of them.
+int InsertAfterText(WideText& article, const WideText& paragraph, const WideText& html) {
+    const int count = article.replaceText(paragraph, paragraph + html);
+    if (count > 0) return count;
+    // An article given with bare line feeds: the lines read from it have CR LF.
+    WideText bare = paragraph;
+    WideText bareHtml = html;
+    bare.replaceText(u"\r\n", u"\n");
+    bareHtml.replaceText(u"\r\n", u"\n");
+    return bare == paragraph ? 0 : article.replaceText(bare, bare + bareHtml);
 }
 
 }  // namespace
@@ -235,6 +256,40 @@ void rg_KorvaneWangYeBianJiQiLei::InsertHtml(const WideText& html) {
     }
     InsertHtmlByScript(html);
     focusPage();
+}
+
+int rg_KorvaneWangYeBianJiQiLei::InsertAfterParagraph(const WideText& paragraph, const WideText& html) {
+    if (paragraph.isEmpty()) return 0;
+    if (!window_.exists() || !HeldBackHtml.isEmpty() || (!sourceMode() && !ReadyFlag))
+        return InsertAfterText(HeldBackHtml, paragraph, html);
+    if (sourceMode()) return insertAfterParagraphInSource(paragraph, html);
+    const std::optional<WideText> answer = readPage(EditorPageScript::InsertAfterParagraph(paragraph, html),
+                                                    readWaitMs(plat::BrowserWindow::ScriptWaitMs));
+    const int count = answer ? static_cast<int>(answer->toInt64()) : 0;
+    knownLength_ += html.size() * static_cast<size_t>(std::max(count, 0));
+    return std::max(count, 0);
+}
+
+// Inserted where the text is, so that the view's caret and scroll stay with the user's text.
+int rg_KorvaneWangYeBianJiQiLei::insertAfterParagraphInSource(const WideText& paragraph,
+                                                              const WideText& html) {
+    const WideText text = SourceView.GetText();
+    std::vector<size_t> ends = TextEndsOf(text, paragraph);
+    WideText inserted = html;
+    if (ends.empty()) {
+        // The view may hold bare line feeds where the article's lines have CR LF.
+        WideText bare = paragraph;
+        bare.replaceText(u"\r\n", u"\n");
+        inserted.replaceText(u"\r\n", u"\n");
+        ends = TextEndsOf(text, bare);
+    }
+    const std::string bytes = ToUtf8(inserted);
+    // From the last to the first, so that the earlier positions stay valid.
+    for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
+        const size_t at = ToUtf8(text.mid(0, static_cast<int>(*end))).size();
+        SourceView.SendText(sci::InsertText, at, bytes.c_str());
+    }
+    return static_cast<int>(ends.size());
 }
 
 void rg_KorvaneWangYeBianJiQiLei::SetSourceMode(int32_t on) {

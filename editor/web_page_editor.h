@@ -69,6 +69,10 @@ public:
     [[nodiscard]] const std::optional<WideText>& PageArticle() const { return pageArticle_; }
     [[nodiscard]] std::optional<WideText> GetSelectedHtml();
     void InsertHtml(const WideText& html);
+    // Puts `html` after every occurrence of `paragraph` (a line of the article as GetHtml gave it)
+    // in the article as it is now: what changed since stays, and so do the caret and the scroll.
+    // The number of occurrences; 0 when the paragraph is no longer there (nothing changes).
+    int InsertAfterParagraph(const WideText& paragraph, const WideText& html);
     void SetSourceMode(int32_t on);
     void CopyAsRichText(int32_t scaleFonts);
     void PasteClipboard(int32_t asWord);
@@ -115,6 +119,7 @@ private:
     // The kept article when it holds something.
     [[nodiscard]] std::optional<WideText> keptPageArticle() const;
     void InsertHtmlByScript(const WideText& html);
+    [[nodiscard]] int insertAfterParagraphInSource(const WideText& paragraph, const WideText& html);
     // A wait below 0 is the wait of an ordinary read.
     [[nodiscard]] std::optional<WideText> GetHtmlByScript(int waitMs = -1);
     [[nodiscard]] int readWaitMs(int64_t baseMs) const;

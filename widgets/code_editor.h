@@ -51,6 +51,7 @@ constexpr unsigned CanUndo = 2174;
 constexpr unsigned GotoPos = 2025;
 constexpr unsigned GetCurrentPos = 2008;
 constexpr unsigned ReplaceSel = 2170;
+constexpr unsigned InsertText = 2003;
 constexpr unsigned SetFocus = 2380;
 
 constexpr int UpdateContent = 1;

@@ -536,3 +536,98 @@ function korvaneInsertHtml(html) {
     }
     return true;
 }
+
+// A picture of a picture run goes into the article as the page holds it when the picture arrives,
+// after the paragraph it was made for, so that what the user typed meanwhile stays and the caret
+// and the scroll stay where they are. The paragraph is one line of the article's text as the
+// program reads it (korvaneArticleHtml, its line breaks "\r\n"); it gets the picture wherever that
+// text is found, each occurrence once. Text the user changed or removed is not found: no picture.
+// The page tells its change as it tells the user's.
+var korvaneLineEndOpen = '\ue000';
+var korvaneLineEndClose = '\ue001';
+
+// The nodes at which a line of the article's text can end, in `ends`, and in `copy` (a copy of
+// `live`) a numbered mark after each: blocks, line breaks, and the last running text before a block
+// or the end of its container. Nothing inside a block of running text, which is one line whole.
+function korvaneMarkLineEnds(live, copy, ends) {
+    var liveNodes = Array.prototype.slice.call(live.childNodes);
+    var copyNodes = Array.prototype.slice.call(copy.childNodes);
+    for (var i = 0; i < liveNodes.length; i++) {
+        var node = liveNodes[i], end;
+        if (korvaneIsBlock(node)) {
+            if (!korvaneTextBlockTags.test(node.nodeName)) {
+                korvaneMarkLineEnds(node, copyNodes[i], ends);
+            }
+            end = true;
+        } else if (node.nodeType === 1 && node.nodeName === 'BR') {
+            end = true;
+        } else {
+            end = i + 1 === liveNodes.length || korvaneIsBlock(liveNodes[i + 1]);
+        }
+        if (end) {
+            var mark = copy.ownerDocument.createTextNode(korvaneLineEndOpen + ends.length + korvaneLineEndClose);
+            copy.insertBefore(mark, copyNodes[i].nextSibling);
+            ends.push(node);
+        }
+    }
+}
+
+// HTML of the editing area's body as korvaneArticleHtml gives the article.
+function korvaneFormatAsArticle(html) {
+    var edit = editor.edit;
+    if (!korvaneDepthExceeds(edit.doc.body, korvaneIndentDepthLimit)) {
+        return edit.beforeGetHtml(html);
+    }
+    var wellFormat = editor.wellFormatMode;
+    editor.wellFormatMode = false;
+    try {
+        return edit.beforeGetHtml(html);
+    } finally {
+        editor.wellFormatMode = wellFormat;
+    }
+}
+
+function korvaneCountOf(text, part) {
+    var count = 0;
+    for (var at = text.indexOf(part); at >= 0; at = text.indexOf(part, at + part.length)) {
+        count++;
+    }
+    return count;
+}
+
+// Puts `html` after every occurrence of `paragraph` in the article; the number of occurrences, as
+// text. Each occurrence that ends where a node ends gets the picture in place; an occurrence that
+// does not (a line across several blocks, such as the whole article) can only be given its picture
+// by writing the article anew, as it is now.
+function korvaneInsertAfterParagraph(paragraph, html) {
+    if (!editor || !editor.isCreated || paragraph === '') {
+        return '0';
+    }
+    var line = paragraph.replace(/\r\n/g, '\n');
+    var article = korvaneArticleHtml();
+    var count = korvaneCountOf(article, line);
+    if (count === 0) {
+        return '0';
+    }
+    var doc = editor.edit.doc, body = doc.body, copy = body.cloneNode(true), ends = [];
+    korvaneMarkLineEnds(body, copy, ends);
+    var marked = korvaneFormatAsArticle(copy.innerHTML);
+    var after = new RegExp('^\\s*' + korvaneLineEndOpen + '(\\d+)' + korvaneLineEndClose);
+    var found = [];
+    for (var at = marked.indexOf(line); at >= 0; at = marked.indexOf(line, at + line.length)) {
+        var end = after.exec(marked.substring(at + line.length, at + line.length + 40));
+        if (end) {
+            found.push(ends[parseInt(end[1], 10)]);
+        }
+    }
+    if (found.length !== count) {
+        editor.html(article.split(line).join(line + html.replace(/\r\n/g, '\n')));
+        return String(count);
+    }
+    var template = doc.createElement('template');
+    template.innerHTML = editor.edit.beforeSetHtml(korvaneKeepAddresses(html));
+    found.forEach(function (node) {
+        node.parentNode.insertBefore(doc.importNode(template.content, true), node.nextSibling);
+    });
+    return String(count);
+}

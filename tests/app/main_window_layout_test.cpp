@@ -299,8 +299,9 @@ int32_t ReportingTask(ObjectBase* target, ObjectBase*, int32_t, intptr_t, intptr
     return 0;
 }
 
-// 1991 from worker threads: the task count, the reloaded article, the success count, the sound; a
-// stop keeps the caption; other wParams and a closed window do nothing.
+// 1991 from worker threads: the task count, the success count, the sound; a stop keeps the
+// caption; other wParams (a picture's arrival without its paragraph among them) and a closed window
+// do nothing.
 TEST_F(MainWindowLayout, PictureProgressFromWorkers) {
     rg_ZhuChuangKouLei& w = open();
     const auto sendFromWorker = [&](uintptr_t wParam) {
@@ -331,19 +332,21 @@ TEST_F(MainWindowLayout, PictureProgressFromWorkers) {
     w.ArticlePool.Start(0);
     receiver.detach();
 
+    // The picture is already in the article as the user left it: the run's copy never replaces it.
+    w.ArticleEditor.SetHtml(u"<p>用户写的文章</p>");
     w.RunArticleText = u"<p>配图之后的文章</p>";
     w.InsertedPictureCount = 1;
     EXPECT_EQ(sendFromWorker(0), 0);
-    EXPECT_NE(w.ArticleEditor.GetHtml().value_or(WideText{}).find(u"配图之后的文章"), WideText::npos);
+    const WideText shown = w.ArticleEditor.GetHtml().value_or(WideText{});
+    EXPECT_NE(shown.find(u"用户写的文章"), WideText::npos) << ToUtf8(shown);
+    EXPECT_EQ(shown.find(u"配图之后的文章"), WideText::npos) << ToUtf8(shown);
     EXPECT_EQ(w.PictureButton.GetText(), u"成功 1/4");
     EXPECT_EQ(world.sounds, std::vector<int>{527});
 
     w.PictureStopRequested = 1;
     w.PictureButton.SetText(u"配图");
     w.InsertedPictureCount = 2;
-    w.RunArticleText = u"<p>停下之后</p>";
     sendFromWorker(0);
-    EXPECT_NE(w.ArticleEditor.GetHtml().value_or(WideText{}).find(u"停下之后"), WideText::npos);
     EXPECT_EQ(w.PictureButton.GetText(), u"配图");
     EXPECT_EQ(world.sounds, (std::vector<int>{527, 527}));
 

@@ -516,6 +516,40 @@ TEST_F(PictureRunWindow, StopKeepsQueuedTasks) {
     EXPECT_EQ(lastSound(), 526);
 }
 
+// Paragraphs changed while their pictures are on the way get none and count as pictures that did
+// not come: the run goes on to the other paragraphs, and the one left as it was gets the planned
+// picture. Every change stays in the article, and nothing is told as a failure.
+TEST_F(PictureRunWindow, ParagraphsChangedDuringTheRunGetNoPicture) {
+    Open();
+    SetArticle(TenParagraphs());
+    w->PicturePanel.RateRadioGroup.SetSelectedIndex(0);
+    relay->pause();
+    OnceDuringRun([this] { return w->PictureButton.GetText().startsWith(u"任务"); },
+                  [this] {
+                      // Every paragraph but the last, changed as typing changes it.
+                      (void)w->ArticleEditor.Browser.runScript(
+                          u"(function () { var ps = editor.edit.doc.body.getElementsByTagName('p');"
+                          u" for (var i = 0; i + 1 < ps.length; ++i) ps[i].firstChild.appendData('改'); })();"
+                          u" true;");
+                      relay->resume();
+                  });
+    ClickPictureButton();
+    EXPECT_EQ(w->PictureButton.GetText(), u"配图");
+    EXPECT_EQ(w->PlannedPictureCount, 1);
+    EXPECT_EQ(Inserted(), 1);
+    const std::string shown = Utf8(w->ArticleEditor.GetHtml().value_or(WideText{}));
+    size_t changed = 0;
+    for (size_t at = shown.find("改"); at != std::string::npos; at = shown.find("改", at + 1)) ++changed;
+    EXPECT_EQ(changed, 9u) << shown;
+    const std::regex picture("<img src=\"" + pictureAddressPattern() + "\"");
+    EXPECT_EQ(
+        std::distance(std::sregex_iterator(shown.begin(), shown.end(), picture), std::sregex_iterator()), 1)
+        << shown;
+    EXPECT_GT(shown.find("<img"), shown.rfind("改")) << shown;
+    EXPECT_TRUE(runBoxes().empty());
+    EXPECT_EQ(lastSound(), 526);
+}
+
 // A whole-article run whose read fails sends nothing, leaves the article alone and says so, as a
 // failed selection read does.
 TEST_F(PictureRunWindow, FailedArticleReadSaysSoAndEndsAtOnce) {

@@ -1,0 +1,182 @@
+// A picture put after a paragraph of the article as the page holds it now: the paragraph is found as
+// a line of the article's text, what was changed or typed meanwhile stays, the caret stays where the
+// user left it, and a paragraph changed or removed meanwhile gets nothing.
+#include <regex>
+
+#include "editor/editor_page_script.h"
+#include "editor_fixture.h"
+
+namespace {
+
+const WideText Picture = u"\r\n<p style=\"text-align:center;\"><img src=\"http://127.0.0.1:1/p.png\" /></p>";
+const WideText PictureAsRead = u"<img src=\"http://127.0.0.1:1/p.png\" />";
+
+// The article without the inserted pictures' paragraphs.
+WideText WithoutPictures(const WideText& text) {
+    return FromUtf8(std::regex_replace(
+        ToUtf8(text),
+        std::regex(R"(<p style="text-align:center;">\s*<img src="http://127\.0\.0\.1:1/p\.png" />\s*</p>)"),
+        ""));
+}
+
+WideText WithoutBlanks(WideText text) {
+    for (const char16_t* blank : {u"\r", u"\n", u"\t", u" "}) text.replaceText(blank, u"");
+    return text;
+}
+
+class PictureAfterParagraph : public EditorFixture {
+protected:
+    // The article's text as a picture run reads it.
+    WideText article() { return editor->GetHtml().value_or(WideText{}); }
+    // The line of the article's text that holds `words`: a paragraph element whole, else the line.
+    static WideText lineHolding(const WideText& text, const WideText& words) {
+        const int at = text.indexOf(words);
+        if (at < 0) return {};
+        const int paragraph = text.lastIndexOf(u"<p", at);
+        const int lineStart = text.lastIndexOf(u"\n", at) + 1;
+        if (paragraph >= 0 && text.lastIndexOf(u"</p>", at) < paragraph) {
+            const int end = text.indexOf(u"</p>", at);
+            return text.mid(paragraph, end + 4 - paragraph);
+        }
+        const int lineEnd = text.indexOf(u"\r\n", at);
+        WideText line = text.mid(lineStart, lineEnd < 0 ? -1 : lineEnd - lineStart);
+        return line.trimmed();
+    }
+    // A change made in the page as typing makes it.
+    void inPage(const WideText& script) {
+        (void)run(u"(function () { var d = editor.edit.doc; " + script + u" })(); true;");
+    }
+};
+
+// Each row: the article, what changes in the page after the run read it, the paragraph's words,
+// how many occurrences get the picture and where the picture must follow.
+TEST_F(PictureAfterParagraph, GoesIntoTheArticleAsItIsNow) {
+    createReadyEditor();
+    const struct {
+        const char* name;
+        WideText html;
+        WideText change;  // script run in the page between the read and the insert
+        WideText words;   // the paragraph's words
+        int count;
+        WideText pictureAfter;  // the text the picture follows in the article read afterwards
+    } rows[] = {
+        {"unchanged paragraph, words typed in another", u"<p>甲段文字</p><p>乙段文字</p>",
+         u"d.body.lastChild.firstChild.appendData('打字');", u"甲段文字", 1, u"甲段文字\r\n</p>"},
+        {"the paragraph itself changed",
+         u"<p>甲段文字</p><p>乙段文字</p>",
+         u"d.body.firstChild.firstChild.appendData('改');",
+         u"甲段文字",
+         0,
+         {}},
+        {"the paragraph removed",
+         u"<p>甲段文字</p><p>乙段文字</p>",
+         u"d.body.removeChild(d.body.firstChild);",
+         u"甲段文字",
+         0,
+         {}},
+        {"the same paragraph twice",
+         u"<p>甲段文字</p><p>乙段文字</p><p>甲段文字</p>",
+         {},
+         u"甲段文字",
+         2,
+         u"甲段文字\r\n</p>"},
+        {"a line ending at a line break in a block", u"<div>丙行文字<br />丁行文字</div>",
+         u"d.body.firstChild.lastChild.appendData('打字');", u"丙行文字", 1, u"丙行文字<br />"},
+        {"a paragraph inside a block",
+         u"<div><p>戊段文字</p></div><p>己段文字</p>",
+         {},
+         u"戊段文字",
+         1,
+         u"戊段文字\r\n\t</p>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        editor->SetHtml(row.html);
+        const WideText read = article();
+        const WideText paragraph = lineHolding(read, row.words);
+        ASSERT_FALSE(paragraph.isEmpty()) << Utf8(read);
+        if (!row.change.isEmpty()) inPage(row.change);
+        const WideText before = article();
+        EXPECT_EQ(editor->InsertAfterParagraph(paragraph, Picture), row.count) << Utf8(paragraph);
+        const WideText after = article();
+        if (row.count == 0) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        // Each picture right after its paragraph, everything the page held kept.
+        int pictures = 0;
+        for (int at = after.indexOf(PictureAsRead); at >= 0; at = after.indexOf(PictureAsRead, at + 1)) {
+            ++pictures;
+            const int paragraphEnd = after.lastIndexOf(row.pictureAfter, at);
+            ASSERT_GE(paragraphEnd, 0) << Utf8(after);
+            // Only the picture's own paragraph and blanks between.
+            const int from = paragraphEnd + static_cast<int>(row.pictureAfter.length());
+            WideText between = after.mid(from, at - from);
+            between.replaceText(u"<p style=\"text-align:center;\">", u"");
+            EXPECT_TRUE(between.trimmed().isEmpty()) << Utf8(after);
+        }
+        EXPECT_EQ(pictures, row.count) << Utf8(after);
+        if (row.change.contains(u"打字")) {
+            EXPECT_TRUE(after.contains(u"打字")) << Utf8(after);
+        }
+        EXPECT_TRUE(after.contains(row.words)) << Utf8(after);
+        EXPECT_EQ(WithoutBlanks(WithoutPictures(after)), WithoutBlanks(before)) << Utf8(after);
+    }
+}
+
+// The caret stays where the user left it: what is typed after the picture came goes on at the same
+// place, and the page tells the program its article with the typed words and the picture.
+TEST_F(PictureAfterParagraph, TheCaretStaysAndThePageTellsIt) {
+    createReadyEditor();
+    editor->SetHtml(u"<p>甲段文字</p><p>乙段文字</p>");
+    const WideText paragraph = lineHolding(article(), u"甲段文字");
+    const auto typeAtCaret = [this](const WideText& words) {
+        (void)run(u"editor.edit.doc.execCommand('insertText', false, '" + words + u"'); true;");
+    };
+    (void)run(
+        u"editor.focus(); editor.cmd.range.selectNodeContents(editor.edit.doc.body).collapse(false); "
+        u"editor.cmd.select(); true;");
+    typeAtCaret(u"早");
+    ASSERT_EQ(editor->InsertAfterParagraph(paragraph, Picture), 1);
+    typeAtCaret(u"晚");
+    const WideText after = article();
+    EXPECT_TRUE(after.contains(u"乙段文字早晚")) << Utf8(after);
+    EXPECT_LT(after.indexOf(PictureAsRead), after.indexOf(u"乙段文字")) << Utf8(after);
+    EXPECT_TRUE(PumpUntil(
+        [this] {
+            const WideText kept = editor->PageArticle().value_or(WideText{});
+            return kept.contains(u"乙段文字早晚") && kept.contains(PictureAsRead);
+        },
+        10000))
+        << Utf8(editor->PageArticle().value_or(WideText{}));
+}
+
+// A line that is no node's end (the whole article as one line) still gets its picture after it, as
+// long as the article is as it was read.
+TEST_F(PictureAfterParagraph, TheWholeArticleAsOneLine) {
+    createReadyEditor();
+    editor->SetHtml(u"<p>甲段文字</p><p>乙段文字</p>");
+    WideText whole = article();
+    ASSERT_EQ(editor->InsertAfterParagraph(whole, Picture), 1);
+    const WideText after = article();
+    EXPECT_GT(after.indexOf(PictureAsRead), after.indexOf(u"乙段文字")) << Utf8(after);
+    inPage(u"d.body.firstChild.firstChild.appendData('改');");
+    EXPECT_EQ(editor->InsertAfterParagraph(whole, Picture), 0);
+}
+
+// The source view takes the picture where the paragraph is, the caret staying with the user's text.
+TEST_F(PictureAfterParagraph, TheSourceView) {
+    createReadyEditor();
+    editor->SetSourceMode(1);
+    const WideText text = u"<p>\r\n\t甲段文字\r\n</p>\r\n<p>\r\n\t乙段文字\r\n</p>";
+    editor->SourceView.SetText(text);
+    const intptr_t end = editor->SourceView.Send(sci::GetTextLength);
+    editor->SourceView.Send(sci::GotoPos, static_cast<uintptr_t>(end));
+    EXPECT_EQ(editor->InsertAfterParagraph(u"<p>\r\n\t甲段文字\r\n</p>", Picture), 1);
+    EXPECT_EQ(editor->InsertAfterParagraph(u"<p>\r\n\t丙段文字\r\n</p>", Picture), 0);
+    const WideText after = editor->SourceView.GetText();
+    EXPECT_EQ(after, u"<p>\r\n\t甲段文字\r\n</p>" + Picture + u"\r\n<p>\r\n\t乙段文字\r\n</p>");
+    EXPECT_EQ(editor->SourceView.Send(sci::GetCurrentPos), editor->SourceView.Send(sci::GetTextLength));
+}
+
+}  // namespace
