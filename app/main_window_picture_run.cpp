@@ -314,10 +314,9 @@ int32_t rg_ZhuChuangKouLei::OnPictureTask(ObjectBase* sender, int32_t, intptr_t 
     PictureArrival arrival{paragraph, html};
     plat::SendWindowMessage(progress, PictureProgressMessage, ProgressPictureArrived,
                             reinterpret_cast<intptr_t>(&arrival));
-    // Not in the article (the paragraph was changed or removed, or the window is gone): counted
-    // as a picture that did not come.
-    if (arrival.inserted == 0) return 0;
-    InsertPictureAfterParagraph(RunArticleText, paragraph, html);
+    // A paragraph the user changed or removed meanwhile gets no picture, and counts as one whose
+    // paragraph was not found always has: the run's counts and sounds go on as planned.
+    if (arrival.inserted > 0) InsertPictureAfterParagraph(RunArticleText, paragraph, html);
     std::atomic_ref<int32_t>(InsertedPictureCount).fetch_add(1);
     plat::SendWindowMessage(progress, PictureProgressMessage, ProgressPictureInserted, 0);
     return 0;

@@ -516,13 +516,14 @@ TEST_F(PictureRunWindow, StopKeepsQueuedTasks) {
     EXPECT_EQ(lastSound(), 526);
 }
 
-// Paragraphs changed while their pictures are on the way get none and count as pictures that did
-// not come: the run goes on to the other paragraphs, and the one left as it was gets the planned
-// picture. Every change stays in the article, and nothing is told as a failure.
+// Paragraphs changed while their pictures are on the way get none, and count as paragraphs that
+// were not found always have; the one left as it was gets its picture. Every change stays in the
+// article, and nothing is told as a failure.
 TEST_F(PictureRunWindow, ParagraphsChangedDuringTheRunGetNoPicture) {
     Open();
     SetArticle(TenParagraphs());
-    w->PicturePanel.RateRadioGroup.SetSelectedIndex(0);
+    // 90 %: a picture planned for each of the ten paragraphs.
+    w->PicturePanel.RateRadioGroup.SetSelectedIndex(6);
     relay->pause();
     OnceDuringRun([this] { return w->PictureButton.GetText().startsWith(u"任务"); },
                   [this] {
@@ -535,8 +536,9 @@ TEST_F(PictureRunWindow, ParagraphsChangedDuringTheRunGetNoPicture) {
                   });
     ClickPictureButton();
     EXPECT_EQ(w->PictureButton.GetText(), u"配图");
-    EXPECT_EQ(w->PlannedPictureCount, 1);
-    EXPECT_EQ(Inserted(), 1);
+    EXPECT_EQ(w->PlannedPictureCount, 10);
+    // A changed paragraph counts as one that was not found: the run's count goes on as planned.
+    EXPECT_EQ(Inserted(), 10);
     const std::string shown = Utf8(w->ArticleEditor.GetHtml().value_or(WideText{}));
     size_t changed = 0;
     for (size_t at = shown.find("改"); at != std::string::npos; at = shown.find("改", at + 1)) ++changed;
