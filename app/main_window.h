@@ -386,6 +386,10 @@ private:
     bool saveAtEnd(CloseKind kind);
     bool closing_ = false;
     CloseKind nextCloseKind_ = CloseKind::User;
+    // While the banner's reference box is open (main_window_layout.cpp); the save then stores what
+    // was typed into it.
+    bool referenceBoxOpen_ = false;
+    [[nodiscard]] WideText referenceToStore();
     // Set by the restore when it ended with the window still there: only then do the controls hold
     // what a save may write. Then set by the end's save, after which nothing saves again.
     bool stateRestored_ = false;
