@@ -5,8 +5,9 @@
 #include "util/wide_text.h"
 
 // The start guard: "上次打开时间.time" in the data folder holds the time of the last start that
-// passed, as signed 32-bit little-endian seconds since 1970 UTC. A start within one second of it
-// is refused, which keeps a double-click from opening the program twice.
+// passed, as signed 32-bit little-endian seconds since 1970 UTC. A start that reads the same whole
+// second or the next one is refused, which keeps most double-clicks from opening the program twice
+// (each start reads the clock when it gets here, after the window system is up).
 inline const WideText LastStartStampName = u"上次打开时间.time";
 
 // The stored time: the little-endian number of the first four bytes (fewer bytes: those there).
