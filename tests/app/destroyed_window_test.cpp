@@ -64,6 +64,8 @@ protected:
         writeSettings(true);
         std::filesystem::create_directories(at("ini"));
         put("ini/[开始创作]文章内容", StoredArticle);
+        // The start guard would end a start within a second of the last (a row before) without a word.
+        std::filesystem::remove(at("上次打开时间.time"));
         // Qt's complaints about the X window (its errors are debug lines), to be read afterwards.
         ::setenv("QT_LOGGING_RULES", "qt.qpa.xcb.debug=true", 1);
         start(ownProcessGroup);
