@@ -7,6 +7,7 @@
 #include "app/program_texts.h"
 #include "app/start_moments.h"
 #include "platform/application.h"
+#include "platform/focus_return.h"
 #include "platform/outside_world.h"
 #include "util/text_codec.h"
 
@@ -70,6 +71,11 @@ int32_t rg_ZhuChuangKouLei::OnCreated(ObjectBase*, int32_t) {
     if (!WindowExists()) return 0;
     CreationPanelLeft = CreationPanel.window().posInParent().x;
     LayoutOnCreated();
+    // The boxes a rest of the pointer shows take the keys (the question box at once, the others when
+    // clicked): each gives them back as it hides, so that typing goes on where it was.
+    for (const plat::Window& box :
+         {QuestionBox.window(), KeywordBox.window(), LanguageBox.window(), PictureBox.window()})
+        plat::ReturnFocusWhenHidden(box);
     RestoreState();
     if (!WindowExists()) return 0;
     ReachStartMoment("restored");

@@ -385,6 +385,10 @@ private:
     // The one save of the session's end, whoever ends it; false when the user kept the window.
     bool saveAtEnd(CloseKind kind);
     bool closing_ = false;
+    // While the banner's reference box is open (main_window_layout.cpp); the save then stores what
+    // was typed into it.
+    bool referenceBoxOpen_ = false;
+    [[nodiscard]] WideText referenceToStore();
     // Set by the restore when it ended with the window still there: only then do the controls hold
     // what a save may write. Then set by the end's save, after which nothing saves again.
     bool stateRestored_ = false;

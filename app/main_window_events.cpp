@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/main_window.h"
+#include "app/main_window_popups.h"
 #include "app/main_window_roster.h"
 #include "article/answer_to_html.h"
 #include "article/article_edits.h"
@@ -58,15 +59,6 @@ void BindPictureBox(::PictureBox& box, EventReceiver* receiver) {
     box.MouseMoved.bind(&W::OnPictureBoxMouseMoved, receiver);
     box.Clicked.bind(&W::OnPictureBoxClicked, receiver);
     box.RightClicked.bind(&W::OnPictureBoxRightClicked, receiver);
-}
-
-// The button that opens each of the five popups.
-rg_KorvaneAnNiu1& MenuButtonOf(W& w, const ShapeBox* popup) {
-    return popup == &w.ArticleOptionsPopup        ? w.ArticleMenuButton
-           : popup == &w.RequirementsOptionsPopup ? w.RequirementsMenuButton
-           : popup == &w.PicturePopup             ? w.PictureMenuButton
-           : popup == &w.OutlineOptionsPopup      ? w.OutlineMenuButton
-                                                  : w.TopicMenuButton;
 }
 
 }  // namespace
@@ -217,14 +209,6 @@ int32_t rg_ZhuChuangKouLei::OnDefinitionComboEdited(ObjectBase* sender, int32_t)
 }
 
 // --- Popups and the other controls ---
-
-void HidePopup(rg_ZhuChuangKouLei& window, ShapeBox& popup) {
-    if (plat::InsideCountingOpenLists(plat::Window::focusWindow(), popup.window())) {
-        plat::Window button = MenuButtonOf(window, &popup).surface().window();
-        button.setFocus();
-    }
-    popup.Show(false);
-}
 
 int32_t rg_ZhuChuangKouLei::OnPopupKeyDown(ObjectBase* sender, int32_t, int32_t key, int32_t) {
     if (key == 27) HidePopup(*this, *static_cast<ShapeBox*>(sender));

@@ -2,7 +2,7 @@
 // buttons, the tip over the result buttons, the selection picture above the "配图" button, and the
 // clicks that close the picture popup or act on the picture.
 #include "app/main_window.h"
-#include "app/main_window_events.h"
+#include "app/main_window_popups.h"
 #include "creation/editing_tools.h"
 #include "platform/outside_world.h"
 

@@ -2,6 +2,7 @@
 // pane switches of the banner, the outline scroll box's messages and the first activation.
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "app/main_window.h"
 #include "editor/browser_runtime_check.h"
@@ -226,8 +227,11 @@ int32_t rg_ZhuChuangKouLei::OnBannerButton(ObjectBase* sender, int32_t, int32_t 
     switch (index) {
         case 0: {
             WideText document = ReferenceDocument;
+            // An end while the box is open saves what was typed into it (walkState).
+            const bool wasOpen = std::exchange(referenceBoxOpen_, true);
             const int32_t confirmed =
                 SharedInputBox().ShowModal(ReferenceDocument, ReferencePrompt, {}, &document);
+            referenceBoxOpen_ = wasOpen;
             // The window went while the box was open: nothing left to update.
             if (!WindowExists() || confirmed == 0) return 0;
             ReferenceDocument = document;

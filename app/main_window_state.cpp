@@ -4,6 +4,7 @@
 #include "app/main_window_state.h"
 
 #include <array>
+#include <optional>
 
 #include "app/main_window.h"
 #include "app/main_window_roster.h"
@@ -13,6 +14,7 @@
 #include "platform/system_helpers.h"
 #include "util/file_basics.h"
 #include "widgets/control_states.h"
+#include "windows/input_box.h"
 
 namespace {
 
@@ -202,7 +204,7 @@ rg_ZhuChuangKouLei::StateWalk rg_ZhuChuangKouLei::walkState(int32_t mode) {
                 break;
             case Kept::Reference:
                 if (mode != 0) {
-                    written &= storeLongText(key, ReferenceDocument);
+                    written &= storeLongText(key, referenceToStore());
                 } else {
                     ReferenceDocument = settings.GetLongText(key, ReferenceDocument);
                     BrandBanner.SetCustomButton1Text(referenceButtonCaption(ReferenceDocument));
@@ -231,6 +233,14 @@ rg_ZhuChuangKouLei::StateWalk rg_ZhuChuangKouLei::walkState(int32_t mode) {
         stateRestored_ = WindowExists();
     }
     return walk;
+}
+
+WideText rg_ZhuChuangKouLei::referenceToStore() {
+    // The reference box still open (the end closes it without a question): what was typed into it
+    // is kept as its "确定" keeps it. The shared box showing something else (view-only) gives nothing.
+    if (referenceBoxOpen_)
+        if (std::optional<WideText> typed = SharedInputBox().EditedText()) return *typed;
+    return ReferenceDocument;
 }
 
 void rg_ZhuChuangKouLei::CloseForEndSignal() {

@@ -5,9 +5,10 @@
 #include "util/data_folder_names.h"
 #include "util/wide_text.h"
 
-// The start guard: the stamp (LastStartStampName) in the data folder holds the time of the last
-// start that passed, as signed 32-bit little-endian seconds since 1970 UTC. A start within one
-// second of it is refused, which keeps a double-click from opening the program twice.
+// The start guard: the stamp (LastStartStampName) in the data folder holds the time of the last start that
+// passed, as signed 32-bit little-endian seconds since 1970 UTC. A start that reads the same whole
+// second or the next one is refused, which keeps most double-clicks from opening the program twice
+// (each start reads the clock when it gets here, after the window system is up).
 
 // The stored time: the little-endian number of the first four bytes (fewer bytes: those there).
 [[nodiscard]] int32_t StoredStartTime(const ByteBuffer& bytes);

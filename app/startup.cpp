@@ -92,12 +92,15 @@ int32_t rg_startup_class::RunStartSequence() {
     if (endRequested_) return 1;
     // A close during the start (the first connect, a box) ends the program as a later one does:
     // its waits on the network end with it.
-    if (application_) MainWindow.SetQuitOnDestroy(true);
+    if (application_) {
+        MainWindow.SetQuitOnDestroy(true);
+        // The main window from the moment it exists: a second start's request to come forward may
+        // come while this start still waits (the disclaimer, the first connect).
+        MainWindow.SetWhenMade(
+            [application = application_](const plat::Window& window) { application->setMainWindow(window); });
+    }
     // Binding, builder, created handler, shown, first activation.
-    const bool created = MainWindow.CreateForm();
-    // The first activation may have closed the window already.
-    if (created && application_ && MainWindow.WindowExists())
-        application_->setMainWindow(MainWindow.window());
+    MainWindow.CreateForm();
     return 1;
 }
 

@@ -221,6 +221,26 @@ constexpr int ComeForwardSignal = SIGUSR2;
 int signalPipe[2] = {-1, -1};
 std::function<void(int)> signalHandler;
 
+// The main window forward, and in front of it the box the program waits on, which takes the keys:
+// a modal one (a message box), else the last of the program's shown boxes kept above its windows
+// (the input boxes), which may be open while no main window is known yet.
+void bringProgramForward() {
+    Window main = Application::mainWindow();
+    main.bringToFront();
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box) {
+        const auto* mainWidget = static_cast<const QWidget*>(main.nativeWidget());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != mainWidget && w->isVisible() && w->windowType() == Qt::Window &&
+                w->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+                box = w;
+    }
+    if (!box) return;
+    if (box->isMinimized()) box->showNormal();
+    box->raise();
+    box->activateWindow();
+}
+
 void onProcessSignal(int signalNumber) {
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     // Nothing else is safe here; the UI thread reads the pipe.
@@ -250,7 +270,7 @@ void WatchProcessSignals(std::function<void(int signalNumber)> onSignal) {
         unsigned char byte = 0;
         while (::read(signalPipe[0], &byte, 1) == 1) {
             if (byte == ComeForwardSignal)
-                Application::mainWindow().bringToFront();
+                bringProgramForward();
             else if (signalHandler)
                 signalHandler(byte);
         }

@@ -70,7 +70,8 @@ void CatchProcessSignals();
 // Runs `onSignal` on the UI thread for the caught signals (CatchProcessSignals, done here when it
 // was not), those caught before this call at once, later ones from the message loop. A later call
 // replaces the handler. SIGUSR2 is another start's request (AskCopyToComeForward): it brings the
-// application's main window forward, when there is one, and never reaches `onSignal`.
+// application's main window forward, when there is one, and in front of it the box the program waits
+// on (a modal box, else its last shown topmost box), and never reaches `onSignal`.
 void WatchProcessSignals(std::function<void(int signalNumber)> onSignal);
 // Asks the process `processId` to bring its main window forward, when it runs this very program
 // file (whose every copy catches the request from its first moment; any other process is left

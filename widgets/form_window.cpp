@@ -18,6 +18,7 @@ bool FormWindow::CreateForm() {
     window_ = plat::CreateCaptionedForm(placed.width(), placed.height(), this, options_);
     if (!window_.exists()) return false;
     window_.setText(title_);
+    if (whenMade_) whenMade_(window_);
     plat::SetCloseOnEsc(window_, closeOnEsc_);
     plat::MoveFormClientTo(window_, placed.left, placed.top);
     BindEvents();

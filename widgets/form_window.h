@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "platform/forms.h"
 #include "platform/window.h"
@@ -35,6 +37,9 @@ public:
     [[nodiscard]] bool GetCloseOnEsc() const { return closeOnEsc_; }
     // The process ends its message loop when this form's window is destroyed.
     void SetQuitOnDestroy(bool on) { quitOnDestroy_ = on; }
+    // Called with the form's window as soon as it is made, before its children are built and long
+    // before CreateForm returns (the first activation may wait on the user).
+    void SetWhenMade(std::function<void(const plat::Window&)> made) { whenMade_ = std::move(made); }
 
     // The client size the form is created with, in pixels.
     [[nodiscard]] virtual int DefaultWidth() const = 0;
@@ -65,6 +70,7 @@ private:
     plat::FormOptions options_;
     bool closeOnEsc_ = true;
     bool quitOnDestroy_ = false;
+    std::function<void(const plat::Window&)> whenMade_;
     bool createdReturned_ = false;
     bool firstActivationDone_ = false;
     OwnEventReceiver events_;

@@ -117,6 +117,11 @@ void rg_KorvaneShuRuKuangLei::Open(const WideText& content, const WideText& prom
     textArea_.window().setFocus();
 }
 
+std::optional<WideText> rg_KorvaneShuRuKuangLei::EditedText() {
+    if (!controls_.exists() || textArea_.IsReadOnly()) return std::nullopt;
+    return WithProgramLineBreaks(textArea_.GetText());
+}
+
 bool rg_KorvaneShuRuKuangLei::createWindow() {
     if (!controls_.create(this)) {
         destroyWindow();

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "util/containers.h"
 #include "util/event_slot.h"
@@ -65,6 +66,8 @@ public:
               const WideText& builtInItems = {}, const WideText& listCaption = {},
               const WideText& section = {});
     [[nodiscard]] bool WindowExists() const { return controls_.exists(); }
+    // While an editable showing is open: its text as "确定" would give it (the program's line breaks).
+    [[nodiscard]] std::optional<WideText> EditedText();
     void Layout();
 
     [[nodiscard]] InputBoxControls& controls() { return controls_; }

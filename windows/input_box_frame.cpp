@@ -121,7 +121,9 @@ void InputBoxControls::confirm(const WideText& text, WideText& resultText, int32
 }
 
 bool InputBoxControls::mayClose(const WideText& text, const WideText& initialText, bool readOnly) const {
-    if (readOnly || WithProgramLineBreaks(text) == WithProgramLineBreaks(initialText)) return true;
+    // At the end nobody is left to answer: what a box keeps was taken by the end's save.
+    if (readOnly || ProgramEndRequested()) return true;
+    if (WithProgramLineBreaks(text) == WithProgramLineBreaks(initialText)) return true;
     return ShowMessageBox(DiscardQuestion, plat::message_box::OkCancel, InformationCaption, form) ==
            plat::message_box::IdOk;
 }
@@ -157,7 +159,15 @@ void InputBoxControls::layoutLower(plat::Window& textArea, int upperBottom) {
 
 void InputBoxControls::WaitUntilGone(const plat::Window& window) {
     // The window goes in a handler of one of its messages; waking now and then is only a guard.
-    while (window.exists()) WaitForMessages(250);
+    while (window.exists()) {
+        // The end closes every box, asking nothing, whoever asked for it (a close box that left this
+        // one on the screen too): a box that stays would hold the program until the end's guard.
+        if (ProgramEndRequested()) {
+            plat::Window(window).destroy();
+            break;
+        }
+        WaitForMessages(250);
+    }
 }
 
 WideText WithProgramLineBreaks(WideText text) {

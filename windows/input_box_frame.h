@@ -73,7 +73,7 @@ public:
     // "确定": the text with the program's line breaks becomes the result, and the form closes.
     void confirm(const WideText& text, WideText& resultText, int32_t& confirmed);
     // Closing: an editable text that differs from the initial one is dropped only when the user
-    // agrees. True to close.
+    // agrees; at the program's end it is dropped without a question. True to close.
     [[nodiscard]] bool mayClose(const WideText& text, const WideText& initialText, bool readOnly) const;
 
     // Steps of the layout: the prompt at the top; returns its bottom.
@@ -81,7 +81,8 @@ public:
     // The text area below `upperBottom`, the tool row below it, cancel and "确定" at the right.
     void layoutLower(plat::Window& textArea, int upperBottom);
 
-    // Processes messages with 1 ms sleeps until `window` is gone.
+    // Processes messages until `window` is gone; once the program's end has been asked for, destroys
+    // it (the showing then returns as cancelled).
     static void WaitUntilGone(const plat::Window& window);
 };
 

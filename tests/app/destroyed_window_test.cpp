@@ -64,6 +64,8 @@ protected:
         writeSettings(true);
         std::filesystem::create_directories(at("ini"));
         put("ini/[开始创作]文章内容", StoredArticle);
+        // The start guard would end a start within a second of the last (a row before) without a word.
+        std::filesystem::remove(at("上次打开时间.time"));
         // Qt's complaints about the X window (its errors are debug lines), to be read afterwards.
         ::setenv("QT_LOGGING_RULES", "qt.qpa.xcb.debug=true", 1);
         start(ownProcessGroup);
@@ -231,6 +233,87 @@ TEST_F(EndWithTypedEdit, SteadyTypingIsToldWhileItGoesOn) {
     EXPECT_GE(kept + lastSecond, burst.size())
         << kept << " of " << burst.size() << " keys stored: " << stored;
     expectAnOrderlyEnd();
+}
+
+// The banner's "参考文档" box open with text typed into it with real keys when the session ends (the
+// main window's close box, a signal to the whole process group): the box goes without a question,
+// the program ends by itself with status 0, and the reference holds what was typed, as the box's
+// "确定" would have kept it.
+TEST_F(EndWithTypedEdit, TheReferenceTypedIntoItsOpenBoxIsKept) {
+    struct Case {
+        const char* end;
+        std::function<void(pid_t workbench, const std::string& mainWindow)> act;
+    };
+    const Case cases[] = {
+        {"the main window's close box",
+         [](pid_t, const std::string& mainWindow) {
+             ASSERT_EQ(
+                 std::system(("xdotool windowactivate --sync " + mainWindow + " key --clearmodifiers alt+F4")
+                                 .c_str()),
+                 0);
+         }},
+        {"SIGTERM to the process group",
+         [](pid_t workbench, const std::string&) { ::kill(-workbench, SIGTERM); }},
+        {"SIGHUP to the process group",
+         [](pid_t workbench, const std::string&) { ::kill(-workbench, SIGHUP); }},
+    };
+    const std::string referenceFile = "ini/[开始创作]参考文档";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        writeSettings(true);
+        std::filesystem::create_directories(at("ini"));
+        put(referenceFile, ToUtf16LeBytes(u"参考甲"));
+        // The start guard would end a start within a second of the last without a word.
+        std::filesystem::remove(at("上次打开时间.time"));
+        start(true);
+        waitForTheEditor();
+        waitForFirstDump();
+        if (HasFatalFailure()) return;
+        // The first activation is behind the window once its relay card shows.
+        const std::optional<nlohmann::json> dump = dumpWhen([](const nlohmann::json& d) {
+            const auto card = control(d, "RelayHolder");
+            return card && (*card)["shown"] == true;
+        });
+        ASSERT_TRUE(dump);
+        const std::string mainWindow = mainWindowId();
+        ASSERT_FALSE(mainWindow.empty());
+        ASSERT_EQ(std::system("xdotool mousemove 0 0"), 0);
+        // The banner's last item, "参考文档..", at the form's right edge.
+        const QRect banner = clientRect(*dump, "BrandBanner");
+        clickAt(formOrigin(*dump) + QPoint(banner.right() - 85, banner.center().y()));
+        const std::optional<QRect> box = windowTitled("输入：");
+        ASSERT_TRUE(box) << "the reference box never showed";
+        // Into its text area, which fills the middle, at the text's end.
+        clickAt(box->center());
+        ASSERT_EQ(std::system("xdotool key --clearmodifiers ctrl+End"), 0);
+        const QImage before = screenArea(*box);
+        ASSERT_EQ(std::system("xdotool type --delay 30 'RefTyped42'"), 0);
+        const auto drawn = Clock::now() + std::chrono::milliseconds(test_support::ScaledMs(20000));
+        while (changedPixels(before, screenArea(*box)) < 100 && Clock::now() < drawn)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_GE(changedPixels(before, screenArea(*box)), 100) << "the typed text never showed";
+
+        const auto from = Clock::now();
+        c.act(pid_, mainWindow);
+        std::chrono::milliseconds took{};
+        const int status = waitForStatus(15, took);
+        took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from);
+        EXPECT_EQ(status, 0) << "-1: still running, or a box asks";
+        if (pid_ > 0) {
+            ::kill(-pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        } else {
+            std::printf("[          ] %s: ended %lld ms after it\n", c.end,
+                        static_cast<long long>(took.count()));
+            EXPECT_TRUE(workbench_process::EndedPromptly(read("stderr.txt"), took));
+        }
+        expectAnOrderlyEnd();
+        EXPECT_EQ(read(referenceFile), ToUtf16LeBytes(u"参考甲RefTyped42"))
+            << ToUtf8(FromUtf16LeBytes(read(referenceFile)));
+        std::filesystem::remove(at("stderr.txt"));
+        std::filesystem::remove(at("dump.json"));
+    }
 }
 
 }  // namespace

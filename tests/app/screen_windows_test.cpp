@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QRect>
 #include <QScreen>
+#include <QWidget>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -174,6 +176,57 @@ TEST_F(ScreenWindows, ASecondStartSaysTheFolderIsInUseAndBringsTheFirstForward) 
         [&] { return commandOutput("xdotool getactivewindow getwindowname 2>/dev/null") == main + "\n"; },
         30'000))
         << "active: " << commandOutput("xdotool getactivewindow getwindowname 2>/dev/null");
+}
+
+// A second start while the first still waits on the user in its first start's disclaimer, another
+// program in front: once the second's box is answered, the first's disclaimer is the active window,
+// in front of that program.
+TEST_F(ScreenWindows, ASecondStartDuringTheFirstsDisclaimerBringsTheDisclaimerForward) {
+    writeSettings(false);
+    start();
+    const std::string disclaimer = "《Quorella》免责声明。仅显示一次，请注意查看";
+    ASSERT_TRUE(windowTitled(disclaimer)) << "no disclaimer on the screen";
+    const auto active = [] { return commandOutput("xdotool getactivewindow getwindowname 2>/dev/null"); };
+    // Another program's window (the test's own) takes the focus from the workbench.
+    QWidget other;
+    other.setWindowTitle("another program");
+    other.setGeometry(0, 0, 300, 200);
+    other.show();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            commandOutput(
+                "xdotool search --onlyvisible --name '^another program$' windowactivate --sync "
+                "2>/dev/null");
+            return active() == "another program\n";
+        },
+        30'000))
+        << "active: " << active();
+    std::filesystem::remove(at("上次打开时间.time"));
+    KilledAtScopeEnd started;
+    const pid_t second = started(launch("second-stderr.txt"));
+    ASSERT_GT(second, 0);
+    const std::string box = "信息:";
+    ASSERT_TRUE(windowTitled(box)) << "no box on the screen";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::string search = "xdotool search --onlyvisible --name '^" + box + "$'";
+            commandOutput(search + " windowactivate --sync 2>/dev/null");
+            return commandOutput("xdotool getwindowfocus getwindowname 2>/dev/null") == box + "\n";
+        },
+        30'000));
+    ASSERT_EQ(std::system("xdotool key --clearmodifiers Return"), 0);
+    int status = -1;
+    EXPECT_TRUE(WaitFor([&] { return ::waitpid(second, &status, WNOHANG) == second; }, 30'000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return active() == disclaimer + "\n";
+        },
+        30'000))
+        << "active: " << active();
 }
 
 // What the screen shows of the main window is what the window holds: the relay's card over the
