@@ -54,6 +54,21 @@ protected:
         } while (Clock::now() < until);
         return shown;
     }
+    // Answers the box titled `box` with Enter once it holds the keyboard (the window manager may pass
+    // the focus on a moment after the box became active); the process `pid` that showed it then ends with 0.
+    void answerAndAwait(const std::string& box, pid_t pid) {
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const std::string search = "xdotool search --onlyvisible --name '^" + box + "$'";
+                commandOutput(search + " windowactivate --sync 2>/dev/null");
+                return commandOutput("xdotool getwindowfocus getwindowname 2>/dev/null") == box + "\n";
+            },
+            30'000));
+        ASSERT_EQ(std::system("xdotool key --clearmodifiers Return"), 0);
+        int status = -1;
+        EXPECT_TRUE(WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30'000));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
 };
 
 // The disclaimer of a first start: a real box, in front, its text drawn on its grey text area.
@@ -157,19 +172,7 @@ TEST_F(ScreenWindows, ASecondStartSaysTheFolderIsInUseAndBringsTheFirstForward) 
     EXPECT_GT(look.dark, 100) << "the box's text";
     EXPECT_LT(look.blackBlocks, 0.02);
     EXPECT_GT(look.greyLevels, 20);
-    // Answered with Enter once the box holds the keyboard (the window manager may pass the focus on
-    // a moment after the box became active).
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const std::string search = "xdotool search --onlyvisible --name '^" + box + "$'";
-            commandOutput(search + " windowactivate --sync 2>/dev/null");
-            return commandOutput("xdotool getwindowfocus getwindowname 2>/dev/null") == box + "\n";
-        },
-        30'000));
-    ASSERT_EQ(std::system("xdotool key --clearmodifiers Return"), 0);
-    int status = -1;
-    EXPECT_TRUE(WaitFor([&] { return ::waitpid(second, &status, WNOHANG) == second; }, 30'000));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ASSERT_NO_FATAL_FAILURE(answerAndAwait(box, second));
 
     EXPECT_TRUE(windowTitled(main, 30)) << "the first window did not come back";
     EXPECT_TRUE(WaitFor(
@@ -208,17 +211,7 @@ TEST_F(ScreenWindows, ASecondStartDuringTheFirstsDisclaimerBringsTheDisclaimerFo
     ASSERT_GT(second, 0);
     const std::string box = "信息:";
     ASSERT_TRUE(windowTitled(box)) << "no box on the screen";
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const std::string search = "xdotool search --onlyvisible --name '^" + box + "$'";
-            commandOutput(search + " windowactivate --sync 2>/dev/null");
-            return commandOutput("xdotool getwindowfocus getwindowname 2>/dev/null") == box + "\n";
-        },
-        30'000));
-    ASSERT_EQ(std::system("xdotool key --clearmodifiers Return"), 0);
-    int status = -1;
-    EXPECT_TRUE(WaitFor([&] { return ::waitpid(second, &status, WNOHANG) == second; }, 30'000));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ASSERT_NO_FATAL_FAILURE(answerAndAwait(box, second));
 
     EXPECT_TRUE(WaitFor(
         [&] {

@@ -132,6 +132,14 @@ protected:
         EXPECT_LE(tookMs, test_support::ScaledMs(2000)) << row;
         EXPECT_EQ(read("stderr.txt").find("guard"), std::string::npos) << row << "\n" << read("stderr.txt");
     }
+    // The copies of a damaged settings file in the data folder.
+    [[nodiscard]] std::vector<fs::path> damagedCopies() const {
+        std::vector<fs::path> copies;
+        for (const auto& entry : fs::directory_iterator(root_))
+            if (entry.path().filename().string().rfind(SettingsFile + ".damaged-", 0) == 0)
+                copies.push_back(entry.path());
+        return copies;
+    }
 };
 
 // The article and the reference document, each there but unreadable: the window shows nothing in
@@ -301,10 +309,7 @@ TEST_F(StoredReads, DamagedOrUnreadableSettingsAreKept) {
         ASSERT_TRUE(waitForFile("dump.json", 60)) << row.label << "\n" << read("stderr.txt");
         expectPromptEnd(pid, row.label);
 
-        std::vector<fs::path> copies;
-        for (const auto& entry : fs::directory_iterator(root_))
-            if (entry.path().filename().string().rfind(SettingsFile + ".damaged-", 0) == 0)
-                copies.push_back(entry.path());
+        const std::vector<fs::path> copies = damagedCopies();
         const std::vector<nlohmann::json> logged = boxes();
         ASSERT_GE(logged.size(), 1u) << row.label;
         const std::string notice = logged[0].value("text", "");
@@ -376,10 +381,7 @@ TEST_F(StoredReads, PartlyReadSettingsAreCopiedAndWhatReadsIsUsed) {
         ASSERT_TRUE(waitForFile("dump.json", 60)) << row.label << "\n" << read("stderr.txt");
         expectPromptEnd(pid, row.label);
 
-        std::vector<fs::path> copies;
-        for (const auto& entry : fs::directory_iterator(root_))
-            if (entry.path().filename().string().rfind(SettingsFile + ".damaged-", 0) == 0)
-                copies.push_back(entry.path());
+        const std::vector<fs::path> copies = damagedCopies();
         ASSERT_EQ(copies.size(), 1u) << row.label;
         EXPECT_EQ(read(copies[0].filename().string()), row.bytes) << row.label;
         const std::vector<nlohmann::json> logged = boxes();
