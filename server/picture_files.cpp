@@ -34,8 +34,6 @@ std::string PictureDigest(std::string_view bytes) {
 }
 
 void WritePictureFiles(const std::string& folder, std::vector<PictureFileWrite>& writes) {
-    // Every file is written before any is flushed and every flush done before the folder's one:
-    // the file system can take the flushes of a batch in few commits.
     std::vector<std::string> temporaries;
     std::deque<FileDescriptor> files;
     temporaries.reserve(writes.size());
@@ -49,7 +47,6 @@ void WritePictureFiles(const std::string& folder, std::vector<PictureFileWrite>&
             write.error = errno;
     }
     for (size_t i = 0; i < writes.size(); ++i) {
-        if (writes[i].error == 0 && ::fsync(files[i].get()) != 0) writes[i].error = errno;
         if (!files[i].close() && writes[i].error == 0) writes[i].error = errno;
     }
     bool renamed = false;

@@ -20,9 +20,11 @@ struct PictureFileWrite {
     int error = 0;     // set: 0 when the file is in place, else the errno
 };
 // Writes each picture whole under its name in `folder`: a new temporary file (named as safe writes
-// name theirs, so that the next start removes what a killed writer left), flushed to disk, renamed
-// over the name. Whatever stood under the name (a damaged file, a link) is replaced, never written
-// through.
+// name theirs, so that the next start removes what a killed writer left), renamed over the name once
+// written, and the folder flushed once for the batch. Whatever stood under the name (a damaged file,
+// a link) is replaced, never written through. The files themselves are not flushed one by one: a
+// picture cut by a power loss no longer gives its name and is never served, and the next make
+// writes it again, while a flush per picture would slow every answer the relay gives.
 void WritePictureFiles(const std::string& folder, std::vector<PictureFileWrite>& writes);
 
 enum class PictureFileState { Sound, Missing, Damaged };
