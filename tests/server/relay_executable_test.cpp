@@ -47,7 +47,10 @@ TEST(RelayExecutable, HelpAndBadArguments) {
 TEST(RelayExecutable, ServesUntilTerminated) {
     TempFolder folder;
     const std::string configPath = folder.file("relay.json");
-    std::ofstream(configPath) << R"({"relayPort": 0, "httpPort": 0, "publicHost": "relay.local"})";
+    // Its pictures in the test's own folder: the working folder is shared with the other tests.
+    std::ofstream(configPath)
+        << R"({"relayPort": 0, "httpPort": 0, "publicHost": "relay.local", "pictureFolder": ")"
+        << folder.file("pictures") << R"("})";
     int output[2];
     ASSERT_EQ(pipe(output), 0);
     const pid_t child = fork();

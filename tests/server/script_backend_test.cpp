@@ -7,9 +7,10 @@
 
 namespace {
 
-// Model 0 answers from the script; the rest stay offline.
+// Model 0 answers from the script; the rest stay offline. Pictures in memory only: the test's working
+// folder is shared with the other tests, and one relay keeps one picture folder.
 std::string ScriptConfig(const std::string& scriptJson) {
-    return R"({"relayPort": 0, "httpPort": 0, "groups": {"scripted": {"kind": "script"}},
+    return R"({"relayPort": 0, "httpPort": 0, "pictureFolder": "", "groups": {"scripted": {"kind": "script"}},
                "models": [{"index": 0, "group": "scripted"}], "script": )" +
            scriptJson + "}";
 }
