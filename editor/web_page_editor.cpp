@@ -33,16 +33,18 @@ std::vector<size_t> TextEndsOf(const WideText& text, const WideText& part) {
     return ends;
 }
 
+// The paragraph and what goes after it with the line breaks of `text`: an article given with bare
+// line feeds holds them where the lines read from it have CR LF.
+void MatchLineBreaks(const WideText& text, WideText& paragraph, WideText& html) {
+    if (text.contains(paragraph)) return;
+    paragraph.replaceText(u"\r\n", u"\n");
+    html.replaceText(u"\r\n", u"\n");
+}
+
 // `html` after every occurrence of `paragraph` in an article held as text; the number of them.
-int InsertAfterText(WideText& article, const WideText& paragraph, const WideText& html) {
-    const int count = article.replaceText(paragraph, paragraph + html);
-    if (count > 0) return count;
-    // An article given with bare line feeds: the lines read from it have CR LF.
-    WideText bare = paragraph;
-    WideText bareHtml = html;
-    bare.replaceText(u"\r\n", u"\n");
-    bareHtml.replaceText(u"\r\n", u"\n");
-    return bare == paragraph ? 0 : article.replaceText(bare, bare + bareHtml);
+int InsertAfterText(WideText& article, WideText paragraph, WideText html) {
+    MatchLineBreaks(article, paragraph, html);
+    return article.replaceText(paragraph, paragraph + html);
 }
 
 }  // namespace
@@ -274,15 +276,10 @@ int rg_KorvaneWangYeBianJiQiLei::InsertAfterParagraph(const WideText& paragraph,
 int rg_KorvaneWangYeBianJiQiLei::insertAfterParagraphInSource(const WideText& paragraph,
                                                               const WideText& html) {
     const WideText text = SourceView.GetText();
-    std::vector<size_t> ends = TextEndsOf(text, paragraph);
+    WideText line = paragraph;
     WideText inserted = html;
-    if (ends.empty()) {
-        // The view may hold bare line feeds where the article's lines have CR LF.
-        WideText bare = paragraph;
-        bare.replaceText(u"\r\n", u"\n");
-        inserted.replaceText(u"\r\n", u"\n");
-        ends = TextEndsOf(text, bare);
-    }
+    MatchLineBreaks(text, line, inserted);
+    const std::vector<size_t> ends = TextEndsOf(text, line);
     const std::string bytes = ToUtf8(inserted);
     // From the last to the first, so that the earlier positions stay valid.
     for (auto end = ends.rbegin(); end != ends.rend(); ++end) {

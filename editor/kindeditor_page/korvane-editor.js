@@ -237,13 +237,20 @@ function korvaneDepthExceeds(root, limit) {
 }
 
 function korvaneArticleHtml() {
-    if (!korvaneDepthExceeds(editor.edit.doc.body, korvaneIndentDepthLimit)) {
+    return korvaneFormattedAsArticle(function () {
         return editor.html();
+    });
+}
+
+// What `format` gives, with the well-format mode off for an article nested too deep for it.
+function korvaneFormattedAsArticle(format) {
+    if (!korvaneDepthExceeds(editor.edit.doc.body, korvaneIndentDepthLimit)) {
+        return format();
     }
     var wellFormat = editor.wellFormatMode;
     editor.wellFormatMode = false;
     try {
-        return editor.html();
+        return format();
     } finally {
         editor.wellFormatMode = wellFormat;
     }
@@ -574,17 +581,9 @@ function korvaneMarkLineEnds(live, copy, ends) {
 
 // HTML of the editing area's body as korvaneArticleHtml gives the article.
 function korvaneFormatAsArticle(html) {
-    var edit = editor.edit;
-    if (!korvaneDepthExceeds(edit.doc.body, korvaneIndentDepthLimit)) {
-        return edit.beforeGetHtml(html);
-    }
-    var wellFormat = editor.wellFormatMode;
-    editor.wellFormatMode = false;
-    try {
-        return edit.beforeGetHtml(html);
-    } finally {
-        editor.wellFormatMode = wellFormat;
-    }
+    return korvaneFormattedAsArticle(function () {
+        return editor.edit.beforeGetHtml(html);
+    });
 }
 
 function korvaneCountOf(text, part) {
