@@ -163,7 +163,8 @@ WideText DescribeFilesNotTakenIn(const rg_KorvaneNeiCunPeiZhiJiLei& settings) {
     };
     const WideText quoted = u"“" + settings.Path + u"”";
     const bool copied = !settings.DamagedCopy.isEmpty();
-    switch (settings.LastLoad) {
+    // A copy an earlier start made and named: this start found the same bytes and has nothing new.
+    switch (settings.DamagedCopyMadeBefore ? SettingsLoad::Loaded : settings.LastLoad) {
         case SettingsLoad::Damaged:
             if (copied)
                 paragraph(u"配置文件" + quoted + u"已损坏，无法读取其中的设置。原文件已另存为“" +

@@ -1,10 +1,12 @@
 #include "settings/settings_file.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <optional>
 
+#include "util/data_folder_names.h"
 #include "util/digest.h"
 #include "util/file_basics.h"
 #include "util/line_reader.h"
@@ -75,6 +77,78 @@ bool isWellFormedUtf16(const ByteBuffer& bytes) {
     return true;
 }
 
+// The written form of a section name, key or value. A line holds any text but the units that end
+// it or that the reading drops; each of those is written as an escape and a letter. The escape is
+// a noncharacter, which no text from outside holds; written as it is it would read as the start of
+// an escape, so it is escaped itself, and so are, in a key, "=" (the first one ends the key) and a
+// "[" that would make the line read as a section's.
+constexpr char16_t kEscape = u'\uFDD0';
+struct EscapedUnit {
+    char16_t unit;
+    char16_t letter;
+};
+constexpr EscapedUnit kEscapedUnits[] = {{u'\r', u'r'}, {u'\n', u'n'}, {u'\0', u'0'}, {u'\u0A00', u'a'}};
+
+bool isDroppedUnit(char16_t c) {
+    return c == u'\0' || c == u'\u0A00';
+}
+
+enum class Field { Name, Key, Value };
+
+WideText writtenField(const WideText& text, Field field) {
+    WideText out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const auto escaped = std::find_if(std::begin(kEscapedUnits), std::end(kEscapedUnits),
+                                          [c](const EscapedUnit& e) { return e.unit == c; });
+        if (escaped != std::end(kEscapedUnits)) {
+            out += kEscape;
+            out += escaped->letter;
+            continue;
+        }
+        if (c == kEscape || (field == Field::Key && (c == u'=' || (c == u'[' && i == 0)))) out += kEscape;
+        out += c;
+    }
+    return out;
+}
+
+// The text a written field stands for. What no writer gives (an escape at the end) reads as it
+// is; the line it is in then differs from the written form of what was read.
+WideText readField(std::u16string_view written) {
+    WideText out;
+    out.reserve(written.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+        char16_t c = written[i];
+        if (c == kEscape && i + 1 < written.size()) {
+            c = written[++i];
+            for (const EscapedUnit& e : kEscapedUnits)
+                if (e.letter == c) c = e.unit;
+        }
+        out += c;
+    }
+    return out;
+}
+
+// Where a key line's key ends: its first "=" that is no escaped one; -1 without.
+int keyEnd(const WideText& line) {
+    for (int i = 0; i < line.length(); ++i) {
+        if (line[i] == kEscape)
+            ++i;
+        else if (line[i] == u'=')
+            return i;
+    }
+    return -1;
+}
+
+// The lines BuildText writes, without their line break.
+WideText sectionLine(const WideText& name) {
+    return u"[" + writtenField(name, Field::Name) + u"]";
+}
+WideText keyLine(const WideText& key, const WideText& value) {
+    return writtenField(key, Field::Key) + u"=" + writtenField(value, Field::Value);
+}
+
 // Whether the UTF-16LE units hold a zero code unit, which decoding them drops.
 bool holdsZeroUnit(const ByteBuffer& units) {
     for (size_t i = 0; i + 1 < units.size(); i += 2)
@@ -124,13 +198,10 @@ std::optional<DecodedSettings> decodeSettings(const ByteBuffer& bytes) {
     }
     // A zero is read as nothing: stopping there would drop every later line at the next Save. So is
     // U+0A00, no character but a line break read one byte out of step (CR LF so read is U+0D00
-    // U+0A00): kept, it would mark the file written from what was read as damaged again. A second
-    // mark is no text of ours either; the line it starts is read as any other line.
-    const auto dropped = [](char16_t c) { return c == u'\0' || c == u'\uFEFF' || c == u'\u0A00'; };
-    decoded.unitsDropped = decoded.unitsDropped || std::any_of(text.begin(), text.end(), dropped);
-    text.erase(
-        std::remove_if(text.begin(), text.end(), [](char16_t c) { return c == u'\0' || c == u'\u0A00'; }),
-        text.end());
+    // U+0A00): kept, it would mark the file written from what was read as damaged again. Neither is
+    // ever written as it is (see writtenField).
+    decoded.unitsDropped = decoded.unitsDropped || std::any_of(text.begin(), text.end(), isDroppedUnit);
+    text.erase(std::remove_if(text.begin(), text.end(), isDroppedUnit), text.end());
     return decoded;
 }
 
@@ -146,9 +217,33 @@ WideText damagedCopyName(const WideText& path, int attempt) {
     ::localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    WideText name = path + u".damaged-" + FromUtf8(stamp);
+    WideText name = path + DamagedSettingsCopyMark + FromUtf8(stamp);
     if (attempt > 1) name += u"-" + WideText::number(attempt);
     return name;
+}
+
+// The newest copy damagedCopyName made for `path`, by its time and then its attempt; empty for none.
+WideText newestDamagedCopy(const WideText& path) {
+    namespace fs = std::filesystem;
+    const fs::path file = ToFsPath(path);
+    const std::string prefix = ToUtf8(FileNameOfPath(path) + DamagedSettingsCopyMark);
+    std::pair<std::string, long> newest;
+    fs::path newestPath;
+    std::error_code ec;
+    for (fs::directory_iterator entries(file.has_parent_path() ? file.parent_path() : fs::path("."), ec);
+         !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
+        const std::string name = entries->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string stamp = name.substr(prefix.size(), 15);
+        const size_t dash = name.find('-', prefix.size() + stamp.size());
+        const long attempt =
+            dash == std::string::npos ? 1 : std::strtol(name.c_str() + dash + 1, nullptr, 10);
+        if (newestPath.empty() || std::make_pair(stamp, attempt) > newest) {
+            newest = {stamp, attempt};
+            newestPath = entries->path();
+        }
+    }
+    return newestPath.empty() ? WideText() : FromFsPath(newestPath);
 }
 
 // Keeps the bytes in a new file beside `path`, never over another file; the copy's path, or empty.
@@ -173,11 +268,26 @@ bool isBlankOrComment(const WideText& line) {
 
 }  // namespace
 
+void rg_KorvaneNeiCunPeiZhiJiLei::keepDamaged(const ByteBuffer& bytes) {
+    // A file nobody rewrites (a read-only one, or a save that keeps failing) is found as it was at
+    // every start: the copy an earlier start made of these very bytes keeps them already.
+    const WideText newest = newestDamagedCopy(Path);
+    ByteBuffer copied;
+    if (!newest.isEmpty() && ReadFileBytes(newest, copied) == FileRead::Read && copied == bytes) {
+        DamagedCopy = newest;
+        DamagedCopyMadeBefore = true;
+        return;
+    }
+    DamagedCopy = keepDamagedCopy(Path, bytes);
+    if (DamagedCopy.isEmpty()) KeptFiles.insert(Path);
+}
+
 SettingsLoad rg_KorvaneNeiCunPeiZhiJiLei::Load(const WideText& path) {
     Sections.clear();
     SectionIndex.clear();
     Path = path;
     DamagedCopy.clear();
+    DamagedCopyMadeBefore = false;
     KeptFiles.erase(path);
     ByteBuffer bytes;
     const FileRead read = ReadFileBytes(path, bytes);
@@ -200,41 +310,52 @@ SettingsLoad rg_KorvaneNeiCunPeiZhiJiLei::Load(const WideText& path) {
         if (tookEveryLine && !decoded->unitsDropped) return LastLoad = SettingsLoad::Loaded;
         // What reads is used as it reads; what the reading dropped is kept in the copy, since the
         // next Save writes the file without it.
-        DamagedCopy = keepDamagedCopy(path, bytes);
-        if (DamagedCopy.isEmpty()) KeptFiles.insert(path);
+        keepDamaged(bytes);
         return LastLoad = SettingsLoad::PartlyRead;
     }
     Sections.clear();
     SectionIndex.clear();
-    DamagedCopy = keepDamagedCopy(path, bytes);
-    if (DamagedCopy.isEmpty()) KeptFiles.insert(path);
+    keepDamaged(bytes);
     return LastLoad = SettingsLoad::Damaged;
 }
 
 bool rg_KorvaneNeiCunPeiZhiJiLei::ParseText(const WideText& text) {
     rg_KorvaneDouRuYiHangLei reader;
     reader.SourceText = text;
-    reader.Begin();
+    // Every break ends a line: a section moved into the value before it would be lost.
+    reader.BeginAnyBreak();
     // Index of the current section; keys before the first section line have nowhere to go.
     int current = -1;
+    // What was read is taken whole when every line is what BuildText writes for what was read
+    // (or a blank line or comment a user wrote by hand, which holds nothing to lose).
     bool tookEveryLine = true;
+    std::set<std::pair<int, WideText>> keysRead;
     WideText line;
+    WideText lineBreak;
     while (reader.LastIndex >= reader.ReadPosition) {
-        reader.NextLine(line);
+        reader.NextLine(line, &lineBreak);
+        // The writer ends every line with one kind of break and writes no other: a break of another
+        // kind than the text's own is a hand's or a tool's, and may have cut a value in two.
+        if (!lineBreak.isEmpty() && lineBreak != reader.Separator) tookEveryLine = false;
         if (line.isEmpty()) continue;
         if (line.length() >= 2 && line.front() == u'[' && line.back() == u']') {
-            const WideText name = line.mid(1, line.length() - 2);
+            const WideText name = readField(std::u16string_view(line).substr(1, line.size() - 2));
+            if (sectionLine(name) != line) tookEveryLine = false;
             sectionFor(name);
             current = SectionIndex[name];
             continue;
         }
-        const int equals = line.indexOf(u"=");
+        const int equals = keyEnd(line);
         if (current < 0 || equals < 0) {
             // Dropped; a blank line or a comment a user wrote by hand holds nothing to lose.
             if (equals >= 0 || !isBlankOrComment(line)) tookEveryLine = false;
             continue;
         }
-        Sections[current][line.left(equals)] = line.mid(equals + 1);
+        const WideText key = readField(std::u16string_view(line).substr(0, static_cast<size_t>(equals)));
+        const WideText value = readField(std::u16string_view(line).substr(static_cast<size_t>(equals) + 1));
+        // The same key again replaces what was read for it.
+        if (keyLine(key, value) != line || !keysRead.emplace(current, key).second) tookEveryLine = false;
+        Sections[current][key] = value;
     }
     return tookEveryLine;
 }
@@ -251,13 +372,10 @@ WideText rg_KorvaneNeiCunPeiZhiJiLei::BuildText() {
         if (position < 0 || position >= Sections.count()) continue;
         const TextToTextMap& keys = Sections[position];
         if (keys.empty()) continue;
-        text += u'[';
-        text += name;
-        text += u"]\r\n";
+        text += sectionLine(name);
+        text += u"\r\n";
         for (const auto& [key, value] : keys) {
-            text += key;
-            text += u'=';
-            text += value;
+            text += keyLine(key, value);
             text += u"\r\n";
         }
     }

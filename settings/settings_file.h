@@ -12,16 +12,18 @@ enum class SettingsLoad : int32_t {
     Unreadable,  // something is there that could not be read: it is never written
     Damaged,     // read, but not settings of ours: kept in a copy (DamagedCopy) before anything
                  // writes, or, when no copy could be made, never written
-    PartlyRead,  // settings of ours holding what the reading drops (a zero code unit, a second
-                 // mark, a line break out of step, a line that is no section, key, comment or
-                 // blank, keys before the first section): what reads is loaded, and the file is kept
-                 // as Damaged keeps it, since the next Save writes it without what was dropped
+    PartlyRead,  // settings of ours holding what the program never writes (a zero code unit, a
+                 // line break out of step or of another kind than the text's own, a line that is no
+                 // section, key, comment or blank, keys before the first section, a key twice): what
+                 // reads is loaded, and the file is kept as Damaged keeps it, since the next Save
+                 // writes it without what was dropped
 };
 
 // The in-memory settings set: named sections of key = value texts, read from and written to one
 // UTF-16LE file with the mark FF FE. The file is rewritten only when the text it would get differs
 // from what it is known to hold, and always through a temporary file, so it is never left partial.
-// Names, keys and values are compared by code unit; values must not hold line breaks. No lock.
+// Names, keys and values are any texts, compared by code unit; what a line cannot hold as it is (its
+// breaks among them) is written escaped, so each reads back as it was stored. No lock.
 class rg_KorvaneNeiCunPeiZhiJiLei : public Generated<rg_KorvaneNeiCunPeiZhiJiLei> {
 public:
     // SHA-1 of the content last loaded or successfully written.
@@ -38,6 +40,9 @@ public:
     // Where the last Load kept the damaged file it found: beside it, named after it with
     // ".damaged-" and the local time (20261214-203015). Empty when it made no copy.
     WideText DamagedCopy;
+    // True when DamagedCopy is a copy an earlier Load made of the same bytes (the newest copy): the
+    // file was not rewritten since, as a read-only one never is, and nothing new was copied.
+    bool DamagedCopyMadeBefore = false;
     // Files this set never writes, since it did not take in what they hold: a settings file it
     // could not read (or, damaged, could not copy), long values it could not read.
     std::set<WideText> KeptFiles;
@@ -65,8 +70,9 @@ public:
     // Creates the section when missing, then sets the key; returns 0. Takes effect on disk at Save.
     int32_t SetValue(const WideText& section, const WideText& key, const WideText& value);
 
-    // The two halves of the file format. ParseText adds to the current content; true when it took
-    // in every line that is not blank or a comment (";" or "#" first).
+    // The two halves of the file format. ParseText adds to the current content; every "\r\n", "\r"
+    // and "\n" ends a line. True when each line is blank, a comment (";" or "#" first) or what
+    // BuildText writes for what was read, and every break is of the text's own kind.
     bool ParseText(const WideText& text);
     // Pumps the window messages while it works; a section a message handler creates meanwhile is
     // left for the next Save.
@@ -76,10 +82,12 @@ public:
     [[nodiscard]] bool equals(const ObjectBase& other) const override { return &other == this; }
 
     QUORELLA_OBJECT(rg_KorvaneNeiCunPeiZhiJiLei, RememberedDigest, Path, Sections, SectionIndex, LastLoad,
-                    DamagedCopy, KeptFiles)
+                    DamagedCopy, DamagedCopyMadeBefore, KeptFiles)
 
 protected:
     TextToTextMap& sectionFor(const WideText& name);
+    // Keeps the damaged file at Path in DamagedCopy, or in KeptFiles when no copy could be made.
+    void keepDamaged(const ByteBuffer& bytes);
 };
 
 // A file whose permissions let nobody write it: the user froze it, so saving leaves it as it is.

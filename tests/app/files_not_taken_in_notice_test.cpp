@@ -18,6 +18,7 @@ TEST(FilesNotTakenInNotice, NamesEachFileAndWhatIsUsed) {
         WideText copy;
         bool articleKept;
         std::vector<WideText> said;  // each in the notice; none when it is empty
+        bool madeBefore = false;     // the copy an earlier start made and named
     } rows[] = {
         {"everything read", SettingsLoad::Loaded, {}, false, {}},
         {"a first start", SettingsLoad::Missing, {}, false, {}},
@@ -28,12 +29,21 @@ TEST(FilesNotTakenInNotice, NamesEachFileAndWhatIsUsed) {
         {"unreadable", SettingsLoad::Unreadable, {}, false, {path, u"默认设置", u"不会写入"}},
         {"an unreadable article", SettingsLoad::Loaded, {}, true, {article, u"显示为空"}},
         {"both", SettingsLoad::PartlyRead, copy, true, {path, copy, article}},
+        {"partly read, copied at an earlier start", SettingsLoad::PartlyRead, copy, false, {}, true},
+        {"damaged, copied at an earlier start", SettingsLoad::Damaged, copy, false, {}, true},
+        {"copied at an earlier start, and an unreadable article",
+         SettingsLoad::PartlyRead,
+         copy,
+         true,
+         {article},
+         true},
     };
     for (const auto& row : rows) {
         rg_KorvaneNeiCunPeiZhiJiLei settings;
         settings.Path = path;
         settings.LastLoad = row.load;
         settings.DamagedCopy = row.copy;
+        settings.DamagedCopyMadeBefore = row.madeBefore;
         if (row.load == SettingsLoad::Unreadable ||
             (row.copy.isEmpty() && row.load != SettingsLoad::Loaded && row.load != SettingsLoad::Missing))
             settings.KeptFiles.insert(path);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "settings/settings_file.h"
+#include "settings/typed_settings.h"
 #include "support/time_factor.h"
 #include "support/unreadable_files.h"
 #include "workbench_process.h"
@@ -403,6 +404,61 @@ TEST_F(StoredReads, PartlyReadSettingsAreCopiedAndWhatReadsIsUsed) {
             EXPECT_EQ(kept, row.read[i] == 'y') << row.label << ": " << ToUtf8(values[i].key);
         }
     }
+}
+
+// What the program wrote is read as it was, start after start: a title and a requirement holding
+// what text pasted from elsewhere brings (zero-width no-break spaces, a line separator, a next
+// line, every kind of line break), stored by the program's own save, give no box and no copy at
+// two starts. A damaged settings file the user made read-only is copied and named at the first
+// start only.
+TEST_F(StoredReads, WhatTheProgramWroteStartsQuietlyAndAFrozenDamagedFileIsNamedOnce) {
+    const WideText title = u"\uFEFF用户的主标题\u2028\u0085\uFEFF";
+    const WideText requirement = u"要求\r\n第二行\n第三行\r第四行\uFEFF";
+    const WideText settingsPath = FromUtf8(at(SettingsFile).string());
+    {
+        rg_KorvanePeiZhiLei written;
+        written.Load(settingsPath);
+        written.SetValue(u"免责声明", u"已显示", u"真");
+        written.SetValue(u"主界面", u"服务器地址", ownRelayHost());
+        written.CurrentSection = u"创作主题";
+        written.SetText(u"组合框主标题.内容", title);
+        written.CurrentSection = u"开始创作";
+        written.SetText(u"组合框创作要求.内容", requirement);
+        ASSERT_TRUE(written.Save());
+    }
+    const auto twoStarts = [&](const std::string& label) {
+        for (int run = 1; run <= 2; ++run) {
+            fs::remove(at("上次打开时间.time"));
+            fs::remove(at("dump.json"));
+            const pid_t pid = start(environment(), "stderr.txt");
+            ASSERT_TRUE(waitForFile("dump.json", 60)) << label << " " << run << "\n" << read("stderr.txt");
+            expectPromptEnd(pid, label);
+        }
+    };
+    twoStarts("as the program wrote it");
+    EXPECT_TRUE(boxes().empty()) << read("dialogs.jsonl");
+    EXPECT_TRUE(damagedCopies().empty());
+    rg_KorvanePeiZhiLei after;
+    EXPECT_EQ(after.Load(settingsPath), SettingsLoad::Loaded);
+    after.CurrentSection = u"创作主题";
+    EXPECT_EQ(after.GetText(u"组合框主标题.内容", u""), title);
+    after.CurrentSection = u"开始创作";
+    EXPECT_EQ(after.GetText(u"组合框创作要求.内容", u""), requirement);
+
+    emptyDataFolder();
+    const std::string frozen = SettingsBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" +
+                                             ownRelayHost() + u"\r\n这一行不是设置\r\n");
+    put(SettingsFile, frozen);
+    fs::permissions(at(SettingsFile), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    twoStarts("read-only with a stray line");
+    const std::vector<fs::path> copies = damagedCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(read(copies[0].filename().string()), frozen);
+    const std::vector<nlohmann::json> logged = boxes();
+    ASSERT_EQ(logged.size(), 1u) << read("dialogs.jsonl");
+    EXPECT_NE(logged[0].value("text", "").find(copies[0].string()), std::string::npos)
+        << read("dialogs.jsonl");
+    EXPECT_EQ(read(SettingsFile), frozen);
 }
 
 }  // namespace

@@ -171,14 +171,13 @@ TEST_F(FilesNotTakenIn, DamagedSettingsWithoutACopyAreKept) {
     EXPECT_EQ(read("s.ini"), damaged);
     EXPECT_TRUE(copiesOf("s.ini").empty());
 
-    // Two loads of it: two copies, each byte for byte.
+    // Copied once the copy can be made; a copy already there is never written over.
+    put("s.ini.damaged-20000101-000000", "another file's bytes");
     rg_KorvaneNeiCunPeiZhiJiLei first;
-    rg_KorvaneNeiCunPeiZhiJiLei second;
     EXPECT_EQ(first.Load(wide("s.ini")), SettingsLoad::Damaged);
-    EXPECT_EQ(second.Load(wide("s.ini")), SettingsLoad::Damaged);
-    EXPECT_NE(first.DamagedCopy, second.DamagedCopy);
-    for (const WideText& copy : {first.DamagedCopy, second.DamagedCopy})
-        EXPECT_EQ(read(fs::path(ToUtf8(copy)).filename().string()), damaged) << ToUtf8(copy);
+    EXPECT_FALSE(first.DamagedCopyMadeBefore);
+    EXPECT_EQ(read(fs::path(ToUtf8(first.DamagedCopy)).filename().string()), damaged);
+    EXPECT_EQ(read("s.ini.damaged-20000101-000000"), "another file's bytes");
 }
 
 // A long value that is there but cannot be read shows as nothing (not the default) and is never
@@ -284,6 +283,13 @@ TEST_F(FilesNotTakenIn, WhatTheReadingDropsIsCopiedAndWhatReadsIsLoaded) {
     std::string shifted = users;  // one byte gone in the middle and one at the end
     shifted.erase(title + 3, 1);
     shifted.pop_back();
+    const auto withBreak = [&](std::u16string_view before, std::u16string_view lineBreak) {
+        std::u16string text = usersText();
+        text.replace(text.find(before) - 2, 2, lineBreak);
+        return mark + ToUtf16LeBytes(text);
+    };
+    std::u16string twice = usersText();  // a key twice: the reading keeps the last
+    twice.insert(twice.find(u"组合框主标题"), u"组合框主标题.内容=更早的标题\r\n");
     std::string lastValueShifted = users;  // the same in the last value: only its line breaks tell
     lastValueShifted.erase(users.find(ToUtf16LeBytes(u"用户的要求")) + 3, 1);
     lastValueShifted.pop_back();
@@ -301,6 +307,9 @@ TEST_F(FilesNotTakenIn, WhatTheReadingDropsIsCopiedAndWhatReadsIsLoaded) {
         {"a second byte-order mark", mark + users, "-yyy"},
         {"a stray line typed by hand", ToUtf8(u"[主界面]\n这一行不是设置\n") + utf8ByHand, "yyyy"},
         {"a key before the first section", ToUtf8(u"孤立的键=值\n") + utf8ByHand, "yyyy"},
+        {"one LF-only line break by hand in a CRLF file", withBreak(u"[开始创作]", u"\n"), "yyyy"},
+        {"one lone CR in a CRLF file", withBreak(u"[创作主题]", u"\r"), "yyyy"},
+        {"a key twice", mark + ToUtf16LeBytes(twice), "yyyy"},
     };
     ASSERT_EQ(crlf.size() % 2, 0u);
     const std::regex copyName(R"(s\.ini\.damaged-\d{8}-\d{6})");
@@ -334,6 +343,114 @@ TEST_F(FilesNotTakenIn, WhatTheReadingDropsIsCopiedAndWhatReadsIsLoaded) {
     rg_KorvaneNeiCunPeiZhiJiLei stray;
     stray.Load(wide("s.ini"));
     EXPECT_EQ(everything(stray), everything(sound));
+}
+
+// Every text the program can store, as the typed texts a title or a requirement is kept in, as a
+// key and as a section's name, written by the real save and read by the real load: each reads back
+// as it was stored, with no copy, also at the load after that.
+TEST_F(FilesNotTakenIn, WhatTheProgramStoresReadsBackAsStoredWithoutACopy) {
+    using namespace std::string_literals;
+    const struct {
+        const char* label;
+        std::u16string text;
+    } values[] = {
+        {"zero-width no-break spaces", u"\uFEFF标题\uFEFF"},
+        {"a line separator", u"a\u2028b"},
+        {"a paragraph separator", u"a\u2029b"},
+        {"a next line", u"a\u0085b"},
+        {"tabs", u"\ta\tb\t"},
+        {"a vertical tab and a form feed", u"a\vb\fc"},
+        {"CR LF", u"a\r\nb\r\n"},
+        {"a lone LF", u"a\nb"},
+        {"a lone CR", u"a\rb"},
+        {"LF CR", u"a\n\rb"},
+        {"CR CR LF", u"a\r\r\nb"},
+        {"breaks only", u"\n\r\n\r"},
+        {"a zero code unit", u"a\0b"s},
+        {"a line break read out of step", u"a\u0D00\u0A00b"},
+        {"what the writer escapes with", u"\uFDD0n\uFDD0"},
+        {"a section line", u"[开始创作]"},
+        {"a key line", u"k=v=w"},
+        {"a comment", u"; 说明"},
+        {"blanks", u"  "},
+        {"nothing", u""},
+        {"a surrogate pair", u"\U0001F600"},
+    };
+    rg_KorvanePeiZhiLei stored;
+    stored.Load(wide("软件配置.ini"));
+    for (size_t i = 0; i < std::size(values); ++i) {
+        const WideText number = WideText::number(static_cast<int64_t>(i));
+        const WideText text(values[i].text);
+        stored.CurrentSection = u"创作主题";
+        stored.SetText(u"组合框主标题.内容" + number, text);
+        stored.CurrentSection = u"开始创作";
+        stored.SetText(u"组合框创作要求.内容" + number, text);
+        stored.SetValue(u"键", text, number);
+        stored.SetValue(u"节" + text, text, number);
+    }
+    ASSERT_TRUE(stored.Save());
+    for (int load = 1; load <= 2; ++load) {
+        rg_KorvanePeiZhiLei settings;
+        EXPECT_STREQ(loadName(settings.Load(wide("软件配置.ini"))), "loaded") << "load " << load;
+        for (size_t i = 0; i < std::size(values); ++i) {
+            const WideText number = WideText::number(static_cast<int64_t>(i));
+            const WideText text(values[i].text);
+            settings.CurrentSection = u"创作主题";
+            EXPECT_EQ(settings.GetText(u"组合框主标题.内容" + number, u"?"), text) << values[i].label;
+            settings.CurrentSection = u"开始创作";
+            EXPECT_EQ(settings.GetText(u"组合框创作要求.内容" + number, u"?"), text) << values[i].label;
+            EXPECT_EQ(settings.GetValue(u"键", text, u"?"), number) << values[i].label;
+            EXPECT_EQ(settings.GetValue(u"节" + text, text, u"?"), number) << values[i].label;
+        }
+        EXPECT_EQ(everything(settings), everything(stored)) << "load " << load;
+        EXPECT_TRUE(copiesOf("软件配置.ini").empty()) << "load " << load;
+        // What it read is what it holds: nothing to write.
+        startCountingWrites();
+        EXPECT_TRUE(settings.Save());
+        EXPECT_EQ(writes_, 0) << "load " << load;
+    }
+}
+
+// A damaged file the program does not rewrite (the user made it read-only) is found as it was at
+// every start: copied and named at the first, and a later start finds that copy the newest holding
+// these bytes and makes none. Other bytes are copied again, and later starts find that copy.
+TEST_F(FilesNotTakenIn, AFileNobodyRewritesIsCopiedOnce) {
+    const std::string stray = ToUtf8(u"[主界面]\n这一行不是设置\n" + usersText(u"\n"));
+    const std::string noSection = ToUtf8(u"孤立的键=值\n");
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const struct {
+        const char* label;
+        std::string bytes;
+        const char* load;
+        const char* read;
+    } rows[] = {
+        {"a stray line", stray, "partly read", "yyyy"},
+        {"the same file with another stray line", stray + ToUtf8(u"又一行\n"), "partly read", "yyyy"},
+        {"no section", noSection, "damaged", "----"},
+    };
+    size_t copiesBefore = 0;
+    for (const auto& row : rows) {
+        if (fs::exists(at("s.ini")))
+            fs::permissions(at("s.ini"), fs::perms::owner_write, fs::perm_options::add);
+        put("s.ini", row.bytes);
+        fs::permissions(at("s.ini"), readOnly);
+        WideText firstCopy;
+        for (int start = 1; start <= 3; ++start) {
+            rg_KorvaneNeiCunPeiZhiJiLei set;
+            EXPECT_STREQ(loadName(set.Load(wide("s.ini"))), row.load) << row.label << ", start " << start;
+            EXPECT_EQ(valuesRead(set), row.read) << row.label << ", start " << start;
+            EXPECT_EQ(set.DamagedCopyMadeBefore, start > 1) << row.label << ", start " << start;
+            if (start == 1) firstCopy = set.DamagedCopy;
+            EXPECT_EQ(set.DamagedCopy, firstCopy) << row.label << ", start " << start;
+            set.SetValue(u"主界面", u"服务器地址", u"changed");
+            EXPECT_FALSE(set.Save()) << row.label;
+            EXPECT_TRUE(set.LeavesAsItIs(wide("s.ini"))) << row.label;
+        }
+        EXPECT_EQ(copiesOf("s.ini").size(), copiesBefore + 1) << row.label;
+        copiesBefore = copiesOf("s.ini").size();
+        EXPECT_EQ(read(fs::path(ToUtf8(firstCopy)).filename().string()), row.bytes) << row.label;
+        EXPECT_EQ(read("s.ini"), row.bytes) << row.label;
+    }
 }
 
 // The forms a sound file comes in load whole, with no copy.

@@ -15,7 +15,8 @@ TEST_F(TypedSettings, TextsKeepTheirLineBreaksAsRecordSeparators) {
     EXPECT_EQ(settings.GetValue(u"s", u"multi", u""), WideText(u"a\x1E"
                                                                u"b"));
     ASSERT_TRUE(settings.Save());
-    EXPECT_EQ(read("软件配置.ini"), fileBytes(u"[s]\r\nlone=a\nb\r\nmulti=a\x1E"
+    // A lone line break is no line end of the file: written escaped.
+    EXPECT_EQ(read("软件配置.ini"), fileBytes(u"[s]\r\nlone=a\uFDD0nb\r\nmulti=a\x1E"
                                               u"b\r\n"));
 
     rg_KorvanePeiZhiLei reread;

@@ -16,10 +16,13 @@ struct ReadResult {
     std::vector<std::u16string> separators;
 };
 
-ReadResult readAll(const WideText& text, const WideText& separator) {
+ReadResult readAll(const WideText& text, const WideText& separator, bool anyBreak = false) {
     rg_KorvaneDouRuYiHangLei reader;
     reader.SourceText = text;
-    reader.Begin(separator);
+    if (anyBreak)
+        reader.BeginAnyBreak();
+    else
+        reader.Begin(separator);
     ReadResult result;
     while (reader.LastIndex >= reader.ReadPosition) {
         WideText line;
@@ -56,6 +59,42 @@ TEST(LineReader, ReadsLinesWithChosenSeparator) {
         EXPECT_EQ(got.lines, c.lines) << ToUtf8(c.text);
         EXPECT_EQ(got.separators, c.separators) << ToUtf8(c.text);
     }
+}
+
+// Every break ends a line, of whatever kind the text's own is; the reader still names the text's own
+// (the one Begin picks), and NextLine the one that ended each line.
+TEST(LineReader, AnyBreakEndsALine) {
+    struct Case {
+        const char16_t* text;
+        std::vector<std::u16string> lines;
+        std::vector<std::u16string> separators;
+        const char16_t* own;
+    };
+    const Case cases[] = {
+        {u"k=v\n[s]\r\nj=w\r\n", {u"k=v", u"[s]", u"j=w"}, {u"\n", u"\r\n", u"\r\n"}, u"\r\n"},
+        {u"a\rb\r\nc", {u"a", u"b", u"c"}, {u"\r", u"\r\n", u""}, u"\r\n"},
+        {u"a\n\rb", {u"a", u"", u"b"}, {u"\n", u"\r", u""}, u"\r"},
+        {u"a\r\r\nb\n", {u"a", u"", u"b"}, {u"\r", u"\r\n", u"\n"}, u"\r\n"},
+        {u"a\u2028b\u0085c", {u"a\u2028b\u0085c"}, {u""}, u"\n"},
+        {u"", {}, {}, u"\n"},
+    };
+    for (const auto& c : cases) {
+        const ReadResult got = readAll(c.text, {}, true);
+        EXPECT_EQ(got.lines, c.lines) << ToUtf8(c.text);
+        EXPECT_EQ(got.separators, c.separators) << ToUtf8(c.text);
+        rg_KorvaneDouRuYiHangLei reader;
+        reader.SourceText = c.text;
+        reader.BeginAnyBreak();
+        EXPECT_EQ(reader.Separator, WideText(c.own)) << ToUtf8(c.text);
+    }
+    // Begin afterwards is the one-separator reading again.
+    rg_KorvaneDouRuYiHangLei reader;
+    reader.SourceText = u"a\nb\r\n";
+    reader.BeginAnyBreak();
+    reader.Begin();
+    WideText line;
+    reader.NextLine(line);
+    EXPECT_EQ(line, WideText(u"a\nb"));
 }
 
 TEST(LineReader, ReadingPastTheEndChangesNothing) {
