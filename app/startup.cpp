@@ -86,7 +86,7 @@ int32_t rg_startup_class::RunStartSequence() {
     // damaged one is copied first). What a killed save left half written is removed first; the
     // files it was meant to replace are whole.
     RemoveStaleTemporaryFiles(dataFolder);
-    RemoveStaleTemporaryFiles(dataFolder + u"ini");
+    RemoveStaleTemporaryFiles(dataFolder + LongValuesFolderName);
     GlobalSettings.Load(dataFolder + SettingsFileName);
     ReachStartMoment("settings-loaded");
     if (endRequested_) return 1;

@@ -3,6 +3,7 @@
 
 #include "util/byte_buffer.h"
 #include "util/containers.h"
+#include "util/data_folder_names.h"
 #include "util/event_slot.h"
 #include "util/framework_mutex.h"
 #include "util/object_base.h"
@@ -14,10 +15,8 @@
 inline TextToTextMap DoubaoAccessPoints;
 inline TextToTextMap DoubaoApplicationIds;
 
-// "豆包接入点.txt" in the program's data folder, written by the user in the ANSI code page.
-inline const WideText DoubaoAccessPointFileName = u"豆包接入点.txt";
-
-// Loads the two tables from `text`, or from the access-point file when `text` is empty. Returns
+// Loads the two tables from `text`, or from the access-point file (DoubaoAccessPointFileName in the
+// data folder) when `text` is empty. Returns
 // at once once the access points are loaded. One entry a line: model | access point [| application].
 void LoadDoubaoAccessPoints(const WideText& text);
 // The access-point file decoded up to its first zero byte; empty when it is missing or empty.

@@ -9,6 +9,7 @@
 #include "platform/outside_world.h"
 #include "platform/system_helpers.h"
 #include "platform/window_order.h"
+#include "util/data_folder_names.h"
 #include "util/file_basics.h"
 #include "util/process_clock.h"
 #include "util/system_hooks.h"
@@ -89,7 +90,7 @@ bool rg_KorvaneWangYeBianJiQiLei::Create(const plat::Window& parent, int x, int 
     if (SourceView.WindowExists()) SourceView.Send(sci::SetWrapMode, sci::WrapChar);
     Browser.create(window_, 0, 0, px(774), px(371), BrowserId, plat::style::Visible, nullptr);
     // Locally saved pictures live in the data folder's "配图/"; the page shows no other local file.
-    Browser.setLocalPictureFolder(GetDataFolder() + LocalPictureFolderName);
+    Browser.setLocalPictureFolder(GetDataFolder() + SavedPicturesFolderName);
     // Tested outside the browser's notice: the test waits for a script answer.
     Browser.setLoadFinishedHandler(
         [this](bool) { plat::PostWindowMessage(window_, PageLoadedMessage, 0, 0); });

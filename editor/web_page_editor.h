@@ -43,8 +43,6 @@ public:
     static constexpr int64_t WaitMsPerThousandUnits = 20;
     static inline const WideText InitialHtml = u"<p>\r\nKindEditor\r\n</p>";
     static inline const WideText PageRelativePath = u"kindeditor/Korvane.html";
-    // The data folder's sub-folder of saved pictures: the only local pictures the page shows.
-    static inline const WideText LocalPictureFolderName = u"配图";
 
     rg_KorvaneWangYeBianJiQiLei();
     rg_KorvaneWangYeBianJiQiLei(const rg_KorvaneWangYeBianJiQiLei& other);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "util/data_folder_names.h"
 #include "util/date_time.h"
 #include "util/date_time_record.h"
 #include "util/file_basics.h"
@@ -88,7 +89,7 @@ ByteBuffer ReadPictureFile(const std::string& path, bool* tooLarge) {
 }  // namespace
 
 WideText PictureFolder() {
-    return GetDataFolder() + u"配图/";
+    return GetDataFolder() + SavedPicturesFolderName + u"/";
 }
 
 bool IsUsablePictureAddress(const WideText& address) {

@@ -5,13 +5,14 @@
 
 #include <string>
 
+#include "util/data_folder_names.h"
 #include "util/date_time.h"
 #include "util/file_basics.h"
 #include "util/text_codec.h"
 #include "util/text_encodings.h"
 
 WideText RelayLogFolder() {
-    return GetDataFolder() + u"日志/RelayLog/";
+    return GetDataFolder() + LogsFolderName + u"/RelayLog/";
 }
 
 WideText RelayLogFileName(int year, int month) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "util/data_folder_names.h"
 #include "util/file_basics.h"
 #include "util/files_and_folders.h"
 #include "util/path_helpers.h"
@@ -15,7 +16,7 @@ const WideText kLineBreak = u"\r\n";
 const WideText kTrue = u"真";
 const WideText kFalse = u"假";
 // The program's own settings file keeps its long values without a prefix.
-const WideText kProgramSettingsTitle = u"软件配置";
+const WideText kProgramSettingsTitle = FileTitleOfPath(SettingsFileName);
 
 // Like the C library's wide-text-to-long conversion with a 32-bit long.
 int32_t parseInt32(const WideText& text) {
@@ -81,7 +82,7 @@ WideText rg_KorvanePeiZhiLei::LongValuePath(const WideText& key) const {
     // separator cannot.
     if (name.contains(u"/") || name.contains(WideText(1, u'\0'))) return {};
     const WideText folder = FolderOfPath(Path, false);
-    return (folder.isEmpty() ? WideText() : folder + u"/") + u"ini/" + name;
+    return (folder.isEmpty() ? WideText() : folder + u"/") + LongValuesFolderName + u"/" + name;
 }
 
 WideText rg_KorvanePeiZhiLei::GetLongText(const WideText& key, const WideText& defaultValue) {

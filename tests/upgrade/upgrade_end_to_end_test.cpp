@@ -104,8 +104,9 @@ TEST_P(UpgradeEndToEnd, OldDriverIsReplacedByTheNewOneThroughTheUpgradeCopy) {
 
 // The program folder is also the default data folder: an archive that holds files under the
 // names of the user's (the settings and their damaged copies, the long values, saved pictures, logs,
-// the start stamp, the lock file, the relay's folder) replaces none of them and adds none where the
-// user has none; its copies are dropped, each said on standard error, and the program is the new one.
+// the start stamp, the lock file, the relay's folder, the access points) replaces none of them and adds none
+// where the user has none; its copies are dropped, each said on standard error, and the program is the new
+// one.
 TEST(UpgradeKeepsTheUsersFiles, AnArchiveHoldingTheirNamesReplacesNone) {
     upgrade_test::TempFolder temp;
     const fs::path app = temp.path() / "app";
@@ -127,6 +128,7 @@ TEST(UpgradeKeepsTheUsersFiles, AnArchiveHoldingTheirNamesReplacesNone) {
         {"上次打开时间.time", std::string("\x10\x20\x30\x40", 4)},
         {".quorella.lock", ""},
         {"relay/pictures/0123.png", "relay's picture"},
+        {"豆包接入点.txt", "doubao-pro|ep-users-own\r\n"},
     };
     for (const auto& [name, bytes] : users) {
         fs::create_directories((app / name).parent_path());
@@ -143,7 +145,7 @@ TEST(UpgradeKeepsTheUsersFiles, AnArchiveHoldingTheirNamesReplacesNone) {
     for (const char* name :
          {"软件配置.ini", "软件配置.ini.damaged-20250101-000000", "ini/[开始创作]文章内容",
           "ini/[创作主题]参考文档", "配图/sample.png", "日志/RelayLog/20261.txt", "上次打开时间.time",
-          ".quorella.lock", "relay/pictures/0123.png", "relay/relay.json"})
+          ".quorella.lock", "relay/pictures/0123.png", "relay/relay.json", "豆包接入点.txt"})
         entries.push_back({prefix + name, std::string("archive's ") + name});
     ASSERT_TRUE(upgrade_test::writeZip(web / "Quorella.rar", entries));
     writeFile(web / "Quorella.rar.sig", key.sign(readFile(web / "Quorella.rar")));
@@ -173,7 +175,7 @@ TEST(UpgradeKeepsTheUsersFiles, AnArchiveHoldingTheirNamesReplacesNone) {
     EXPECT_EQ(after, expected);
     const std::string said = readFile(errors);
     for (const char* name : {"软件配置.ini", "软件配置.ini.damaged-20250101-000000", "ini", "配图", "日志",
-                             "上次打开时间.time", ".quorella.lock", "relay"})
+                             "上次打开时间.time", ".quorella.lock", "relay", "豆包接入点.txt"})
         EXPECT_NE(said.find(std::string("upgrade: ") + name + " left as it is"), std::string::npos)
             << name << " in:\n"
             << said;
