@@ -440,10 +440,13 @@ TEST_F(StoredReads, WhatTheProgramWroteStartsQuietlyAndAFrozenDamagedFileIsNamed
     EXPECT_TRUE(damagedCopies().empty());
     rg_KorvanePeiZhiLei after;
     EXPECT_EQ(after.Load(settingsPath), SettingsLoad::Loaded);
+    // As the boxes give them back at the close: the title's edit leaves out the leading zero-width
+    // no-break space, the requirement's ends its lines with CR LF.
     after.CurrentSection = u"创作主题";
-    EXPECT_EQ(after.GetText(u"组合框主标题.内容", u""), title);
+    EXPECT_EQ(after.GetText(u"组合框主标题.内容", u""), title.mid(1));
     after.CurrentSection = u"开始创作";
-    EXPECT_EQ(after.GetText(u"组合框创作要求.内容", u""), requirement);
+    EXPECT_EQ(after.GetText(u"组合框创作要求.内容", u""),
+              WideText(u"要求\r\n第二行\r\n第三行\r\n第四行\uFEFF"));
 
     emptyDataFolder();
     const std::string frozen = SettingsBytes(u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" +
