@@ -16,8 +16,8 @@ inline TextToTextMap DoubaoAccessPoints;
 inline TextToTextMap DoubaoApplicationIds;
 
 // Loads the two tables from `text`, or from the access-point file (DoubaoAccessPointFileName in the
-// data folder) when `text` is empty. Returns
-// at once once the access points are loaded. One entry a line: model | access point [| application].
+// data folder) when `text` is empty. Returns at once once the access points are loaded. One entry a
+// line: model | access point [| application].
 void LoadDoubaoAccessPoints(const WideText& text);
 // The access-point file decoded up to its first zero byte; empty when it is missing or empty.
 [[nodiscard]] WideText ReadDoubaoAccessPointFile();
