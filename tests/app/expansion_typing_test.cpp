@@ -64,11 +64,13 @@ protected:
         return button ? (*button)["caption"].get<std::string>() : std::string();
     }
     // The dump once round `round` is awaited and the page told the article with `words` in it.
-    std::optional<nlohmann::json> whileRoundWaits(int round, const std::string& words) {
+    std::optional<nlohmann::json> whileRoundWaits(int round, const std::string& words, int seconds = 60) {
         const std::string waiting = "扩写第 " + std::to_string(round) + " 次";
-        return dumpWhen([&](const nlohmann::json& d) {
-            return caption(d, "ArticleButton") == waiting && told(d).find(words) != std::string::npos;
-        });
+        return dumpWhen(
+            [&](const nlohmann::json& d) {
+                return caption(d, "ArticleButton") == waiting && told(d).find(words) != std::string::npos;
+            },
+            seconds);
     }
     // Each of `parts` once, in this order.
     static void expectInOrder(const std::string& article, const std::vector<std::string>& parts) {
@@ -117,7 +119,7 @@ TEST_F(ExpansionTyping, WordsTypedBetweenRoundsStay) {
     clickOn(*first, "ArticleEditor");
     ASSERT_EQ(std::system("xdotool key --clearmodifiers ctrl+End"), 0);
     type("Early");
-    ASSERT_TRUE(whileRoundWaits(1, "第一节正文Early")) << "the typed word never reached the page";
+    ASSERT_TRUE(whileRoundWaits(1, "第一节正文Early", 30)) << "the typed word never reached the page";
     relay_->resume();
 
     ASSERT_TRUE(whileRoundWaits(2, "第二节正文")) << "the first round never came";
@@ -126,7 +128,7 @@ TEST_F(ExpansionTyping, WordsTypedBetweenRoundsStay) {
     ASSERT_TRUE(held);
     ASSERT_EQ(told(*held).find("第三节正文"), std::string::npos) << "the second round came before the keys";
     type("Late");
-    const std::optional<nlohmann::json> second = whileRoundWaits(2, "第一节正文EarlyLate");
+    const std::optional<nlohmann::json> second = whileRoundWaits(2, "第一节正文EarlyLate", 30);
     EXPECT_TRUE(second) << "the keys after the first round went elsewhere";
     relay_->resume();
 
