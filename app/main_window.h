@@ -368,6 +368,9 @@ private:
     void endPictureRunLook();
     // OutlineScrollBox's window, taken on the UI thread before a run's workers start.
     plat::Window pictureProgressTarget_;
+    // Pictures of the run whose paragraph the user had changed or removed when they came: none
+    // went into the article. Counted by the workers, as InsertedPictureCount is.
+    int32_t changedParagraphCount_ = 0;
     // Editing tools (main_window_tools.cpp): set from a run's first read of the selection until
     // its answer is shown; a tool click meanwhile only plays the busy sound.
     bool toolRunning_ = false;

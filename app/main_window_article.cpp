@@ -87,8 +87,7 @@ int32_t rg_ZhuChuangKouLei::GenerateArticle(ObjectBase* sender, int32_t /*mode*/
         ExpansionStopRequested = 0;
         NormalizeExpansionMarkers(answer);
         WideText raw = RemoveExpansionMarkers(answer);
-        WideText html = toHtml(raw);
-        ArticleEditor.SetHtml(html);
+        ArticleEditor.SetHtml(toHtml(raw));
         ViewRawAnswerButton.textTag = raw;
         int round = 0;
         // No limit but the stop: the model decides when the outline is done.
@@ -111,9 +110,9 @@ int32_t rg_ZhuChuangKouLei::GenerateArticle(ObjectBase* sender, int32_t /*mode*/
             }
             const WideText part = RemoveExpansionMarkers(answer);
             raw = raw.empty() ? part : raw + u"\r\n\r\n" + part;
-            if (!html.empty()) html += u"\r\n\r\n";
-            html += toHtml(part);
-            ArticleEditor.SetHtml(html);
+            // Added to the article as the page holds it now: what the user typed since the last
+            // round stays, and so do the caret and the scroll.
+            (void)ArticleEditor.AppendHtml(toHtml(part));
             ViewRawAnswerButton.textTag = raw;
         }
         button.SetText(idleCaption);

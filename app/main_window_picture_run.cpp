@@ -117,7 +117,7 @@ void rg_ZhuChuangKouLei::OnPictureRunProgress(intptr_t wParam, intptr_t lParam) 
         if (PictureStopRequested == 0)
             PictureButton.SetText(u"成功 " + WideText::number(InsertedPictureCount) + u"/" +
                                   WideText::number(PlannedPictureCount));
-        if (InsertedPictureCount != PlannedPictureCount && WindowExists())
+        if (InsertedPictureCount + changedParagraphCount_ != PlannedPictureCount && WindowExists())
             PlayResourceSound(SoundPictureInserted);
     }
 }
@@ -172,13 +172,17 @@ void rg_ZhuChuangKouLei::matchPicturesToArticle() {
     PlannedPictureCount = PlanPictureCount(candidates, rate);
     pictureProgressTarget_ = OutlineScrollBox.window();
     std::atomic_ref<int32_t> inserted(InsertedPictureCount);
+    std::atomic_ref<int32_t> changed(changedParagraphCount_);
     inserted.store(0);
+    changed.store(0);
+    // A picture that came for a changed paragraph ends its task as one that went in does.
+    const auto answered = [&] { return inserted.load() + changed.load(); };
     LastPictureError.clear();
     ArticlePool.Start(PlannedPictureCount);
 
     rg_KorvaneSuiJiShuBuChongFuLei order;
     const bool pauseNeverCut = false;
-    for (int32_t queued = 0; queued < candidates && inserted.load() < PlannedPictureCount; ++queued) {
+    for (int32_t queued = 0; queued < candidates && answered() < PlannedPictureCount; ++queued) {
         const int32_t index = order.Next(candidates - 1);
         ArticlePool.AddTask(index, 0, 0, EncodePanelSnapshot(PicturePanel.TakeSnapshot()));
         WaitPumpingMessages(pauseNeverCut, PicturePauseMs(PicturePanel.SelectedEngine()));
@@ -186,7 +190,7 @@ void rg_ZhuChuangKouLei::matchPicturesToArticle() {
         // Never more tasks than pictures still missing.
         bool stopped = false;
         for (;;) {
-            const int32_t missing = PlannedPictureCount - inserted.load();
+            const int32_t missing = PlannedPictureCount - answered();
             if (missing <= 0 || queuedAndRunning(ArticlePool) < missing) break;
             ProcessPendingMessages();
             SleepMs(1);
@@ -205,11 +209,19 @@ void rg_ZhuChuangKouLei::matchPicturesToArticle() {
     if (hadForm && !window().exists()) return;
     PlayResourceSound(SoundFinished);
     const int32_t done = inserted.load();
-    if (!LastPictureError.isEmpty() && done < PlannedPictureCount) {
-        ShowMessageBox(LastPictureError, plat::message_box::IconInformation,
-                       u"配图：成功" + WideText::number(done) + u"个，失败或未完成" +
-                           WideText::number(PlannedPictureCount - done) + u"个");
+    const int32_t unplaced = changed.load();
+    const int32_t failed = std::max(PlannedPictureCount - done - unplaced, 0);
+    const bool failures = !LastPictureError.isEmpty() && failed > 0;
+    if (!failures && unplaced == 0) return;
+    WideText caption =
+        u"配图：成功" + WideText::number(done) + u"个，失败或未完成" + WideText::number(failed) + u"个";
+    WideText text = failures ? LastPictureError : WideText();
+    if (unplaced > 0) {
+        caption += u"，段落已改动" + WideText::number(unplaced) + u"个";
+        if (!text.isEmpty()) text += u"\r\n";
+        text += u"有" + WideText::number(unplaced) + u"个段落在配图期间被改动，没有配图。";
     }
+    ShowMessageBox(text, plat::message_box::IconInformation, caption);
 }
 
 void rg_ZhuChuangKouLei::matchPictureToSelection() {
@@ -314,9 +326,12 @@ int32_t rg_ZhuChuangKouLei::OnPictureTask(ObjectBase* sender, int32_t, intptr_t 
     PictureArrival arrival{paragraph, html};
     plat::SendWindowMessage(progress, PictureProgressMessage, ProgressPictureArrived,
                             reinterpret_cast<intptr_t>(&arrival));
-    // A paragraph the user changed or removed meanwhile gets no picture, and counts as one whose
-    // paragraph was not found always has: the run's counts and sounds go on as planned.
-    if (arrival.inserted > 0) InsertPictureAfterParagraph(RunArticleText, paragraph, html);
+    // A paragraph the user changed or removed meanwhile gets no picture: counted apart, so that
+    // 成功 counts only what went into the article and the end says what did not.
+    if (arrival.inserted == 0) {
+        std::atomic_ref<int32_t>(changedParagraphCount_).fetch_add(1);
+        return 0;
+    }
     std::atomic_ref<int32_t>(InsertedPictureCount).fetch_add(1);
     plat::SendWindowMessage(progress, PictureProgressMessage, ProgressPictureInserted, 0);
     return 0;

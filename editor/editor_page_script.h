@@ -34,6 +34,9 @@ inline const WideText ConfirmWordPasteDialog =
 // every occurrence of the paragraph (a line of the article as ReadArticle gives it) in the article
 // as the page holds it; its value is the number of occurrences.
 [[nodiscard]] WideText InsertAfterParagraph(const WideText& paragraph, const WideText& html);
+// "korvaneAppendHtml(\"...\");" with the HTML escaped by rule B: the HTML after the last content of
+// the article as the page holds it; its value is "1" once it is in.
+[[nodiscard]] WideText AppendAfterContent(const WideText& html);
 
 }  // namespace EditorPageScript
 

@@ -48,6 +48,15 @@ int InsertAfterText(WideText& article, WideText paragraph, WideText html) {
     return article.replaceText(paragraph, paragraph + html);
 }
 
+// What goes at the end of an article held as text to append `html`: a blank line first when the
+// article holds more than blanks.
+WideText AppendedText(const WideText& article, const WideText& html) {
+    const bool content = std::any_of(article.begin(), article.end(), [](char16_t c) {
+        return c != u' ' && c != u'\t' && c != u'\r' && c != u'\n';
+    });
+    return content ? u"\r\n\r\n" + html : html;
+}
+
 }  // namespace
 
 rg_KorvaneWangYeBianJiQiLei::rg_KorvaneWangYeBianJiQiLei() = default;
@@ -288,6 +297,30 @@ int rg_KorvaneWangYeBianJiQiLei::insertAfterParagraphInSource(const WideText& pa
         SourceView.SendText(sci::InsertText, at, bytes.c_str());
     }
     return static_cast<int>(ends.size());
+}
+
+bool rg_KorvaneWangYeBianJiQiLei::AppendHtml(const WideText& html) {
+    if (html.isEmpty()) return true;
+    if (!window_.exists() || !HeldBackHtml.isEmpty() || (!sourceMode() && !ReadyFlag)) {
+        HeldBackHtml += AppendedText(HeldBackHtml, html);
+        return true;
+    }
+    if (sourceMode()) {
+        appendInSource(html);
+        return true;
+    }
+    // The kept copy first: a telling that comes after the script already holds the part.
+    if (pageArticle_) *pageArticle_ += AppendedText(*pageArticle_, html);
+    const std::optional<WideText> answer =
+        readPage(EditorPageScript::AppendAfterContent(html), readWaitMs(plat::BrowserWindow::ScriptWaitMs));
+    knownLength_ += html.size();
+    return answer && *answer == u"1";
+}
+
+// Inserted at the end, so that the view's caret and scroll stay with the user's text.
+void rg_KorvaneWangYeBianJiQiLei::appendInSource(const WideText& html) {
+    const WideText text = SourceView.GetText();
+    SourceView.SendText(sci::InsertText, ToUtf8(text).size(), ToUtf8(AppendedText(text, html)).c_str());
 }
 
 void rg_KorvaneWangYeBianJiQiLei::SetSourceMode(int32_t on) {

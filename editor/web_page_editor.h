@@ -71,6 +71,10 @@ public:
     // in the article as it is now: what changed since stays, and so do the caret and the scroll.
     // The number of occurrences; 0 when the paragraph is no longer there (nothing changes).
     int InsertAfterParagraph(const WideText& paragraph, const WideText& html);
+    // Puts `html` at the end of the article as it is now, after a blank line (an empty paragraph or
+    // line break left at the page's end stays after it): what changed since stays, and so do the
+    // caret and the scroll. False when the page did not take it.
+    bool AppendHtml(const WideText& html);
     void SetSourceMode(int32_t on);
     void CopyAsRichText(int32_t scaleFonts);
     void PasteClipboard(int32_t asWord);
@@ -118,6 +122,7 @@ private:
     [[nodiscard]] std::optional<WideText> keptPageArticle() const;
     void InsertHtmlByScript(const WideText& html);
     [[nodiscard]] int insertAfterParagraphInSource(const WideText& paragraph, const WideText& html);
+    void appendInSource(const WideText& html);
     // A wait below 0 is the wait of an ordinary read.
     [[nodiscard]] std::optional<WideText> GetHtmlByScript(int waitMs = -1);
     [[nodiscard]] int readWaitMs(int64_t baseMs) const;

@@ -191,10 +191,6 @@ bool PickPictureCandidates(WideText& article, TextArray& lines, bool keepPicture
     return cleaned;
 }
 
-int InsertPictureAfterParagraph(WideText& article, const WideText& paragraph, const WideText& html) {
-    return article.replaceText(paragraph, paragraph + html);
-}
-
 PictureRequestFields BuildPictureRequestFields(const WideText& text, const PicturePanelSnapshot& panel) {
     PictureRequestFields fields;
     fields.text = text;

@@ -61,9 +61,6 @@ void ApplyCleanedLine(WideText& article, const WideText& oldLine, const WideText
 // taken out of it (and of the lines). True when pictures were taken out.
 bool PickPictureCandidates(WideText& article, TextArray& lines, bool keepPictures);
 
-// Puts html after every occurrence of the paragraph in the article; the number of occurrences.
-int InsertPictureAfterParagraph(WideText& article, const WideText& paragraph, const WideText& html);
-
 // The payload fields of one picture request from the panel's values.
 [[nodiscard]] PictureRequestFields BuildPictureRequestFields(const WideText& text,
                                                              const PicturePanelSnapshot& panel);

@@ -630,3 +630,30 @@ function korvaneInsertAfterParagraph(paragraph, html) {
     });
     return String(count);
 }
+
+// A part added to the article at its end as the page holds it now (a round of an expansion), as
+// the program joins it to an article held as text: after a blank line. It goes after the last thing
+// a reader sees and the blank text right after it, so that what the user typed meanwhile stays, an
+// empty paragraph or line break left at the end stays after it, and the caret and the scroll stay
+// where they are. The page tells its change as it tells the user's.
+function korvaneAppendHtml(html) {
+    if (!editor || !editor.isCreated) {
+        return '0';
+    }
+    var doc = editor.edit.doc, body = doc.body;
+    var template = doc.createElement('template');
+    template.innerHTML = editor.edit.beforeSetHtml(korvaneKeepAddresses(html));
+    var part = doc.importNode(template.content, true);
+    var last = body.lastChild;
+    while (last && korvaneIsBlank(last)) {
+        last = last.previousSibling;
+    }
+    if (last) {
+        while (last.nextSibling && last.nextSibling.nodeType === 3) {
+            last = last.nextSibling;
+        }
+        part.insertBefore(doc.createTextNode('\n\n'), part.firstChild);
+    }
+    body.insertBefore(part, last ? last.nextSibling : body.firstChild);
+    return '1';
+}

@@ -219,6 +219,15 @@ protected:
         return "http://127\\.0\\.0\\.1:" + std::to_string(relay->httpPort()) + "/pictures/[^\"]+\\.png";
     }
 
+    // The article as the page holds it after a run, each of the relay's pictures in the form the
+    // run puts it in: "\r\n<p style=\"text-align:center;\"><img src=\"...\" /></p>" after its paragraph.
+    [[nodiscard]] WideText ArticleAfterRun() {
+        return FromUtf8(std::regex_replace(Utf8(w->ArticleEditor.GetHtml().value_or(WideText{})),
+                                           std::regex("<p style=\"text-align:center;\">\\s*(<img src=\"" +
+                                                      pictureAddressPattern() + "\" />)\\s*</p>"),
+                                           "<p style=\"text-align:center;\">$1</p>"));
+    }
+
     // Runs `action` once on the UI thread, inside the run's waits, when `when` first holds.
     void OnceDuringRun(std::function<bool()> when, std::function<void()> action) {
         auto timer = std::make_shared<QTimer>();
@@ -303,11 +312,12 @@ TEST_F(PictureRunWindow, TenParagraphsAtThirtyPercent) {
     EXPECT_EQ(texts.size(), 4u);
 
     // Each asked paragraph is directly followed by its picture, which the relay serves as a PNG.
+    const WideText after = ArticleAfterRun();
     int pictured = 0;
     for (const WideText& line : lines) {
         if (!texts.count(PicturePromptText(line))) continue;
         ++pictured;
-        const std::string run = Utf8(w->RunArticleText);
+        const std::string run = Utf8(after);
         const std::string paragraph = Utf8(line);
         const size_t at = run.find(paragraph);
         ASSERT_NE(at, std::string::npos);
@@ -324,7 +334,7 @@ TEST_F(PictureRunWindow, TenParagraphsAtThirtyPercent) {
     }
     EXPECT_EQ(pictured, 4);
     // Nothing but the pictures was added.
-    WideText withoutPictures = w->RunArticleText;
+    WideText withoutPictures = after;
     withoutPictures = FromUtf8(std::regex_replace(
         Utf8(withoutPictures),
         std::regex("\r\n<p style=\"text-align:center;\"><img src=\"" + pictureAddressPattern() + "\" /></p>"),
@@ -431,7 +441,7 @@ TEST_F(PictureRunWindow, SameParagraphTwice) {
     EXPECT_EQ(w->PlannedPictureCount, 1);
     EXPECT_EQ(w->InsertedPictureCount, 1);
     ASSERT_EQ(relay->framesWithCommand(RelayPictureCommand).size(), 1u);
-    const std::string run = Utf8(w->RunArticleText);
+    const std::string run = Utf8(ArticleAfterRun());
     const std::regex picture("<img src=\"" + pictureAddressPattern() + "\" />");
     EXPECT_EQ(std::distance(std::sregex_iterator(run.begin(), run.end(), picture), std::sregex_iterator()),
               2);
@@ -516,9 +526,9 @@ TEST_F(PictureRunWindow, StopKeepsQueuedTasks) {
     EXPECT_EQ(lastSound(), 526);
 }
 
-// Paragraphs changed while their pictures are on the way get none, and count as paragraphs that
-// were not found always have; the one left as it was gets its picture. Every change stays in the
-// article, and nothing is told as a failure.
+// Paragraphs changed while their pictures are on the way get none; the one left as it was gets its
+// picture. 成功 counts only that one, the end's box says how many paragraphs got none, and every
+// change stays in the article.
 TEST_F(PictureRunWindow, ParagraphsChangedDuringTheRunGetNoPicture) {
     Open();
     SetArticle(TenParagraphs());
@@ -534,11 +544,19 @@ TEST_F(PictureRunWindow, ParagraphsChangedDuringTheRunGetNoPicture) {
                           u" true;");
                       relay->resume();
                   });
+    std::vector<WideText> captions;
+    WatchCaptions(captions);
     ClickPictureButton();
     EXPECT_EQ(w->PictureButton.GetText(), u"配图");
     EXPECT_EQ(w->PlannedPictureCount, 10);
-    // A changed paragraph counts as one that was not found: the run's count goes on as planned.
-    EXPECT_EQ(Inserted(), 10);
+    // 成功 counts the one picture that went in; the end says how many paragraphs got none.
+    EXPECT_EQ(Inserted(), 1);
+    for (const WideText& c : captions) EXPECT_FALSE(c.startsWith(u"成功") && c != u"成功 1/10") << Utf8(c);
+    const auto boxes = runBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"配图：成功1个，失败或未完成0个，段落已改动9个");
+    EXPECT_EQ(boxes[0].text, u"有9个段落在配图期间被改动，没有配图。");
+    EXPECT_EQ(boxes[0].flags, plat::message_box::IconInformation);
     const std::string shown = Utf8(w->ArticleEditor.GetHtml().value_or(WideText{}));
     size_t changed = 0;
     for (size_t at = shown.find("改"); at != std::string::npos; at = shown.find("改", at + 1)) ++changed;
@@ -548,7 +566,6 @@ TEST_F(PictureRunWindow, ParagraphsChangedDuringTheRunGetNoPicture) {
         std::distance(std::sregex_iterator(shown.begin(), shown.end(), picture), std::sregex_iterator()), 1)
         << shown;
     EXPECT_GT(shown.find("<img"), shown.rfind("改")) << shown;
-    EXPECT_TRUE(runBoxes().empty());
     EXPECT_EQ(lastSound(), 526);
 }
 
@@ -616,13 +633,18 @@ TEST_F(PictureRunWindow, AllParagraphsPicturedAsks) {
     ClickPictureButton();
     ASSERT_EQ(relay->framesWithCommand(RelayPictureCommand).size(), 1u);
     EXPECT_EQ(w->InsertedPictureCount, 1);
-    WideText normalised = article;
-    NormalizeLineBreaks(normalised, u"\r\n");
-    EXPECT_TRUE(w->RunArticleText.startsWith(normalised));
-    EXPECT_TRUE(std::regex_match(Utf8(w->RunArticleText.mid(normalised.length())),
-                                 std::regex("\r\n<p style=\"text-align:center;\"><img src=\"" +
-                                            pictureAddressPattern() + "\" /></p>")))
-        << Utf8(w->RunArticleText);
+    // The page writes such an article anew: its blanks may change, nothing else.
+    const auto withoutBlanks = [](WideText text) {
+        for (const char16_t* blank : {u"\r", u"\n", u"\t", u" "}) text.replaceText(blank, u"");
+        return text;
+    };
+    const WideText before = withoutBlanks(article);
+    const WideText after = withoutBlanks(ArticleAfterRun());
+    EXPECT_TRUE(after.startsWith(before)) << Utf8(after);
+    EXPECT_TRUE(std::regex_match(
+        Utf8(after.mid(before.length())),
+        std::regex("<pstyle=\"text-align:center;\"><imgsrc=\"" + pictureAddressPattern() + "\"/></p>")))
+        << Utf8(after);
 }
 
 // Closing the main window during a run: the queueing ends at its next check; no task starts
@@ -762,8 +784,12 @@ TEST_F(PictureRunWindow, GarbageAddressStaysInItsAttribute) {
     const WideText html = PictureParagraphHtml(FromUtf8(garbage), true);
     // Only the quotes of the two attributes are left.
     EXPECT_EQ(std::count(html.begin(), html.end(), u'"'), 4);
-    WideText run = w->RunArticleText;
-    ASSERT_EQ(run.replaceText(html, u""), 1);
+    const std::string shown = Utf8(w->ArticleEditor.GetHtml().value_or(WideText{}));
+    const std::regex picture("\r\n<p style=\"text-align:center;\">\\s*<img src=\"[^\"]*\" />\\s*</p>");
+    ASSERT_EQ(
+        std::distance(std::sregex_iterator(shown.begin(), shown.end(), picture), std::sregex_iterator()), 1)
+        << shown.substr(0, 2000);
+    const WideText run = FromUtf8(std::regex_replace(shown, picture, ""));
     WideText normalised = article;
     NormalizeLineBreaks(normalised, u"\r\n");
     EXPECT_EQ(run, normalised);
@@ -783,7 +809,7 @@ TEST_F(PictureRunWindow, RelayClosingMidRun) {
     EXPECT_GE(inserted, 1);
     EXPECT_LT(inserted, 11);
     const std::string withoutPictures = std::regex_replace(
-        Utf8(w->RunArticleText),
+        Utf8(ArticleAfterRun()),
         std::regex("\r\n<p style=\"text-align:center;\"><img src=\"" + pictureAddressPattern() + "\" /></p>"),
         "");
     WideText normalised = article;
@@ -810,10 +836,11 @@ TEST_F(PictureRunWindow, OldPicturesTakenOutFirst) {
     ClickPictureButton();
     EXPECT_FALSE(shownAtFirstFrame.isEmpty());
     EXPECT_FALSE(shownAtFirstFrame.contains(u"old.png")) << Utf8(shownAtFirstFrame);
-    EXPECT_FALSE(w->RunArticleText.contains(u"old.png"));
+    const WideText after = ArticleAfterRun();
+    EXPECT_FALSE(after.contains(u"old.png"));
     ASSERT_EQ(w->InsertedPictureCount, 1);
     const std::string withoutNew = std::regex_replace(
-        Utf8(w->RunArticleText),
+        Utf8(after),
         std::regex("\r\n<p style=\"text-align:center;\"><img src=\"" + pictureAddressPattern() + "\" /></p>"),
         "");
     const TextArray lines = ArticleLines(FromUtf8(withoutNew));
@@ -889,7 +916,7 @@ TEST_F(PictureRunWindow, HostilePictureAddresses) {
     const size_t boxes = runBoxes().size();
     ClickPictureButton();
     EXPECT_EQ(Inserted(), 0);
-    EXPECT_FALSE(w->RunArticleText.contains(u"<img"));
+    EXPECT_FALSE(w->ArticleEditor.GetHtml().value_or(u"<img").contains(u"<img"));
     const auto now = runBoxes();
     ASSERT_EQ(now.size(), boxes + 1);
     EXPECT_EQ(now.back().text, u"调用配图接口失败！图片地址既不是网址，也不在配图文件夹里。");

@@ -179,4 +179,18 @@ TEST_F(PictureAfterParagraph, TheSourceView) {
     EXPECT_EQ(editor->SourceView.Send(sci::GetCurrentPos), editor->SourceView.Send(sci::GetTextLength));
 }
 
+// An article the page has not taken yet (no window) gets the picture as text: after every
+// occurrence once, the inserted text not searched again, the whole article as one line too.
+TEST(PictureAfterHeldBackParagraph, EveryOccurrenceOnce) {
+    rg_KorvaneWangYeBianJiQiLei editor;
+    const WideText p = u"<p>甲段文字</p>";
+    editor.SetHtml(p + u"\r\n<p>乙段文字</p>\r\n" + p);
+    EXPECT_EQ(editor.InsertAfterParagraph(p, p + Picture), 2);
+    EXPECT_EQ(editor.HeldBackHtml, p + p + Picture + u"\r\n<p>乙段文字</p>\r\n" + p + p + Picture);
+    EXPECT_EQ(editor.InsertAfterParagraph(u"<p>不在文中</p>", Picture), 0);
+    editor.SetHtml(u"<p>短</p>");
+    EXPECT_EQ(editor.InsertAfterParagraph(u"<p>短</p>", Picture), 1);
+    EXPECT_EQ(editor.HeldBackHtml, u"<p>短</p>" + Picture);
+}
+
 }  // namespace

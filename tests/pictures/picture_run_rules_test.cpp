@@ -162,20 +162,6 @@ TEST(PictureCandidates, PicturesTakenOutOfTheArticle) {
     }
 }
 
-// The same paragraph twice: both occurrences get the picture; inserted text is not searched again.
-TEST(PictureInsertion, EveryOccurrenceOnce) {
-    const WideText p = Paragraph(60);
-    WideText article = p + u"\r\n" + Paragraph(60, 1) + u"\r\n" + p;
-    const WideText html = PictureParagraphHtml(u"http://h/1.png", true);
-    EXPECT_EQ(InsertPictureAfterParagraph(article, p, html), 2);
-    EXPECT_EQ(article, p + html + u"\r\n" + Paragraph(60, 1) + u"\r\n" + p + html);
-    EXPECT_EQ(InsertPictureAfterParagraph(article, u"<p>不在文中</p>", html), 0);
-    // The whole article as the one candidate: the picture goes after it.
-    WideText whole = u"<p>短</p>";
-    InsertPictureAfterParagraph(whole, WideText(whole), html);
-    EXPECT_EQ(whole, u"<p>短</p>" + html);
-}
-
 // The default panel sends "-1" for the lists and the first engine's name.
 TEST(PictureRequest, FieldsFromThePanel) {
     PicturePanelSnapshot panel;
