@@ -230,6 +230,7 @@ TEST(PictureStoreDiskTest, AFolderRemovedWhileRunningIsMadeAgainAtTheNextWrite) 
         after = store.put(Picture('b'), "png");
         EXPECT_EQ(store.put(Picture('a'), "png"), before);
         store.flush();
+        ASSERT_TRUE(fs::is_directory(pictures)) << "the folder was not made again";
         EXPECT_EQ(PictureFiles(pictures), (std::set<std::string>{before, after}));
     }
     PictureStore restarted(pictures.string(), 1024 * 1024);
