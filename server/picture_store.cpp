@@ -240,8 +240,9 @@ void PictureStore::queueWrite(const std::string& name, std::shared_ptr<const Byt
     writing_[name] = {bytes, stamp};
     writingBytes_ += bytes->size();
     jobs_.push_back({name, std::move(bytes), stamp});
+    // A writer gathering a batch takes this one too: no other need wake.
     if (++queuedWrites_ >= WriteBatch) batchGrows_.notify_one();
-    workReady_.notify_one();
+    if (!gathering_) workReady_.notify_one();
 }
 
 void PictureStore::runWriter() {
