@@ -2,12 +2,10 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <deque>
 
 #include "util/file_descriptor.h"
 #include "util/safe_file_write.h"
@@ -33,37 +31,76 @@ std::string PictureDigest(std::string_view bytes) {
     return text;
 }
 
-void WritePictureFiles(const std::string& folder, std::vector<PictureFileWrite>& writes) {
+int PictureFileOperations::create(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+bool PictureFileOperations::write(int fd, std::string_view bytes, timespec stamp) {
+    const timespec times[2] = {{0, UTIME_OMIT}, stamp};
+    if (!WriteAllToDescriptor(fd, bytes) || ::futimens(fd, times) != 0) return false;
+    // Only a hint: the flush that follows waits for less.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return true;
+}
+
+bool PictureFileOperations::syncData(int fd) {
+    return ::fdatasync(fd) == 0;
+}
+
+bool PictureFileOperations::close(int fd) {
+    return ::close(fd) == 0;
+}
+
+bool PictureFileOperations::rename(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void PictureFileOperations::remove(const std::string& path) {
+    ::unlink(path.c_str());
+}
+
+bool PictureFileOperations::syncFolder(const std::string& folder) {
+    FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return directory.get() >= 0 && ::fsync(directory.get()) == 0;
+}
+
+PictureFileOperations& SystemPictureFileOperations() {
+    static PictureFileOperations system;
+    return system;
+}
+
+void WritePictureFiles(const std::string& folder, std::vector<PictureFileWrite>& writes,
+                       PictureFileOperations& files) {
     std::vector<std::string> temporaries;
-    std::deque<FileDescriptor> files;
+    std::vector<int> descriptors;
     temporaries.reserve(writes.size());
+    descriptors.reserve(writes.size());
     for (auto& write : writes) {
         temporaries.push_back(PathOf(folder, TemporaryFileNameFor(write.name)));
-        files.emplace_back(
-            ::open(temporaries.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-        const timespec times[2] = {{0, UTIME_OMIT}, write.stamp};
-        const int fd = files.back().get();
-        if (fd < 0 || !WriteAllToDescriptor(fd, write.bytes) || ::futimens(fd, times) != 0)
+        descriptors.push_back(files.create(temporaries.back()));
+        if (descriptors.back() < 0 || !files.write(descriptors.back(), write.bytes, write.stamp))
             write.error = errno;
     }
+    // A name must never stand for bytes still on their way: every flush ends before any rename.
     for (size_t i = 0; i < writes.size(); ++i) {
-        if (!files[i].close() && writes[i].error == 0) writes[i].error = errno;
+        if (writes[i].error == 0 && !files.syncData(descriptors[i])) writes[i].error = errno;
+    }
+    for (size_t i = 0; i < writes.size(); ++i) {
+        if (descriptors[i] >= 0 && !files.close(descriptors[i]) && writes[i].error == 0)
+            writes[i].error = errno;
     }
     bool renamed = false;
     for (size_t i = 0; i < writes.size(); ++i) {
         // The rename replaces a link itself, never its target.
-        if (writes[i].error == 0 &&
-            ::rename(temporaries[i].c_str(), PathOf(folder, writes[i].name).c_str()) != 0)
+        if (writes[i].error == 0 && !files.rename(temporaries[i], PathOf(folder, writes[i].name)))
             writes[i].error = errno;
         if (writes[i].error != 0) {
-            ::unlink(temporaries[i].c_str());
+            if (descriptors[i] >= 0) files.remove(temporaries[i]);
         } else {
             renamed = true;
         }
     }
-    if (!renamed) return;
-    FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() >= 0) ::fsync(directory.get());
+    if (renamed) files.syncFolder(folder);
 }
 
 PictureFileState ReadPictureFile(const std::string& folder, const std::string& name, ByteBuffer& bytes) {
@@ -92,22 +129,4 @@ bool StampPictureFile(const std::string& folder, const std::string& name, timesp
     const timespec times[2] = {{0, UTIME_OMIT}, stamp};
     return ::utimensat(AT_FDCWD, PathOf(folder, name).c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 ||
            errno != ENOENT;
-}
-
-PictureFolderLock::PictureFolderLock(const std::string& folder)
-    : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ < 0) {
-        error_ = errno;
-        return;
-    }
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-        result_ = Result::Held;
-        return;
-    }
-    error_ = errno;
-    result_ = error_ == EWOULDBLOCK ? Result::InUse : Result::Unsupported;
-}
-
-PictureFolderLock::~PictureFolderLock() {
-    if (fd_ >= 0) ::close(fd_);
 }

@@ -19,13 +19,35 @@ struct PictureFileWrite {
     timespec stamp{};  // the file's modification time
     int error = 0;     // set: 0 when the file is in place, else the errno
 };
+// The file operations the picture writer makes, one call each; tests replace them to see their
+// order or to hold a write. Each returns as the system call does, with errno set on failure.
+class PictureFileOperations {
+public:
+    virtual ~PictureFileOperations() = default;
+    // A new file, never through a link; the descriptor or -1.
+    virtual int create(const std::string& path);
+    // The bytes and the modification time, and the bytes' way to the disk started.
+    virtual bool write(int fd, std::string_view bytes, timespec stamp);
+    // Returns once the file's bytes (and what reading them needs) are on the disk.
+    virtual bool syncData(int fd);
+    virtual bool close(int fd);
+    virtual bool rename(const std::string& from, const std::string& to);
+    virtual void remove(const std::string& path);
+    // Returns once the folder's names are on the disk.
+    virtual bool syncFolder(const std::string& folder);
+};
+// The system's own.
+PictureFileOperations& SystemPictureFileOperations();
+
 // Writes each picture whole under its name in `folder`: a new temporary file (named as safe writes
-// name theirs, so that the next start removes what a killed writer left), renamed over the name once
-// written, and the folder flushed once for the batch. Whatever stood under the name (a damaged file,
-// a link) is replaced, never written through. The files themselves are not flushed one by one: a
-// picture cut by a power loss no longer gives its name and is never served, and the next make
-// writes it again, while a flush per picture would slow every answer the relay gives.
-void WritePictureFiles(const std::string& folder, std::vector<PictureFileWrite>& writes);
+// name theirs, so that the next start removes what a killed writer left), its bytes flushed to the
+// disk, then renamed over the name, and the folder flushed once for the batch. A power loss at any
+// moment thus leaves a name either without the new picture or with all its bytes. The batch's
+// files are all written before the first is flushed, so that the file system takes their flushes
+// in few commits. Whatever stood under the name (a damaged file, a link) is replaced, never
+// written through.
+void WritePictureFiles(const std::string& folder, std::vector<PictureFileWrite>& writes,
+                       PictureFileOperations& files = SystemPictureFileOperations());
 
 enum class PictureFileState { Sound, Missing, Damaged };
 // Reads the picture's file into `bytes` when it is a regular file (not a link) whose content
@@ -36,22 +58,3 @@ PictureFileState ReadPictureFile(const std::string& folder, const std::string& n
 // Sets the file's modification time, which orders the pictures of earlier runs by use; a link is
 // not followed. False when no file stands under the name any more.
 bool StampPictureFile(const std::string& folder, const std::string& name, timespec stamp);
-
-// The folder held for this process (an advisory lock on the folder itself, which no state of a
-// file in it can defeat); released when this goes.
-class PictureFolderLock {
-public:
-    enum class Result { Held, InUse, Unsupported };
-    explicit PictureFolderLock(const std::string& folder);
-    ~PictureFolderLock();
-    PictureFolderLock(const PictureFolderLock&) = delete;
-    PictureFolderLock& operator=(const PictureFolderLock&) = delete;
-    [[nodiscard]] Result result() const { return result_; }
-    // The reason when the folder could not be locked for another reason than another holder.
-    [[nodiscard]] int error() const { return error_; }
-
-private:
-    int fd_ = -1;
-    Result result_ = Result::Unsupported;
-    int error_ = 0;
-};

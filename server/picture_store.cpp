@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
 #include "server/picture_files.h"
+#include "util/folder_lock.h"
 #include "util/safe_file_write.h"
 #include "util/text_codec.h"
 
@@ -21,7 +23,11 @@ const char* const PictureExtensions[] = {"png", "jpg", "jpeg", "webp", "gif", "b
 // Writes of different pictures run side by side: one slow flush never holds up the others.
 constexpr int WriterThreads = 4;
 // Pictures written with one flush of the folder at most.
-constexpr size_t WriteBatch = 16;
+constexpr size_t WriteBatch = 64;
+// How long a writer waits for more pictures before it writes what it has: the flushes of pictures
+// made close together cost the disk about one commit, while a picture still reaches the disk
+// well within a second of its answer.
+constexpr auto GatherTime = std::chrono::milliseconds(100);
 
 bool KnownExtension(const std::string& extension) {
     for (const char* known : PictureExtensions) {
@@ -36,8 +42,11 @@ bool Earlier(const timespec& a, const timespec& b) {
 
 }  // namespace
 
-PictureStore::PictureStore(std::string folder, uint64_t memoryLimitBytes, uint64_t folderLimitBytes)
-    : memoryLimitBytes_(memoryLimitBytes), folderLimitBytes_(folderLimitBytes) {
+PictureStore::PictureStore(std::string folder, uint64_t memoryLimitBytes, uint64_t folderLimitBytes,
+                           PictureFileOperations* files)
+    : memoryLimitBytes_(memoryLimitBytes),
+      files_(files ? files : &SystemPictureFileOperations()),
+      folderLimitBytes_(folderLimitBytes) {
     if (folder.empty()) return;
     // A folder that cannot exist is a configuration fault, said at start rather than found later
     // as pictures that were never kept.
@@ -49,15 +58,16 @@ PictureStore::PictureStore(std::string folder, uint64_t memoryLimitBytes, uint64
     }
     folder_ = path.string();
     // Two stores on one folder would delete each other's pictures by their own limits.
-    folderLock_ = std::make_unique<PictureFolderLock>(folder_);
-    if (folderLock_->result() == PictureFolderLock::Result::InUse) {
+    folderLock_ = std::make_unique<FolderLock>();
+    const FolderLock::Outcome locked = folderLock_->Acquire(FromUtf8(folder_ + "/"));
+    if (locked == FolderLock::Outcome::InUse) {
         throw std::runtime_error("the picture folder " + folder_ +
                                  " is in use by another relay; one relay keeps one picture folder");
     }
-    if (folderLock_->result() == PictureFolderLock::Result::Unsupported) {
+    if (locked != FolderLock::Outcome::Held) {
         std::cerr << "quorella-relay: cannot lock the picture folder " << folder_ << " ("
-                  << std::strerror(folderLock_->error())
-                  << "); a second relay on this folder would not be refused" << std::endl;
+                  << ToUtf8(folderLock_->Problem()) << "); a second relay on this folder would not be refused"
+                  << std::endl;
     }
     // What a relay killed while writing left behind is never a picture's name; it only takes room.
     RemoveStaleTemporaryFiles(FromUtf8(folder_));
@@ -79,7 +89,18 @@ PictureStore::PictureStore(std::string folder, uint64_t memoryLimitBytes, uint64
     std::sort(found.begin(), found.end(),
               [](const Found& a, const Found& b) { return Earlier(a.time, b.time); });
     std::lock_guard lock(folderMutex_);
-    for (const auto& file : found) addFile(file.name, file.size, file.time);
+    // A time ahead of the clock (a clock set back since) counts as now, on the disk too: it would
+    // otherwise keep the picture the newest until the clock passes it.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    for (const auto& file : found) {
+        const bool ahead = Earlier(now, file.time);
+        addFile(file.name, file.size, ahead ? nextStamp() : file.time, false);
+        if (ahead) {
+            folderFiles_.at(file.name).stampQueued = true;
+            jobs_.push_back({file.name, nullptr, {}});
+        }
+    }
     trimFolder();
     for (int i = 0; i < WriterThreads; ++i) writers_.emplace_back([this] { runWriter(); });
 }
@@ -90,6 +111,7 @@ PictureStore::~PictureStore() {
         stopping_ = true;
     }
     workReady_.notify_all();
+    batchGrows_.notify_all();
     workDone_.notify_all();
     for (auto& writer : writers_) writer.join();
 }
@@ -154,6 +176,12 @@ std::optional<ByteBuffer> PictureStore::get(const std::string& name) {
     const PictureFileState state = ReadPictureFile(folder_, name, read);
     if (state == PictureFileState::Sound) {
         remember(name, read);
+        {
+            std::lock_guard lock(folderMutex_);
+            const auto file = folderFiles_.find(name);
+            if (file != folderFiles_.end() && file->second.generation == generation)
+                file->second.whole = true;
+        }
         noteUse(name, nullptr, false);
         return read;
     }
@@ -182,7 +210,9 @@ void PictureStore::noteUse(const std::string& name, const ByteBuffer* bytes, boo
             return;
         }
         const auto file = folderFiles_.find(name);
-        if (file != folderFiles_.end() && !file->second.damaged) {
+        // A file an earlier run left may be cut (a power loss): the picture at hand replaces it
+        // unless this run has seen it whole.
+        if (file != folderFiles_.end() && !file->second.damaged && (file->second.whole || !bytes)) {
             folderOrder_.splice(folderOrder_.end(), folderOrder_, file->second.place);
             file->second.lastUse = nextStamp();
             if (!file->second.stampQueued) {
@@ -202,12 +232,17 @@ void PictureStore::noteUse(const std::string& name, const ByteBuffer* bytes, boo
     // A damaged file leaves the order now: the limit must not delete the new file the rename
     // puts in its place.
     if (const auto file = folderFiles_.find(name); file != folderFiles_.end()) dropFile(file);
-    auto shared = std::make_shared<const ByteBuffer>(*bytes);
+    queueWrite(name, std::make_shared<const ByteBuffer>(*bytes));
+}
+
+void PictureStore::queueWrite(const std::string& name, std::shared_ptr<const ByteBuffer> bytes) {
     const timespec stamp = nextStamp();
-    writing_[name] = {shared, stamp};
-    writingBytes_ += shared->size();
-    jobs_.push_back({name, std::move(shared), stamp});
-    workReady_.notify_one();
+    writing_[name] = {bytes, stamp};
+    writingBytes_ += bytes->size();
+    jobs_.push_back({name, std::move(bytes), stamp});
+    // A writer gathering a batch takes this one too: no other need wake.
+    if (++queuedWrites_ >= WriteBatch) batchGrows_.notify_one();
+    if (!gathering_) workReady_.notify_one();
 }
 
 void PictureStore::runWriter() {
@@ -215,30 +250,102 @@ void PictureStore::runWriter() {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
     std::unique_lock lock(folderMutex_);
     for (;;) {
-        workReady_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        // One writer gathers a batch at a time; the others write the batches left over or record
+        // the uses.
+        workReady_.wait(lock, [this] {
+            return queuedWrites_ < jobs_.size() || (queuedWrites_ > 0 && !gathering_) ||
+                   (stopping_ && jobs_.empty());
+        });
         if (jobs_.empty()) return;
         ++busyWriters_;
-        if (!jobs_.front().bytes) {
-            const std::string name = std::move(jobs_.front().name);
-            jobs_.pop_front();
-            recordUse(lock, name);
-        } else {
-            // The pictures waiting in a row are written together (see WritePictureFiles).
-            std::vector<Job> batch;
-            while (!jobs_.empty() && jobs_.front().bytes && batch.size() < WriteBatch) {
-                batch.push_back(std::move(jobs_.front()));
-                jobs_.pop_front();
-            }
+        if (queuedWrites_ > 0 && !gathering_) {
+            std::vector<Job> batch = gatherBatch(lock);
             lock.unlock();
-            std::vector<PictureFileWrite> writes;
-            for (const Job& job : batch) writes.push_back({job.name, job.bytes->view(), job.stamp});
-            WritePictureFiles(folder_, writes);
+            writeBatch(batch);
             lock.lock();
-            for (size_t i = 0; i < batch.size(); ++i) finishWrite(batch[i], writes[i].error);
+            for (const Job& job : batch) finishWrite(job, job.error);
+        } else {
+            const auto use =
+                std::find_if(jobs_.begin(), jobs_.end(), [](const Job& job) { return !job.bytes; });
+            const std::string name = std::move(use->name);
+            jobs_.erase(use);
+            recordUse(lock, name);
         }
         --busyWriters_;
         workDone_.notify_all();
+        if (stopping_) workReady_.notify_all();
     }
+}
+
+std::vector<PictureStore::Job> PictureStore::gatherBatch(std::unique_lock<std::mutex>& lock) {
+    gathering_ = true;
+    batchGrows_.wait_for(lock, GatherTime, [this] { return stopping_ || queuedWrites_ >= WriteBatch; });
+    gathering_ = false;
+    std::vector<Job> batch;
+    for (auto job = jobs_.begin(); job != jobs_.end() && batch.size() < WriteBatch;) {
+        if (!job->bytes) {
+            ++job;
+            continue;
+        }
+        batch.push_back(std::move(*job));
+        job = jobs_.erase(job);
+        --queuedWrites_;
+    }
+    // The rest is the next writer's.
+    if (queuedWrites_ > 0) workReady_.notify_one();
+    return batch;
+}
+
+void PictureStore::writeBatch(std::vector<Job>& batch) {
+    std::vector<PictureFileWrite> writes;
+    for (const Job& job : batch) writes.push_back({job.name, job.bytes->view(), job.stamp});
+    bool lostFolder = false;
+    {
+        std::lock_guard lock(folderMutex_);
+        lostFolder = folderLost_;
+    }
+    if (lostFolder) {
+        for (auto& write : writes) write.error = EBUSY;
+    } else {
+        WritePictureFiles(folder_, writes, *files_);
+        const auto folderGone = [](const PictureFileWrite& write) { return write.error == ENOENT; };
+        if (std::any_of(writes.begin(), writes.end(), folderGone) && remakeFolder()) {
+            std::vector<PictureFileWrite> again;
+            for (const auto& write : writes) {
+                if (folderGone(write)) again.push_back({write.name, write.bytes, write.stamp});
+            }
+            WritePictureFiles(folder_, again, *files_);
+            for (size_t i = 0, j = 0; i < writes.size(); ++i) {
+                if (folderGone(writes[i])) writes[i].error = again[j++].error;
+            }
+        }
+    }
+    for (size_t i = 0; i < batch.size(); ++i) batch[i].error = writes[i].error;
+}
+
+bool PictureStore::remakeFolder() {
+    std::lock_guard lock(folderMutex_);
+    struct stat status {};
+    // Made again already by another writer.
+    if (::stat(folder_.c_str(), &status) == 0) return S_ISDIR(status.st_mode) && !folderLost_;
+    if (folderLost_) return false;
+    auto remade = std::make_unique<FolderLock>();
+    const FolderLock::Outcome locked = remade->Acquire(FromUtf8(folder_ + "/"));
+    if (locked == FolderLock::Outcome::InUse) {
+        // Another relay made it and holds it: its bound is not ours to keep.
+        folderLost_ = true;
+        std::cerr << "quorella-relay: the picture folder " << folder_
+                  << " was removed and is now held by another relay; pictures are held in memory only"
+                  << std::endl;
+        return false;
+    }
+    if (locked == FolderLock::Outcome::Refused) return false;
+    folderLock_ = std::move(remade);
+    std::cerr << "quorella-relay: the picture folder " << folder_ << " was removed; it is made again"
+              << std::endl;
+    // Its files went with it.
+    while (!folderFiles_.empty()) dropFile(folderFiles_.begin());
+    return true;
 }
 
 void PictureStore::recordUse(std::unique_lock<std::mutex>& lock, const std::string& name) {
@@ -250,9 +357,20 @@ void PictureStore::recordUse(std::unique_lock<std::mutex>& lock, const std::stri
     lock.unlock();
     const bool there = StampPictureFile(folder_, name, stamp);
     lock.lock();
-    // A file removed behind the store's back is written again at the next use.
+    // A file removed behind the store's back (its folder too, say) is written again: now, when
+    // the picture is still in memory, else at the next make.
     const auto now = folderFiles_.find(name);
-    if (!there && now != folderFiles_.end() && now->second.generation == generation) dropFile(now);
+    if (there || now == folderFiles_.end() || now->second.generation != generation) return;
+    dropFile(now);
+    std::shared_ptr<const ByteBuffer> bytes;
+    {
+        std::lock_guard memory(mutex_);
+        if (const auto it = pictures_.find(name); it != pictures_.end())
+            bytes = std::make_shared<const ByteBuffer>(it->second);
+    }
+    if (!bytes || stopping_ || writing_.count(name)) return;
+    if (writingBytes_ == 0 || writingBytes_ + bytes->size() <= memoryLimitBytes_)
+        queueWrite(name, std::move(bytes));
 }
 
 void PictureStore::finishWrite(const Job& job, int error) {
@@ -270,7 +388,7 @@ void PictureStore::finishWrite(const Job& job, int error) {
         }
         return;
     }
-    addFile(job.name, job.bytes->size(), lastUse);
+    addFile(job.name, job.bytes->size(), lastUse, true);
     // Used again while it was written: the file's time follows.
     if (Earlier(job.stamp, lastUse)) {
         folderFiles_.at(job.name).stampQueued = true;
@@ -280,7 +398,7 @@ void PictureStore::finishWrite(const Job& job, int error) {
     trimFolder();
 }
 
-void PictureStore::addFile(const std::string& name, uint64_t size, timespec lastUse) {
+void PictureStore::addFile(const std::string& name, uint64_t size, timespec lastUse, bool whole) {
     if (const auto old = folderFiles_.find(name); old != folderFiles_.end()) dropFile(old);
     FolderFile file;
     file.size = size;
@@ -292,6 +410,7 @@ void PictureStore::addFile(const std::string& name, uint64_t size, timespec last
     file.place = folderOrder_.insert(place, name);
     file.generation = ++generations_;
     file.lastUse = lastUse;
+    file.whole = whole;
     folderFiles_.emplace(name, file);
     folderBytes_ += size;
 }

@@ -15,22 +15,27 @@
 
 #include "util/byte_buffer.h"
 
-class PictureFolderLock;
+class FolderLock;
+class PictureFileOperations;
 
 // Pictures the relay rendered or received as bytes, named by their content (a digest), so that the
 // same picture keeps one address and a name never stands for other bytes, also across restarts.
 // Kept in memory up to a byte limit (oldest dropped first) and, when a folder is given, also
 // written there by writer threads, off the caller's path: a picture is served from memory while
-// its file is written, and a file is only ever a whole picture (a temporary file renamed into
-// place). The folder has a byte limit too, above which its least recently used pictures (made or
-// fetched) are deleted first, those of earlier runs included: a file's modification time records
-// its last use. One store per folder: a second one, in this process or another, is refused.
+// its file is written, and a file is only ever a whole picture (a temporary file flushed to the
+// disk, then renamed into place). Pictures made close together are written as one batch, within
+// a fraction of a second, so that the disk's flushes are shared. A folder removed while the store
+// runs is made again at the next write. The folder has a byte limit too, above which its least recently used
+// pictures (made or fetched) are deleted first, those of earlier runs included: a file's modification time
+// records its last use. One store per folder: a second one, in this process or another, is refused.
 class PictureStore {
 public:
     // An empty folder keeps pictures in memory only; a relative one is taken from the working
     // folder. Throws std::runtime_error when the folder cannot be created or another store holds it.
+    // `files`: the writers' file operations (the system's when null), which must outlive the store.
     PictureStore(std::string folder, uint64_t memoryLimitBytes,
-                 uint64_t folderLimitBytes = 2ull * 1024 * 1024 * 1024);
+                 uint64_t folderLimitBytes = 2ull * 1024 * 1024 * 1024,
+                 PictureFileOperations* files = nullptr);
     // Finishes the writes still queued (a write lost to a crash instead is done again when the
     // picture is next made or fetched).
     ~PictureStore();
@@ -40,6 +45,8 @@ public:
     // The stored name ("<hex digest>.<extension>"); empty when the extension is not a picture's.
     // Waits only when the pictures still to be written pass the memory limit.
     std::string put(const ByteBuffer& bytes, const std::string& extension);
+    // A picture whose file this run has not yet seen whole (one an earlier run left, perhaps cut)
+    // is written again.
     // Empty for names that are not a stored picture's, and for a file whose content does not give
     // its name. A use, as put is: it counts for the folder's order, and a picture held in memory
     // whose file is missing is written again.
@@ -59,6 +66,7 @@ private:
         std::list<std::string>::iterator place;  // in folderOrder_
         uint64_t generation = 0;                 // which write of the name this is
         bool damaged = false;
+        bool whole = false;  // written or read whole in this run
         bool stampQueued = false;
         timespec lastUse{};
     };
@@ -66,17 +74,25 @@ private:
         std::string name;
         std::shared_ptr<const ByteBuffer> bytes;  // empty: record the file's last use
         timespec stamp{};
+        int error = 0;  // of the write, once done
     };
 
     void remember(const std::string& name, const ByteBuffer& bytes);
     // `bytes`: the picture, to write it when its file is missing; `mayWait`: the caller may wait
     // for the disk when too much waits for it already.
     void noteUse(const std::string& name, const ByteBuffer* bytes, bool mayWait);
+    // Needs folderMutex_ held.
+    void queueWrite(const std::string& name, std::shared_ptr<const ByteBuffer> bytes);
     void runWriter();
+    // Takes the queued writes of one batch; `lock` is folderMutex_'s.
+    std::vector<Job> gatherBatch(std::unique_lock<std::mutex>& lock);
+    void writeBatch(std::vector<Job>& batch);
+    // Makes the folder again where it was removed, and holds it; false when it cannot.
+    bool remakeFolder();
     void recordUse(std::unique_lock<std::mutex>& lock, const std::string& name);
     void finishWrite(const Job& job, int error);
     // The rest need folderMutex_ held.
-    void addFile(const std::string& name, uint64_t size, timespec lastUse);
+    void addFile(const std::string& name, uint64_t size, timespec lastUse, bool whole);
     void dropFile(std::map<std::string, FolderFile>::iterator file);
     void trimFolder();
     timespec nextStamp();
@@ -84,13 +100,16 @@ private:
     std::string folder_;
     uint64_t memoryLimitBytes_;
     uint64_t memoryBytes_ = 0;
-    mutable std::mutex mutex_;  // the memory's; never held while the disk works
+    // The memory's; never held while the disk works, and taken inside folderMutex_, never around it.
+    mutable std::mutex mutex_;
     std::map<std::string, ByteBuffer> pictures_;
     std::deque<std::string> order_;
 
     // The folder's bookkeeping and the writers' queue; never held while the disk works, except
     // for the quick deletions the limit makes.
-    std::unique_ptr<PictureFolderLock> folderLock_;
+    std::unique_ptr<FolderLock> folderLock_;
+    PictureFileOperations* files_;
+    bool folderLost_ = false;  // removed, and made again by another
     mutable std::mutex folderMutex_;
     std::condition_variable workReady_;
     std::condition_variable workDone_;
@@ -107,6 +126,9 @@ private:
     std::map<std::string, Writing> writing_;
     uint64_t writingBytes_ = 0;
     std::deque<Job> jobs_;
+    size_t queuedWrites_ = 0;  // the jobs with bytes
+    bool gathering_ = false;   // a writer waits for its batch to fill
+    std::condition_variable batchGrows_;
     size_t busyWriters_ = 0;
     bool stopping_ = false;
     std::set<int> reportedErrors_;

@@ -212,3 +212,87 @@ TEST(PictureStoreDiskTest, AWriterKilledWhileWritingLeavesNoCutPicture) {
         EXPECT_EQ(PictureDigest(bytes->view()) + ".png", name);
     }
 }
+
+// A picture folder removed while the store runs is made again at the next write, and what is
+// written there is served after a restart; a picture whose file went with the old folder is
+// written again when made again.
+TEST(PictureStoreDiskTest, AFolderRemovedWhileRunningIsMadeAgainAtTheNextWrite) {
+    TempFolder folder;
+    const fs::path pictures = folder.path() / "pictures";
+    std::string before;
+    std::string after;
+    {
+        PictureStore store(pictures.string(), 1024 * 1024);
+        before = store.put(Picture('a'), "png");
+        store.flush();
+        ASSERT_TRUE(fs::exists(pictures / before));
+        fs::remove_all(pictures);
+        after = store.put(Picture('b'), "png");
+        EXPECT_EQ(store.put(Picture('a'), "png"), before);
+        store.flush();
+        ASSERT_TRUE(fs::is_directory(pictures)) << "the folder was not made again";
+        EXPECT_EQ(PictureFiles(pictures), (std::set<std::string>{before, after}));
+    }
+    PictureStore restarted(pictures.string(), 1024 * 1024);
+    EXPECT_EQ(restarted.get(before), Picture('a'));
+    EXPECT_EQ(restarted.get(after), Picture('b'));
+    // The folder made again is held as the first was.
+    EXPECT_THROW(PictureStore(pictures.string(), 1024), std::runtime_error);
+}
+
+// A file an earlier run left that is not the whole picture (cut short, or the right length of
+// zeros, as a power loss can leave a file whose bytes never reached the disk) is replaced when the
+// picture is made again, though nothing fetched it first.
+TEST(PictureStoreDiskTest, AMakeReplacesAFileThatIsNotWhole) {
+    const ByteBuffer picture = Picture('p', 5000);
+    const std::vector<std::pair<const char*, std::string>> damages = {
+        {"cut", picture.toString().substr(0, 2500)},
+        {"zeros", std::string(picture.size(), '\0')},
+        {"empty", ""},
+    };
+    for (const auto& [what, content] : damages) {
+        SCOPED_TRACE(what);
+        TempFolder folder;
+        const fs::path pictures = folder.path() / "pictures";
+        std::string name;
+        {
+            PictureStore store(pictures.string(), 1024 * 1024);
+            name = store.put(picture, "png");
+        }
+        std::ofstream(pictures / name, std::ios::binary | std::ios::trunc) << content;
+        {
+            PictureStore store(pictures.string(), 1024 * 1024);
+            EXPECT_EQ(store.put(picture, "png"), name);
+        }
+        EXPECT_TRUE(ReadWholeFile(pictures / name) == picture.toString());
+        PictureStore restarted(pictures.string(), 1024 * 1024);
+        EXPECT_EQ(restarted.get(name), picture);
+    }
+}
+
+// Files whose times lie ahead of the clock (a clock set back) count as used now: the bound removes
+// them before pictures used later, in this run and after a restart, never the newest first.
+TEST(PictureStoreDiskTest, ATimeAheadOfTheClockCountsAsNow) {
+    TempFolder folder;
+    const fs::path pictures = folder.path() / "pictures";
+    std::map<char, std::string> names;
+    {
+        PictureStore store(pictures.string(), 1024 * 1024, 3000);
+        for (char which : {'a', 'b'}) names[which] = store.put(Picture(which), "png");
+    }
+    const auto ahead = fs::file_time_type::clock::now() + std::chrono::hours(24);
+    fs::last_write_time(pictures / names['a'], ahead);
+    fs::last_write_time(pictures / names['b'], ahead + std::chrono::seconds(1));
+    {
+        PictureStore store(pictures.string(), 1024 * 1024, 3000);
+        for (char which : {'c', 'd'}) {
+            names[which] = store.put(Picture(which), "png");
+            store.flush();
+        }
+        EXPECT_EQ(PictureFiles(pictures), (std::set<std::string>{names['b'], names['c'], names['d']}));
+    }
+    PictureStore store(pictures.string(), 1024 * 1024, 3000);
+    names['e'] = store.put(Picture('e'), "png");
+    store.flush();
+    EXPECT_EQ(PictureFiles(pictures), (std::set<std::string>{names['c'], names['d'], names['e']}));
+}
