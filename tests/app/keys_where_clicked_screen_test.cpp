@@ -24,8 +24,10 @@ protected:
         const std::string relay = startRelay();
         EXPECT_FALSE(relay.empty()) << "the relay did not start";
         if (relay.empty()) return {};
-        const std::u16string text = u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=" + FromUtf8(relay) +
-                                    u"\r\n[创作主题]\r\n组合框主标题.内容=春天\r\n" + settings;
+        std::u16string text = u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=";
+        text += FromUtf8(relay).str();
+        text += u"\r\n[创作主题]\r\n组合框主标题.内容=春天\r\n";
+        text += settings;
         put("软件配置.ini", "\xFF\xFE" + ToUtf16LeBytes(WideText(text)));
         std::filesystem::create_directories(at("ini"));
         put("ini/[开始创作]文章内容", ToUtf16LeBytes(article));
