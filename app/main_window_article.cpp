@@ -70,8 +70,12 @@ int32_t rg_ZhuChuangKouLei::GenerateArticle(ObjectBase* sender, int32_t /*mode*/
         ExpansionRunning = 0;
         return 0;
     }
-    plat::Window(ArticleEditor.window()).show(true);
-    OutlineScrollBox.window().show(false);
+    // The view switches once the answer is in the page: keys typed meanwhile stay in the outline the
+    // user still sees, those after go on in the article.
+    const auto showTheArticle = [this] {
+        plat::Window(ArticleEditor.window()).show(true);
+        OutlineScrollBox.window().show(false);
+    };
 
     const int32_t typeset = TypesetRadioGroup.GetSelectedIndex();
     const int32_t wrap = ModelBox.GetSelectedIndex() == 0 ? 1 : 0;
@@ -82,12 +86,14 @@ int32_t rg_ZhuChuangKouLei::GenerateArticle(ObjectBase* sender, int32_t /*mode*/
     if (ExpansionRunning != 1) {
         ViewRawAnswerButton.textTag = answer;
         ArticleEditor.SetHtml(toHtml(answer));
+        showTheArticle();
     } else {
         // A stop clicked during the first request is dropped here.
         ExpansionStopRequested = 0;
         NormalizeExpansionMarkers(answer);
         WideText raw = RemoveExpansionMarkers(answer);
         ArticleEditor.SetHtml(toHtml(raw));
+        showTheArticle();
         ViewRawAnswerButton.textTag = raw;
         int round = 0;
         // No limit but the stop: the model decides when the outline is done.

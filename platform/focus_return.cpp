@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "platform/focus_handover.h"
+#include "platform/native_widget.h"
 #include "platform/open_list.h"
 
 namespace plat {
@@ -71,5 +73,52 @@ void ReturnFocusWhenHidden(const Window& box) {
     widget->setProperty(ReturnsFocus, true);
     new FocusReturner(widget);
 }
+
+namespace detail {
+
+namespace {
+
+// As Qt decides a click's focus: the window and the end of its focus proxy chain both take it.
+bool TakesClickFocus(const QWidget* widget) {
+    const QWidget* end = widget;
+    while (end->focusProxy()) end = end->focusProxy();
+    return (widget->focusPolicy() & Qt::ClickFocus) && (end->focusPolicy() & Qt::ClickFocus);
+}
+
+}  // namespace
+
+QWidget* ClickFocusTarget(QWidget* widget) {
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (!w->isEnabled()) return nullptr;
+        if (TakesClickFocus(w)) return w;
+        // A surface takes the focus on a press by itself (NativeWidget::mousePressEvent).
+        if (const auto* native = dynamic_cast<NativeWidget*>(w);
+            native && native->ref()->kind == WindowKind::Surface)
+            return w;
+        if (w->isWindow()) break;
+    }
+    return nullptr;
+}
+
+FocusHandover::FocusHandover(QWidget* widget) {
+    if (!widget || widget->isWindow() || widget->property(ReturnsFocus).toBool()) return;
+    QWidget* form = widget->window();
+    QWidget* focus = form->focusWidget();
+    if (!focus || (focus != widget && !widget->isAncestorOf(focus))) return;
+    const QRect area(widget->mapTo(form, QPoint(0, 0)), widget->size());
+    const QRect held = QRect(focus->mapTo(form, QPoint(0, 0)), focus->size()) & area;
+    place_ = (held.isEmpty() ? area : held).center();
+    form_ = form;
+    // Out of the window first: Qt would pass it to the next tab stop or drop it.
+    form->setFocus(Qt::OtherFocusReason);
+}
+
+FocusHandover::~FocusHandover() {
+    // Nothing to hand on, or the change itself placed the focus (a handler of the focus's loss).
+    if (!form_ || form_->focusWidget() != form_) return;
+    if (QWidget* target = ClickFocusTarget(form_->childAt(place_))) target->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace detail
 
 }  // namespace plat

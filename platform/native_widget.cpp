@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "platform/disabled_look.h"
 #include "platform/drawing_surface_state.h"
 #include "platform/outside_world.h"
 
@@ -269,6 +270,9 @@ void NativeWidget::noticeSizeChange() {
 }
 
 bool NativeWidget::event(QEvent* event) {
+    // A press on a disabled text control's own widget comes on here: Qt drops it there.
+    if (event->type() == QEvent::MouseButtonPress && !isEnabled() && focusProxy())
+        TakeKeysOnPressWhileDisabled(this);
     if (event->type() == QEvent::UpdateRequest && isWindow()) {
         const bool handled = QWidget::event(event);
         ++ref_->syncCount;
@@ -376,6 +380,7 @@ void NativeWidget::showEvent(QShowEvent* event) {
 
 void NativeWidget::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) UpdateDisabledLook(this);
     if (event->type() != QEvent::ActivationChange || !isWindow() || !ref_->listener) return;
     DispatchScope scope;
     if (isActiveWindow()) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "platform/drawing_surface_state.h"
+#include "platform/focus_handover.h"
 #include "platform/native_widget.h"
 #include "platform/ui_thread.h"
 
@@ -45,13 +46,27 @@ void applyStyle(WindowRef& ref) {
     QWidget* w = ref.uiWidget();
     if (!w) return;
     w->setEnabled(!(ref.style & style::Disabled));
+    w->update();
+}
+
+// Set when the window is made and when its tab stop changes, never on other style changes: Qt
+// passes a policy set on a window on to its focus proxy (an edit box's or the browser's inner
+// widget), which would then take no focus on a click. The proxies keep their own policies.
+void applyFocusPolicy(WindowRef& ref) {
+    QWidget* w = ref.uiWidget();
+    if (!w) return;
     // Focus comes only from setFocus, a press on a surface or Tab, never from activation.
     const Qt::FocusPolicy policy = (ref.style & style::TabStop) ? Qt::TabFocus : Qt::NoFocus;
-    if (w->property(KeptFocusPolicy).isValid())
+    if (w->property(KeptFocusPolicy).isValid()) {
         w->setProperty(KeptFocusPolicy, static_cast<int>(policy));
-    else
-        w->setFocusPolicy(policy);
-    w->update();
+        return;
+    }
+    std::vector<std::pair<QWidget*, Qt::FocusPolicy>> proxies;
+    for (QWidget* proxy = w->focusProxy(); proxy; proxy = proxy->focusProxy())
+        proxies.emplace_back(proxy, proxy->focusPolicy());
+    w->setFocusPolicy(policy);
+    // Outermost first: each passes its own on to the next, which then takes its own back.
+    for (const auto& [proxy, own] : proxies) proxy->setFocusPolicy(own);
 }
 
 }  // namespace
@@ -81,6 +96,7 @@ Window Window::createChild(WindowKind kind, const Window& parent, int x, int y, 
     widget->setGeometry(x + offset, y + offset, std::max(0, width), std::max(0, height));
     ref->lastNotifiedSize = widget->size();
     applyStyle(*ref);
+    applyFocusPolicy(*ref);
     Window window(ref);
     // Explicitly, or Qt shows the child together with its parent.
     if ((styleBits & style::Visible) && kind != WindowKind::Timer) {
@@ -123,7 +139,10 @@ void Window::destroy() {
         return;
     }
     detail::NoteLayoutChange(widget);
-    widget->hide();
+    {
+        const detail::FocusHandover handover(widget);
+        widget->hide();
+    }
     // Children first, as Windows does, each with its own notice.
     for (auto* child : nativeChildren(widget, Qt::FindChildrenRecursively)) child->notifyDestroyed();
     widget->notifyDestroyed();
@@ -153,6 +172,7 @@ void Window::show(bool visible) {
     else
         ref_->style &= ~style::Visible;
     if (w->isHidden() == visible) detail::NoteLayoutChange(w);
+    const detail::FocusHandover handover(visible ? nullptr : w);
     w->setVisible(visible);
 }
 
@@ -178,7 +198,12 @@ void Window::setStyleBit(uint32_t bit, bool on) {
     else
         ref_->style &= ~bit;
     if (bit & style::Visible) show(on);
-    applyStyle(*ref_);
+    {
+        // A window disabled while it holds the keys hands them on.
+        const detail::FocusHandover handover(on && (bit & style::Disabled) ? widgetOf(ref_) : nullptr);
+        applyStyle(*ref_);
+    }
+    if ((before ^ ref_->style) & style::TabStop) applyFocusPolicy(*ref_);
     if ((before ^ ref_->style) & style::ThinBorder) {
         // The client area changed with the frame.
         if (auto* w = static_cast<NativeWidget*>(widgetOf(ref_))) {

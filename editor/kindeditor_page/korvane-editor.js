@@ -52,6 +52,12 @@ KindEditor.ready(function (K) {
     window.addEventListener('resize', function () {
         editor.resize('100%', window.innerHeight + 'px');
     });
+    // The page handed the keys with nothing of it focused (the program put them here as the view it
+    // showed in place of another): they go to the article, at its caret, not to the page's body. At
+    // once, before the keys that follow the focus are handled.
+    window.addEventListener('focus', function () {
+        if (document.activeElement === document.body) editor.focus();
+    });
 });
 
 // The program keeps a copy of the article as this page holds it, so that a close still has the

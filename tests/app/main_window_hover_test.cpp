@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "app/main_window.h"
@@ -536,3 +537,52 @@ TEST_P(MainWindowHoverLook, HoverStatesAreDrawn) {
 INSTANTIATE_TEST_SUITE_P(Factors, MainWindowHoverLook, ::testing::Values(1.0, 1.5));
 
 }  // namespace
+
+// The boxes a rest of the pointer shows give the keys back as they hide: typed into the title, then
+// into the box (the picture box takes them as it shows, the others when clicked), the keys typed
+// once the pointer left and the box went are the title's again, not those of a window out of sight
+// or of whatever lies where the box was.
+TEST_F(MainWindowHover, HoverBoxesGiveTheKeysBackWhenTheyHide) {
+    rg_ZhuChuangKouLei& w = *window;
+    givePicture(200, 100);
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        plat::Window box;
+        plat::Window face;  // where a click gives the box the keys
+    };
+    const Case cases[] = {
+        {"keyword box", [&] { moveOnto(w.KeywordButton, 6, 6); }, w.KeywordBox.window(),
+         w.KeywordBox.visibleSurface().window()},
+        {"language box",
+         [&] {
+             moveOnto(w.TranslateButton, 10, 10);
+             moveOnto(w.TranslateButton, 10, 10);
+             clock.advance(350);
+         },
+         w.LanguageBox.window(), w.LanguageBox.visibleSurface().window()},
+        {"picture box", [&] { moveOnto(w.PictureButton, 40, 10); }, w.PictureBox.window(),
+         w.PictureBox.window()},
+    };
+    plat::EditBox& title = w.MainTitleBox.editPart();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        title.setText(u"");
+        title.window().setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), "ab");
+        ASSERT_EQ(title.text(), u"ab");
+        c.show();
+        ASSERT_TRUE(c.box.isVisible());
+        // Onto the box; the keys to it as a click on its face gives them (without opening a list).
+        moveOnto(c.face, 20, 5);
+        if (!c.box.holdsFormFocus()) plat::Window(c.face).setFocus();
+        ASSERT_TRUE(c.box.holdsFormFocus());
+        moveAway();
+        clock.advance(400);
+        ASSERT_FALSE(c.box.isVisible());
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClicks(focus, "cd");
+        EXPECT_EQ(title.text(), u"abcd");
+    }
+}

@@ -102,7 +102,7 @@ TEST_F(EditorFixture, RichEditUndoSelectionAndClipboard) {
 
 // Made to take no focus, the code editor and everything inside it (Scintilla's own widget, its
 // viewport and scroll bars) are passed over by Tab and by the move on from a focused window that
-// hides, also after a style change meanwhile, and a focus it held is dropped, so that the form
+// hides over it, also after a style change meanwhile, and a focus it held is dropped, so that the form
 // cannot give it back either. Made to take it again, the editor is a tab stop as before.
 TEST_F(EditorFixture, CodeEditorMadeToTakeNoFocusIsPassedOver) {
     ASSERT_TRUE(test_support::ShowActive(form));
@@ -138,11 +138,13 @@ TEST_F(EditorFixture, CodeEditorMadeToTakeNoFocusIsPassedOver) {
     EXPECT_TRUE(after.hasFocus());
     code.window().enable(false);
     code.window().enable(true);
-    before.setFocus();
-    before.show(false);
+    // A focused window over the editor hides: the keys do not go to the editor seen at its place.
+    Window cover = Window::createChild(plat::WindowKind::Surface, form, 30, 0, 100, 80, 4, stop, nullptr);
+    cover.setFocus();
+    cover.show(false);
     QApplication::processEvents();
-    EXPECT_TRUE(after.hasFocus());
-    before.show(true);
+    EXPECT_FALSE(inEditor());
+    cover.destroy();
 
     code.window().setTakesFocus(true);
     tabFrom(before);
