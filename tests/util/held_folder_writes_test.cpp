@@ -221,6 +221,11 @@ TEST_F(HeldFolderWrites, AnEmptyFreeFolderAtThePathIsTakenAndOtherPathsGoByName)
     ASSERT_TRUE(WriteFileSafely(inData("软件配置.ini"), "new settings"));
     EXPECT_EQ(contentOf(data() / "软件配置.ini"), "new settings");
     EXPECT_TRUE(keptCopy().empty());
+    {
+        FolderLock another;
+        EXPECT_EQ(another.Acquire(FromUtf8(data().string() + "/")), FolderLock::Outcome::InUse)
+            << "the folder written at the path is not held";
+    }
 
     // Outside the data folder: by the path, as before.
     const WideText outside = FromUtf8((root_ / "outside.txt").string());
