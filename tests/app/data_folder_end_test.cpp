@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -89,7 +90,8 @@ TEST_F(Workbench, AFullDiskAtTheEndAsksOnce) {
     const std::string settingsBefore = read("软件配置.ini");
     const pid_t pid = start({{"QUORELLA_UI_DUMP", logs.file("dump")},
                              {"QUORELLA_DIALOG_LOG", logs.file("dialogs.jsonl")},
-                             {"QUORELLA_DIALOG_ANSWERS", "7"}});
+                             {"QUORELLA_DIALOG_ANSWERS", "7"}},
+                            "stderr.txt");
     KilledAtScopeEnd started;
     started(pid);
     const std::filesystem::path dump = logs.file("dump.json");
@@ -99,14 +101,22 @@ TEST_F(Workbench, AFullDiskAtTheEndAsksOnce) {
         const size_t name = stat.rfind(')');
         return name == std::string::npos || stat.compare(name, 3, ") Z") == 0;
     };
-    const auto waitForDump = [&] {
+    const auto waitUntil = [&](const std::function<bool()>& done) {
         const auto until =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::ScaledMs(60000));
-        while (!std::filesystem::exists(dump) && !ended() && std::chrono::steady_clock::now() < until)
+        while (!done() && !ended() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return std::filesystem::exists(dump);
+        return done();
     };
-    ASSERT_TRUE(waitForDump());
+    // A dump asked for now; false when the process ended first.
+    const auto freshDump = [&] {
+        std::filesystem::remove(dump);
+        ::kill(pid, SIGUSR1);
+        return waitUntil([&] { return std::filesystem::exists(dump); });
+    };
+    ASSERT_TRUE(
+        waitUntil([&] { return read("stderr.txt").find("quorella: editor ready") != std::string::npos; }));
+    ASSERT_TRUE(freshDump());
     // The disk filled up meanwhile.
     {
         std::ofstream filler(at("filler"), std::ios::binary);
@@ -116,12 +126,12 @@ TEST_F(Workbench, AFullDiskAtTheEndAsksOnce) {
     }
 
     ::kill(pid, SIGTERM);
-    // The dump after the end's question: the signals are handled in turn.
-    std::filesystem::remove(dump);
-    ::kill(pid, SIGUSR1);
-    ASSERT_TRUE(waitForDump()) << "the workbench ended though the question was answered no";
-    const std::string dialogs = contentOf(logs.file("dialogs.jsonl"));
-    EXPECT_EQ(occurrences(dialogs, "保存失败"), 1u) << dialogs;
+    const auto questions = [&] { return occurrences(contentOf(logs.file("dialogs.jsonl")), "保存失败"); };
+    ASSERT_TRUE(waitUntil([&] { return questions() >= 1; })) << "the end asked nothing";
+    // Two dumps later a second close of the same end would have asked (and, answered by default,
+    // ended the program).
+    ASSERT_TRUE(freshDump() && freshDump()) << "the workbench ended though the question was answered no";
+    EXPECT_EQ(questions(), 1u) << contentOf(logs.file("dialogs.jsonl"));
     EXPECT_EQ(read("软件配置.ini"), settingsBefore);
 
     std::filesystem::remove(at("filler"));
