@@ -387,6 +387,10 @@ private:
     StateWalk walkState(int32_t mode);
     // The one save of the session's end, whoever ends it; false when the user kept the window.
     bool saveAtEnd(CloseKind kind);
+    // Says once where the saves went when the data folder's path no longer held the folder the
+    // program holds: in a box while the window can stay, else on standard error.
+    void tellWhereSaved(CloseKind kind);
+    bool placeTold_ = false;
     bool closing_ = false;
     // While the banner's reference box is open (main_window_layout.cpp); the save then stores what
     // was typed into it.

@@ -4,15 +4,19 @@
 #include "app/main_window_state.h"
 
 #include <array>
+#include <cstdio>
 #include <optional>
 
 #include "app/main_window.h"
 #include "app/main_window_roster.h"
+#include "app/program_texts.h"
 #include "app/start_moments.h"
 #include "platform/forms.h"
 #include "platform/outside_world.h"
 #include "platform/system_helpers.h"
 #include "util/file_basics.h"
+#include "util/folder_lock.h"
+#include "util/text_codec.h"
 #include "widgets/control_states.h"
 #include "windows/input_box.h"
 
@@ -271,5 +275,21 @@ bool rg_ZhuChuangKouLei::saveAtEnd(CloseKind kind) {
     if (save.articleUnread && !goesOn(ArticleReadFailedAtCloseText)) return false;
     if (!save.written && !goesOn(SaveFailedAtCloseText)) return false;
     stateSaved_ = true;
+    tellWhereSaved(kind);
     return true;
+}
+
+void rg_ZhuChuangKouLei::tellWhereSaved(CloseKind kind) {
+    const WideText place = FolderLock::WritesWentElsewhere();
+    if (place.isEmpty() || placeTold_) return;
+    placeTold_ = true;
+    if (kind == CloseKind::WindowGone || !WindowExists()) {
+        std::fprintf(stderr,
+                     "quorella: the data folder was removed, moved or replaced while the program ran; "
+                     "what it saved is in %s\n",
+                     ToUtf8(place).c_str());
+        return;
+    }
+    ShowMessageBox(SavedElsewhereText(place), plat::message_box::Ok | plat::message_box::IconInformation,
+                   InformationCaption, this->window());
 }

@@ -149,6 +149,12 @@ WideText FolderNotLockedText(const WideText& folder, const WideText& problem) {
            u"会启动。请检查这个文件夹是否存在、当前用户能否读取它。";
 }
 
+WideText SavedElsewhereText(const WideText& place) {
+    return u"数据文件夹在本程序运行期间被删除、移走或换成了别的文件夹。为了不覆盖那里别人的文件，本次的"
+           u"内容没有写到原来的位置，而是保存在：\r\n" +
+           shownFolder(place) + u"\r\n需要时请把其中的文件复制回数据文件夹。";
+}
+
 WideText FolderInUseText(const WideText& folder) {
     return u"本程序已经在运行，并且正在使用这个数据文件夹：\r\n" + shownFolder(folder) +
            u"\r\n同一个数据文件夹同时只能打开一个本程序，以免两边保存时互相覆盖。请切换到已经打开的窗口继续使"

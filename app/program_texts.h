@@ -17,6 +17,9 @@ extern const WideText SampleReferenceDocument;
 // What a start says when it cannot lock the data folder `folder` and therefore ends; `problem` is
 // the system's reason.
 [[nodiscard]] WideText FolderNotLockedText(const WideText& folder, const WideText& problem);
+// What the close says when the data folder was removed, moved or replaced while the program ran,
+// so that what it saved is at `place` (a folder) rather than at the folder's path.
+[[nodiscard]] WideText SavedElsewhereText(const WideText& place);
 // What a second start says when another workbench already works on the data folder `folder`.
 [[nodiscard]] WideText FolderInUseText(const WideText& folder);
 // For the user, once at the start: which stored files the settings could not take in (KeptFiles),

@@ -58,6 +58,8 @@ int32_t rg_startup_class::RunStartSequence() {
     // nothing there, the stamp included.
     switch (folderLock_.Acquire(dataFolder)) {
         case FolderLock::Outcome::Held:
+            // Every save goes into the folder locked here, never into one put under its path later.
+            folderLock_.TakeWrites();
             break;
         case FolderLock::Outcome::InUse:
             ShowMessageBox(FolderInUseText(dataFolder),
@@ -70,6 +72,7 @@ int32_t rg_startup_class::RunStartSequence() {
             ShowMessageBox(FolderNotLockedText(dataFolder, folderLock_.Problem()),
                            plat::message_box::Ok | plat::message_box::IconError, InformationCaption,
                            plat::Window{});
+            startRefused_ = true;
             return 1;
         case FolderLock::Outcome::NoLocking:
             // Nothing to take on this file system: the start goes on without the guard, and says so.

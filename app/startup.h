@@ -39,6 +39,8 @@ public:
     // Lets the data folder go for the program that follows this one (an upgrade's).
     void ReleaseDataFolder() { folderLock_.Release(); }
     [[nodiscard]] bool HoldsDataFolder() const { return folderLock_.Held(); }
+    // The start ended because the data folder could not be locked: an end that is no normal one.
+    [[nodiscard]] bool StartRefused() const { return startRefused_; }
 
     [[nodiscard]] Hooks& hooks() { return hooks_; }
     // The framework whose main window the created form becomes; none in tests.
@@ -52,4 +54,5 @@ private:
     FolderLock folderLock_;
     plat::Application* application_ = nullptr;
     bool endRequested_ = false;
+    bool startRefused_ = false;
 };

@@ -205,6 +205,9 @@ bool FormWindowLost(const Window& form) {
 
 void CloseAllForms(const Window& first) {
     CloseForm(first);
+    // Kept by its own close (the user answered to stay): the end is off, and its boxes stay with it.
+    // Closing it again would ask its question once more.
+    if (const auto* w = static_cast<QWidget*>(first.nativeWidget()); w && w->isVisible()) return;
     // Guarded: closing one window may destroy others.
     QList<QPointer<QWidget>> shown;
     for (QWidget* w : QApplication::topLevelWidgets())

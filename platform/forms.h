@@ -60,7 +60,8 @@ void CloseForm(const Window& form);
 // cannot keep it, whatever the listener says.
 [[nodiscard]] bool FormWindowLost(const Window& form);
 // Closes `first`, then every other shown top-level window of the program, each as its close box
-// does, so that no box waits on after its program window is gone.
+// does, so that no box waits on after its program window is gone. Where `first` refused to close
+// (the user kept it), nothing else is closed.
 void CloseAllForms(const Window& first);
 
 // Catches SIGTERM, SIGINT, SIGHUP, SIGUSR1 and SIGUSR2 from now on, before any framework exists:

@@ -401,15 +401,14 @@ bool rg_KorvaneNeiCunPeiZhiJiLei::Save(const WideText& path) {
     const WideText target = path.isEmpty() ? Path : path;
     // The same content is no change while the file holds it; a file removed meanwhile (its folder
     // moved away) is made again. An empty set needs no file.
-    if (digest == RememberedDigest && (content.empty() || target.isEmpty() || NameExists(target)))
+    // (The file looked for is where the writers put it: in the data folder this program holds.)
+    if (digest == RememberedDigest && (content.empty() || target.isEmpty() || NameExistsWhereWritten(target)))
         return true;
     if (target.isEmpty() || LeavesAsItIs(target)) return false;
     ByteBuffer file = ByteOrderMarkFor(u"UTF-16");
     file.append(content);
-    if (const WideText folder = FolderOfPath(target, false); !folder.isEmpty() && !PathExists(folder))
-        CreateFolderPath(folder);
     // The digest is remembered only once the file holds it, so a failed save is retried next time.
-    if (!WriteFileSafely(target, file.view())) return false;
+    if (!WriteFileSafely(target, file.view(), MissingFolders::Create)) return false;
     RememberedDigest = digest;
     return true;
 }

@@ -7,6 +7,7 @@
 #include "util/file_basics.h"
 #include "util/files_and_folders.h"
 #include "util/path_helpers.h"
+#include "util/safe_file_write.h"
 #include "util/text_encodings.h"
 #include "util/text_helpers.h"
 
@@ -120,10 +121,10 @@ bool rg_KorvanePeiZhiLei::SetLongText(const WideText& key, const WideText& value
     stored.erase(std::remove(stored.begin(), stored.end(), u'\0'), stored.end());
     const ByteBuffer bytes(stored);
     const auto known = LongValueContents.find(name);
-    // The same value is no change while its file holds it; a file removed meanwhile (its folder
-    // moved away) is made again, as the settings file is.
+    // The same value is no change while its file holds it (where the writers put it); a file
+    // removed meanwhile (its folder moved away) is made again, as the settings file is.
     if (!bytes.empty() && known != LongValueContents.end() && known->second == bytes &&
-        (DefaultLongValues.count(name) != 0 || NameExists(path)))
+        (DefaultLongValues.count(name) != 0 || NameExistsWhereWritten(path)))
         return true;
     if (!WriteFileCreatingFolders(path, bytes)) return false;
     LongValueContents[name] = bytes;

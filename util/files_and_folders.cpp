@@ -174,10 +174,9 @@ int32_t ListFolderEntries(const WideText& folder, const WideText& patterns, rg_K
 }
 
 bool WriteFileCreatingFolders(const WideText& path, const ByteBuffer& bytes) {
-    const WideText folder = FolderOfPath(path, false);
-    if (!PathExists(folder)) CreateFolderPath(folder);
     if (path.isEmpty()) return false;
-    return WriteFileSafely(path, bytes.view()) || WriteFileSafely(path, bytes.view());
+    return WriteFileSafely(path, bytes.view(), MissingFolders::Create) ||
+           WriteFileSafely(path, bytes.view(), MissingFolders::Create);
 }
 
 bool MoveFileReplacing(const WideText& source, const WideText& target, bool removeSourceAnyway) {

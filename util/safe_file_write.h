@@ -5,17 +5,28 @@
 
 #include "util/wide_text.h"
 
+enum class MissingFolders { Fail, Create };
+
 // Replaces a file's content so that a crash or a failed write never leaves a partial file: the
 // bytes go to a new file in the same folder, are flushed to disk and then renamed over the target.
 // The target's permissions are kept; a symbolic link is written through to its target (one that
 // leads nowhere is replaced). Only a regular file (or a missing one) is replaced: a device, a pipe
-// or a folder, directly or behind a link, fails the write and stays as it is.
+// or a folder, directly or behind a link, fails the write and stays as it is. With Create, missing
+// folders on the way are made.
+// A path inside the data folder whose lock took the writes (FolderLock::TakeWrites) is written into
+// the folder the lock holds, by its descriptor, wherever that folder is now; so is WriteNewFile's.
 // True when the new content is in place; on false the previous content is untouched.
-bool WriteFileSafely(const WideText& path, std::string_view bytes);
+bool WriteFileSafely(const WideText& path, std::string_view bytes,
+                     MissingFolders folders = MissingFolders::Fail);
 
 // Creates a file that does not exist yet and writes the bytes, flushed to disk: never replaces
 // anything. False when the name is taken or the write failed; then nothing is left under the name.
 bool WriteNewFile(const WideText& path, std::string_view bytes);
+
+// Whether anything has the name where a write of `path` would go (NameExists of file_basics.h,
+// inside the held data folder as the writers see it); false for a held folder that was removed and
+// whose writes have no place yet.
+[[nodiscard]] bool NameExistsWhereWritten(const WideText& path);
 
 // Removes from the folder (not its sub-folders) the temporary files of safe writes whose process
 // no longer runs: what a killed save left behind. Files of running processes are left alone.

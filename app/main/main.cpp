@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
     // Signals can come while the first connect or the disclaimer waits inside the start.
     InstallWorkbenchSignals(startup->MainWindow, [&startup = *startup] { startup.RequestEnd(); });
     const int32_t result = startup->RunGuarded();
-    int exitCode = 0;
+    // A start that could not lock its data folder ends as a failure, not as a normal end.
+    int exitCode = startup->StartRefused() ? 1 : 0;
     if (result != 0 && plat::Application::mainWindow().exists()) {
         InstallWorkbenchSeams(startup->MainWindow);
         exitCode = application.exec();

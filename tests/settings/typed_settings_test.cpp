@@ -3,6 +3,8 @@
 #include <limits>
 
 #include "settings_test_support.h"
+#include "support/folder_snapshot.h"
+#include "util/folder_lock.h"
 
 using TypedSettings = SettingsFolderTest;
 
@@ -189,4 +191,35 @@ TEST_F(TypedSettings, LongValueNamesCannotLeaveTheIniFolder) {
     EXPECT_FALSE(settings.SetLongText(u"k", u"x"));
     EXPECT_FALSE(std::filesystem::exists(at("escaped")));
     EXPECT_FALSE(std::filesystem::exists(at("ini")));
+}
+
+// The data folder removed while the program runs and another folder put under its path holding the
+// very bytes this program read: nothing it holds counts as stored there. The settings and a long value
+// unchanged since they were read are written, into the copy beside the path, and the other folder
+// keeps every byte.
+TEST_F(TypedSettings, UnchangedValuesAreWrittenWhereTheHeldFolderIsGone) {
+    const std::string settingsBytes = fileBytes(u"[创作主题]\r\n组合框主标题.内容=标题\r\n");
+    const std::string articleBytes = ToUtf16LeBytes(u"<p>文章</p>");
+    put("data/软件配置.ini", settingsBytes);
+    put("data/ini/[开始创作]文章内容", articleBytes);
+    FolderLock lock;
+    ASSERT_EQ(lock.Acquire(wide("data/")), FolderLock::Outcome::Held);
+    lock.TakeWrites();
+    rg_KorvanePeiZhiLei settings;
+    settings.Load(wide("data/软件配置.ini"));
+    settings.CurrentSection = u"开始创作";
+    ASSERT_EQ(settings.GetLongText(u"文章内容", {}), WideText(u"<p>文章</p>"));
+
+    std::filesystem::remove_all(at("data"));
+    put("data/软件配置.ini", settingsBytes);
+    put("data/ini/[开始创作]文章内容", articleBytes);
+    const auto others = test_support::FolderSnapshot(at("data"));
+    EXPECT_TRUE(settings.SetLongText(u"文章内容", u"<p>文章</p>"));
+    EXPECT_TRUE(settings.Save({}));
+    EXPECT_EQ(test_support::FolderSnapshot(at("data")), others);
+
+    const WideText copy = FolderLock::WritesWentElsewhere();
+    ASSERT_FALSE(copy.isEmpty());
+    EXPECT_EQ(read(ToUtf8(copy).substr(root_.string().size() + 1) + "软件配置.ini"), settingsBytes);
+    EXPECT_EQ(read(ToUtf8(copy).substr(root_.string().size() + 1) + "ini/[开始创作]文章内容"), articleBytes);
 }

@@ -4,10 +4,13 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -273,6 +276,20 @@ TEST_F(FolderLockTest, TheFolderItselfIsLockedOrTheStartIsRefused) {
     EXPECT_EQ(lock.Acquire(missing), FolderLock::Outcome::Held);
     EXPECT_TRUE(fs::is_directory(root_ / "new" / "data"));
     EXPECT_TRUE(fs::is_empty(root_ / "new" / "data"));
+}
+
+// A data folder that cannot be made (on a read-only file system) is refused with that reason, not
+// with the missing folder's that came before it.
+TEST_F(FolderLockTest, AFolderThatCannotBeMadeIsRefusedWithItsReason) {
+    const fs::path readOnly = root_ / "read-only";
+    fs::create_directory(readOnly);
+    if (::mount("tmpfs", readOnly.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+        GTEST_SKIP() << "needs to mount a read-only file system (root): " << std::strerror(errno);
+    FolderLock lock;
+    const FolderLock::Outcome outcome = lock.Acquire(FromUtf8((readOnly / "new" / "data").string() + "/"));
+    ::umount2(readOnly.c_str(), MNT_DETACH);
+    EXPECT_EQ(outcome, FolderLock::Outcome::Refused);
+    EXPECT_EQ(ToUtf8(lock.Problem()), std::strerror(EROFS));
 }
 
 // Whether the process holds an open descriptor that leads to `path`.
