@@ -403,6 +403,10 @@ private:
     // change and off the keys' path (main_window_keeping.cpp): a tick compares what the controls
     // hold with what the files are known to hold, and a worker writes what changed.
     void startKeepingState();
+    // The walk of a save with the long texts taken into `longTexts` and the settings into
+    // `sections`; the settings set is left as it was.
+    void walkForKeeping(std::vector<StateKeeper::LongText>& longTexts, ValueArray<TextToTextMap>& sections,
+                        TextToIntMap& sectionIndex);
     // The page tells a change within about a second; the tick after that writes it.
     static constexpr int KeepingIntervalMs = 2000;
     void keepStateTick();

@@ -9,18 +9,28 @@
 #include "app/main_window.h"
 #include "widgets/control_states.h"
 
+void rg_ZhuChuangKouLei::walkForKeeping(std::vector<StateKeeper::LongText>& longTexts,
+                                        ValueArray<TextToTextMap>& sections, TextToIntMap& sectionIndex) {
+    // The settings set stays as it was: what a save of a single value writes meanwhile is what it
+    // would have written without this walk. A handler further up the stack may have set the
+    // section it works in.
+    const ValueArray<TextToTextMap> sectionsBefore = GlobalSettings.Sections;
+    const TextToIntMap indexBefore = GlobalSettings.SectionIndex;
+    const WideText section = GlobalSettings.CurrentSection;
+    const int32_t mode = GlobalSettings.SaveMode;
+    walkState(1, &longTexts);
+    sections = std::exchange(GlobalSettings.Sections, sectionsBefore);
+    sectionIndex = std::exchange(GlobalSettings.SectionIndex, indexBefore);
+    GlobalSettings.CurrentSection = section;
+    GlobalSettings.SaveMode = mode;
+}
+
 void rg_ZhuChuangKouLei::startKeepingState() {
     if (!stateRestored_ || stateSaved_) return;
     // What the restore left is what the files hold, or what the close would write without any
     // change of the user's: neither is a change to write now.
     std::vector<StateKeeper::LongText> now;
-    const WideText section = GlobalSettings.CurrentSection;
-    const int32_t mode = GlobalSettings.SaveMode;
-    walkState(1, &now);
-    GlobalSettings.CurrentSection = section;
-    GlobalSettings.SaveMode = mode;
-    keptSections_ = GlobalSettings.Sections;
-    keptSectionIndex_ = GlobalSettings.SectionIndex;
+    walkForKeeping(now, keptSections_, keptSectionIndex_);
     keptLongTexts_.clear();
     for (StateKeeper::LongText& text : now) keptLongTexts_[text.key] = std::move(text.value);
     if (!keepTimer_) keepTimer_ = std::make_unique<plat::WindowlessTimer>([this] { keepStateTick(); });
@@ -35,12 +45,9 @@ void rg_ZhuChuangKouLei::keepStateTick() {
         return;
     keepTickRunning_ = true;
     std::vector<StateKeeper::LongText> now;
-    // A handler further up the stack may have set the section it works in.
-    const WideText section = GlobalSettings.CurrentSection;
-    const int32_t mode = GlobalSettings.SaveMode;
-    walkState(1, &now);
-    GlobalSettings.CurrentSection = section;
-    GlobalSettings.SaveMode = mode;
+    ValueArray<TextToTextMap> sections;
+    TextToIntMap sectionIndex;
+    walkForKeeping(now, sections, sectionIndex);
     keepTickRunning_ = false;
 
     std::vector<StateKeeper::LongText> changed;
@@ -49,12 +56,15 @@ void rg_ZhuChuangKouLei::keepStateTick() {
         if (kept == keptLongTexts_.end() || kept->second != text.value) changed.push_back(std::move(text));
     }
     // A settings file the set leaves as it is counts as kept.
-    const bool settingsChanged =
-        (GlobalSettings.Sections != keptSections_ || GlobalSettings.SectionIndex != keptSectionIndex_) &&
-        !GlobalSettings.Path.isEmpty() && !GlobalSettings.LeavesAsItIs(GlobalSettings.Path);
+    const bool settingsChanged = (sections != keptSections_ || sectionIndex != keptSectionIndex_) &&
+                                 !GlobalSettings.Path.isEmpty() &&
+                                 !GlobalSettings.LeavesAsItIs(GlobalSettings.Path);
     if (changed.empty() && !settingsChanged) return;
-    writingSections_ = GlobalSettings.Sections;
-    writingSectionIndex_ = GlobalSettings.SectionIndex;
+    // From here on the set holds what the close would write, as the file will.
+    GlobalSettings.Sections = sections;
+    GlobalSettings.SectionIndex = sectionIndex;
+    writingSections_ = std::move(sections);
+    writingSectionIndex_ = std::move(sectionIndex);
     writingLongTexts_ = changed;
     if (!keeper_.Start(GlobalSettings, std::move(changed))) writingLongTexts_.clear();
 }

@@ -339,6 +339,31 @@ TEST_F(WindowState, EveryRowComesBackAfterARestart) {
     EXPECT_EQ(read("软件配置.ini"), saved);
 }
 
+// While the window runs, every row changed is on the disk within seconds, before any close: the
+// files as they are then (as a crash would leave them) give every row back at the next start.
+TEST_F(WindowState, WhileTheWindowRunsEveryRowIsKept) {
+    W& first = open();
+    ChangeEveryRow(first);
+    const auto changed = StateOf(first);
+    const std::vector<std::string> files = {"软件配置.ini", "ini/[开始创作]文章内容",
+                                            "ini/[开始创作]参考文档"};
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return settingsText().contains(u"春天里的新标题") && settingsText().contains(u"日语") &&
+                   longText("参考文档") == u"参考：一二三" && longText("文章内容").contains(u"正文 text");
+        },
+        20'000))
+        << ToUtf8(settingsText());
+    std::map<std::string, std::string> kept;
+    for (const std::string& file : files) kept[file] = read(file);
+    close();
+    for (const auto& [file, bytes] : kept) put(file, bytes);
+
+    W& second = open();
+    const auto restored = StateOf(second);
+    for (const auto& [row, value] : changed) EXPECT_EQ(ToUtf8(restored.at(row)), ToUtf8(value)) << row;
+}
+
 // The file holds the keys the program has always used, in the sections they belong to.
 TEST_F(WindowState, KeysAndEncodingOfTheSettingsFile) {
     seed(u"[免责声明]\r\n已显示=真\r\n");
