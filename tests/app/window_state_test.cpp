@@ -4,12 +4,15 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "app/main_window.h"
 #include "app/main_window_builder.h"
@@ -362,6 +365,32 @@ TEST_F(WindowState, WhileTheWindowRunsEveryRowIsKept) {
     W& second = open();
     const auto restored = StateOf(second);
     for (const auto& [row, value] : changed) EXPECT_EQ(ToUtf8(restored.at(row)), ToUtf8(value)) << row;
+}
+
+// A close while the running program's write of the settings is still on its way (held up before
+// its rename until the close wrote, or two seconds passed): the close waits for it, so its own save
+// is the last word on the disk.
+TEST_F(WindowState, TheCloseHasTheLastWordOverARunningKeptWrite) {
+    W& w = open();
+    std::atomic<bool> keptWriteHeld{false};
+    std::atomic<bool> closeWrote{false};
+    hooks::SetFileWriteFault([&](hooks::FileWriteStage stage, const WideText& path) {
+        if (!path.endsWith(u"软件配置.ini")) return false;
+        if (IsUserInterfaceThread()) {
+            closeWrote = true;
+        } else if (stage == hooks::FileWriteStage::Rename && !keptWriteHeld.exchange(true)) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!closeWrote && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    });
+    w.MainTitleBox.SetText(u"先存的标题");
+    ASSERT_TRUE(PumpUntil([&] { return keptWriteHeld.load(); }, 20'000));
+    w.MainTitleBox.SetText(u"关闭时的标题");
+    close();
+    hooks::SetFileWriteFault({});
+    EXPECT_TRUE(settingsText().contains(u"关闭时的标题")) << ToUtf8(settingsText());
 }
 
 // The file holds the keys the program has always used, in the sections they belong to.
