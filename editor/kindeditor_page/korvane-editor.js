@@ -188,6 +188,22 @@ function korvaneWithoutMarks(html) {
     return html.replace(korvaneBookmarkTag, '');
 }
 
+// What KindEditor trims before it compares two steps, and the length that leaves.
+function korvaneTrimmed(html) {
+    return html.replace(/(?:^[ \t\n\r]+)|(?:[ \t\n\r]+$)/g, '');
+}
+
+function korvaneTrimmedLength(html) {
+    var start = 0, end = html.length, blank = ' \t\n\r';
+    while (start < end && blank.indexOf(html.charAt(start)) >= 0) {
+        start++;
+    }
+    while (end > start && blank.indexOf(html.charAt(end - 1)) >= 0) {
+        end--;
+    }
+    return end - start;
+}
+
 function korvaneUndoStep(made) {
     var edit = made.edit, body = edit.doc.body, stack = made._undoStack, bookmark, marked;
     if (edit.designMode && !made._firstAddBookmark) {
@@ -200,16 +216,17 @@ function korvaneUndoStep(made) {
         marked = body.innerHTML;
     }
     var html = marked.replace(korvanePasteTag, ''), plain = korvaneWithoutMarks(html);
-    var size = plain.trim().length;
+    var size = korvaneTrimmedLength(plain);
     if (stack.length > 0) {
         var prev = stack[stack.length - 1];
         if (prev.korvaneSize === undefined) {
-            prev.korvaneSize = korvaneWithoutMarks(prev.html).trim().length;
+            prev.korvaneSize = korvaneTrimmedLength(korvaneWithoutMarks(prev.html));
         }
         if (Math.abs(size - prev.korvaneSize) < made.minChangeSize) {
             return plain;
         }
-        if (size === prev.korvaneSize && plain.trim() === korvaneWithoutMarks(prev.html).trim()) {
+        if (size === prev.korvaneSize &&
+                korvaneTrimmed(plain) === korvaneTrimmed(korvaneWithoutMarks(prev.html))) {
             return plain;
         }
     }
