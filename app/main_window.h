@@ -1,15 +1,19 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/program_texts.h"
+#include "app/state_keeper.h"
 #include "creation/ai_record.h"
 #include "editor/web_page_editor.h"
 #include "pictures/picture_display_window.h"
 #include "pictures/picture_panel.h"
 #include "platform/bitmap.h"
+#include "platform/timer.h"
 #include "platform/ui_dump.h"
 #include "util/byte_buffer.h"
 #include "util/containers.h"
@@ -384,7 +388,9 @@ private:
         bool written = true;
         bool articleUnread = false;
     };
-    StateWalk walkState(int32_t mode);
+    // With `keep` (a save), the long texts go there instead of into their files, the article as
+    // this process knows it, and no file is written.
+    StateWalk walkState(int32_t mode, std::vector<StateKeeper::LongText>* keep = nullptr);
     // The one save of the session's end, whoever ends it; false when the user kept the window.
     bool saveAtEnd(CloseKind kind);
     // Says once where the saves went when the data folder's path no longer held the folder the
@@ -400,5 +406,29 @@ private:
     // what a save may write. Then set by the end's save, after which nothing saves again.
     bool stateRestored_ = false;
     bool stateSaved_ = false;
+    // Keeping on the disk, while the program runs, what the close would store, within seconds of a
+    // change and off the keys' path (main_window_keeping.cpp): a tick compares what the controls
+    // hold with what the files are known to hold, and a worker writes what changed.
+    void startKeepingState();
+    // The walk of a save with the long texts taken into `longTexts` and the settings into
+    // `sections`; the settings set is left as it was.
+    void walkForKeeping(std::vector<StateKeeper::LongText>& longTexts, ValueArray<TextToTextMap>& sections,
+                        TextToIntMap& sectionIndex);
+    // The page tells a change within about a second; the tick after that writes it.
+    static constexpr int KeepingIntervalMs = 2000;
+    void keepStateTick();
+    // Takes a finished write's outcome in; with `wait`, after waiting for a running one.
+    void finishKeptWrite(bool wait);
+    std::unique_ptr<plat::WindowlessTimer> keepTimer_;
+    StateKeeper keeper_;
+    bool keepTickRunning_ = false;
+    // What the files hold as far as the program knows (from the restore on): the settings set's
+    // sections and the long texts by key; and what the running write is writing.
+    ValueArray<TextToTextMap> keptSections_;
+    TextToIntMap keptSectionIndex_;
+    std::map<WideText, WideText> keptLongTexts_;
+    ValueArray<TextToTextMap> writingSections_;
+    TextToIntMap writingSectionIndex_;
+    std::vector<StateKeeper::LongText> writingLongTexts_;
     EventCounts counts_;
 };

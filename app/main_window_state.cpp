@@ -134,9 +134,11 @@ Control& StateControl(rg_ZhuChuangKouLei& w, const StateRow& row) {
 
 void rg_ZhuChuangKouLei::RestoreState() {
     walkState(0);
+    startKeepingState();
 }
 
-rg_ZhuChuangKouLei::StateWalk rg_ZhuChuangKouLei::walkState(int32_t mode) {
+rg_ZhuChuangKouLei::StateWalk rg_ZhuChuangKouLei::walkState(int32_t mode,
+                                                            std::vector<StateKeeper::LongText>* keep) {
     StateWalk walk;
     if (mode != 0) {
         // Before the restore the controls hold the builder's samples: writing them would replace the
@@ -194,6 +196,12 @@ rg_ZhuChuangKouLei::StateWalk rg_ZhuChuangKouLei::walkState(int32_t mode) {
                     // An article that is left as it is (the start could not read it, or the user froze
                     // it) is never written: nothing to read from the page for it.
                     if (settings.LeavesAsItIs(settings.LongValuePath(key))) break;
+                    if (keep) {
+                        // Kept while the program runs: as this process knows it, never waiting on the page.
+                        if (std::optional<WideText> known = ArticleEditor.KnownArticle())
+                            keep->push_back({row.section, key, std::move(*known)});
+                        break;
+                    }
                     // Read from the page, else as the page last held it; without either the stored
                     // article stays (a failed read is no empty article).
                     const std::optional<WideText> html = ArticleEditor.GetHtmlForSave();
@@ -207,7 +215,10 @@ rg_ZhuChuangKouLei::StateWalk rg_ZhuChuangKouLei::walkState(int32_t mode) {
                 }
                 break;
             case Kept::Reference:
-                if (mode != 0) {
+                if (mode != 0 && keep) {
+                    if (!settings.LeavesAsItIs(settings.LongValuePath(key)))
+                        keep->push_back({row.section, key, referenceToStore()});
+                } else if (mode != 0) {
                     written &= storeLongText(key, referenceToStore());
                 } else {
                     ReferenceDocument = settings.GetLongText(key, ReferenceDocument);
@@ -224,7 +235,9 @@ rg_ZhuChuangKouLei::StateWalk rg_ZhuChuangKouLei::walkState(int32_t mode) {
             }
         }
     }
-    if (mode != 0) {
+    if (mode != 0 && keep) {
+        // The caller writes the files off this thread.
+    } else if (mode != 0) {
         // The one write of the file for all rows, only when its content changed; a failed write
         // leaves the old file in place.
         if (!settings.Save({}) && !settings.Path.isEmpty() && !settings.LeavesAsItIs(settings.Path))
@@ -265,15 +278,22 @@ bool rg_ZhuChuangKouLei::onClosing(const plat::Window& window) {
 
 bool rg_ZhuChuangKouLei::saveAtEnd(CloseKind kind) {
     if (stateSaved_) return true;
+    // The running program's last write ends first, so what this save writes is the last word.
+    if (keepTimer_) keepTimer_->setInterval(0);
+    finishKeptWrite(true);
     const StateWalk save = walkState(1);
+    const auto keepOn = [&] {
+        if (keepTimer_ && !stateSaved_) keepTimer_->setInterval(KeepingIntervalMs);
+        return false;
+    };
     // Only a window that can stay lets the user keep the session; otherwise what could be saved is.
     const auto goesOn = [&](const WideText& question) {
         if (kind == CloseKind::WindowGone || !WindowExists()) return true;
         return ShowMessageBox(question, plat::message_box::YesNo | plat::message_box::IconQuestion,
                               InformationCaption, this->window()) == plat::message_box::IdYes;
     };
-    if (save.articleUnread && !goesOn(ArticleReadFailedAtCloseText)) return false;
-    if (!save.written && !goesOn(SaveFailedAtCloseText)) return false;
+    if (save.articleUnread && !goesOn(ArticleReadFailedAtCloseText)) return keepOn();
+    if (!save.written && !goesOn(SaveFailedAtCloseText)) return keepOn();
     stateSaved_ = true;
     tellWhereSaved(kind);
     return true;

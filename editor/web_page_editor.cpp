@@ -227,6 +227,16 @@ std::optional<WideText> rg_KorvaneWangYeBianJiQiLei::GetHtmlForSave() {
     return keptPageArticle();
 }
 
+std::optional<WideText> rg_KorvaneWangYeBianJiQiLei::KnownArticle() {
+    if (!HeldBackHtml.isEmpty()) return HeldBackHtml;
+    if (sourceMode()) {
+        WideText text = SourceView.GetText();
+        if (text.isEmpty()) return std::nullopt;
+        return text;
+    }
+    return keptPageArticle();
+}
+
 std::optional<WideText> rg_KorvaneWangYeBianJiQiLei::keptPageArticle() const {
     // An empty one is no article to save in place of the stored one.
     if (!pageArticle_ || pageArticle_->isEmpty()) return std::nullopt;

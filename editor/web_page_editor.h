@@ -65,6 +65,10 @@ public:
     [[nodiscard]] std::optional<WideText> GetHtmlForSave();
     // The article as the page last held it to this process's knowledge; nothing when unknown.
     [[nodiscard]] const std::optional<WideText>& PageArticle() const { return pageArticle_; }
+    // The article as this process knows it without asking the page (which could keep the caller
+    // waiting): the article held back for the page, the source view's text, or what the page last
+    // told. Nothing when unknown or empty.
+    [[nodiscard]] std::optional<WideText> KnownArticle();
     [[nodiscard]] std::optional<WideText> GetSelectedHtml();
     void InsertHtml(const WideText& html);
     // Puts `html` after every occurrence of `paragraph` (a line of the article as GetHtml gave it)

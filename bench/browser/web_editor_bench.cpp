@@ -121,6 +121,44 @@ BENCHMARK(BM_TellArticle)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The same telling with the undo step that typing deferred to it (KindEditor's, after a change
+// larger than its smallest step): both take the article's HTML, which typing pays for at once.
+void BM_TellArticleWithUndoStep(benchmark::State& state) {
+    ensureApplication();
+    ReadyEditor e;
+    if (!e.ready) state.SkipWithError("page never ready");
+    WideText article;
+    const auto units = static_cast<size_t>(state.range(0));
+    for (int paragraph = 0; article.size() < units; ++paragraph)
+        article += u"<p>第" + WideText::number(paragraph) + u"段" + WideText(180, u'文') + u"</p>";
+    e.editor.SetHtml(article);
+    pumpUntil([&e] { return !e.editor.Browser.runScript(u"1;").isEmpty(); }, 30000);
+    // Typed text at the article's end, as KindEditor's keys leave it: a step waits for the telling.
+    const WideText type =
+        u"var last = editor.edit.doc.body.lastElementChild; last.appendChild(editor.edit.doc.createTextNode("
+        u"'" +
+        WideText(60, u'a') +
+        u"')); editor.cmd.range.selectNodeContents(last).collapse(false); editor.cmd.select(); "
+        u"korvaneUndoStepWaits = true; true;";
+    const WideText tell =
+        u"korvaneTelling.changed = true; var from = performance.now(); korvaneTellArticle(); "
+        u"performance.now() - from;";
+    for (auto _ : state) {
+        (void)e.editor.Browser.runScript(type, 30000);
+        const WideText ms = e.editor.Browser.runScript(tell, 30000);
+        if (ms.isEmpty()) state.SkipWithError("no answer");
+        state.SetIterationTime(std::stod(ToUtf8(ms)) / 1000.0);
+    }
+    state.counters["undo_steps"] =
+        std::stod("0" + ToUtf8(e.editor.Browser.runScript(u"editor._undoStack.length;", 30000)));
+    state.counters["units"] = static_cast<double>(article.size());
+}
+BENCHMARK(BM_TellArticleWithUndoStep)
+    ->Arg(200 * 185)
+    ->Arg(1024 * 1024)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -102,14 +102,30 @@ struct KeyedPage {
 };
 
 // The editor's page takes keys as after a click in its article, with the caret at the article's end.
-void CaretToTheEnd(rg_KorvaneWangYeBianJiQiLei& editor, KeyedPage& page) {
+// The click reaches the page on its own time (late on a loaded machine) and puts the caret where it
+// landed: the caret goes to the end only after the page has handled it, and until the page says
+// that it is in the last paragraph, which is where the typed keys are counted.
+bool CaretToTheEnd(rg_KorvaneWangYeBianJiQiLei& editor, KeyedPage& page) {
     page.focus(true);
+    (void)editor.Browser.runScript(
+        u"window.korvaneBenchClicked = false; editor.edit.doc.addEventListener('mouseup', function () {"
+        u" window.korvaneBenchClicked = true; }, {once: true}); true;");
     page.clickIn(editor.Browser.runScript(
         u"var r = document.querySelector('.ke-edit-iframe').getBoundingClientRect(); "
         u"Math.round(r.left + r.width / 2) + 'x' + Math.round(r.top + r.height / 2);"));
-    (void)editor.Browser.runScript(
-        u"editor.focus(); editor.cmd.range.selectNodeContents(editor.edit.doc.body.lastElementChild)"
-        u".collapse(false); editor.cmd.select(); true;");
+    pumpUntil(
+        [&editor] { return editor.Browser.runScript(u"window.korvaneBenchClicked;", 60000) == u"true"; },
+        60000);
+    return pumpUntil(
+        [&editor] {
+            return editor.Browser.runScript(
+                       u"editor.focus(); var last = editor.edit.doc.body.lastElementChild; "
+                       u"editor.cmd.range.selectNodeContents(last).collapse(false); editor.cmd.select(); "
+                       u"var s = editor.edit.win.getSelection(); "
+                       u"s.rangeCount > 0 && last.contains(s.getRangeAt(0).startContainer);",
+                       60000) == u"true";
+        },
+        60000);
 }
 
 // A bare editable page in a browser window of the same kind and size, holding `html`.
@@ -162,7 +178,7 @@ void KeyToPaint(benchmark::State& state, size_t units, int intervalMs) {
     barePage.watch(bare.browser);
     if (!editorPage.input || !barePage.input) return state.SkipWithError("no input widget");
     barePage.focus(false);
-    CaretToTheEnd(e.editor, editorPage);
+    if (!CaretToTheEnd(e.editor, editorPage)) return state.SkipWithError("the caret never reached the end");
     (void)e.editor.Browser.runScript(WatchPaints(u"editor.edit.doc", u"editor.edit.win"));
     editorPage.focus(false);
     barePage.focus(true);
@@ -217,6 +233,9 @@ void KeyToPaint(benchmark::State& state, size_t units, int intervalMs) {
     state.counters["editor_worst_ms"] = worst(editorPage.keyToPaintMs);
     state.counters["bare_worst_ms"] = worst(barePage.keyToPaintMs);
     state.counters["worst_over_bare_ms"] = worst(editorPage.keyToPaintMs) - worst(barePage.keyToPaintMs);
+    // The longest time the page went without painting a key, against the bare page's.
+    state.counters["ratio_worst"] =
+        worst(editorPage.keyToPaintMs) / std::max(0.001, worst(barePage.keyToPaintMs));
     state.counters["ratio_mean"] =
         mean(editorPage.keyToPaintMs) / std::max(0.001, mean(barePage.keyToPaintMs));
     state.counters["units"] = static_cast<double>(article.size());
@@ -248,7 +267,7 @@ void BM_SaveReadAfterTyping1MB(benchmark::State& state) {
     KeyedPage page;
     page.watch(e.editor.Browser);
     if (!page.input) return state.SkipWithError("no input widget");
-    CaretToTheEnd(e.editor, page);
+    if (!CaretToTheEnd(e.editor, page)) return state.SkipWithError("the caret never reached the end");
     const int keys = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();

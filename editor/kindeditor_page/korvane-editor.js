@@ -98,7 +98,8 @@ function korvaneTellArticle() {
         return;
     }
     var from = performance.now(), changed = telling.changed;
-    korvaneTakeUndoStep();
+    // The undo step's serialisation of the article is the telling's too.
+    var serialised = korvaneTakeUndoStep();
     // The undo step's marks came and went; what the article went through up to here is in this telling.
     if (telling.watcher) {
         telling.watcher.takeRecords();
@@ -107,7 +108,7 @@ function korvaneTellArticle() {
         return;
     }
     telling.changed = false;
-    console.info(korvaneArticleNotice + telling.replacements + ':' + korvaneArticleHtml());
+    console.info(korvaneArticleNotice + telling.replacements + ':' + korvaneArticleHtml(serialised));
     telling.costMs = performance.now() - from;
 }
 
@@ -174,11 +175,72 @@ document.addEventListener('visibilitychange', function () {
 // purpose (addBookmark(false)) are taken at once.
 var korvaneUndoStepWaits = false;
 
+// The waiting step, if any; gives the article's HTML it serialised for it (KindEditor's marks left
+// out), which the telling takes instead of serialising the whole article once more.
 function korvaneTakeUndoStep() {
-    if (korvaneUndoStepWaits) {
-        korvaneUndoStepWaits = false;
-        editor.addBookmark.whole.call(editor);
+    if (!korvaneUndoStepWaits) {
+        return null;
     }
+    korvaneUndoStepWaits = false;
+    return korvaneUndoStep(editor);
+}
+
+// KindEditor's addBookmark(true) from one serialisation of the article instead of two: the marks
+// of the caret go in first, and what the step compares is the HTML without them.
+var korvaneBookmarkTag = /<span [^>]*id="?__kindeditor_bookmark_\w+_\d+__"?[^>]*><\/span>/ig;
+var korvanePasteTag = /<div[^>]+class="?__kindeditor_paste__"?[^>]*>[\s\S]*?<\/div>/ig;
+
+function korvaneWithoutMarks(html) {
+    return html.replace(korvaneBookmarkTag, '');
+}
+
+// What KindEditor trims before it compares two steps, and the length that leaves.
+function korvaneTrimmed(html) {
+    return html.replace(/(?:^[ \t\n\r]+)|(?:[ \t\n\r]+$)/g, '');
+}
+
+function korvaneTrimmedLength(html) {
+    var start = 0, end = html.length, blank = ' \t\n\r';
+    while (start < end && blank.indexOf(html.charAt(start)) >= 0) {
+        start++;
+    }
+    while (end > start && blank.indexOf(html.charAt(end - 1)) >= 0) {
+        end--;
+    }
+    return end - start;
+}
+
+function korvaneUndoStep(made) {
+    var edit = made.edit, body = edit.doc.body, stack = made._undoStack, bookmark, marked;
+    if (edit.designMode && !made._firstAddBookmark) {
+        var range = made.cmd.range;
+        bookmark = range.createBookmark(true);
+        marked = body.innerHTML;
+        range.moveToBookmark(bookmark);
+    } else {
+        bookmark = {};
+        marked = body.innerHTML;
+    }
+    var html = marked.replace(korvanePasteTag, ''), plain = korvaneWithoutMarks(html);
+    var size = korvaneTrimmedLength(plain);
+    if (stack.length > 0) {
+        var prev = stack[stack.length - 1];
+        if (prev.korvaneSize === undefined) {
+            prev.korvaneSize = korvaneTrimmedLength(korvaneWithoutMarks(prev.html));
+        }
+        if (Math.abs(size - prev.korvaneSize) < made.minChangeSize) {
+            return plain;
+        }
+        if (size === prev.korvaneSize &&
+                korvaneTrimmed(plain) === korvaneTrimmed(korvaneWithoutMarks(prev.html))) {
+            return plain;
+        }
+    }
+    bookmark.html = html;
+    bookmark.korvaneSize = size;
+    made._firstAddBookmark = false;
+    stack.push(bookmark);
+    return plain;
 }
 
 function korvaneDeferUndoSteps(made) {
@@ -242,8 +304,12 @@ function korvaneDepthExceeds(root, limit) {
     return false;
 }
 
-function korvaneArticleHtml() {
+// `serialised`: the editing frame's HTML as it is now, when the caller has it already.
+function korvaneArticleHtml(serialised) {
     return korvaneFormattedAsArticle(function () {
+        if (typeof serialised === 'string' && editor.edit.designMode && editor.edit.beforeGetHtml) {
+            return editor.edit.beforeGetHtml(serialised);
+        }
         return editor.html();
     });
 }

@@ -3,6 +3,8 @@
 // signal to its whole process group (a closed terminal, a logout), its page's process killed before
 // a close. The program saves the typed edit as its close does and ends.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 
 #include <QImage>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -58,9 +61,10 @@ protected:
         return -1;
     }
 
-    // A start on a stored article with an edit typed into it with real keys, the page showing it;
-    // the main window's X window.
-    std::string openAndType(bool ownProcessGroup = false) {
+    // A start on a stored article with an edit typed into it with real keys, the page showing it
+    // (seen on the screen unless `ownScreen`: a display of the test's own that this process does not
+    // read); the main window's X window.
+    std::string openAndType(bool ownProcessGroup = false, bool ownScreen = false) {
         writeSettings(true);
         std::filesystem::create_directories(at("ini"));
         put("ini/[开始创作]文章内容", StoredArticle);
@@ -86,13 +90,13 @@ protected:
         if (std::system("xdotool mousemove 0 0") != 0) return {};
         clickAt(editor.center());
         if (std::system("xdotool key --clearmodifiers ctrl+End") != 0) return {};
-        const QImage before = screenArea(editor);
+        const QImage before = ownScreen ? QImage() : screenArea(editor);
         if (std::system("xdotool type --delay 30 'TypedEdit42'") != 0) return {};
         // Far more pixels than a blinking caret.
         const auto drawn = Clock::now() + std::chrono::milliseconds(test_support::ScaledMs(20000));
-        while (changedPixels(before, screenArea(editor)) < 150 && Clock::now() < drawn)
+        while (!ownScreen && changedPixels(before, screenArea(editor)) < 150 && Clock::now() < drawn)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (changedPixels(before, screenArea(editor)) < 150) return {};
+        if (!ownScreen && changedPixels(before, screenArea(editor)) < 150) return {};
         // The page tells the program its article once the typing paused: from then on the edit
         // outlives the page's process.
         const auto told = [](const nlohmann::json& d) {
@@ -314,6 +318,185 @@ TEST_F(EndWithTypedEdit, TheReferenceTypedIntoItsOpenBoxIsKept) {
         std::filesystem::remove(at("stderr.txt"));
         std::filesystem::remove(at("dump.json"));
     }
+}
+
+// A display server of the test's own under a window manager, which the test can take away from the
+// workbench while the test's own display stays.
+class OwnDisplay {
+public:
+    ~OwnDisplay() {
+        for (pid_t pid : {windowManager_, server_})
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+    }
+    // ":N", or empty when no server or window manager came up.
+    std::string start() {
+        int fds[2];
+        if (::pipe(fds) != 0) return {};
+        server_ = ::fork();
+        if (server_ == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten",
+                     "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        const auto until = Clock::now() + std::chrono::milliseconds(test_support::ScaledMs(30000));
+        pollfd wait{fds[0], POLLIN, 0};
+        char c = 0;
+        while (Clock::now() < until && ::poll(&wait, 1, 100) >= 0) {
+            if (!(wait.revents & (POLLIN | POLLHUP))) continue;
+            if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        ::close(fds[0]);
+        if (number.empty() || c != '\n') return {};
+        name_ = ":" + number;
+        windowManager_ = ::fork();
+        if (windowManager_ == 0) {
+            ::setenv("DISPLAY", name_.c_str(), 1);
+            ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const auto managed = Clock::now() + std::chrono::milliseconds(test_support::ScaledMs(30000));
+        while (Clock::now() < managed) {
+            if (commandOutput("xprop -display " + name_ + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
+                    .find("window id") != std::string::npos)
+                return name_;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return {};
+    }
+    // The server gone, as a crashed or killed X server goes.
+    void kill() {
+        ::kill(server_, SIGKILL);
+        ::waitpid(server_, nullptr, 0);
+        server_ = -1;
+    }
+
+private:
+    pid_t server_ = -1;
+    pid_t windowManager_ = -1;
+    std::string name_;
+};
+
+// While the workbench runs, what its close would store is kept on the disk within seconds of a
+// change: a SIGKILL (the out-of-memory killer, a crash) or a lost display server loses no more than
+// the last seconds of typing. An idle workbench writes nothing, and a file the user froze is left as
+// it is.
+class KeptWhileRunning : public TypedEditWorkbench {
+protected:
+    static constexpr const char* ArticleFile = "ini/[开始创作]文章内容";
+
+    // Waits until the stored file `relative` holds `text`; false at the deadline.
+    bool waitForStored(const std::string& relative, const WideText& text, int seconds = 30) {
+        const auto until = Clock::now() + std::chrono::milliseconds(test_support::ScaledMs(seconds * 1000));
+        do {
+            if (FromUtf16LeBytes(read(relative)).contains(text)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (Clock::now() < until);
+        return false;
+    }
+    // The first file of the data folder (or a folder in it) that is written, made, replaced, removed
+    // or changed within `milliseconds`; empty when none is. What the test itself has the workbench
+    // write there (its standard error, its UI dump) does not count.
+    std::string firstWriteWithin(int64_t milliseconds) {
+        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (watch < 0) return "inotify unavailable";
+        constexpr uint32_t changes =
+            IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_ATTRIB;
+        std::map<int, std::string> folders;
+        folders[::inotify_add_watch(watch, at("").c_str(), changes)] = "";
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(at("")))
+            if (entry.is_directory())
+                folders[::inotify_add_watch(watch, entry.path().c_str(), changes)] =
+                    std::filesystem::relative(entry.path(), at("")).string() + "/";
+        std::string written;
+        const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+        alignas(inotify_event) char buffer[4096];
+        while (written.empty() && Clock::now() < until) {
+            pollfd wait{watch, POLLIN, 0};
+            ::poll(&wait, 1, 100);
+            const ssize_t n = ::read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; n > 0 && at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                const std::string name = folders[event->wd] + (event->len ? event->name : "");
+                if (written.empty() && name != "stderr.txt" && !name.starts_with("dump")) written = name;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        ::close(watch);
+        return written;
+    }
+    void killTheWorkbench() {
+        ::kill(-pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+};
+
+// A word typed with real keys is on the disk within seconds; the workbench idle for several of its
+// keeping periods writes nothing; then SIGKILL: the stored article holds the word.
+TEST_F(KeptWhileRunning, TheTypedWordOutlivesASigkillAndAnIdleWorkbenchWritesNothing) {
+    ASSERT_FALSE(openAndType(true).empty()) << "no main window or the typed edit never showed";
+    EXPECT_TRUE(waitForStored(ArticleFile, u"第二段文字TypedEdit42"))
+        << "the stored article never took the typed word: " << ToUtf8(FromUtf16LeBytes(read(ArticleFile)));
+    const std::string written = firstWriteWithin(test_support::ScaledMs(10000));
+    EXPECT_EQ(written, "") << "an idle workbench wrote";
+    killTheWorkbench();
+    expectTheTypedEditStored();
+}
+
+// The display server killed after a word was typed and kept: the workbench loses its display and
+// ends, and the stored article holds the word.
+TEST_F(KeptWhileRunning, TheTypedWordOutlivesALostDisplay) {
+    OwnDisplay display;
+    const std::string name = display.start();
+    if (name.empty()) GTEST_SKIP() << "no Xvfb with openbox of the test's own";
+    const char* testDisplay = std::getenv("DISPLAY");
+    const std::string ownDisplay = testDisplay ? testDisplay : "";
+    // The workbench and xdotool on the test's own display.
+    ::setenv("DISPLAY", name.c_str(), 1);
+    const bool typed = !openAndType(true, true).empty();
+    ::setenv("DISPLAY", ownDisplay.c_str(), 1);
+    ASSERT_TRUE(typed) << "no main window or the typed edit never showed";
+    EXPECT_TRUE(waitForStored(ArticleFile, u"第二段文字TypedEdit42"))
+        << "the stored article never took the typed word: " << ToUtf8(FromUtf16LeBytes(read(ArticleFile)));
+    display.kill();
+    std::chrono::milliseconds took{};
+    EXPECT_NE(waitForStatus(30, took), -1) << "still running without its display";
+    if (pid_ > 0) killTheWorkbench();
+    expectTheTypedEditStored();
+}
+
+// The stored article made read-only by the user: a word typed into it and a title typed, the title
+// is kept within seconds, and the article file is left as it was, byte for byte and read-only.
+TEST_F(KeptWhileRunning, AReadOnlyArticleIsLeftAsItIs) {
+    std::filesystem::create_directories(at("ini"));
+    put(ArticleFile, StoredArticle);
+    std::filesystem::permissions(at(ArticleFile), std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::others_read);
+    ASSERT_FALSE(openAndType(true).empty()) << "no main window or the typed edit never showed";
+    const std::optional<nlohmann::json> dump = dumpWhen([](const nlohmann::json& d) {
+        const auto title = control(d, "MainTitleBox");
+        return title && (*title)["shown"] == true;
+    });
+    ASSERT_TRUE(dump) << "no title box";
+    clickAt(clientRect(*dump, "MainTitleBox").translated(formOrigin(*dump)).center());
+    ASSERT_EQ(std::system("xdotool key --clearmodifiers ctrl+a BackSpace"), 0);
+    ASSERT_EQ(std::system("xdotool type --delay 30 'TitleTyped42'"), 0);
+    EXPECT_TRUE(waitForStored("软件配置.ini", u"TitleTyped42"))
+        << "the typed title was never kept: " << ToUtf8(FromUtf16LeBytes(read("软件配置.ini")));
+    killTheWorkbench();
+    EXPECT_EQ(read(ArticleFile), StoredArticle) << ToUtf8(FromUtf16LeBytes(read(ArticleFile)));
+    EXPECT_EQ(std::filesystem::status(at(ArticleFile)).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                  std::filesystem::perms::others_read);
 }
 
 }  // namespace

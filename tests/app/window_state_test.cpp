@@ -4,12 +4,15 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "app/main_window.h"
 #include "app/main_window_builder.h"
@@ -337,6 +340,57 @@ TEST_F(WindowState, EveryRowComesBackAfterARestart) {
     close();
     EXPECT_EQ(writes, 0);
     EXPECT_EQ(read("软件配置.ini"), saved);
+}
+
+// While the window runs, every row changed is on the disk within seconds, before any close: the
+// files as they are then (as a crash would leave them) give every row back at the next start.
+TEST_F(WindowState, WhileTheWindowRunsEveryRowIsKept) {
+    W& first = open();
+    ChangeEveryRow(first);
+    const auto changed = StateOf(first);
+    const std::vector<std::string> files = {"软件配置.ini", "ini/[开始创作]文章内容",
+                                            "ini/[开始创作]参考文档"};
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return settingsText().contains(u"春天里的新标题") && settingsText().contains(u"日语") &&
+                   longText("参考文档") == u"参考：一二三" && longText("文章内容").contains(u"正文 text");
+        },
+        20'000))
+        << ToUtf8(settingsText());
+    std::map<std::string, std::string> kept;
+    for (const std::string& file : files) kept[file] = read(file);
+    close();
+    for (const auto& [file, bytes] : kept) put(file, bytes);
+
+    W& second = open();
+    const auto restored = StateOf(second);
+    for (const auto& [row, value] : changed) EXPECT_EQ(ToUtf8(restored.at(row)), ToUtf8(value)) << row;
+}
+
+// A close while the running program's write of the settings is still on its way (held up before
+// its rename until the close wrote, or two seconds passed): the close waits for it, so its own save
+// is the last word on the disk.
+TEST_F(WindowState, TheCloseHasTheLastWordOverARunningKeptWrite) {
+    W& w = open();
+    std::atomic<bool> keptWriteHeld{false};
+    std::atomic<bool> closeWrote{false};
+    hooks::SetFileWriteFault([&](hooks::FileWriteStage stage, const WideText& path) {
+        if (!path.endsWith(u"软件配置.ini")) return false;
+        if (IsUserInterfaceThread()) {
+            closeWrote = true;
+        } else if (stage == hooks::FileWriteStage::Rename && !keptWriteHeld.exchange(true)) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!closeWrote && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    });
+    w.MainTitleBox.SetText(u"先存的标题");
+    ASSERT_TRUE(PumpUntil([&] { return keptWriteHeld.load(); }, 20'000));
+    w.MainTitleBox.SetText(u"关闭时的标题");
+    close();
+    hooks::SetFileWriteFault({});
+    EXPECT_TRUE(settingsText().contains(u"关闭时的标题")) << ToUtf8(settingsText());
 }
 
 // The file holds the keys the program has always used, in the sections they belong to.
