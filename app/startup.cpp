@@ -62,10 +62,13 @@ int32_t rg_startup_class::RunStartSequence() {
             folderLock_.TakeWrites();
             break;
         case FolderLock::Outcome::InUse:
-            ShowMessageBox(FolderInUseText(dataFolder),
-                           plat::message_box::Ok | plat::message_box::IconInformation, InformationCaption,
-                           plat::Window{});
+            // The other comes forward now, with the box it may wait on (kept on top, as the
+            // disclaimer is); this start's box then shows in front of everything, its own too.
             plat::AskCopyToComeForward(folderLock_.HolderProcessId());
+            ShowMessageBox(
+                FolderInUseText(dataFolder),
+                plat::message_box::Ok | plat::message_box::IconInformation | plat::message_box::Topmost,
+                InformationCaption, plat::Window{});
             return 1;
         case FolderLock::Outcome::Refused:
             // A lock this start could not take is no lock skipped: it ends as a start in use does.

@@ -1,6 +1,7 @@
 #include "platform/forms.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,8 +219,19 @@ void CloseAllForms(const Window& first) {
 
 namespace {
 
-// Another start of the program found the data folder taken and asks for the window instead.
+// Another start of the program found the data folder taken and asks for the window instead; the
+// same signal with `CameForward` is the answer once this program's windows are in front, so that
+// the asking start's own box goes in front of them (its box and our boxes are all kept on top, and
+// the one raised last is seen).
 constexpr int ComeForwardSignal = SIGUSR2;
+constexpr int CameForward = 1;
+
+// One caught signal as the handler writes it (whole: shorter than the pipe's atomic write).
+struct CaughtSignal {
+    int number = 0;
+    pid_t sender = 0;
+    int value = 0;
+};
 
 int signalPipe[2] = {-1, -1};
 std::function<void(int)> signalHandler;
@@ -244,10 +256,33 @@ void bringProgramForward() {
     box->activateWindow();
 }
 
-void onProcessSignal(int signalNumber) {
-    const unsigned char byte = static_cast<unsigned char>(signalNumber);
+// Whether `processId` runs this very program file: the same file, not the same name (a program
+// replaced by an upgrade is another program), and never this process.
+bool isOtherCopy(pid_t processId) {
+    if (processId <= 0 || processId == ::getpid()) return false;
+    struct stat own {};
+    struct stat other {};
+    const std::string link = "/proc/" + std::to_string(processId) + "/exe";
+    if (::stat("/proc/self/exe", &own) != 0 || ::stat(link.c_str(), &other) != 0) return false;
+    return own.st_dev == other.st_dev && own.st_ino == other.st_ino;
+}
+
+void onComeForward(const CaughtSignal& caught) {
+    bringProgramForward();
+    if (caught.value == CameForward || !isOtherCopy(caught.sender)) return;
+    // The window system has our raise before the asking start raises its box.
+    QGuiApplication::sync();
+    ::sigqueue(caught.sender, ComeForwardSignal, sigval{.sival_int = CameForward});
+}
+
+void onProcessSignal(int signalNumber, siginfo_t* info, void*) {
+    CaughtSignal caught{signalNumber, 0, 0};
+    if (info && signalNumber == ComeForwardSignal) {
+        caught.sender = info->si_pid;
+        if (info->si_code == SI_QUEUE) caught.value = info->si_value.sival_int;
+    }
     // Nothing else is safe here; the UI thread reads the pipe.
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &caught, sizeof caught);
 }
 
 }  // namespace
@@ -256,9 +291,9 @@ void CatchProcessSignals() {
     if (signalPipe[0] >= 0) return;
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     struct sigaction action {};
-    action.sa_handler = onProcessSignal;
+    action.sa_sigaction = onProcessSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
     for (int s : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, ComeForwardSignal}) sigaction(s, &action, nullptr);
 }
 
@@ -270,12 +305,12 @@ void WatchProcessSignals(std::function<void(int signalNumber)> onSignal) {
     if (signalPipe[0] < 0) return;
     watching = true;
     const auto deliver = [] {
-        unsigned char byte = 0;
-        while (::read(signalPipe[0], &byte, 1) == 1) {
-            if (byte == ComeForwardSignal)
-                bringProgramForward();
+        CaughtSignal caught;
+        while (::read(signalPipe[0], &caught, sizeof caught) == sizeof caught) {
+            if (caught.number == ComeForwardSignal)
+                onComeForward(caught);
             else if (signalHandler)
-                signalHandler(byte);
+                signalHandler(caught.number);
         }
     };
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
@@ -285,13 +320,7 @@ void WatchProcessSignals(std::function<void(int signalNumber)> onSignal) {
 }
 
 bool AskCopyToComeForward(int processId) {
-    if (processId <= 0 || processId == ::getpid()) return false;
-    // The same file, not the same name: a program replaced by an upgrade is another program.
-    struct stat own {};
-    struct stat other {};
-    const std::string link = "/proc/" + std::to_string(processId) + "/exe";
-    if (::stat("/proc/self/exe", &own) != 0 || ::stat(link.c_str(), &other) != 0) return false;
-    if (own.st_dev != other.st_dev || own.st_ino != other.st_ino) return false;
+    if (!isOtherCopy(processId)) return false;
     return ::kill(processId, ComeForwardSignal) == 0;
 }
 

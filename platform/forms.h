@@ -72,11 +72,13 @@ void CatchProcessSignals();
 // was not), those caught before this call at once, later ones from the message loop. A later call
 // replaces the handler. SIGUSR2 is another start's request (AskCopyToComeForward): it brings the
 // application's main window forward, when there is one, and in front of it the box the program waits
-// on (a modal box, else its last shown topmost box), and never reaches `onSignal`.
+// on (a modal box, else its last shown topmost box), then answers the asking copy, which brings its
+// own box in front of ours in turn; it never reaches `onSignal`.
 void WatchProcessSignals(std::function<void(int signalNumber)> onSignal);
 // Asks the process `processId` to bring its main window forward, when it runs this very program
 // file (whose every copy catches the request from its first moment; any other process is left
-// alone). True when the request was sent.
+// alone). True when the request was sent. Once it came forward it answers, and this program's own
+// box (a modal or topmost one shown by then) comes in front of it.
 bool AskCopyToComeForward(int processId);
 // Runs `task` once when the message loop is first idle.
 void RunWhenIdle(std::function<void()> task);

@@ -293,6 +293,7 @@ private:
         // deletes it with its children, and exec() then returns as rejected.
         const QPointer<FittedMessageBox> box =
             new FittedMessageBox(icon, ToQString(caption), ToQString(text), buttons, parent);
+        if (flags & message_box::Topmost) box->setWindowFlag(Qt::WindowStaysOnTopHint);
         const int pressed = box->exec();
         delete box.data();
         switch (pressed) {

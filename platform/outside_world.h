@@ -20,6 +20,8 @@ constexpr uint32_t IconError = 0x10;
 constexpr uint32_t IconQuestion = 0x20;
 constexpr uint32_t IconWarning = 0x30;
 constexpr uint32_t IconInformation = 0x40;
+// Kept above every window, as the input boxes are: a box of a start that has no window of its own.
+constexpr uint32_t Topmost = 0x40000;
 constexpr int IdOk = 1;
 constexpr int IdCancel = 2;
 constexpr int IdYes = 6;

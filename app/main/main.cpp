@@ -12,6 +12,7 @@
 #include "app/system_function_table.h"
 #include "app/workbench_seams.h"
 #include "platform/application.h"
+#include "platform/browser/browser_window.h"
 #include "platform/forms.h"
 #include "relay/relay_log.h"
 #include "upgrade/run_upgrade.h"
@@ -76,6 +77,9 @@ int main(int argc, char** argv) {
     // Test seams, read before anything is written: a seam set wrongly ends the program at once.
     if (!InstallStartMomentSeam()) return 2;
     teardownLimitMs = static_cast<int64_t>(TeardownLimitMs * EndGuardFactor());
+    // A test on a busy machine waits as much longer for the page's answers too: a read the page
+    // answers late (the selection that 插入 reads) is otherwise a click that does nothing.
+    plat::BrowserWindow::SetScriptWaitScaleForTesting(EndGuardFactor());
     InstallOutOfMemoryHandler();
     HttpGlobalInit();
     hooks::SetEndListener(guardTheEnd);

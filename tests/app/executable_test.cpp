@@ -166,7 +166,7 @@ TEST_F(Workbench, ASecondWorkbenchOnTheFolderIsRefusedAndWritesNothing) {
               "{\"caption\": \"信息:\", \"text\": \"本程序已经在运行，并且正在使用这个数据文件夹：\\r\\n" +
                   root_.string() +
                   "\\r\\n同一个数据文件夹同时只能打开一个本程序，以免两边保存时互相覆盖。"
-                  "请切换到已经打开的窗口继续使用。\", \"flags\": 64}\n");
+                  "请切换到已经打开的窗口继续使用。\", \"flags\": 262208}\n");
     EXPECT_EQ(test_support::FolderSnapshot(root_), before);
 
     // The first goes on after the request: it still answers a dump.

@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -142,8 +143,8 @@ TEST_F(ScreenWindows, AMessageBoxAndAnInputBoxShowTheirText) {
 }
 
 // A second start on the data folder: its box, drawn with its text, says that the folder is in use;
-// once it is answered, the second has ended with 0 and the first's window, minimised before, is
-// back on the screen and active.
+// once it is answered, the second has ended with 0 and the first's window, minimised before (and
+// back behind the box from the moment the second knew it runs), is on the screen and active.
 TEST_F(ScreenWindows, ASecondStartSaysTheFolderIsInUseAndBringsTheFirstForward) {
     writeSettings(true);
     start();
@@ -161,8 +162,7 @@ TEST_F(ScreenWindows, ASecondStartSaysTheFolderIsInUseAndBringsTheFirstForward) 
 
     const std::string box = "信息:";
     ASSERT_TRUE(windowTitled(box)) << "no box on the screen";
-    // Its text area, away from the edges: the first window is minimised, so what lies around the
-    // box is the bare, black desktop.
+    // Its text area, away from the edges.
     const auto textArea = [](const QRect& r) { return r.adjusted(10, 10, -10, -r.height() / 3); };
     const auto drawnWithText = [](const QImage& shown) {
         const Look look = lookOf(shown);
@@ -181,14 +181,34 @@ TEST_F(ScreenWindows, ASecondStartSaysTheFolderIsInUseAndBringsTheFirstForward) 
         << "active: " << commandOutput("xdotool getactivewindow getwindowname 2>/dev/null");
 }
 
+// The windows the window manager stacks, bottom first (their client windows' ids).
+std::vector<unsigned long> stackedWindows() {
+    const std::string listed = commandOutput("xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null");
+    std::vector<unsigned long> ids;
+    for (size_t at = listed.find("0x"); at != std::string::npos; at = listed.find("0x", at + 2))
+        ids.push_back(std::strtoul(listed.c_str() + at, nullptr, 16));
+    return ids;
+}
+
+// The id of the shown window titled `title`, 0 when there is none.
+unsigned long windowIdTitled(const std::string& title) {
+    return std::strtoul(
+        commandOutput("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -n 1")
+            .c_str(),
+        nullptr, 10);
+}
+
 // A second start while the first still waits on the user in its first start's disclaimer, another
-// program in front: once the second's box is answered, the first's disclaimer is the active window,
-// in front of that program.
-TEST_F(ScreenWindows, ASecondStartDuringTheFirstsDisclaimerBringsTheDisclaimerForward) {
+// program in front: the first comes forward at once, its main window and the disclaimer in front of
+// that program, and the second's box shows in front of them all, kept above every window and
+// active. Once the box is answered, the first's disclaimer is the active window.
+TEST_F(ScreenWindows, ASecondStartDuringTheFirstsDisclaimerShowsItsBoxInFront) {
     writeSettings(false);
     start();
     const std::string disclaimer = "《Quorella》免责声明。仅显示一次，请注意查看";
+    const std::string main = "Korvane·Quorella v1.16.0.0 支持 DeepSeek";
     ASSERT_TRUE(windowTitled(disclaimer)) << "no disclaimer on the screen";
+    ASSERT_TRUE(windowTitled(main)) << "no main window behind the disclaimer";
     const auto active = [] { return commandOutput("xdotool getactivewindow getwindowname 2>/dev/null"); };
     // Another program's window (the test's own) takes the focus from the workbench.
     QWidget other;
@@ -211,6 +231,34 @@ TEST_F(ScreenWindows, ASecondStartDuringTheFirstsDisclaimerBringsTheDisclaimerFo
     ASSERT_GT(second, 0);
     const std::string box = "信息:";
     ASSERT_TRUE(windowTitled(box)) << "no box on the screen";
+
+    // Bottom first: where each window lies in the window manager's stack, -1 when it is not there.
+    const auto place = [](const std::vector<unsigned long>& stack, unsigned long id) {
+        const auto at = std::find(stack.begin(), stack.end(), id);
+        return at == stack.end() ? -1 : static_cast<int>(at - stack.begin());
+    };
+    const unsigned long boxId = windowIdTitled(box);
+    const unsigned long disclaimerId = windowIdTitled(disclaimer);
+    const unsigned long mainId = windowIdTitled(main);
+    const unsigned long otherId = windowIdTitled("another program");
+    std::vector<unsigned long> stack;
+    const bool inFront = WaitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            stack = stackedWindows();
+            return active() == box + "\n" && place(stack, boxId) == static_cast<int>(stack.size()) - 1 &&
+                   place(stack, disclaimerId) > place(stack, mainId) &&
+                   place(stack, mainId) > place(stack, otherId) && place(stack, otherId) >= 0;
+        },
+        30'000);
+    EXPECT_TRUE(inFront) << "active: " << active() << "stack, bottom first: box " << place(stack, boxId)
+                         << ", disclaimer " << place(stack, disclaimerId) << ", main window "
+                         << place(stack, mainId) << ", another program " << place(stack, otherId) << " of "
+                         << stack.size();
+    EXPECT_NE(commandOutput("xprop -id " + std::to_string(boxId) + " _NET_WM_STATE 2>/dev/null")
+                  .find("_NET_WM_STATE_ABOVE"),
+              std::string::npos)
+        << "the box is not kept above other windows";
     ASSERT_NO_FATAL_FAILURE(answerAndAwait(box, second));
 
     EXPECT_TRUE(WaitFor(

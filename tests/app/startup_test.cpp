@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,7 +8,9 @@
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <optional>
 #include <stdexcept>
 
 #include "app/system_function_table.h"
@@ -17,6 +20,7 @@
 #include "support/folder_snapshot.h"
 #include "support/own_relay_addresses.h"
 #include "support/platform_test_application.h"
+#include "support/time_factor.h"
 #include "util/folder_lock.h"
 #include "util/globals.h"
 #include "widgets/control_states.h"
@@ -155,27 +159,42 @@ public:
     }
     [[nodiscard]] bool held() const { return held_; }
     [[nodiscard]] pid_t pid() const { return pid_; }
+    // Whether it noted a request to come forward by now (waiting a scaled moment for the note of
+    // one sent already).
+    bool askedToComeForward() {
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::ScaledMs(5000));
+        while (noted_.find('F') == std::string::npos && std::chrono::steady_clock::now() < until) {
+            pollfd note{notes_, POLLIN, 0};
+            if (::poll(&note, 1, 20) != 1) continue;
+            char c = 0;
+            if (::read(notes_, &c, 1) != 1) break;
+            noted_ += c;
+        }
+        return noted_.find('F') != std::string::npos;
+    }
     // Ends it; what it noted since it took the folder ("F" for each request to come forward). Signals a
     // process has pending reach it lowest number first, so one sent before the SIGTERM is noted.
     std::string end() {
         ::kill(pid_, SIGTERM);
-        std::string noted;
         char c = 0;
-        while (::read(notes_, &c, 1) == 1) noted += c;
+        while (::read(notes_, &c, 1) == 1) noted_ += c;
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
-        return noted;
+        return noted_;
     }
 
 private:
     pid_t pid_ = -1;
     int notes_ = -1;
     bool held_ = false;
+    std::string noted_;
 };
 
 // A start on a data folder that another workbench holds: one information box naming the folder,
-// the other asked to come forward, no window, and nothing written in the folder, the stamp
-// included. A start the guard refuses first stays quiet as it always was.
+// kept above every window, the other asked to come forward before the box shows (not once it is
+// answered), no window, and nothing written in the folder, the stamp included. A start the guard
+// refuses first stays quiet as it always was.
 TEST_F(StartSequence, AFolderInUseIsSaidAndNothingIsWritten) {
     constexpr int64_t Now = 1'765'000'000;
     startup.hooks().nowSeconds = [] { return Now; };
@@ -191,8 +210,11 @@ TEST_F(StartSequence, AFolderInUseIsSaidAndNothingIsWritten) {
         put("软件配置.ini", "\xFF\xFE" + ToUtf16LeBytes(u"[主界面]\r\n隐藏左侧=0\r\n"));
         FolderHolder other(wide(""));
         ASSERT_TRUE(other.held()) << c.name;
+        std::optional<bool> askedBeforeTheBox;
+        world.onMessageBox = [&](const auto&) { askedBeforeTheBox = other.askedToComeForward(); };
         const auto before = FolderSnapshot(root_);
         EXPECT_EQ(startup.RunGuarded(), 1) << c.name;
+        world.onMessageBox = nullptr;
         EXPECT_FALSE(startup.MainWindow.WindowExists()) << c.name;
         EXPECT_NE(GlobalSettings.Path, wide("软件配置.ini")) << c.name;
         EXPECT_EQ(FolderSnapshot(root_), before) << c.name;
@@ -203,7 +225,9 @@ TEST_F(StartSequence, AFolderInUseIsSaidAndNothingIsWritten) {
         }
         ASSERT_EQ(world.messageBoxes.size(), 1u) << c.name;
         EXPECT_EQ(world.messageBoxes[0].caption, u"信息:");
-        EXPECT_EQ(world.messageBoxes[0].flags, plat::message_box::Ok | plat::message_box::IconInformation);
+        EXPECT_EQ(world.messageBoxes[0].flags,
+                  plat::message_box::Ok | plat::message_box::IconInformation | plat::message_box::Topmost);
+        EXPECT_EQ(askedBeforeTheBox, std::optional<bool>(true)) << "the other was asked only after the box";
         const WideText text = world.messageBoxes[0].text;
         EXPECT_TRUE(text.contains(u"正在使用这个数据文件夹")) << ToUtf8(text);
         EXPECT_TRUE(text.contains(FromUtf8(root_.string() + "\r\n"))) << ToUtf8(text);

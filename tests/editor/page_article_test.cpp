@@ -3,6 +3,7 @@
 // never taken for the article.
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "editor/editor_page_script.h"
@@ -16,14 +17,28 @@ using Clock = std::chrono::steady_clock;
 class PageArticle : public EditorFixture {
 protected:
     // Words put in at the article's end as typing puts them (the browser's own text insertion; real
-    // keys are the process tests'); true once the page told them.
+    // keys are the process tests'); true once the page told them. The telling comes when the page's
+    // own spacing is up (ten times what a telling costs it, longer in a long article), and then
+    // takes its cost: the wait counts from the moment the words are in and adds that spacing, as
+    // the page says it then.
     bool typeAtTheEnd(const WideText& words) {
         (void)run(
             u"editor.focus(); editor.cmd.selection(); "
             u"editor.cmd.range.selectNodeContents(editor.edit.doc.body).collapse(false); "
             u"editor.cmd.select(); editor.edit.doc.execCommand('insertText', false, '" +
             words + u"'); true;");
-        return PumpUntil([&] { return editor->PageArticle().value_or(WideText{}).contains(words); }, 10000);
+        // A look at the last paragraph only: the whole article takes the page seconds to read.
+        if (!PumpUntil(
+                [&] {
+                    return run(u"editor.edit.doc.body.lastChild.textContent.indexOf('" + words +
+                               u"') >= 0;") == u"true";
+                },
+                10000))
+            return false;
+        const int64_t spacingMs =
+            std::max<int64_t>(0, run(u"Math.ceil(10 * korvaneTelling.costMs);").toInt64());
+        return PumpUntil([&] { return editor->PageArticle().value_or(WideText{}).contains(words); },
+                         static_cast<int>(10000 + spacingMs));
     }
     void killRenderer() {
         const int64_t pid = editor->Browser.renderProcessId();

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "input_box_test_support.h"
@@ -16,6 +18,7 @@
 #include "support/time_factor.h"
 #include "util/file_basics.h"
 #include "util/globals.h"
+#include "util/system_hooks.h"
 #include "widgets/control_states.h"
 
 using namespace input_box_test;
@@ -235,6 +238,30 @@ TEST_F(InputBoxTest, CancelAndTheCloseBoxLeaveTheResult) {
     EXPECT_EQ(world.messageBoxes[0].text, u"内容已经修改，确认要放弃？");
     EXPECT_EQ(world.messageBoxes[0].caption, u"信息:");
     EXPECT_EQ(world.messageBoxes[0].flags, plat::message_box::OkCancel);
+}
+
+// The end closes every box as its close box does, before the showing's own wait has its turn: an
+// edited text goes without a question (nobody is left to answer it; what the box keeps was taken by
+// the end's save), and the showing returns as cancelled.
+TEST_F(InputBoxTest, AnEndClosesAnEditedBoxWithoutAQuestion) {
+    // Once asked for, the end stays asked for in the whole process: this runs in a child of its own.
+    EXPECT_EXIT(
+        {
+            WideText result = u"untouched";
+            const int32_t confirmed = show(&result, [&] {
+                typeInto(box.textArea().window(), QStringLiteral("改过"));
+                RequestProgramEnd();
+                pressCloseBox(box.form());
+            });
+            std::fprintf(stderr, "result %d, %zu questions, window %s\n", confirmed,
+                         world.messageBoxes.size(), box.WindowExists() ? "open" : "gone");
+            std::fflush(stderr);
+            std::_Exit(confirmed == 0 && result == u"untouched" && world.messageBoxes.empty() &&
+                               !box.WindowExists()
+                           ? 0
+                           : 1);
+        },
+        ::testing::ExitedWithCode(0), "result 0, 0 questions, window gone");
 }
 
 // The tool row: "清空" empties, "粘贴" replaces everything with the clipboard, "恢复" brings the
