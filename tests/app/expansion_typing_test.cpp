@@ -38,30 +38,7 @@ protected:
                                     u"Korvane选中框扩写大纲时细化扩写=真\r\n";
         put("软件配置.ini", "\xFF\xFE" + ToUtf16LeBytes(WideText(text)));
         start();
-        waitForTheEditor();
-        waitForFirstDump();
-        const std::optional<nlohmann::json> dump = dumpWhen([](const nlohmann::json& d) {
-            const auto card = control(d, "RelayHolder");
-            return !card || (*card)["shown"] == false;
-        });
-        EXPECT_TRUE(dump) << "the workbench never connected";
-        EXPECT_EQ(std::system("xdotool mousemove 0 0"), 0);
-        return dump.value_or(nlohmann::json{});
-    }
-    void clickOn(const nlohmann::json& dump, const std::string& name) {
-        clickAt(formOrigin(dump) + clientRect(dump, name).center());
-    }
-    static void type(const std::string& words) {
-        ASSERT_EQ(std::system(("xdotool type --delay 40 '" + words + "'").c_str()), 0);
-    }
-    static std::string told(const nlohmann::json& dump) {
-        const auto editor = control(dump, "ArticleEditor");
-        return editor && (*editor)["pageArticle"].is_string() ? (*editor)["pageArticle"].get<std::string>()
-                                                              : std::string();
-    }
-    static std::string caption(const nlohmann::json& dump, const std::string& name) {
-        const auto button = control(dump, name);
-        return button ? (*button)["caption"].get<std::string>() : std::string();
+        return dumpWhenConnected(false);
     }
     // The dump once round `round` is awaited and the page told the article with `words` in it.
     std::optional<nlohmann::json> whileRoundWaits(int round, const std::string& words, int seconds = 60) {

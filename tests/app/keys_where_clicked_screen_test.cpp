@@ -32,40 +32,14 @@ protected:
         std::filesystem::create_directories(at("ini"));
         put("ini/[开始创作]文章内容", ToUtf16LeBytes(article));
         start();
-        waitForTheEditor();
-        waitForFirstDump();
-        const std::optional<nlohmann::json> dump = dumpWhen([](const nlohmann::json& d) {
-            const auto card = control(d, "RelayHolder");
-            const auto editor = control(d, "ArticleEditor");
-            return (!card || (*card)["shown"] == false) && editor && (*editor)["shown"] == true;
-        });
-        EXPECT_TRUE(dump) << "the workbench never connected";
-        // The pointer comes from elsewhere: a synchronous move to where it already is waits for
-        // xdotool's time limit.
-        EXPECT_EQ(std::system("xdotool mousemove 0 0"), 0);
-        return dump.value_or(nlohmann::json{});
-    }
-    void clickOn(const nlohmann::json& dump, const std::string& name) {
-        clickAt(formOrigin(dump) + clientRect(dump, name).center());
+        return dumpWhenConnected(true);
     }
     static void keys(const std::string& keys) {
         ASSERT_EQ(std::system(("xdotool key --clearmodifiers " + keys).c_str()), 0) << keys;
     }
-    static void type(const std::string& words) {
-        ASSERT_EQ(std::system(("xdotool type --delay 40 '" + words + "'").c_str()), 0);
-    }
-    static std::string told(const nlohmann::json& dump) {
-        const auto editor = control(dump, "ArticleEditor");
-        return editor && (*editor)["pageArticle"].is_string() ? (*editor)["pageArticle"].get<std::string>()
-                                                              : std::string();
-    }
     static std::string text(const nlohmann::json& dump, const std::string& name) {
         const auto c = control(dump, name);
         return c && (*c)["text"].is_string() ? (*c)["text"].get<std::string>() : std::string();
-    }
-    static std::string caption(const nlohmann::json& dump, const std::string& name) {
-        const auto c = control(dump, name);
-        return c && (*c)["caption"].is_string() ? (*c)["caption"].get<std::string>() : std::string();
     }
     static bool shown(const nlohmann::json& dump, const std::string& name) {
         const auto c = control(dump, name);

@@ -25,43 +25,16 @@ protected:
         std::filesystem::create_directories(at("ini"));
         put("ini/[开始创作]文章内容", ToUtf16LeBytes(article));
         start();
-        waitForTheEditor();
-        waitForFirstDump();
-        const std::optional<nlohmann::json> dump = dumpWhen([](const nlohmann::json& d) {
-            const auto card = control(d, "RelayHolder");
-            const auto editor = control(d, "ArticleEditor");
-            return (!card || (*card)["shown"] == false) && editor && (*editor)["shown"] == true;
-        });
-        EXPECT_TRUE(dump) << "the workbench never connected";
-        // The pointer comes from elsewhere: a synchronous move to where it already is waits for
-        // xdotool's time limit.
-        EXPECT_EQ(std::system("xdotool mousemove 0 0"), 0);
-        return dump.value_or(nlohmann::json{});
-    }
-    void clickOn(const nlohmann::json& dump, const std::string& name) {
-        clickAt(formOrigin(dump) + clientRect(dump, name).center());
+        return dumpWhenConnected(true);
     }
     // A click into the article, the caret to its end.
     void toTheArticlesEnd(const nlohmann::json& dump) {
         clickOn(dump, "ArticleEditor");
         ASSERT_EQ(std::system("xdotool key --clearmodifiers ctrl+End"), 0);
     }
-    static void type(const std::string& words) {
-        ASSERT_EQ(std::system(("xdotool type --delay 40 '" + words + "'").c_str()), 0);
-    }
-    // The article as the page last told it to the program.
-    static std::string told(const nlohmann::json& dump) {
-        const auto editor = control(dump, "ArticleEditor");
-        return editor && (*editor)["pageArticle"].is_string() ? (*editor)["pageArticle"].get<std::string>()
-                                                              : std::string();
-    }
     std::optional<nlohmann::json> dumpWhenTold(const std::string& words, int seconds = 60) {
         return dumpWhen([&](const nlohmann::json& d) { return told(d).find(words) != std::string::npos; },
                         seconds);
-    }
-    static std::string caption(const nlohmann::json& dump, const std::string& name) {
-        const auto button = control(dump, name);
-        return button ? (*button)["caption"].get<std::string>() : std::string();
     }
     static int pictures(const std::string& article) {
         int count = 0;

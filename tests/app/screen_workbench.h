@@ -258,6 +258,39 @@ protected:
                   0);
     }
 
+    // Once the relay card is gone (the workbench connected), and with `articleShown` the article's
+    // page shows too: the dump then. The pointer is moved away, since a synchronous move to where
+    // it already is waits for xdotool's time limit.
+    nlohmann::json dumpWhenConnected(bool articleShown) {
+        waitForTheEditor();
+        waitForFirstDump();
+        const std::optional<nlohmann::json> dump = dumpWhen([articleShown](const nlohmann::json& d) {
+            const auto card = control(d, "RelayHolder");
+            const auto editor = control(d, "ArticleEditor");
+            return (!card || (*card)["shown"] == false) &&
+                   (!articleShown || (editor && (*editor)["shown"] == true));
+        });
+        EXPECT_TRUE(dump) << "the workbench never connected";
+        EXPECT_EQ(std::system("xdotool mousemove 0 0"), 0);
+        return dump.value_or(nlohmann::json{});
+    }
+    void clickOn(const nlohmann::json& dump, const std::string& name) {
+        clickAt(formOrigin(dump) + clientRect(dump, name).center());
+    }
+    static void type(const std::string& words) {
+        ASSERT_EQ(std::system(("xdotool type --delay 40 '" + words + "'").c_str()), 0);
+    }
+    // The article as the page last told it to the program.
+    static std::string told(const nlohmann::json& dump) {
+        const auto editor = control(dump, "ArticleEditor");
+        return editor && (*editor)["pageArticle"].is_string() ? (*editor)["pageArticle"].get<std::string>()
+                                                              : std::string();
+    }
+    static std::string caption(const nlohmann::json& dump, const std::string& name) {
+        const auto c = control(dump, name);
+        return c && (*c)["caption"].is_string() ? (*c)["caption"].get<std::string>() : std::string();
+    }
+
     pid_t pid_ = -1;
     const test_support::OwnLoopbackPort webHost_;
     const test_support::TestFolder relayFolder_;
