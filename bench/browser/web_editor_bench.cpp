@@ -90,6 +90,19 @@ void BM_SetHtml1MB(benchmark::State& state) {
 }
 BENCHMARK(BM_SetHtml1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Paragraphs of 180 characters each, up to about `units` code units.
+WideText paragraphsOfAbout(size_t units) {
+    WideText article;
+    for (int paragraph = 0; article.size() < units; ++paragraph)
+        article += u"<p>第" + WideText::number(paragraph) + u"段" + WideText(180, u'文') + u"</p>";
+    return article;
+}
+
+// One telling of the article, as a change makes the page tell it; its time inside the page, in ms.
+const WideText TellArticleTimed =
+    u"korvaneTelling.changed = true; var from = performance.now(); korvaneTellArticle(); "
+    u"performance.now() - from;";
+
 // What a telling of the article (the page tells the program its article once the user paused)
 // holds up the page for: typing waits that long when it resumes at that moment. The time is the
 // page's own, taken inside the page. Articles of 200 paragraphs (about 37,000 code units) and of
@@ -98,17 +111,11 @@ void BM_TellArticle(benchmark::State& state) {
     ensureApplication();
     ReadyEditor e;
     if (!e.ready) state.SkipWithError("page never ready");
-    WideText article;
-    const auto units = static_cast<size_t>(state.range(0));
-    for (int paragraph = 0; article.size() < units; ++paragraph)
-        article += u"<p>第" + WideText::number(paragraph) + u"段" + WideText(180, u'文') + u"</p>";
+    const WideText article = paragraphsOfAbout(static_cast<size_t>(state.range(0)));
     e.editor.SetHtml(article);
     pumpUntil([&e] { return !e.editor.Browser.runScript(u"1;").isEmpty(); }, 30000);
-    const WideText tell =
-        u"korvaneTelling.changed = true; var from = performance.now(); korvaneTellArticle(); "
-        u"performance.now() - from;";
     for (auto _ : state) {
-        const WideText ms = e.editor.Browser.runScript(tell, 30000);
+        const WideText ms = e.editor.Browser.runScript(TellArticleTimed, 30000);
         if (ms.isEmpty()) state.SkipWithError("no answer");
         state.SetIterationTime(std::stod(ToUtf8(ms)) / 1000.0);
     }
@@ -127,10 +134,7 @@ void BM_TellArticleWithUndoStep(benchmark::State& state) {
     ensureApplication();
     ReadyEditor e;
     if (!e.ready) state.SkipWithError("page never ready");
-    WideText article;
-    const auto units = static_cast<size_t>(state.range(0));
-    for (int paragraph = 0; article.size() < units; ++paragraph)
-        article += u"<p>第" + WideText::number(paragraph) + u"段" + WideText(180, u'文') + u"</p>";
+    const WideText article = paragraphsOfAbout(static_cast<size_t>(state.range(0)));
     e.editor.SetHtml(article);
     pumpUntil([&e] { return !e.editor.Browser.runScript(u"1;").isEmpty(); }, 30000);
     // Typed text at the article's end, as KindEditor's keys leave it: a step waits for the telling.
@@ -140,12 +144,9 @@ void BM_TellArticleWithUndoStep(benchmark::State& state) {
         WideText(60, u'a') +
         u"')); editor.cmd.range.selectNodeContents(last).collapse(false); editor.cmd.select(); "
         u"korvaneUndoStepWaits = true; true;";
-    const WideText tell =
-        u"korvaneTelling.changed = true; var from = performance.now(); korvaneTellArticle(); "
-        u"performance.now() - from;";
     for (auto _ : state) {
         (void)e.editor.Browser.runScript(type, 30000);
-        const WideText ms = e.editor.Browser.runScript(tell, 30000);
+        const WideText ms = e.editor.Browser.runScript(TellArticleTimed, 30000);
         if (ms.isEmpty()) state.SkipWithError("no answer");
         state.SetIterationTime(std::stod(ToUtf8(ms)) / 1000.0);
     }
