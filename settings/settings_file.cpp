@@ -81,8 +81,11 @@ bool isWellFormedUtf16(const ByteBuffer& bytes) {
 // it or that the reading drops; each of those is written as an escape and a letter. The escape is
 // a noncharacter, which no text from outside holds; written as it is it would read as the start of
 // an escape, so it is escaped itself, and so are, in a key, "=" (the first one ends the key) and a
-// "[" that would make the line read as a section's.
+// "[" that would make the line read as a section's. A surrogate without its other half (a title cut
+// inside an emoji) would make the file no UTF-16: it is written as the escape, "u" and its four
+// hexadecimal digits in capitals ("\uFDD0uD83D"); a pair is written as it is.
 constexpr char16_t kEscape = u'\uFDD0';
+constexpr char16_t kSurrogateLetter = u'u';
 struct EscapedUnit {
     char16_t unit;
     char16_t letter;
@@ -93,9 +96,45 @@ bool isDroppedUnit(char16_t c) {
     return c == u'\0' || c == u'\u0A00';
 }
 
-enum class Field { Name, Key, Value };
+bool isHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+bool isSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
 
-WideText writtenField(const WideText& text, Field field) {
+// Whether text[i] is a surrogate without its other half in `text`.
+bool isLoneSurrogate(std::u16string_view text, size_t i) {
+    const char16_t c = text[i];
+    if (isHighSurrogate(c)) return i + 1 >= text.size() || !isLowSurrogate(text[i + 1]);
+    if (isLowSurrogate(c)) return i == 0 || !isHighSurrogate(text[i - 1]);
+    return false;
+}
+
+constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
+
+// The surrogate an escaped one's four digits after the letter stand for, or 0 when they are no
+// digits the writer writes.
+char16_t escapedSurrogate(std::u16string_view digits) {
+    if (digits.size() < 4) return 0;
+    char16_t unit = 0;
+    for (size_t k = 0; k < 4; ++k) {
+        const char16_t* digit = std::char_traits<char16_t>::find(kHexDigits, 16, digits[k]);
+        if (!digit) return 0;
+        unit = static_cast<char16_t>(unit << 4 | (digit - kHexDigits));
+    }
+    return isSurrogate(unit) ? unit : 0;
+}
+
+enum class Field { Name, Key, Value };
+// How surrogates without their other half are written: escaped, or as they are (as versions before
+// the escape wrote them, which ParseText still takes).
+enum class LoneSurrogates { Escaped, AsTheyAre };
+
+WideText writtenField(const WideText& text, Field field, LoneSurrogates lone = LoneSurrogates::Escaped) {
     WideText out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -107,14 +146,21 @@ WideText writtenField(const WideText& text, Field field) {
             out += escaped->letter;
             continue;
         }
+        if (lone == LoneSurrogates::Escaped && isLoneSurrogate(text, i)) {
+            out += kEscape;
+            out += kSurrogateLetter;
+            for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(c >> shift) & 0xF];
+            continue;
+        }
         if (c == kEscape || (field == Field::Key && (c == u'=' || (c == u'[' && i == 0)))) out += kEscape;
         out += c;
     }
     return out;
 }
 
-// The text a written field stands for. What no writer gives (an escape at the end) reads as it
-// is; the line it is in then differs from the written form of what was read.
+// The text a written field stands for. What no writer gives (an escape at the end, a letter no
+// escape has) reads as it is; the line it is in then differs from the written form of what was
+// read.
 WideText readField(std::u16string_view written) {
     WideText out;
     out.reserve(written.size());
@@ -122,6 +168,12 @@ WideText readField(std::u16string_view written) {
         char16_t c = written[i];
         if (c == kEscape && i + 1 < written.size()) {
             c = written[++i];
+            if (c == kSurrogateLetter) {
+                if (const char16_t unit = escapedSurrogate(written.substr(i + 1))) {
+                    c = unit;
+                    i += 4;
+                }
+            }
             for (const EscapedUnit& e : kEscapedUnits)
                 if (e.letter == c) c = e.unit;
         }
@@ -142,11 +194,11 @@ int keyEnd(const WideText& line) {
 }
 
 // The lines BuildText writes, without their line break.
-WideText sectionLine(const WideText& name) {
-    return u"[" + writtenField(name, Field::Name) + u"]";
+WideText sectionLine(const WideText& name, LoneSurrogates lone = LoneSurrogates::Escaped) {
+    return u"[" + writtenField(name, Field::Name, lone) + u"]";
 }
-WideText keyLine(const WideText& key, const WideText& value) {
-    return writtenField(key, Field::Key) + u"=" + writtenField(value, Field::Value);
+WideText keyLine(const WideText& key, const WideText& value, LoneSurrogates lone = LoneSurrogates::Escaped) {
+    return writtenField(key, Field::Key, lone) + u"=" + writtenField(value, Field::Value, lone);
 }
 
 // Whether the UTF-16LE units hold a zero code unit, which decoding them drops.
@@ -166,11 +218,14 @@ bool isSettingsUtf16(const ByteBuffer& bytes) {
 }
 
 // The settings text of a file's bytes, and whether the reading dropped some of them; nothing when
-// they are no settings of ours: a stray byte or a lone surrogate turns every later value into
-// garbage, which a Save would then make permanent.
+// they are no settings of ours: a stray byte turns every later value into garbage, which a Save
+// would then make permanent. So does a lone surrogate without our mark; after it, Load decides.
 struct DecodedSettings {
     WideText text;
     bool unitsDropped = false;
+    // Surrogates without their other half, after our mark: what versions before the escape wrote
+    // for such a text, and what damage gives as well (see Load).
+    bool loneSurrogates = false;
 };
 
 std::optional<DecodedSettings> decodeSettings(const ByteBuffer& bytes) {
@@ -180,7 +235,8 @@ std::optional<DecodedSettings> decodeSettings(const ByteBuffer& bytes) {
     WideText& text = decoded.text;
     if (startsWith(bytes, mark)) {
         const ByteBuffer units(bytes.begin() + static_cast<std::ptrdiff_t>(mark.size()), bytes.end());
-        if (!isWellFormedUtf16(units)) return std::nullopt;
+        if (units.size() % 2 != 0) return std::nullopt;
+        decoded.loneSurrogates = !isWellFormedUtf16(units);
         text = Utf16LeBytesToTextWhole(units);
         decoded.unitsDropped = holdsZeroUnit(units);
     } else if (startsWith(bytes, utf8Mark)) {
@@ -306,7 +362,13 @@ SettingsLoad rg_KorvaneNeiCunPeiZhiJiLei::Load(const WideText& path) {
                      : bytes);
     const std::optional<DecodedSettings> decoded = decodeSettings(bytes);
     const bool tookEveryLine = decoded && ParseText(decoded->text);
-    if (decoded && (!Sections.empty() || isBlank(decoded->text))) {
+    // A lone surrogate is what a version before its escape wrote, as it is, for a text cut inside an
+    // emoji: taken in a file that is such a version's whole (every line as it wrote it, each ended by
+    // its CR LF). Anywhere else it is damage, a lost byte's or a stray one's, as before.
+    const bool earlierWhole = decoded && decoded->loneSurrogates && tookEveryLine && !decoded->unitsDropped &&
+                              decoded->text.ends_with(u"\r\n");
+    if (decoded && (!decoded->loneSurrogates || earlierWhole) &&
+        (!Sections.empty() || isBlank(decoded->text))) {
         if (tookEveryLine && !decoded->unitsDropped) return LastLoad = SettingsLoad::Loaded;
         // What reads is used as it reads; what the reading dropped is kept in the copy, since the
         // next Save writes the file without it.
@@ -340,7 +402,8 @@ bool rg_KorvaneNeiCunPeiZhiJiLei::ParseText(const WideText& text) {
         if (line.isEmpty()) continue;
         if (line.length() >= 2 && line.front() == u'[' && line.back() == u']') {
             const WideText name = readField(std::u16string_view(line).substr(1, line.size() - 2));
-            if (sectionLine(name) != line) tookEveryLine = false;
+            if (sectionLine(name) != line && sectionLine(name, LoneSurrogates::AsTheyAre) != line)
+                tookEveryLine = false;
             sectionFor(name);
             current = SectionIndex[name];
             continue;
@@ -354,7 +417,9 @@ bool rg_KorvaneNeiCunPeiZhiJiLei::ParseText(const WideText& text) {
         const WideText key = readField(std::u16string_view(line).substr(0, static_cast<size_t>(equals)));
         const WideText value = readField(std::u16string_view(line).substr(static_cast<size_t>(equals) + 1));
         // The same key again replaces what was read for it.
-        if (keyLine(key, value) != line || !keysRead.emplace(current, key).second) tookEveryLine = false;
+        const bool written =
+            keyLine(key, value) == line || keyLine(key, value, LoneSurrogates::AsTheyAre) == line;
+        if (!written || !keysRead.emplace(current, key).second) tookEveryLine = false;
         Sections[current][key] = value;
     }
     return tookEveryLine;
@@ -399,9 +464,9 @@ bool rg_KorvaneNeiCunPeiZhiJiLei::Save(const WideText& path) {
     const ByteBuffer content(BuildText());
     const WideText digest = Sha1Text(content);
     const WideText target = path.isEmpty() ? Path : path;
-    // The same content is no change while the file holds it; a file removed meanwhile (its folder
-    // moved away) is made again. An empty set needs no file.
-    // (The file looked for is where the writers put it: in the data folder this program holds.)
+    // The same content is no change while the file holds it where the writers put it: in the data
+    // folder this program holds, wherever that was moved. A file removed meanwhile, or with its
+    // folder, is written again (see FolderLock::TakeWrites for where). An empty set needs no file.
     if (digest == RememberedDigest && (content.empty() || target.isEmpty() || NameExistsWhereWritten(target)))
         return true;
     if (target.isEmpty() || LeavesAsItIs(target)) return false;

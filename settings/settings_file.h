@@ -23,7 +23,8 @@ enum class SettingsLoad : int32_t {
 // UTF-16LE file with the mark FF FE. The file is rewritten only when the text it would get differs
 // from what it is known to hold, and always through a temporary file, so it is never left partial.
 // Names, keys and values are any texts, compared by code unit; what a line cannot hold as it is (its
-// breaks among them) is written escaped, so each reads back as it was stored. No lock.
+// breaks among them, and a surrogate without its other half, which no UTF-16 holds) is written
+// escaped, so each reads back as it was stored. No lock.
 class rg_KorvaneNeiCunPeiZhiJiLei : public Generated<rg_KorvaneNeiCunPeiZhiJiLei> {
 public:
     // SHA-1 of the content last loaded or successfully written.
@@ -50,13 +51,18 @@ public:
     // Replaces the whole content by the file's. A file that is missing, cannot be read or does not
     // decode as settings gives an empty set; the damaged one is copied first (see SettingsLoad).
     // Ours is UTF-16LE with an even length and paired surrogates; a file without our mark that
-    // is UTF-8 and cannot be our UTF-16 is read as UTF-8 (also after the UTF-8 mark). Text that is
-    // not blank must hold a section line. Zero code units are skipped; a file that holds any, or
-    // anything else ParseText drops, is PartlyRead.
+    // is UTF-8 and cannot be our UTF-16 is read as UTF-8 (also after the UTF-8 mark). A lone
+    // surrogate after our mark, as versions before its escape wrote it, is read as it is in a file
+    // those versions wrote whole (ParseText takes every line, nothing is dropped, the last line
+    // ends with CR LF), and makes any other file Damaged. Text that is not blank must hold a
+    // section line. Zero code units are skipped; a file that holds any, or anything else ParseText
+    // drops, is PartlyRead.
     SettingsLoad Load(const WideText& path);
-    // Writes the file when the content changed; an empty path means the path of the last Load.
-    // True when nothing needed writing or the new file is in place. A failed write keeps the old
-    // file and is tried again by the next Save. A kept or write-protected file is never written.
+    // Writes the file when the content changed, or when the file that held it is gone from where
+    // the writers put it; an empty path means the path of the last Load. Lone surrogates are
+    // written escaped (see BuildText). True when nothing needed writing or the new file is in
+    // place. A failed write keeps the old file and is tried again by the next Save. A kept or
+    // write-protected file is never written.
     bool Save(const WideText& path = {});
     // True when this set leaves the file as it is by choice: one of KeptFiles, or one nobody may
     // write. Not writing it is then no failure to report.
@@ -72,7 +78,8 @@ public:
 
     // The two halves of the file format. ParseText adds to the current content; every "\r\n", "\r"
     // and "\n" ends a line. True when each line is blank, a comment (";" or "#" first) or what
-    // BuildText writes for what was read, and every break is of the text's own kind.
+    // BuildText writes for what was read (or what versions before the escape of lone surrogates
+    // wrote: those as they are), and every break is of the text's own kind.
     bool ParseText(const WideText& text);
     // Pumps the window messages while it works; a section a message handler creates meanwhile is
     // left for the next Save.

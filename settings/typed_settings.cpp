@@ -121,8 +121,9 @@ bool rg_KorvanePeiZhiLei::SetLongText(const WideText& key, const WideText& value
     stored.erase(std::remove(stored.begin(), stored.end(), u'\0'), stored.end());
     const ByteBuffer bytes(stored);
     const auto known = LongValueContents.find(name);
-    // The same value is no change while its file holds it (where the writers put it); a file
-    // removed meanwhile (its folder moved away) is made again, as the settings file is.
+    // The same value is no change while its file holds it where the writers put it (in the held
+    // data folder, wherever that was moved); a file removed meanwhile, or with its folder, is
+    // written again, as the settings file is. A default nothing stored has no file to look for.
     if (!bytes.empty() && known != LongValueContents.end() && known->second == bytes &&
         (DefaultLongValues.count(name) != 0 || NameExistsWhereWritten(path)))
         return true;

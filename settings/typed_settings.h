@@ -30,10 +30,11 @@ public:
     // read; zero code units in it are skipped. A file that is there but cannot be read (see
     // ReadFileBytes) gives the empty text and joins KeptFiles, so it is never written.
     [[nodiscard]] WideText GetLongText(const WideText& key, const WideText& defaultValue);
-    // Written at once, and only when the content differs from what the file is known to hold or
-    // the file that held it is gone (an empty value is always written; a default nothing stored is
-    // not). Zero code units are left out. False when the file could not be written or is left as
-    // it is (LeavesAsItIs).
+    // Written at once as its UTF-16LE code units, a lone surrogate among them as it is (the file is
+    // read back unit for unit), and only when the content differs from what the file is known to
+    // hold or the file that held it is gone from where the writers put it (an empty value is always
+    // written; a default nothing stored is not). Zero code units are left out. False when the file
+    // could not be written or is left as it is (LeavesAsItIs).
     bool SetLongText(const WideText& key, const WideText& value);
 
     // The settings file's title (none for "软件配置") + "[" + CurrentSection + "]" + key.

@@ -82,10 +82,11 @@ TEST_F(FilesNotTakenIn, LoadTellsWhatItFoundAndNothingIsLost) {
         {"UTF-8 by hand", "[s]\r\nk=v\r\n", SettingsLoad::Loaded, "k=v"},
         {"one stray byte", mark + ToUtf16LeBytes(u"[s]\r\nk=") + "A" + ToUtf16LeBytes(u"v\r\n"),
          SettingsLoad::Damaged, ""},
-        {"a lone high surrogate", mark + ToUtf16LeBytes(u"[s]\r\nk=") + "\x01\xD8" + ToUtf16LeBytes(u"v\r\n"),
+        {"a lone high surrogate where no version writes one",
+         mark + ToUtf16LeBytes(u"[s]\r\nk=v\r\n") + "\x01\xD8" + ToUtf16LeBytes(u"\r\n"),
          SettingsLoad::Damaged, ""},
-        {"a lone low surrogate", mark + ToUtf16LeBytes(u"[s]\r\nk=") + "\x01\xDC" + ToUtf16LeBytes(u"v\r\n"),
-         SettingsLoad::Damaged, ""},
+        {"a lone low surrogate without the mark",
+         ToUtf16LeBytes(u"[s]\r\nk=") + "\x01\xDC" + ToUtf16LeBytes(u"v\r\n"), SettingsLoad::Damaged, ""},
         {"no section", mark + ToUtf16LeBytes(u"k=v\r\nj=w\r\n"), SettingsLoad::Damaged, ""},
         {"broken UTF-8 after its mark", "\xEF\xBB\xBF[s]\r\nk=\xC3\r\n", SettingsLoad::Damaged, ""},
         {"random bytes", noise, SettingsLoad::Damaged, ""},
@@ -346,8 +347,8 @@ TEST_F(FilesNotTakenIn, WhatTheReadingDropsIsCopiedAndWhatReadsIsLoaded) {
 }
 
 // Every text the program can store, as the typed texts a title or a requirement is kept in, as a
-// key and as a section's name, written by the real save and read by the real load: each reads back
-// as it was stored, with no copy, also at the load after that.
+// key, as a section's name and as a long text in a file of its own, written by the real save and
+// read by the real load: each reads back as it was stored, with no copy, also at the load after that.
 TEST_F(FilesNotTakenIn, WhatTheProgramStoresReadsBackAsStoredWithoutACopy) {
     using namespace std::string_literals;
     const struct {
@@ -375,6 +376,14 @@ TEST_F(FilesNotTakenIn, WhatTheProgramStoresReadsBackAsStoredWithoutACopy) {
         {"blanks", u"  "},
         {"nothing", u""},
         {"a surrogate pair", u"\U0001F600"},
+        {"half an emoji at the end", u"标题\xD83D"},
+        {"the other half at the start", u"\xDE00标题"},
+        {"halves the wrong way round", u"\xDE00\xD83D"},
+        {"a half between whole emoji", u"\U0001F600\xD83D\U0001F600"},
+        {"a half before a line break", u"\xD83D\r\n"},
+        {"a half before what the writer escapes with", u"\xD83D\uFDD0"},
+        {"a half before =", u"\xD83D="},
+        {"what the writer writes for a half", u"\uFDD0uD83D"},
     };
     rg_KorvanePeiZhiLei stored;
     stored.Load(wide("软件配置.ini"));
@@ -387,6 +396,8 @@ TEST_F(FilesNotTakenIn, WhatTheProgramStoresReadsBackAsStoredWithoutACopy) {
         stored.SetText(u"组合框创作要求.内容" + number, text);
         stored.SetValue(u"键", text, number);
         stored.SetValue(u"节" + text, text, number);
+        stored.CurrentSection = u"长文本";
+        ASSERT_TRUE(stored.SetLongText(number, text)) << values[i].label;
     }
     ASSERT_TRUE(stored.Save());
     for (int load = 1; load <= 2; ++load) {
@@ -401,6 +412,11 @@ TEST_F(FilesNotTakenIn, WhatTheProgramStoresReadsBackAsStoredWithoutACopy) {
             EXPECT_EQ(settings.GetText(u"组合框创作要求.内容" + number, u"?"), text) << values[i].label;
             EXPECT_EQ(settings.GetValue(u"键", text, u"?"), number) << values[i].label;
             EXPECT_EQ(settings.GetValue(u"节" + text, text, u"?"), number) << values[i].label;
+            // A long text keeps every unit but a zero one, which it leaves out.
+            WideText longText = text;
+            std::erase(longText, u'\0');
+            settings.CurrentSection = u"长文本";
+            EXPECT_EQ(settings.GetLongText(number, u"?"), longText) << values[i].label;
         }
         EXPECT_EQ(everything(settings), everything(stored)) << "load " << load;
         EXPECT_TRUE(copiesOf("软件配置.ini").empty()) << "load " << load;
@@ -408,6 +424,68 @@ TEST_F(FilesNotTakenIn, WhatTheProgramStoresReadsBackAsStoredWithoutACopy) {
         startCountingWrites();
         EXPECT_TRUE(settings.Save());
         EXPECT_EQ(writes_, 0) << "load " << load;
+    }
+}
+
+// A file a version before the escape wrote, holding a text cut inside an emoji as it is: loaded
+// whole, with no copy, its halves read as they are; the next save writes it in today's form, which
+// loads whole as well and is not written again. A lone surrogate in a file that is not such a
+// version's whole is damage, as it always was: nothing of it is taken, and it is copied.
+TEST_F(FilesNotTakenIn, ALoneSurrogateAnEarlierVersionWroteLoadsWhole) {
+    const std::u16string title = u"春天的标题\xD83D";
+    const std::u16string earlier = u"[主界面]\r\n服务器地址=127.0.0.1:9\r\n[创作主题]\r\n组合框主标题.内容=" +
+                                   title + u"\r\n[节\xDE00]\r\n键\xD83D=\xDE00值\r\n";
+    put("s.ini", fileBytes(earlier));
+    const auto holdsEveryValue = [&](const rg_KorvaneNeiCunPeiZhiJiLei& set) {
+        return set.GetValue(u"主界面", u"服务器地址", u"?") == u"127.0.0.1:9" &&
+               set.GetValue(u"创作主题", u"组合框主标题.内容", u"?") == title &&
+               set.GetValue(u"节\xDE00", u"键\xD83D", u"?") == u"\xDE00值";
+    };
+    rg_KorvaneNeiCunPeiZhiJiLei set;
+    EXPECT_STREQ(loadName(set.Load(wide("s.ini"))), "loaded");
+    EXPECT_TRUE(holdsEveryValue(set)) << everything(set);
+    EXPECT_TRUE(set.DamagedCopy.isEmpty());
+    EXPECT_TRUE(copiesOf("s.ini").empty());
+    ASSERT_TRUE(set.Save());
+    EXPECT_EQ(
+        read("s.ini"),
+        fileBytes(
+            u"[主界面]\r\n服务器地址=127.0.0.1:9\r\n[创作主题]\r\n组合框主标题.内容=春天的标题\uFDD0uD83D\r\n"
+            u"[节\uFDD0uDE00]\r\n键\uFDD0uD83D=\uFDD0uDE00值\r\n"));
+    rg_KorvaneNeiCunPeiZhiJiLei again;
+    EXPECT_STREQ(loadName(again.Load(wide("s.ini"))), "loaded");
+    EXPECT_TRUE(holdsEveryValue(again)) << everything(again);
+    startCountingWrites();
+    EXPECT_TRUE(again.Save());
+    EXPECT_EQ(writes_, 0);
+    hooks::SetFileWriteFault({});
+    EXPECT_TRUE(copiesOf("s.ini").empty());
+
+    // A byte lost before "付" shifts its bytes (D8 4E) into a high surrogate's place.
+    std::string lostByte = fileBytes(u"[s]\r\nk=付款\r\n");
+    lostByte.erase(lostByte.find(ToUtf16LeBytes(u"付")) - 1, 1);
+    lostByte.pop_back();
+    const struct {
+        const char* label;
+        std::string bytes;
+    } damaged[] = {
+        {"a line no version writes", fileBytes(earlier + u"这一行不是设置\r\n")},
+        {"cut short after the half", fileBytes(u"[s]\r\nk=\xD83D")},
+        {"a zero unit beside it",
+         fileBytes(earlier + u"k=") + std::string(2, '\0') + ToUtf16LeBytes(u"\r\n")},
+        {"LF lines", fileBytes(u"[s]\nk=\xD83D\n")},
+        {"a lost byte", lostByte},
+    };
+    for (const auto& row : damaged) {
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        put("s.ini", row.bytes);
+        rg_KorvaneNeiCunPeiZhiJiLei loaded;
+        EXPECT_STREQ(loadName(loaded.Load(wide("s.ini"))), "damaged") << row.label;
+        EXPECT_EQ(everything(loaded), "") << row.label;
+        const std::vector<fs::path> copies = copiesOf("s.ini");
+        ASSERT_EQ(copies.size(), 1u) << row.label;
+        EXPECT_EQ(read(copies[0].filename().string()), row.bytes) << row.label;
     }
 }
 

@@ -73,6 +73,46 @@ TEST(SettingsText, ParsesLinesByTheReadingRules) {
     }
 }
 
+// ParseText takes a text whole only when every line is what BuildText writes for what it read (or
+// what a version before the escape of lone surrogates wrote). Each line below reads as a section or
+// a key and value, but the writer writes that otherwise: the values read, and the text is not whole.
+TEST(SettingsText, TakesWholeOnlyLinesAsTheWriterWritesThem) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* label;
+        std::u16string text;
+        bool whole;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"as written", u"[a\uFDD0rb]\r\n\uFDD0[k\uFDD0=\uFDD0\uFDD0=1\uFDD0n\uFDD0a\uFDD00\r\n", true,
+         "[a\rb][k=\uFDD0=1\n\u0A00\0;"s},
+        {"a lone surrogate escaped", u"[s]\r\nk=\uFDD0uDE00\uFDD0uD83Dx\r\n[\uFDD0uDFFF]\r\n", true,
+         "[s]k=\xEF\xBF\xBD\xEF\xBF\xBDx;[\xEF\xBF\xBD];"},
+        {"a lone surrogate as an earlier version wrote it", u"[s]\r\nk\xD83D=\xDE00\r\n[\xDFFF]\r\n", true,
+         "[s]k\xEF\xBF\xBD=\xEF\xBF\xBD;[\xEF\xBF\xBD];"},
+        {"a pair as it is", u"[s]\r\nk=\xD83D\xDE00\r\n", true, "[s]k=\U0001F600;"},
+        {"an escaped = in a value", u"[s]\r\nk=a\uFDD0=b\r\n", false, "[s]k=a=b;"},
+        {"an escaped = in a section name", u"[a\uFDD0=b]\r\n", false, "[a=b];"},
+        {"an escaped [ inside a key", u"[s]\r\nk\uFDD0[=v\r\n", false, "[s]k[=v;"},
+        {"a [ first in a key as it is", u"[s]\r\n[k=v\r\n", false, "[s][k=v;"},
+        {"an escaped plain letter", u"[s]\r\n\uFDD0k=v\r\n", false, "[s]k=v;"},
+        {"an escape at the end", u"[s]\r\nk=v\uFDD0\r\n", false, "[s]k=v\uFDD0;"},
+        {"a zero unit as it is", u"[s]\r\nk=a\0b\r\n"s, false, "[s]k=a\0b;"s},
+        {"a pair escaped", u"[s]\r\nk=\uFDD0uD83D\uFDD0uDE00\r\n", false, "[s]k=\U0001F600;"},
+        {"a pair half escaped", u"[s]\r\nk=\xD83D\uFDD0uDE00\r\n", false, "[s]k=\U0001F600;"},
+        {"an escaped half in small letters", u"[s]\r\nk=\uFDD0ud83d\r\n", false, "[s]k=ud83d;"},
+        {"an escaped unit that is no surrogate", u"[s]\r\nk=\uFDD0u0041\r\n", false, "[s]k=u0041;"},
+        {"a half escaped and a half as it is", u"[s]\r\nk=\uFDD0uDE00\xD83Dx\r\n", false,
+         "[s]k=\xEF\xBF\xBD\xEF\xBF\xBDx;"},
+    };
+    for (const auto& c : cases) {
+        rg_KorvaneNeiCunPeiZhiJiLei set;
+        EXPECT_EQ(set.ParseText(WideText(c.text)), c.whole) << c.label;
+        EXPECT_EQ(dump(set), c.expected) << c.label;
+    }
+}
+
 TEST(SettingsText, BuildsSortedSectionsAndKeysWithoutEmptySections) {
     rg_KorvaneNeiCunPeiZhiJiLei set;
     set.SetValue(u"b", u"x", u"1");
