@@ -13,12 +13,14 @@ namespace {
 
 constexpr int kSections = 100;
 constexpr int kKeysPerSection = 100;
+constexpr size_t kLongValueBytes = 5 * 1024 * 1024;
 
 // One folder per run holding the same 10,000 keys as a settings file and as a QSettings INI file.
 struct SettingsFiles {
     std::filesystem::path folder;
     WideText settingsPath;
     QString iniPath;
+    WideText longValuePath;
 
     SettingsFiles() {
         std::string pattern = (std::filesystem::temp_directory_path() / "quorella_bench_XXXXXX").string();
@@ -40,6 +42,16 @@ struct SettingsFiles {
             }
         }
         set.Save();
+
+        // One value of 5 MB as stored: a long article's text, its line breaks kept as U+001E.
+        longValuePath = FromUtf8((folder / "long.ini").string());
+        rg_KorvaneNeiCunPeiZhiJiLei longSet;
+        longSet.Load(longValuePath);
+        const WideText paragraph = u"春天的第一场雨落在城外的河上，the river runs on. \u001E";
+        WideText value;
+        while (value.size() * 2 < kLongValueBytes) value += paragraph;
+        longSet.SetValue(u"开始创作", u"组合框创作要求.内容", value);
+        longSet.Save();
     }
     ~SettingsFiles() { std::filesystem::remove_all(folder); }
 };
@@ -57,6 +69,15 @@ void BM_SettingsLoad10000Keys(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SettingsLoad10000Keys)->Unit(benchmark::kMillisecond);
+
+void BM_SettingsLoadFiveMegabyteValue(benchmark::State& state) {
+    for (auto _ : state) {
+        rg_KorvaneNeiCunPeiZhiJiLei set;
+        set.Load(files().longValuePath);
+        benchmark::DoNotOptimize(set.Sections.count());
+    }
+}
+BENCHMARK(BM_SettingsLoadFiveMegabyteValue)->Unit(benchmark::kMillisecond);
 
 void BM_SettingsSaveUnchanged(benchmark::State& state) {
     rg_KorvaneNeiCunPeiZhiJiLei set;

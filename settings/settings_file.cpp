@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "util/code_unit_scan.h"
 #include "util/data_folder_names.h"
 #include "util/digest.h"
 #include "util/file_basics.h"
-#include "util/line_reader.h"
 #include "util/paced_message_pump.h"
 #include "util/path_helpers.h"
 #include "util/safe_file_write.h"
@@ -92,6 +92,10 @@ struct EscapedUnit {
 };
 constexpr EscapedUnit kEscapedUnits[] = {{u'\r', u'r'}, {u'\n', u'n'}, {u'\0', u'0'}, {u'\u0A00', u'a'}};
 
+// The units the reading drops. A zero is read as nothing: stopping there would drop every later
+// line at the next Save. So is U+0A00, no character but a line break read one byte out of step (CR
+// LF so read is U+0D00 U+0A00): kept, it would mark the file written from what was read as damaged
+// again. Neither is ever written as it is (see appendWrittenField).
 bool isDroppedUnit(char16_t c) {
     return c == u'\0' || c == u'\u0A00';
 }
@@ -130,43 +134,55 @@ char16_t escapedSurrogate(std::u16string_view digits) {
 }
 
 enum class Field { Name, Key, Value };
-// How surrogates without their other half are written: escaped, or as they are (as versions before
-// the escape wrote them, which ParseText still takes).
-enum class LoneSurrogates { Escaped, AsTheyAre };
+// Whether the writer writes `c`, at `i` in a field, as it is and with no escape before it (for a
+// surrogate that depends on its neighbours: it never is here).
+bool isPlainUnit(char16_t c, size_t i, Field field) {
+    return c != kEscape && !isSurrogate(c) &&
+           (c > u'\r' ? c != u'\u0A00' : c != u'\r' && c != u'\n' && c != u'\0') &&
+           !(field == Field::Key && (c == u'=' || (c == u'[' && i == 0)));
+}
 
-WideText writtenField(const WideText& text, Field field, LoneSurrogates lone = LoneSurrogates::Escaped) {
-    WideText out;
-    out.reserve(text.size());
+// Appends the written form of a field to `out`.
+void appendWrittenField(WideText& out, std::u16string_view text, Field field) {
+    size_t plainFrom = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
+        if (isPlainUnit(c, i, field)) continue;
+        out.append(text.substr(plainFrom, i - plainFrom));
+        plainFrom = i + 1;
         const auto escaped = std::find_if(std::begin(kEscapedUnits), std::end(kEscapedUnits),
                                           [c](const EscapedUnit& e) { return e.unit == c; });
         if (escaped != std::end(kEscapedUnits)) {
             out += kEscape;
             out += escaped->letter;
-            continue;
-        }
-        if (lone == LoneSurrogates::Escaped && isLoneSurrogate(text, i)) {
+        } else if (isLoneSurrogate(text, i)) {
             out += kEscape;
             out += kSurrogateLetter;
             for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(c >> shift) & 0xF];
-            continue;
+        } else if (isSurrogate(c)) {
+            out += c;
+        } else {
+            out += kEscape;
+            out += c;
         }
-        if (c == kEscape || (field == Field::Key && (c == u'=' || (c == u'[' && i == 0)))) out += kEscape;
-        out += c;
     }
-    return out;
+    out.append(text.substr(plainFrom));
 }
 
 // The text a written field stands for. What no writer gives (an escape at the end, a letter no
 // escape has) reads as it is; the line it is in then differs from the written form of what was
-// read.
+// read (see addWrittenForm).
 WideText readField(std::u16string_view written) {
+    size_t escape = FindCodeUnit(written, kEscape);
+    if (escape == std::u16string_view::npos) return WideText(written);
     WideText out;
     out.reserve(written.size());
-    for (size_t i = 0; i < written.size(); ++i) {
+    size_t from = 0;
+    for (; escape != std::u16string_view::npos; escape = FindCodeUnit(written, kEscape, from)) {
+        out.append(written.substr(from, escape - from));
+        size_t i = escape;
         char16_t c = written[i];
-        if (c == kEscape && i + 1 < written.size()) {
+        if (i + 1 < written.size()) {
             c = written[++i];
             if (c == kSurrogateLetter) {
                 if (const char16_t unit = escapedSurrogate(written.substr(i + 1))) {
@@ -178,13 +194,89 @@ WideText readField(std::u16string_view written) {
                 if (e.letter == c) c = e.unit;
         }
         out += c;
+        from = i + 1;
     }
+    out.append(written.substr(from));
     return out;
 }
 
+// One code unit of what a written field reads as: where it starts, how many written units give it,
+// whether it was escaped, and whether the writer writes it so (leaving aside, for a surrogate,
+// whether it has its other half).
+struct ReadUnit {
+    char16_t unit;
+    size_t length;
+    bool escaped;
+    bool writtenSo;
+};
+
+ReadUnit readUnitAt(std::u16string_view written, size_t i, Field field) {
+    const char16_t c = written[i];
+    if (c != kEscape) {
+        const bool escapedByTheWriter = c == u'\r' || c == u'\n' || isDroppedUnit(c) ||
+                                        (field == Field::Key && (c == u'=' || (c == u'[' && i == 0)));
+        return {c, 1, false, !escapedByTheWriter};
+    }
+    // An escape at the end reads as itself, which the writer escapes.
+    if (i + 1 == written.size()) return {c, 1, true, false};
+    const char16_t letter = written[i + 1];
+    if (letter == kSurrogateLetter) {
+        if (const char16_t unit = escapedSurrogate(written.substr(i + 2))) return {unit, 6, true, true};
+    }
+    for (const EscapedUnit& e : kEscapedUnits)
+        if (e.letter == letter) return {e.unit, 2, true, true};
+    const bool escapedLetter =
+        letter == kEscape || (field == Field::Key && (letter == u'=' || (letter == u'[' && i == 0)));
+    return {letter, 2, true, escapedLetter};
+}
+
+// How a line's written fields compare with what the writers write for what they read.
+struct WrittenForm {
+    bool writtenSo = true;     // every unit as today's writer or an earlier one writes it
+    bool loneAsItIs = false;   // a lone surrogate as it is: only an earlier writer's form
+    bool loneEscaped = false;  // a lone surrogate escaped: only today's writer's form
+    // As one writer wrote it all.
+    [[nodiscard]] bool byOneWriter() const { return writtenSo && !(loneAsItIs && loneEscaped); }
+};
+
+// Adds one written field to `form`, in one pass that builds no text: the same verdict as writing
+// again what readField reads from it (appendWrittenField, and the earlier writers, which wrote lone
+// surrogates as they are) and comparing.
+void addWrittenForm(std::u16string_view written, Field field, WrittenForm& form) {
+    for (size_t i = 0; i < written.size();) {
+        const char16_t c = written[i];
+        // The plain units, most of any text, first.
+        if (isPlainUnit(c, i, field)) {
+            ++i;
+            continue;
+        }
+        const ReadUnit read = readUnitAt(written, i, field);
+        if (!read.writtenSo) {
+            form.writtenSo = false;
+            return;
+        }
+        i += read.length;
+        if (!isSurrogate(read.unit)) continue;
+        if (isHighSurrogate(read.unit) && i < written.size()) {
+            const ReadUnit next = readUnitAt(written, i, field);
+            if (isLowSurrogate(next.unit)) {
+                // A pair in what is read, which every writer writes as it is.
+                if (read.escaped || next.escaped) {
+                    form.writtenSo = false;
+                    return;
+                }
+                i += next.length;
+                continue;
+            }
+        }
+        // Lone in what is read: a low one here follows no high one, which would have taken it.
+        (read.escaped ? form.loneEscaped : form.loneAsItIs) = true;
+    }
+}
+
 // Where a key line's key ends: its first "=" that is no escaped one; -1 without.
-int keyEnd(const WideText& line) {
-    for (int i = 0; i < line.length(); ++i) {
+int keyEnd(std::u16string_view line) {
+    for (int i = 0; i < static_cast<int>(line.size()); ++i) {
         if (line[i] == kEscape)
             ++i;
         else if (line[i] == u'=')
@@ -194,18 +286,15 @@ int keyEnd(const WideText& line) {
 }
 
 // The lines BuildText writes, without their line break.
-WideText sectionLine(const WideText& name, LoneSurrogates lone = LoneSurrogates::Escaped) {
-    return u"[" + writtenField(name, Field::Name, lone) + u"]";
+void appendSectionLine(WideText& out, const WideText& name) {
+    out += u'[';
+    appendWrittenField(out, name, Field::Name);
+    out += u']';
 }
-WideText keyLine(const WideText& key, const WideText& value, LoneSurrogates lone = LoneSurrogates::Escaped) {
-    return writtenField(key, Field::Key, lone) + u"=" + writtenField(value, Field::Value, lone);
-}
-
-// Whether the UTF-16LE units hold a zero code unit, which decoding them drops.
-bool holdsZeroUnit(const ByteBuffer& units) {
-    for (size_t i = 0; i + 1 < units.size(); i += 2)
-        if (units[i] == 0 && units[i + 1] == 0) return true;
-    return false;
+void appendKeyLine(WideText& out, const WideText& key, const WideText& value) {
+    appendWrittenField(out, key, Field::Key);
+    out += u'=';
+    appendWrittenField(out, value, Field::Value);
 }
 
 // Settings text in UTF-16: well formed, and some ASCII code unit (its line breaks, brackets and "="
@@ -228,17 +317,43 @@ struct DecodedSettings {
     bool loneSurrogates = false;
 };
 
+// Decodes UTF-16LE units (an even number of bytes) in one pass: the units the reading drops (see
+// below) are left out and noted, and so are surrogates without their other half among the units.
+void decodeUtf16Units(std::string_view bytes, DecodedSettings& decoded) {
+    WideText& text = decoded.text;
+    text.resize(bytes.size() / 2);
+    char16_t* out = text.data();
+    const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
+    bool dropped = false;
+    bool lone = false;
+    bool afterHigh = false;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const char16_t unit = static_cast<char16_t>(in[i] | in[i + 1] << 8);
+        if (isSurrogate(unit) || afterHigh) {
+            if (afterHigh != isLowSurrogate(unit)) lone = true;
+            afterHigh = isHighSurrogate(unit);
+        }
+        if (isDroppedUnit(unit)) {
+            dropped = true;
+            continue;
+        }
+        *out++ = unit;
+    }
+    text.resize(static_cast<size_t>(out - text.data()));
+    decoded.unitsDropped = decoded.unitsDropped || dropped;
+    decoded.loneSurrogates = lone || afterHigh;
+}
+
 std::optional<DecodedSettings> decodeSettings(const ByteBuffer& bytes) {
     const ByteBuffer mark = ByteOrderMarkFor(u"UTF-16");
     const ByteBuffer utf8Mark = ByteOrderMarkFor(u"UTF-8");
     DecodedSettings decoded;
     WideText& text = decoded.text;
     if (startsWith(bytes, mark)) {
-        const ByteBuffer units(bytes.begin() + static_cast<std::ptrdiff_t>(mark.size()), bytes.end());
+        const std::string_view units = bytes.view().substr(mark.size());
         if (units.size() % 2 != 0) return std::nullopt;
-        decoded.loneSurrogates = !isWellFormedUtf16(units);
-        text = Utf16LeBytesToTextWhole(units);
-        decoded.unitsDropped = holdsZeroUnit(units);
+        decodeUtf16Units(units, decoded);
+        return decoded;
     } else if (startsWith(bytes, utf8Mark)) {
         // A file saved by hand as UTF-8 keeps its values; the next Save writes it in our own form.
         const ByteBuffer rest(bytes.begin() + static_cast<std::ptrdiff_t>(utf8Mark.size()), bytes.end());
@@ -247,17 +362,14 @@ std::optional<DecodedSettings> decodeSettings(const ByteBuffer& bytes) {
     } else if (isValidUtf8(bytes) && !isSettingsUtf16(bytes)) {
         text = FromUtf8(bytes.view());
     } else if (isWellFormedUtf16(bytes)) {
-        text = Utf16LeBytesToTextWhole(bytes);
-        decoded.unitsDropped = holdsZeroUnit(bytes);
+        decodeUtf16Units(bytes.view(), decoded);
+        return decoded;
     } else {
         return std::nullopt;
     }
-    // A zero is read as nothing: stopping there would drop every later line at the next Save. So is
-    // U+0A00, no character but a line break read one byte out of step (CR LF so read is U+0D00
-    // U+0A00): kept, it would mark the file written from what was read as damaged again. Neither is
-    // ever written as it is (see writtenField).
-    decoded.unitsDropped = decoded.unitsDropped || std::any_of(text.begin(), text.end(), isDroppedUnit);
-    text.erase(std::remove_if(text.begin(), text.end(), isDroppedUnit), text.end());
+    const auto dropped = [](char16_t c) { return isDroppedUnit(c); };
+    decoded.unitsDropped = std::any_of(text.begin(), text.end(), dropped);
+    text.erase(std::remove_if(text.begin(), text.end(), dropped), text.end());
     return decoded;
 }
 
@@ -315,7 +427,7 @@ WideText keepDamagedCopy(const WideText& path, const ByteBuffer& bytes) {
 }
 
 // Blanks only, or a comment: the first other character ";" or "#".
-bool isBlankOrComment(const WideText& line) {
+bool isBlankOrComment(std::u16string_view line) {
     const auto first = std::find_if(line.begin(), line.end(), [](char16_t c) {
         return c != u' ' && c != u'\t' && c != u'\r' && c != u'\n' && c != u'\u3000';
     });
@@ -382,30 +494,41 @@ SettingsLoad rg_KorvaneNeiCunPeiZhiJiLei::Load(const WideText& path) {
 }
 
 bool rg_KorvaneNeiCunPeiZhiJiLei::ParseText(const WideText& text) {
-    rg_KorvaneDouRuYiHangLei reader;
-    reader.SourceText = text;
-    // Every break ends a line: a section moved into the value before it would be lost.
-    reader.BeginAnyBreak();
+    const std::u16string_view all(text);
     // Index of the current section; keys before the first section line have nowhere to go.
     int current = -1;
     // What was read is taken whole when every line is what BuildText writes for what was read
     // (or a blank line or comment a user wrote by hand, which holds nothing to lose).
     bool tookEveryLine = true;
-    std::set<std::pair<int, WideText>> keysRead;
-    WideText line;
-    WideText lineBreak;
-    while (reader.LastIndex >= reader.ReadPosition) {
-        reader.NextLine(line, &lineBreak);
-        // The writer ends every line with one kind of break and writes no other: a break of another
-        // kind than the text's own is a hand's or a tool's, and may have cut a value in two.
-        if (!lineBreak.isEmpty() && lineBreak != reader.Separator) tookEveryLine = false;
-        if (line.isEmpty()) continue;
-        if (line.length() >= 2 && line.front() == u'[' && line.back() == u']') {
-            const WideText name = readField(std::u16string_view(line).substr(1, line.size() - 2));
-            if (sectionLine(name) != line && sectionLine(name, LoneSurrogates::AsTheyAre) != line)
-                tookEveryLine = false;
-            sectionFor(name);
-            current = SectionIndex[name];
+    // A section that held keys before this text is the one place where a key found already is no
+    // key twice in it.
+    const int sectionsBefore = Sections.count();
+    std::set<std::pair<int, WideText>> keysReadIntoEarlierSections;
+    // The writer ends every line with one kind of break and writes no other: a break of another
+    // kind than the first is a hand's or a tool's, and may have cut a value in two.
+    std::u16string_view firstBreak;
+    for (size_t at = 0; at < all.size();) {
+        // Every break ends a line: a section moved into the value before it would be lost.
+        size_t end = at;
+        while (end < all.size() && all[end] != u'\r' && all[end] != u'\n') ++end;
+        const std::u16string_view line = all.substr(at, end - at);
+        const size_t breakLength = end == all.size() ? 0 : all.substr(end).starts_with(u"\r\n") ? 2 : 1;
+        const std::u16string_view lineBreak = all.substr(end, breakLength);
+        at = end + breakLength;
+        if (firstBreak.empty())
+            firstBreak = lineBreak;
+        else if (!lineBreak.empty() && lineBreak != firstBreak)
+            tookEveryLine = false;
+        if (line.empty()) continue;
+        WrittenForm form;
+        if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
+            const std::u16string_view written = line.substr(1, line.size() - 2);
+            addWrittenForm(written, Field::Name, form);
+            if (!form.byOneWriter()) tookEveryLine = false;
+            WideText name = readField(written);
+            const auto found = SectionIndex.find(name);
+            current = found != SectionIndex.end() ? found->second : Sections.add(TextToTextMap{});
+            if (found == SectionIndex.end()) SectionIndex.emplace(std::move(name), current);
             continue;
         }
         const int equals = keyEnd(line);
@@ -414,13 +537,19 @@ bool rg_KorvaneNeiCunPeiZhiJiLei::ParseText(const WideText& text) {
             if (equals >= 0 || !isBlankOrComment(line)) tookEveryLine = false;
             continue;
         }
-        const WideText key = readField(std::u16string_view(line).substr(0, static_cast<size_t>(equals)));
-        const WideText value = readField(std::u16string_view(line).substr(static_cast<size_t>(equals) + 1));
+        const std::u16string_view writtenKey = line.substr(0, static_cast<size_t>(equals));
+        const std::u16string_view writtenValue = line.substr(static_cast<size_t>(equals) + 1);
+        addWrittenForm(writtenKey, Field::Key, form);
+        addWrittenForm(writtenValue, Field::Value, form);
+        if (!form.byOneWriter()) tookEveryLine = false;
+        WideText key = readField(writtenKey);
+        TextToTextMap& keys = Sections[current];
         // The same key again replaces what was read for it.
-        const bool written =
-            keyLine(key, value) == line || keyLine(key, value, LoneSurrogates::AsTheyAre) == line;
-        if (!written || !keysRead.emplace(current, key).second) tookEveryLine = false;
-        Sections[current][key] = value;
+        if (current < sectionsBefore && !keysReadIntoEarlierSections.emplace(current, key).second)
+            tookEveryLine = false;
+        const auto [slot, added] = keys.try_emplace(std::move(key));
+        if (!added && current >= sectionsBefore) tookEveryLine = false;
+        slot->second = readField(writtenValue);
     }
     return tookEveryLine;
 }
@@ -437,10 +566,10 @@ WideText rg_KorvaneNeiCunPeiZhiJiLei::BuildText() {
         if (position < 0 || position >= Sections.count()) continue;
         const TextToTextMap& keys = Sections[position];
         if (keys.empty()) continue;
-        text += sectionLine(name);
+        appendSectionLine(text, name);
         text += u"\r\n";
         for (const auto& [key, value] : keys) {
-            text += keyLine(key, value);
+            appendKeyLine(text, key, value);
             text += u"\r\n";
         }
     }

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "settings_test_support.h"
 #include "util/digest.h"
 
@@ -111,6 +113,65 @@ TEST(SettingsText, TakesWholeOnlyLinesAsTheWriterWritesThem) {
         EXPECT_EQ(set.ParseText(WideText(c.text)), c.whole) << c.label;
         EXPECT_EQ(dump(set), c.expected) << c.label;
     }
+}
+
+// What the writer escapes written as versions before the escape of lone surrogates wrote it: those
+// as they are.
+std::u16string asEarlierVersionsWrote(std::u16string_view written) {
+    std::u16string out;
+    for (size_t i = 0; i < written.size(); ++i) {
+        if (written[i] == u'\uFDD0' && i + 5 < written.size() && written[i + 1] == u'u') {
+            out += static_cast<char16_t>(std::stoi(ToUtf8(written.substr(i + 2, 4)), nullptr, 16));
+            i += 5;
+        } else {
+            if (written[i] == u'\uFDD0' && i + 1 < written.size()) out += written[i++];
+            out += written[i];
+        }
+    }
+    return out;
+}
+
+// Every line of up to four pieces among those the writer's escapes are made of: ParseText takes it
+// whole exactly when the real writer, given the section or key and value it read, writes that line
+// again (today, or as an earlier version did).
+TEST(SettingsText, TakesALineWholeExactlyWhenTheWriterWritesItSo) {
+    using namespace std::string_literals;
+    const std::u16string pieces[] = {u"k",           u"=",           u"[",           u"]",
+                                     u"\uFDD0",      u"r",           u"u",           u"\xD83D",
+                                     u"\xDE00",      u"\uFDD0uD83D", u"\uFDD0uDE00", u"\uFDD0ud83d",
+                                     u"\uFDD0u0041", u"\uFDD0uD83",  u"\0"s,         u"\u0A00"};
+    std::vector<std::u16string> lines = {u""};
+    for (size_t from = 0, length = 1; length <= 4; ++length) {
+        const size_t to = lines.size();
+        for (size_t i = from; i < to; ++i)
+            for (const std::u16string& piece : pieces) lines.push_back(lines[i] + piece);
+        from = to;
+    }
+    std::string wrong;
+    for (const std::u16string& line : lines) {
+        if (line.empty()) continue;
+        rg_KorvaneNeiCunPeiZhiJiLei set;
+        const bool whole = set.ParseText(u"[s]\r\n" + line + u"\r\n");
+        std::optional<std::u16string> rewritten;
+        for (const auto& [name, position] : set.SectionIndex) {
+            rg_KorvaneNeiCunPeiZhiJiLei writer;
+            if (name != u"s") {
+                writer.SetValue(name, u"k", u"v");
+                const WideText text = writer.BuildText();
+                rewritten = text.substr(0, text.find(u"\r\n"));
+            }
+            for (const auto& [key, value] : set.Sections[position]) {
+                writer.SetValue(name, key, value);
+                const WideText text = writer.BuildText();
+                rewritten = text.substr(5, text.size() - 7);
+            }
+        }
+        const bool expected = rewritten && (*rewritten == line || asEarlierVersionsWrote(*rewritten) == line);
+        if (whole != expected && wrong.size() < 2000)
+            wrong += (whole ? "taken whole, written otherwise: " : "not taken whole, written so: ") +
+                     ToUtf8(std::u16string_view(line)) + "\n";
+    }
+    EXPECT_EQ(wrong, "");
 }
 
 TEST(SettingsText, BuildsSortedSectionsAndKeysWithoutEmptySections) {
