@@ -1,17 +1,14 @@
 #pragma once
 // What the editor's benchmarks share: the application (torn down by main() in the order WebEngine
-// needs: the editors with their browsers first, then the application), message pumping, and an
-// editor whose page is ready.
-#include <chrono>
+// needs: the editors with their browsers first, then the application), and an editor whose page is
+// ready; with keyed_page.h's message pumping, articles and pages that take keys.
 #include <cstdlib>
-#include <functional>
 #include <memory>
-#include <thread>
 
 #include "bench/bench_environment.h"
+#include "bench/browser/keyed_page.h"
 #include "editor/web_page_editor.h"
 #include "platform/application.h"
-#include "util/system_hooks.h"
 
 namespace editor_bench {
 
@@ -24,16 +21,6 @@ inline void ensureApplication() {
     static char name[] = "quorella_editor_bench";
     static char* argv[] = {name, nullptr};
     app = std::make_unique<plat::Application>(argc, argv);
-}
-
-inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        ProcessPendingMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 // A form with an editor whose page is ready.

@@ -90,36 +90,37 @@ void BM_SetHtml1MB(benchmark::State& state) {
 }
 BENCHMARK(BM_SetHtml1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Paragraphs of 180 characters each, up to about `units` code units.
-WideText paragraphsOfAbout(size_t units) {
-    WideText article;
-    for (int paragraph = 0; article.size() < units; ++paragraph)
-        article += u"<p>第" + WideText::number(paragraph) + u"段" + WideText(180, u'文') + u"</p>";
-    return article;
-}
-
 // One telling of the article, as a change makes the page tell it; its time inside the page, in ms.
 const WideText TellArticleTimed =
     u"korvaneTelling.changed = true; var from = performance.now(); korvaneTellArticle(); "
     u"performance.now() - from;";
+
+// The page's time for one telling of an article of about `state.range(0)` code units, each one
+// after `beforeEach` ran in the page (untimed; nothing when empty).
+void TellArticle(benchmark::State& state, const WideText& beforeEach) {
+    ensureApplication();
+    ReadyEditor e;
+    if (!e.ready) return state.SkipWithError("page never ready");
+    const WideText article = editor_bench::Article(static_cast<size_t>(state.range(0)));
+    e.editor.SetHtml(article);
+    pumpUntil([&e] { return !e.editor.Browser.runScript(u"1;").isEmpty(); }, 30000);
+    for (auto _ : state) {
+        if (!beforeEach.isEmpty()) (void)e.editor.Browser.runScript(beforeEach, 30000);
+        const WideText ms = e.editor.Browser.runScript(TellArticleTimed, 30000);
+        if (ms.isEmpty()) return state.SkipWithError("no answer");
+        state.SetIterationTime(std::stod(ToUtf8(ms)) / 1000.0);
+    }
+    state.counters["undo_steps"] =
+        std::stod("0" + ToUtf8(e.editor.Browser.runScript(u"editor._undoStack.length;", 30000)));
+    state.counters["units"] = static_cast<double>(article.size());
+}
 
 // What a telling of the article (the page tells the program its article once the user paused)
 // holds up the page for: typing waits that long when it resumes at that moment. The time is the
 // page's own, taken inside the page. Articles of 200 paragraphs (about 37,000 code units) and of
 // about 1 MB and 2.6 MB.
 void BM_TellArticle(benchmark::State& state) {
-    ensureApplication();
-    ReadyEditor e;
-    if (!e.ready) state.SkipWithError("page never ready");
-    const WideText article = paragraphsOfAbout(static_cast<size_t>(state.range(0)));
-    e.editor.SetHtml(article);
-    pumpUntil([&e] { return !e.editor.Browser.runScript(u"1;").isEmpty(); }, 30000);
-    for (auto _ : state) {
-        const WideText ms = e.editor.Browser.runScript(TellArticleTimed, 30000);
-        if (ms.isEmpty()) state.SkipWithError("no answer");
-        state.SetIterationTime(std::stod(ToUtf8(ms)) / 1000.0);
-    }
-    state.counters["units"] = static_cast<double>(article.size());
+    TellArticle(state, {});
 }
 BENCHMARK(BM_TellArticle)
     ->Arg(200 * 185)
@@ -130,29 +131,14 @@ BENCHMARK(BM_TellArticle)
 
 // The same telling with the undo step that typing deferred to it (KindEditor's, after a change
 // larger than its smallest step): both take the article's HTML, which typing pays for at once.
+// Typed text at the article's end, as KindEditor's keys leave it: a step waits for the telling.
 void BM_TellArticleWithUndoStep(benchmark::State& state) {
-    ensureApplication();
-    ReadyEditor e;
-    if (!e.ready) state.SkipWithError("page never ready");
-    const WideText article = paragraphsOfAbout(static_cast<size_t>(state.range(0)));
-    e.editor.SetHtml(article);
-    pumpUntil([&e] { return !e.editor.Browser.runScript(u"1;").isEmpty(); }, 30000);
-    // Typed text at the article's end, as KindEditor's keys leave it: a step waits for the telling.
-    const WideText type =
-        u"var last = editor.edit.doc.body.lastElementChild; last.appendChild(editor.edit.doc.createTextNode("
-        u"'" +
-        WideText(60, u'a') +
-        u"')); editor.cmd.range.selectNodeContents(last).collapse(false); editor.cmd.select(); "
-        u"korvaneUndoStepWaits = true; true;";
-    for (auto _ : state) {
-        (void)e.editor.Browser.runScript(type, 30000);
-        const WideText ms = e.editor.Browser.runScript(TellArticleTimed, 30000);
-        if (ms.isEmpty()) state.SkipWithError("no answer");
-        state.SetIterationTime(std::stod(ToUtf8(ms)) / 1000.0);
-    }
-    state.counters["undo_steps"] =
-        std::stod("0" + ToUtf8(e.editor.Browser.runScript(u"editor._undoStack.length;", 30000)));
-    state.counters["units"] = static_cast<double>(article.size());
+    TellArticle(state,
+                u"var last = editor.edit.doc.body.lastElementChild; "
+                u"last.appendChild(editor.edit.doc.createTextNode('" +
+                    WideText(60, u'a') +
+                    u"')); editor.cmd.range.selectNodeContents(last).collapse(false); "
+                    u"editor.cmd.select(); korvaneUndoStepWaits = true; true;");
 }
 BENCHMARK(BM_TellArticleWithUndoStep)
     ->Arg(200 * 185)

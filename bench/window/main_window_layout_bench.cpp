@@ -1,30 +1,18 @@
 // The main window's resize layout at 1600 x 900 (goal: under 16 ms, one frame).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <memory>
-
-#include "app/main_window.h"
 #include "bench/bench_environment.h"
-#include "platform/application.h"
-#include "relay/relay_address.h"
+#include "bench/window/window_bench_support.h"
 #include "util/system_hooks.h"
 
 namespace {
 
-// The whole window, offscreen; its boxes are answered by the dialog seam (bench_environment.h) and
-// the relay is not reached (port 9 on loopback refuses at once).
-// Torn down by main(), in the order WebEngine needs: the window with its browser, then the application.
-std::unique_ptr<plat::Application> app;
-std::unique_ptr<rg_ZhuChuangKouLei> window;
+using window_bench::window;
 
+// The whole window, offscreen; its boxes are answered by the dialog seam (bench_environment.h).
 rg_ZhuChuangKouLei& Window() {
     if (!window) {
-        static int argc = 1;
-        static char name[] = "quorella_window_bench";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<plat::Application>(argc, argv);
-        SetRelayTestOverride(9, u"http://127.0.0.1:9/qxr.txt");
+        window_bench::EnsureApplication();
         window = std::make_unique<rg_ZhuChuangKouLei>();
         window->CreateForm();
     }
@@ -71,7 +59,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // Before the program's static objects go: WebEngine cannot end inside exit().
-    window.reset();
-    app.reset();
+    window_bench::EndWindow();
+    window_bench::app.reset();
     return 0;
 }
