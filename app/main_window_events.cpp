@@ -364,10 +364,8 @@ int32_t rg_ZhuChuangKouLei::DispatchClick(ObjectBase* sender, int32_t mode) {
     } else if (is(PasteTitleButton)) {
         MainTitleBox.SetText(GetClipboardText());
     } else if (is(InsertPictureButton)) {
-        const std::optional<WideText> selection = ArticleEditor.GetSelectedHtml();
-        if (!selection) return 0;
-        const WideText separator = selection->empty() ? WideText() : WideText(u"\r\n");
-        ArticleEditor.InsertHtml(*selection + separator + BuildPictureParagraphHtml(PictureButton.textTag));
+        // After the block the selection ends in, never inside a heading or a list item.
+        ArticleEditor.InsertAfterSelection(BuildPictureParagraphHtml(PictureButton.textTag));
     } else if (is(PasteWordButton)) {
         ArticleEditor.PasteWord();
     } else if (is(PasteButton)) {

@@ -69,6 +69,10 @@ WideText InsertAfterParagraph(const WideText& paragraph, const WideText& html) {
            EscapeForInsertScript(html) + u"\");";
 }
 
+WideText InsertAfterSelection(const WideText& html) {
+    return u"korvaneInsertAfterSelection(\"" + EscapeForInsertScript(html) + u"\");";
+}
+
 WideText AppendAfterContent(const WideText& html) {
     return u"korvaneAppendHtml(\"" + EscapeForInsertScript(html) + u"\");";
 }

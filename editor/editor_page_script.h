@@ -14,7 +14,8 @@ inline const WideText ArticleNotice = u"korvane-article:";
 inline const WideText ReadinessTest = u"document.querySelector('[data-name=\"table\"]').outerHTML;";
 // The article as KindEditor gives it, without its depth indents for a deeply nested one.
 inline const WideText ReadArticle = u"korvaneArticleHtml();";
-inline const WideText ReadSelection = u"editor.selectedHtml();";
+// The selection without what no one sees at its ends (the next block's start after a triple click).
+inline const WideText ReadSelection = u"korvaneSelectedHtml();";
 inline const WideText FocusEditor = u"editor.focus();";
 extern const WideText CopyAsRichText;
 extern const WideText OpenWordPasteDialog;
@@ -34,6 +35,10 @@ inline const WideText ConfirmWordPasteDialog =
 // every occurrence of the paragraph (a line of the article as ReadArticle gives it) in the article
 // as the page holds it; its value is the number of occurrences.
 [[nodiscard]] WideText InsertAfterParagraph(const WideText& paragraph, const WideText& html);
+// "korvaneInsertAfterSelection(\"...\");" with the HTML escaped by rule B: the HTML after the whole
+// block that holds the selection's end or the caret (a heading, a paragraph, a list item, a quote),
+// the selection kept; the caret at the HTML's end. Its value is "1" once it is in.
+[[nodiscard]] WideText InsertAfterSelection(const WideText& html);
 // "korvaneAppendHtml(\"...\");" with the HTML escaped by rule B: the HTML after the last content of
 // the article as the page holds it; its value is "1" once it is in.
 [[nodiscard]] WideText AppendAfterContent(const WideText& html);

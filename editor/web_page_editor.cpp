@@ -280,6 +280,17 @@ void rg_KorvaneWangYeBianJiQiLei::InsertHtml(const WideText& html) {
     focusPage();
 }
 
+void rg_KorvaneWangYeBianJiQiLei::InsertAfterSelection(const WideText& html) {
+    if (sourceMode()) {
+        const WideText selected = SourceView.GetSelectedText();
+        InsertHtml(selected.isEmpty() ? html : selected + u"\r\n" + html);
+        return;
+    }
+    (void)Browser.runScript(EditorPageScript::InsertAfterSelection(html));
+    knownLength_ += html.size();
+    focusPage();
+}
+
 int rg_KorvaneWangYeBianJiQiLei::InsertAfterParagraph(const WideText& paragraph, const WideText& html) {
     if (paragraph.isEmpty()) return 0;
     if (!window_.exists() || !HeldBackHtml.isEmpty() || (!sourceMode() && !ReadyFlag))

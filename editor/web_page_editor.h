@@ -71,6 +71,10 @@ public:
     [[nodiscard]] std::optional<WideText> KnownArticle();
     [[nodiscard]] std::optional<WideText> GetSelectedHtml();
     void InsertHtml(const WideText& html);
+    // Puts `html` after the whole block that holds the selection's end or the caret (a picture for the
+    // selection), the selection kept; in the source view after the selection. The keys go back to
+    // the editor, the caret after `html`.
+    void InsertAfterSelection(const WideText& html);
     // Puts `html` after every occurrence of `paragraph` (a line of the article as GetHtml gave it)
     // in the article as it is now: what changed since stays, and so do the caret and the scroll.
     // The number of occurrences; 0 when the paragraph is no longer there (nothing changes).

@@ -8,11 +8,14 @@ KindEditor.ready(function (K) {
         langType: 'zh-CN',
         // Only the tags and attributes KindEditor knows survive, so no event handler reaches the page.
         filterMode: true,
+        // An ordered list a picture split keeps its numbers (korvanePictureSpot).
+        htmlTags: korvaneTagsWithListStart(K.options.htmlTags),
         resizeType: 0,
         // The program waits for this line to know that the editor can be used. KindEditor makes its
         // editing frame anew each time (going full screen and back too): it is watched from here.
         afterCreate: function () {
             korvaneWatchArticle(this);
+            korvaneWatchCaret(this);
             console.info('korvane-editor-created');
         },
         // KindEditor's own font list names no family installed here and no generic one, so headings
@@ -52,13 +55,115 @@ KindEditor.ready(function (K) {
     window.addEventListener('resize', function () {
         editor.resize('100%', window.innerHeight + 'px');
     });
+    korvaneWatchReplacements(editor);
     // The page handed the keys with nothing of it focused (the program put them here as the view it
-    // showed in place of another): they go to the article, at its caret, not to the page's body. At
-    // once, before the keys that follow the focus are handled.
+    // showed in place of another): they go to the article, not to the page's body. At once, before
+    // the keys that follow the focus are handled.
     window.addEventListener('focus', function () {
-        if (document.activeElement === document.body) editor.focus();
+        if (document.activeElement === document.body) korvaneFocusArticle();
     });
 });
+
+// KindEditor's tags and attributes, and the first number of an ordered list.
+function korvaneTagsWithListStart(tags) {
+    var copy = {};
+    for (var key in tags) {
+        if (tags.hasOwnProperty(key)) {
+            copy[key] = tags[key];
+        }
+    }
+    copy.ol = (tags['p,ol,ul,li,blockquote,h1,h2,h3,h4,h5,h6'] || []).concat(['start']);
+    return copy;
+}
+
+// Where the keys go when the program hands them to the page. At the user's caret, if the user put
+// it into the article since the program last replaced the whole article (a new article, a view
+// switch); otherwise at the article's end, and what is typed there goes into a paragraph of its
+// own, made when the first key that writes comes, so that it never lengthens a heading or a list.
+var korvaneCaret = {placedByUser: true, ownParagraphDue: false};
+
+function korvaneWatchReplacements(made) {
+    var replace = made.html;
+    made.html = function (html) {
+        if (html !== undefined) {
+            korvaneCaret.placedByUser = false;
+            korvaneCaret.ownParagraphDue = false;
+        }
+        return replace.apply(this, arguments);
+    };
+}
+
+function korvaneWatchCaret(made) {
+    var doc = made.edit.doc;
+    doc.addEventListener('mousedown', function () {
+        korvaneCaret.placedByUser = true;
+        korvaneCaret.ownParagraphDue = false;
+    }, true);
+    doc.addEventListener('keydown', korvaneKeyAfterFocus, true);
+}
+
+function korvaneFocusArticle() {
+    if (!editor || !editor.isCreated) {
+        return;
+    }
+    editor.focus();
+    if (korvaneCaret.placedByUser || !editor.edit.designMode) {
+        return;
+    }
+    editor.cmd.range.selectNodeContents(editor.edit.doc.body).collapse(false);
+    editor.cmd.select(false);
+    korvaneCaret.ownParagraphDue = true;
+}
+
+// A key pressed in the article: one that writes, the first after the keys came to the article's
+// end, goes into a paragraph of its own there; any other (a move, a shortcut) leaves the caret where
+// it is.
+function korvaneKeyAfterFocus(e) {
+    var caret = korvaneCaret;
+    if (/^(Shift|Control|Alt|AltGraph|Meta|CapsLock|NumLock)$/.test(e.key)) {
+        return;
+    }
+    caret.placedByUser = true;
+    if (!caret.ownParagraphDue) {
+        return;
+    }
+    caret.ownParagraphDue = false;
+    var writes = e.key.length === 1 || e.key === 'Process' || e.key === 'Unidentified';
+    if (!writes || e.ctrlKey || e.altKey || e.metaKey) {
+        return;
+    }
+    var doc = editor.edit.doc, body = doc.body, last = body.lastChild;
+    while (last && last.nodeType === 3 && !korvaneSeenCharacter.test(last.data)) {
+        last = last.previousSibling;
+    }
+    var paragraph = last;
+    if (!last || last.nodeName !== 'P' || last.attributes.length > 0 || !korvaneIsBlank(last)) {
+        paragraph = doc.createElement('p');
+        paragraph.appendChild(doc.createElement('br'));
+        body.appendChild(paragraph);
+    }
+    editor.cmd.range.selectNodeContents(paragraph).collapse(true);
+    editor.cmd.select(false);
+}
+
+// The selection as the tools send it: without what no one sees at its ends (a triple click ends it
+// at the start of the next block, which would bring that block's empty copy along), as KindEditor
+// gives a selection.
+function korvaneSelectedHtml() {
+    // A page without its editor fails the read, as KindEditor's own would.
+    if (!editor.isCreated) {
+        return '';
+    }
+    var kept = editor.cmd.range, range = kept.get();
+    korvaneShrinkToContent(range);
+    editor.cmd.range = kept.cloneRange().setStart(range.startContainer, range.startOffset)
+        .setEnd(range.endContainer, range.endOffset);
+    try {
+        return editor.selectedHtml();
+    } finally {
+        editor.cmd.range = kept;
+    }
+}
 
 // The program keeps a copy of the article as this page holds it, so that a close still has the
 // user's words when the page's process is gone (a closed terminal signals the whole process group,
@@ -608,6 +713,7 @@ function korvaneInsertHtml(html) {
         caret.selectNodeContents(body).collapse(false);
     }
     cmd.select(false);
+    korvaneCaret.placedByUser = true;
     editor.updateState();
     editor.addBookmark(false);
     if (editor.options.afterChange) {
@@ -627,7 +733,8 @@ var korvaneLineEndClose = '\ue001';
 
 // The nodes at which a line of the article's text can end, in `ends`, and in `copy` (a copy of
 // `live`) a numbered mark after each: blocks, line breaks, and the last running text before a block
-// or the end of its container. Nothing inside a block of running text, which is one line whole.
+// or the end of its container. Inside a block of running text, which is one line whole, only its
+// line breaks.
 function korvaneMarkLineEnds(live, copy, ends) {
     var liveNodes = Array.prototype.slice.call(live.childNodes);
     var copyNodes = Array.prototype.slice.call(copy.childNodes);
@@ -636,6 +743,8 @@ function korvaneMarkLineEnds(live, copy, ends) {
         if (korvaneIsBlock(node)) {
             if (!korvaneTextBlockTags.test(node.nodeName)) {
                 korvaneMarkLineEnds(node, copyNodes[i], ends);
+            } else {
+                korvaneMarkBreaks(node, copyNodes[i], ends);
             }
             end = true;
         } else if (node.nodeType === 1 && node.nodeName === 'BR') {
@@ -644,10 +753,22 @@ function korvaneMarkLineEnds(live, copy, ends) {
             end = i + 1 === liveNodes.length || korvaneIsBlock(liveNodes[i + 1]);
         }
         if (end) {
-            var mark = copy.ownerDocument.createTextNode(korvaneLineEndOpen + ends.length + korvaneLineEndClose);
-            copy.insertBefore(mark, copyNodes[i].nextSibling);
+            korvaneMarkAfter(copyNodes[i], ends.length);
             ends.push(node);
         }
+    }
+}
+
+function korvaneMarkAfter(node, number) {
+    var mark = node.ownerDocument.createTextNode(korvaneLineEndOpen + number + korvaneLineEndClose);
+    node.parentNode.insertBefore(mark, node.nextSibling);
+}
+
+function korvaneMarkBreaks(live, copy, ends) {
+    var liveBreaks = live.querySelectorAll('br'), copyBreaks = copy.querySelectorAll('br');
+    for (var i = 0; i < liveBreaks.length && i < copyBreaks.length; i++) {
+        korvaneMarkAfter(copyBreaks[i], ends.length);
+        ends.push(liveBreaks[i]);
     }
 }
 
@@ -666,10 +787,135 @@ function korvaneCountOf(text, part) {
     return count;
 }
 
+// A picture illustrates a whole block and goes after it, never inside it: a heading, a paragraph, a
+// list item, a quote, a block of running text. Only an element that may hold paragraphs takes it
+// among its children (the body, a division, a table cell); a list or a quote is split after the item
+// or paragraph (an ordered list's second part numbered on), and a table is never split: its cell's
+// picture goes after the whole table.
+var korvaneNoParagraphTags = /^(UL|OL|DL|LI|DT|DD|MENU|DIR|BLOCKQUOTE|TABLE|CAPTION|THEAD|TBODY|TFOOT|TR|HR|FIGCAPTION)$/;
+
+function korvaneHoldsParagraphs(node, body) {
+    return node === body || (korvaneIsBlock(node) && !korvaneTextBlockTags.test(node.nodeName) &&
+                             !korvaneNoParagraphTags.test(node.nodeName));
+}
+
+// The node after which the picture of the line ending at `end` goes: the whole block of the line,
+// unless the line is running text that more of its block follows in a block that may hold
+// paragraphs (a line of a division ended by a line break, loose text before a block).
+function korvaneIllustratedNode(end, body) {
+    if (korvaneIsBlock(end)) {
+        return end;
+    }
+    var block = korvaneBlockOf(end, body);
+    if (block === body) {
+        return end;
+    }
+    if (korvaneHoldsParagraphs(block, body)) {
+        for (var next = korvaneNextAfter(end, block); next; next = korvaneNextAfter(next, block)) {
+            if (!korvaneIsBlank(next)) {
+                return end;
+            }
+        }
+    }
+    return block;
+}
+
+// The node after `node` in document order, its own descendants skipped, within `root`.
+function korvaneNextAfter(node, root) {
+    while (node && node !== root) {
+        if (node.nextSibling) {
+            return node.nextSibling;
+        }
+        node = node.parentNode;
+    }
+    return null;
+}
+
+// Blank nodes at the start of `node`, at every depth down its first content.
+function korvaneDropBlankStart(node) {
+    var child = node.firstChild;
+    while (child && korvaneIsBlank(child)) {
+        var next = child.nextSibling;
+        node.removeChild(child);
+        child = next;
+    }
+    if (child && child.nodeType === 1 && !korvaneTextBlockTags.test(child.nodeName)) {
+        korvaneDropBlankStart(child);
+    }
+}
+
+// Where a picture after `node` goes: {container, before}. Every element between `node` and the
+// nearest one that may hold paragraphs is split after it; the part after goes on after the picture
+// when something in it is seen.
+function korvanePictureSpot(node, body) {
+    var container = node.parentNode;
+    while (container !== body && !korvaneHoldsParagraphs(container, body)) {
+        if (container.nodeName === 'TABLE') {
+            node = container;
+        }
+        container = container.parentNode;
+    }
+    var top = korvaneChildOf(node, container);
+    if (top === node) {
+        return {container: container, before: node.nextSibling};
+    }
+    var after = body.ownerDocument.createRange();
+    after.setStartAfter(node);
+    after.setEndAfter(top);
+    var before = top.nextSibling, tail = after.extractContents().firstChild;
+    if (tail) {
+        korvaneDropBlankStart(tail);
+    }
+    if (tail && !korvaneIsBlank(tail)) {
+        if (tail.nodeName === 'OL' && top.nodeName === 'OL') {
+            var first = parseInt(top.getAttribute('start'), 10), items = 0;
+            for (var item = top.firstElementChild; item; item = item.nextElementSibling) {
+                items += item.nodeName === 'LI' ? 1 : 0;
+            }
+            tail.setAttribute('start', String((isNaN(first) ? 1 : first) + items));
+        }
+        container.insertBefore(tail, before);
+        before = tail;
+    }
+    return {container: container, before: before};
+}
+
+// The user's selection in the page, given back after nodes around it moved.
+function korvaneKeepSelection(doc, change) {
+    var selection = doc.getSelection(), kept = null;
+    if (selection && selection.rangeCount > 0) {
+        var range = selection.getRangeAt(0);
+        kept = [range.startContainer, range.startOffset, range.endContainer, range.endOffset];
+    }
+    change();
+    if (!kept || !doc.body.contains(kept[0]) || !doc.body.contains(kept[2])) {
+        return;
+    }
+    var now = selection.rangeCount > 0 ? selection.getRangeAt(0) : null;
+    if (now && now.startContainer === kept[0] && now.startOffset === kept[1] &&
+        now.endContainer === kept[2] && now.endOffset === kept[3]) {
+        return;
+    }
+    try {
+        selection.setBaseAndExtent(kept[0], kept[1], kept[2], kept[3]);
+    } catch (e) {
+        // An offset the move made too large: the caret stays where the page put it.
+    }
+}
+
+// Puts the picture's HTML after the block `end` belongs to (see korvaneIllustratedNode).
+function korvanePutPictureAfter(end, html) {
+    var doc = editor.edit.doc, body = doc.body;
+    var template = doc.createElement('template');
+    template.innerHTML = editor.edit.beforeSetHtml(korvaneKeepAddresses(html));
+    var spot = korvanePictureSpot(korvaneIllustratedNode(end, body), body);
+    spot.container.insertBefore(doc.importNode(template.content, true), spot.before);
+}
+
 // Puts `html` after every occurrence of `paragraph` in the article; the number of occurrences, as
-// text. Each occurrence that ends where a node ends gets the picture in place; an occurrence that
-// does not (a line across several blocks, such as the whole article) can only be given its picture
-// by writing the article anew, as it is now.
+// text. Each occurrence that ends where a node ends (or where the blocks around it close) gets the
+// picture after its block; an occurrence that does not (a line across several blocks) can only be
+// given its picture by writing the article anew, as it is now.
 function korvaneInsertAfterParagraph(paragraph, html) {
     if (!editor || !editor.isCreated || paragraph === '') {
         return '0';
@@ -683,10 +929,10 @@ function korvaneInsertAfterParagraph(paragraph, html) {
     var doc = editor.edit.doc, body = doc.body, copy = body.cloneNode(true), ends = [];
     korvaneMarkLineEnds(body, copy, ends);
     var marked = korvaneFormatAsArticle(copy.innerHTML);
-    var after = new RegExp('^\\s*' + korvaneLineEndOpen + '(\\d+)' + korvaneLineEndClose);
+    var after = new RegExp('^(?:\\s*</[\\w\\-:]+>)*\\s*' + korvaneLineEndOpen + '(\\d+)' + korvaneLineEndClose);
     var found = [];
     for (var at = marked.indexOf(line); at >= 0; at = marked.indexOf(line, at + line.length)) {
-        var end = after.exec(marked.substring(at + line.length, at + line.length + 40));
+        var end = after.exec(marked.substring(at + line.length, at + line.length + 400));
         if (end) {
             found.push(ends[parseInt(end[1], 10)]);
         }
@@ -695,12 +941,63 @@ function korvaneInsertAfterParagraph(paragraph, html) {
         editor.html(article.split(line).join(line + html.replace(/\r\n/g, '\n')));
         return String(count);
     }
-    var template = doc.createElement('template');
-    template.innerHTML = editor.edit.beforeSetHtml(korvaneKeepAddresses(html));
-    found.forEach(function (node) {
-        node.parentNode.insertBefore(doc.importNode(template.content, true), node.nextSibling);
+    korvaneKeepSelection(doc, function () {
+        // From the last to the first: a split never moves a block still to be given its picture.
+        for (var i = found.length - 1; i >= 0; i--) {
+            korvanePutPictureAfter(found[i], html);
+        }
     });
     return String(count);
+}
+
+// A selection's picture (插入): after the whole block that holds the selection's end, or the caret,
+// as a picture of a run goes; the selection and what it holds stay as they are. The caret goes to
+// the end of the picture's paragraph.
+function korvaneInsertAfterSelection(html) {
+    if (!editor || !editor.isCreated || html === '') {
+        return '0';
+    }
+    var doc = editor.edit.doc, body = doc.body, range = editor.cmd.range.get();
+    if (!body.contains(range.startContainer) || !body.contains(range.endContainer)) {
+        range.selectNodeContents(body);
+        range.collapse(false);
+    }
+    korvaneShrinkToContent(range);
+    var end = range.endContainer;
+    if (end.nodeType === 1 && end.childNodes.length > 0) {
+        end = range.endOffset > 0 ? end.childNodes[range.endOffset - 1] : end;
+    }
+    editor.addBookmark(false);
+    var picture = null;
+    if (end === body) {
+        var template = doc.createElement('template');
+        template.innerHTML = editor.edit.beforeSetHtml(korvaneKeepAddresses(html));
+        var blocks = korvaneAsBlocks(Array.prototype.slice.call(doc.importNode(template.content, true).childNodes), doc);
+        blocks.forEach(function (block) { body.appendChild(block); picture = block; });
+    } else {
+        var spot = korvanePictureSpot(korvaneIllustratedNode(end, body), body);
+        var template = doc.createElement('template');
+        template.innerHTML = editor.edit.beforeSetHtml(korvaneKeepAddresses(html));
+        var part = doc.importNode(template.content, true);
+        picture = part.lastChild;
+        spot.container.insertBefore(part, spot.before);
+    }
+    if (picture && picture.parentNode) {
+        var caret = editor.cmd.range;
+        if (picture.nodeType === 1) {
+            caret.selectNodeContents(picture).collapse(false);
+        } else {
+            caret.setStartAfter(picture).collapse(true);
+        }
+        editor.cmd.select(false);
+        korvaneCaret.placedByUser = true;
+    }
+    editor.updateState();
+    editor.addBookmark(false);
+    if (editor.options.afterChange) {
+        editor.options.afterChange.call(editor);
+    }
+    return '1';
 }
 
 // A part added to the article at its end as the page holds it now (a round of an expansion), as

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -65,6 +66,37 @@ protected:
     static QPoint inTheArticle(const nlohmann::json& dump) {
         const QRect editor = clientRect(dump, "ArticleEditor").translated(formOrigin(dump));
         return {editor.center().x(), editor.top() + editor.height() * 2 / 3};
+    }
+    // A point in the middle of the first line of text the page shows: below the toolbar (whose
+    // lines run across most of the editor), the first row holding dark pixels.
+    static std::optional<QPoint> firstLineOfText(const nlohmann::json& dump) {
+        const QRect editor = clientRect(dump, "ArticleEditor").translated(formOrigin(dump));
+        const QImage image = screen_test::screenArea(editor);
+        const auto longRun = [&](int y) {
+            for (int x = 0, run = 0; x < image.width(); ++x) {
+                run = (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF ? run + 1 : 0;
+                if (run > image.width() * 6 / 10) return true;
+            }
+            return false;
+        };
+        const auto firstDark = [&](int y) {
+            for (int x = 0; x < image.width() / 2; ++x)
+                if (qGray(image.pixel(x, y)) < 128) return x;
+            return -1;
+        };
+        int below = 0;
+        for (int y = 0; y < image.height() / 2; ++y)
+            if (longRun(y)) below = y + 1;
+        int top = below;
+        while (top < image.height() && firstDark(top) < 0) ++top;
+        if (top >= image.height()) return std::nullopt;
+        int bottom = top;
+        int left = firstDark(top);
+        while (bottom + 1 < image.height() && firstDark(bottom + 1) >= 0) {
+            ++bottom;
+            left = std::min(left, firstDark(bottom));
+        }
+        return editor.topLeft() + QPoint(left + 10, (top + bottom) / 2);
     }
     // The share of the area's pixels that are the page's white.
     static double whiteShare(const QRect& area) {
@@ -164,6 +196,16 @@ TEST_F(KeysWhereClicked, KeysTypedIntoAnOutlineRowGoOnInTheArrivingArticle) {
     size_t cut = 0;
     while (cut < alphabet.size() && inArticle.find(alphabet.substr(cut)) == std::string::npos) ++cut;
     ASSERT_LT(cut, alphabet.size()) << inArticle;
+    // At the article's end, in a paragraph of their own; the answer's headings as it gave them.
+    EXPECT_TRUE(std::regex_search(inArticle, std::regex("<p>\\s*" + alphabet.substr(cut) + "\\s*</p>\\s*$")))
+        << inArticle;
+    EXPECT_TRUE(std::regex_search(inArticle, std::regex("^\\s*<h2>\\s*春天\\s*</h2>"))) << inArticle;
+    const std::regex heading("<h([1-6])>([\\s\\S]*?)</h\\1>");
+    int headings = 0;
+    for (auto h = std::sregex_iterator(inArticle.begin(), inArticle.end(), heading);
+         h != std::sregex_iterator(); ++h, ++headings)
+        EXPECT_FALSE(std::regex_search((*h)[2].str(), std::regex("[a-z]"))) << h->str();
+    EXPECT_GT(headings, 1) << inArticle;
 
     // The row's value goes out with the next article step.
     ASSERT_TRUE(dumpWhen([](const nlohmann::json& d) { return caption(d, "ArticleButton") == "生成文章"; }));
@@ -231,6 +273,64 @@ TEST_F(KeysWhereClicked, AClickOnTheWaitingArticleTakesTheKeysFromTheBoxes) {
     const auto [article, settings] = endAndReadWhatIsStored();
     EXPECT_EQ(settings.find("Lost"), std::string::npos) << settings;
     EXPECT_EQ(article.find("Lost"), std::string::npos) << article;
+}
+
+// A paragraph chosen with a triple click of the real pointer ends at the start of the next block:
+// the tool sends that paragraph alone, and 覆盖 replaces it alone; the heading after it stays as it
+// was.
+TEST_F(KeysWhereClicked, ATripleClickedParagraphIsAllAToolSendsAndReplaces) {
+    const nlohmann::json dump = openConnected(u"<p>第一段文字</p><h3>第二节标题</h3><p>第二节正文</p>");
+    ASSERT_FALSE(dump.is_null());
+    const std::optional<QPoint> line = firstLineOfText(dump);
+    ASSERT_TRUE(line) << "no text shows in the page";
+    ASSERT_EQ(std::system(("xdotool mousemove --sync " + std::to_string(line->x()) + " " +
+                           std::to_string(line->y()) + " click --repeat 3 --delay 80 1")
+                              .c_str()),
+              0);
+    clickOn(dump, "PolishButton");
+    const std::optional<nlohmann::json> answered = dumpWhen([](const nlohmann::json& d) {
+        return caption(d, "PolishButton") == "润色" && shown(d, "ResultOverwriteButton");
+    });
+    ASSERT_TRUE(answered) << "no result came";
+    const auto frames = relay_->framesWithCommand(RelayTextCommand);
+    ASSERT_EQ(frames.size(), 1u);
+    const std::string prompt = frames[0].fields["prompt"].get<std::string>();
+    EXPECT_NE(prompt.find("第一段文字"), std::string::npos) << prompt;
+    EXPECT_EQ(prompt.find("<h3"), std::string::npos) << prompt;
+    EXPECT_EQ(prompt.find("第二节"), std::string::npos) << prompt;
+
+    clickOn(*answered, "ResultOverwriteButton");
+    const std::optional<nlohmann::json> replaced = dumpWhenTold("【离线润色】");
+    ASSERT_TRUE(replaced) << "the result never went in";
+    const std::string article = told(*replaced);
+    EXPECT_TRUE(std::regex_search(article, std::regex("<h3>\\s*第二节标题\\s*</h3>"))) << article;
+    EXPECT_LT(article.find("【离线润色】"), article.find("<h3>")) << article;
+    EXPECT_EQ(article.find("<h3>"), article.rfind("<h3>")) << article;
+}
+
+// The workbench waits for its page as much longer as its time factor says: a selection the page
+// gives late (its renderer stopped for a moment) still reaches the tool.
+TEST_F(KeysWhereClicked, ASelectionThePageGivesLateStillReachesTheTool) {
+    const double factor = std::max(40.0, 10 * test_support::TestTimeFactor());
+    moreEnvironment_ = {{"QUORELLA_TEST_TIME_FACTOR", std::to_string(static_cast<int>(factor))}};
+    const nlohmann::json dump = openConnected(TwoParagraphs);
+    ASSERT_FALSE(dump.is_null());
+    selectTheFirstParagraph(dump);
+    const std::string renderer =
+        screen_test::commandOutput("pgrep -P " + std::to_string(pid_) + " -f -- --type=renderer");
+    const pid_t page = static_cast<pid_t>(std::atoi(renderer.c_str()));
+    ASSERT_GT(page, 0) << "no renderer";
+    ASSERT_EQ(::kill(page, SIGSTOP), 0);
+    clickOn(dump, "PolishButton");
+    // Far longer than the program's own wait for the selection, twice over.
+    std::this_thread::sleep_for(std::chrono::milliseconds(test_support::ScaledMs(3000)));
+    ASSERT_EQ(::kill(page, SIGCONT), 0);
+    const auto until = Clock::now() + std::chrono::milliseconds(test_support::ScaledMs(30000));
+    while (relay_->framesWithCommand(RelayTextCommand).empty() && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto frames = relay_->framesWithCommand(RelayTextCommand);
+    ASSERT_EQ(frames.size(), 1u) << "the tool never asked: the late selection was taken for none";
+    EXPECT_NE(frames[0].fields["prompt"].get<std::string>().find("第一段文字"), std::string::npos);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "app/main_window.h"
@@ -456,6 +457,46 @@ TEST_F(ScriptedExpansion, FirstAndContinuationFailures) {
     EXPECT_EQ(fake->sounds, (std::vector<int>{524, 526}));
     EXPECT_EQ(textFrames().size(), 4u);
     EXPECT_EQ(w->ViewRawAnswerButton.textTag, u"正文");
+}
+
+// Sees the moment a widget shows, and what `look` says then.
+class ShowWatch : public QObject {
+public:
+    ShowWatch(QWidget* widget, std::function<WideText()> look) : widget_(widget), look_(std::move(look)) {
+        widget_->installEventFilter(this);
+    }
+    ~ShowWatch() override { widget_->removeEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (object == widget_ && event->type() == QEvent::Show && !seen) seen = look_();
+        return false;
+    }
+    std::optional<WideText> seen;
+
+private:
+    QWidget* widget_;
+    std::function<WideText()> look_;
+};
+
+// The article step shows its article in place of the outline only once the answer is in the page,
+// in one request and refined: at the moment the editor shows, it holds the answer (given to the page,
+// or held back for it), never the article before it (keys that follow the switch would go there).
+TEST_F(OutlineArticleWindow, TheArticleShowsOnceTheAnswerIsInThePage) {
+    Open();
+    for (const bool refined : {false, true}) {
+        SCOPED_TRACE(refined);
+        w->ArticleEditor.SetHtml(u"<p>旧文章</p>");
+        GenerateOfflineOutline();
+        ASSERT_FALSE(editorShown());
+        Tick(w->UseOutlineCheck, true);
+        Tick(w->RefineExpansionCheck, refined);
+        ShowWatch watch(static_cast<QWidget*>(w->ArticleEditor.window().nativeWidget()),
+                        [this] { return w->ArticleEditor.KnownArticle().value_or(u"(none)"); });
+        Click(w->ArticleButton);
+        ASSERT_TRUE(watch.seen) << "the article never showed";
+        EXPECT_FALSE(watch.seen->contains(u"旧文章")) << ToUtf8(*watch.seen);
+        EXPECT_TRUE(watch.seen->contains(u"【离线】")) << ToUtf8(*watch.seen);
+        EXPECT_TRUE(editorShown());
+    }
 }
 
 // A step whose wait ends because the window closed shows no box and plays no sound.

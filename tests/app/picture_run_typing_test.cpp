@@ -4,7 +4,10 @@
 // program's kept copy and in the article stored at the end, beside the run's pictures.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QMimeData>
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #include "relay/relay_frame.h"
@@ -129,6 +132,171 @@ TEST_F(PictureRunTyping, WordsTypedDuringASelectionRunStay) {
     const std::string stored = endAndReadTheStoredArticle();
     EXPECT_NE(stored.find("结尾EarlyLate"), std::string::npos) << stored;
     EXPECT_EQ(pictures(stored), 1) << stored;
+}
+
+// A picture run at 100 % over an article of long headings, lists and a quote: every picture goes
+// after the whole block it illustrates, never inside a heading, a list item or the quote; words
+// typed after each picture (the real pointer clicked beside it) are a paragraph's, not a heading's;
+// the rich copy hands no paragraph inside a heading to the desktop.
+class PictureRunShape : public PictureRunTyping {
+protected:
+    // The workbench on `article`, pictures at every suitable paragraph, as small as they come.
+    nlohmann::json openForAWholeRun(const WideText& article) {
+        const std::string relay = startRelay();
+        EXPECT_FALSE(relay.empty()) << "the relay did not start";
+        if (relay.empty()) return {};
+        std::u16string text = u"[免责声明]\r\n已显示=真\r\n[主界面]\r\n服务器地址=";
+        text += FromUtf8(relay).str();
+        text += u"\r\n[配图界面]\r\nKorvane选中框单选类插图概率=7\r\nKorvane选中框单选类最大像素=0\r\n";
+        put("软件配置.ini", "\xFF\xFE" + ToUtf16LeBytes(WideText(text)));
+        std::filesystem::create_directories(at("ini"));
+        put("ini/[开始创作]文章内容", ToUtf16LeBytes(article));
+        start();
+        return dumpWhenConnected(true);
+    }
+    // The pictures shown whole inside `area` of the screen: bands of rows each holding a run of at
+    // least `minWidth` pixels that are not the page's white (text never runs that long; the
+    // toolbar's and the frame's lines span the whole width or one row).
+    static std::vector<QRect> picturesIn(const QRect& area, int minWidth) {
+        const QImage image = screen_test::screenArea(area);
+        std::vector<QRect> found;
+        QRect band;
+        const auto close = [&](int y) {
+            if (!band.isNull() && band.top() > 0 && y < image.height() && band.height() >= 40)
+                found.push_back(band.translated(area.topLeft()));
+            band = QRect();
+        };
+        for (int y = 0; y < image.height(); ++y) {
+            int best = 0, bestStart = 0;
+            for (int x = 0, run = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                run = (qRed(p) < 235 || qGreen(p) < 235 || qBlue(p) < 235) ? run + 1 : 0;
+                if (run > best) {
+                    best = run;
+                    bestStart = x - run + 1;
+                }
+            }
+            if (best >= minWidth && best < image.width() - 40) {
+                const QRect row(bestStart, y, best, 1);
+                band = band.isNull() ? row : band.united(row);
+            } else {
+                close(y);
+            }
+        }
+        return found;
+    }
+    // Whether words were typed beside the picture: dark pixels right of it on its last line.
+    static bool typedBeside(const QRect& picture) {
+        const QRect beside(picture.right() + 3, picture.bottom() - 24, 60, 24);
+        return screen_test::lookOf(screen_test::screenArea(beside)).dark > 5;
+    }
+    // The elements `tag` of `html` whose content holds `part`.
+    static std::vector<std::string> elementsHolding(const std::string& html, const std::string& tag,
+                                                    const std::string& part) {
+        std::vector<std::string> found;
+        const std::regex element("<" + tag + "[ >][\\s\\S]*?</" + tag + ">");
+        for (auto m = std::sregex_iterator(html.begin(), html.end(), element); m != std::sregex_iterator();
+             ++m)
+            if (m->str().find(part) != std::string::npos) found.push_back(m->str());
+        return found;
+    }
+    // Fails for every heading, list item or quote holding `part`.
+    static void expectNoBlockHolds(const std::string& html, const std::string& part) {
+        for (const std::string tag : {"h1", "h2", "h3", "h4", "h5", "h6", "li", "blockquote"})
+            for (const std::string& e : elementsHolding(html, tag, part))
+                ADD_FAILURE() << "<" << tag << "> holds " << part << ": " << e;
+    }
+
+    static WideText Long(const WideText& start) {
+        return start +
+               u"城市夜跑的人越来越多，他们在灯光下穿过街道和公园，用脚步丈量城市的夜色与温度，也在奔跑中找到"
+               u"自己";
+    }
+};
+
+TEST_F(PictureRunShape, PicturesGoAfterWholeBlocksAndTypingAfterThemMakesParagraphs) {
+    const WideText article =
+        u"<h2>" + Long(u"一") + u"</h2><p>" + Long(u"二") + u"</p><ol><li>" + Long(u"三") + u"</li><li>" +
+        Long(u"四") + u"</li><li>短项</li></ol><blockquote><p>" + Long(u"五") + u"</p></blockquote><h2>" +
+        Long(u"六") + u"</h2><ul><li>" + Long(u"七") + u"</li></ul><p>结尾</p>";
+    const int blocks = 7;
+    const nlohmann::json dump = openForAWholeRun(article);
+    ASSERT_FALSE(dump.is_null());
+    clickOn(dump, "PictureButton");
+    ASSERT_TRUE(dumpWhen([](const nlohmann::json& d) { return caption(d, "PictureButton") != "配图"; }))
+        << "no run started";
+    const std::optional<nlohmann::json> done = dumpWhen(
+        [&](const nlohmann::json& d) {
+            return caption(d, "PictureButton") == "配图" && pictures(told(d)) == blocks;
+        },
+        120);
+    ASSERT_TRUE(done) << "the run never put in a picture for each block";
+    const std::string shaped = told(*done);
+    expectNoBlockHolds(shaped, "<img");
+    for (const WideText& start : {u"一", u"六"})
+        EXPECT_TRUE(std::regex_search(shaped, std::regex("<h2>\\s*" + ToUtf8(Long(start)) + "\\s*</h2>")))
+            << shaped;
+    EXPECT_NE(shaped.find("<ol start=\"2\">"), std::string::npos) << shaped;
+    EXPECT_NE(shaped.find("<ol start=\"3\">"), std::string::npos) << shaped;
+
+    // Words after each picture, the real pointer clicked beside it; the page scrolled on by the wheel.
+    const QRect page = clientRect(*done, "ArticleEditor").translated(formOrigin(*done));
+    const char* factor = std::getenv("QUORELLA_DPI_SCALE");
+    const int minWidth = static_cast<int>(200 * (factor ? std::atof(factor) : 1.0));
+    clickOn(*done, "ArticleEditor");
+    ASSERT_EQ(std::system("xdotool key --clearmodifiers ctrl+Home"), 0);
+    int typed = 0;
+    for (int look = 0; look < 60 && typed < blocks; ++look) {
+        std::optional<QRect> next;
+        for (const QRect& picture : picturesIn(page, minWidth))
+            if (!typedBeside(picture)) {
+                next = picture;
+                break;
+            }
+        if (!next) {
+            ASSERT_EQ(std::system(("xdotool mousemove --sync " + std::to_string(page.center().x()) + " " +
+                                   std::to_string(page.center().y()) + " click 5 click 5")
+                                      .c_str()),
+                      0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            continue;
+        }
+        clickAt(QPoint(next->right() + 12, next->bottom() - 4));
+        const std::string words = "P" + std::to_string(++typed);
+        type(words);
+        ASSERT_TRUE(dumpWhenTold(words, 30)) << words << " never reached the page";
+    }
+    ASSERT_EQ(typed, blocks) << "pictures found beside which nothing was typed";
+    const std::optional<nlohmann::json> after = dumpWhenTold("P" + std::to_string(blocks), 30);
+    ASSERT_TRUE(after);
+    const std::string written = told(*after);
+    for (int k = 1; k <= blocks; ++k) {
+        const std::string words = "P" + std::to_string(k);
+        expectNoBlockHolds(written, words);
+        EXPECT_TRUE(std::regex_search(written, std::regex("<img [^>]*/>\\s*" + words + "\\s*</p>")))
+            << written;
+    }
+    for (const WideText& start : {u"一", u"六"})
+        EXPECT_TRUE(std::regex_search(written, std::regex("<h2>\\s*" + ToUtf8(Long(start)) + "\\s*</h2>")))
+            << written;
+
+    // The rich copy (复制) hands no paragraph inside a heading.
+    QGuiApplication::clipboard()->clear();
+    clickOn(*after, "CopyButton");
+    std::string copied;
+    const auto until = Clock::now() + std::chrono::milliseconds(test_support::ScaledMs(20000));
+    while (copied.find("P" + std::to_string(blocks)) == std::string::npos && Clock::now() < until) {
+        QCoreApplication::processEvents();
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        copied = data ? data->html().toStdString() : std::string();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_NE(copied.find("P" + std::to_string(blocks)), std::string::npos) << "nothing was copied";
+    EXPECT_EQ(pictures(copied), blocks) << copied;
+    for (const std::string tag : {"h1", "h2", "h3", "h4", "h5", "h6"}) {
+        EXPECT_TRUE(elementsHolding(copied, tag, "<p").empty()) << copied;
+        EXPECT_TRUE(elementsHolding(copied, tag, "<img").empty()) << copied;
+    }
 }
 
 }  // namespace

@@ -149,12 +149,13 @@ protected:
     pid_t launch(const std::string& errorLog, bool ownProcessGroup = false) {
         // The maker's web host at a port the test holds: a web host someone runs on the default
         // address would otherwise hand out a relay that answers.
+        workbench_process::Environment environment{{"QUORELLA_DATA_DIR", at("").string()},
+                                                   {"QUORELLA_UI_DUMP", at("dump").string()},
+                                                   {"QUORELLA_WEB_HOST", webHost_.url()},
+                                                   {"QT_QPA_PLATFORM", "xcb"}};
+        environment.insert(environment.end(), moreEnvironment_.begin(), moreEnvironment_.end());
         return workbench_process::StartWorkbench(
-            {{"QUORELLA_DATA_DIR", at("").string()},
-             {"QUORELLA_UI_DUMP", at("dump").string()},
-             {"QUORELLA_WEB_HOST", webHost_.url()},
-             {"QT_QPA_PLATFORM", "xcb"}},
-            at(errorLog).string(),
+            environment, at(errorLog).string(),
             // Real boxes: the test program's own dialog log is not the workbench's. And what this
             // test program's own platform put into its environment: the workbench decides these
             // itself, as it does for a user.
@@ -292,6 +293,8 @@ protected:
     }
 
     pid_t pid_ = -1;
+    // Variables the next starts get besides the test's own.
+    workbench_process::Environment moreEnvironment_;
     const test_support::OwnLoopbackPort webHost_;
     const test_support::TestFolder relayFolder_;
     std::unique_ptr<test_support::RelayChild> relay_;

@@ -1,10 +1,13 @@
 // A picture put after a paragraph of the article as the page holds it now: the paragraph is found as
 // a line of the article's text, what was changed or typed meanwhile stays, the caret stays where the
 // user left it, and a paragraph changed or removed meanwhile gets nothing.
+#include <QTest>
+#include <QWidget>
 #include <regex>
 
 #include "editor/editor_page_script.h"
 #include "editor_fixture.h"
+#include "support/native_input.h"
 
 namespace {
 
@@ -46,7 +49,88 @@ protected:
     void inPage(const WideText& script) {
         (void)run(u"(function () { var d = editor.edit.doc; " + script + u" })(); true;");
     }
+    // The widget that takes the page's input (the view's render widget).
+    QWidget* pageInput() {
+        for (QWidget* child : test_support::widgetOf(editor->Browser.window())->findChildren<QWidget*>())
+            if (child->inherits("QWebEngineView")) return child->focusProxy() ? child->focusProxy() : child;
+        return nullptr;
+    }
+    // Keys typed into the page with the caret at the end of the `n`th picture's paragraph.
+    void typeAfterPicture(int n, const QString& keys) {
+        ASSERT_EQ(
+            run(u"editor.focus(); var p = editor.edit.doc.querySelectorAll('img')[" + WideText::number(n) +
+                u"].parentNode; editor.cmd.range.selectNodeContents(p).collapse(false); "
+                u"editor.cmd.select(); true;"),
+            u"true");
+        QWidget* input = pageInput();
+        ASSERT_NE(input, nullptr);
+        QTest::keyClicks(input, keys);
+        ASSERT_TRUE(PumpUntil([&] { return article().contains(FromUtf8(keys.toStdString())); }, 10000))
+            << Utf8(article());
+    }
 };
+
+// The article compared without its blanks, the start of the picture's paragraph written as "图".
+WideText Compact(const WideText& html) {
+    WideText text = WithoutBlanks(html);
+    text.replaceText(u"<pstyle=\"text-align:center;\">" + WithoutBlanks(PictureAsRead), u"图");
+    return text;
+}
+
+// Each row: an article, the words of its line that gets a picture, and the article after the picture
+// went in and keys were typed at the end of the picture's paragraph ("图" the picture's paragraph,
+// "图键" with the keys in it). The picture goes after the whole block the line is in, never inside
+// it; a list or a quote is split after the item, an ordered list numbered on; what is typed after
+// the picture is in the picture's paragraph, outside any heading, list or quote.
+TEST_F(PictureAfterParagraph, GoesAfterTheWholeBlock) {
+    createReadyEditor();
+    const struct {
+        const char* name;
+        WideText html;
+        WideText words;
+        WideText expected;
+    } rows[] = {
+        {"a heading", u"<h2>很长的标题</h2><p>段落</p>", u"很长的标题",
+         u"<h2>很长的标题</h2>图键<p>段落</p>"},
+        {"a heading at the end", u"<p>段落</p><h1>最后的标题</h1>", u"最后的标题",
+         u"<p>段落</p><h1>最后的标题</h1>图键"},
+        {"a heading holding inline markup", u"<h3>前<strong>粗</strong>后</h3><p>段落</p>",
+         u"前<strong>粗</strong>后", u"<h3>前<strong>粗</strong>后</h3>图键<p>段落</p>"},
+        {"a heading's first line", u"<h2>上行<br />下行</h2><p>段落</p>", u"上行<br />",
+         u"<h2>上行<br/>下行</h2>图键<p>段落</p>"},
+        {"a paragraph holding inline markup", u"<p>甲<em>乙</em>丙</p><h2>标题</h2>", u"甲<em>乙</em>丙",
+         u"<p>甲<em>乙</em>丙</p>图键<h2>标题</h2>"},
+        {"a list item", u"<ul><li>一项</li><li>二项</li><li>三项</li></ul>", u"二项",
+         u"<ul><li>一项</li><li>二项</li></ul>图键<ul><li>三项</li></ul>"},
+        {"the last list item", u"<ul><li>一项</li><li>二项</li></ul><p>后</p>", u"二项",
+         u"<ul><li>一项</li><li>二项</li></ul>图键<p>后</p>"},
+        {"an ordered list numbered on", u"<ol><li>一项</li><li>二项</li><li>三项</li></ol>", u"一项",
+         u"<ol><li>一项</li></ol>图键<olstart=\"2\"><li>二项</li><li>三项</li></ol>"},
+        {"a paragraph of a list item", u"<ul><li><p>一项</p></li><li>二项</li></ul>", u"一项",
+         u"<ul><li><p>一项</p></li></ul>图键<ul><li>二项</li></ul>"},
+        {"a quote", u"<blockquote>引文</blockquote><p>后</p>", u"引文",
+         u"<blockquote>引文</blockquote>图键<p>后</p>"},
+        {"a paragraph of a quote", u"<blockquote><p>引一</p><p>引二</p></blockquote>", u"引一",
+         u"<blockquote><p>引一</p></blockquote>图键<blockquote><p>引二</p></blockquote>"},
+        {"a division holding inline markup", u"<div>前文<b>粗体</b></div><p>后</p>", u"前文<b>粗体</b>",
+         u"<div>前文<b>粗体</b></div>图键<p>后</p>"},
+        {"a line of a division", u"<div>丙行<br />丁行</div>", u"丙行<br />",
+         u"<div>丙行<br/>图键丁行</div>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        editor->SetHtml(row.html);
+        const WideText read = article();
+        const WideText paragraph = lineHolding(read, row.words);
+        ASSERT_FALSE(paragraph.isEmpty()) << Utf8(read);
+        ASSERT_EQ(editor->InsertAfterParagraph(paragraph, Picture), 1) << Utf8(paragraph) << "\n"
+                                                                       << Utf8(read);
+        typeAfterPicture(0, QStringLiteral("Keys"));
+        WideText expected = row.expected;
+        expected.replaceText(u"键", u"Keys</p>");
+        EXPECT_EQ(Compact(article()), expected);
+    }
+}
 
 // Each row: the article, what changes in the page after the run read it, the paragraph's words,
 // how many occurrences get the picture and where the picture must follow.
