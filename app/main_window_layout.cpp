@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/main_window.h"
+#include "app/start_guard.h"
 #include "editor/browser_runtime_check.h"
 #include "platform/application.h"
 #include "platform/font.h"
 #include "platform/outside_world.h"
 #include "platform/system_helpers.h"
 #include "platform/window_order.h"
+#include "util/file_basics.h"
 #include "util/globals.h"
 #include "util/text_codec.h"
 #include "widgets/control_states.h"
@@ -26,6 +29,9 @@ const WideText ReferencePrompt =
     u"如果需要参考指定文档或新闻素材来创作，则这里输入文档内容（不需要请清空）：";
 const WideText DisclaimerSection = u"免责声明";
 const WideText DisclaimerShownKey = u"已显示";
+// The copies of earlier runs' work beside the data folder that a start has named, each a key (its
+// path) of this section: each is named at one start only.
+const WideText NamedCopiesSection = u"已提示的未保存副本";
 const WideText DisclaimerCaption = u"《Quorella》免责声明。仅显示一次，请注意查看";
 constexpr int32_t RelayHolderId = 65535;
 
@@ -276,8 +282,17 @@ int32_t rg_ZhuChuangKouLei::OnFirstActivated(ObjectBase*, int32_t) {
     LayoutOnResize(nullptr, 0, 0, 0);
     if (!WindowExists()) return 0;
 
-    // Said once, before anything else asks: which stored files the start could not take in.
-    if (const WideText notice = DescribeFilesNotTakenIn(GlobalSettings); !notice.isEmpty()) {
+    // Said once, before anything else asks: which stored files the start could not take in, and
+    // where an earlier run's work went when its data folder was taken from it. A copy is marked as
+    // named before the box shows, as the disclaimer is.
+    std::vector<WideText> copies;
+    for (const WideText& copy : CopiesOfEarlierRuns(GetDataFolder())) {
+        if (!GlobalSettings.GetValue(NamedCopiesSection, copy, {}).isEmpty()) continue;
+        copies.push_back(copy);
+        GlobalSettings.SetValue(NamedCopiesSection, copy, u"真");
+    }
+    if (!copies.empty()) GlobalSettings.Save();
+    if (const WideText notice = DescribeFilesNotTakenIn(GlobalSettings, copies); !notice.isEmpty()) {
         ShowMessageBox(notice, plat::message_box::IconWarning, InformationCaption, window());
         if (!WindowExists()) return 0;
     }

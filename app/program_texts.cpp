@@ -161,7 +161,8 @@ WideText FolderInUseText(const WideText& folder) {
            u"用。";
 }
 
-WideText DescribeFilesNotTakenIn(const rg_KorvaneNeiCunPeiZhiJiLei& settings) {
+WideText DescribeFilesNotTakenIn(const rg_KorvaneNeiCunPeiZhiJiLei& settings,
+                                 const std::vector<WideText>& earlierCopies) {
     WideText text;
     const auto paragraph = [&text](const WideText& words) {
         if (!text.isEmpty()) text += u"\r\n\r\n";
@@ -205,5 +206,13 @@ WideText DescribeFilesNotTakenIn(const rg_KorvaneNeiCunPeiZhiJiLei& settings) {
             u"无法读取以下文件（没有读取权限、不是普通文件或读取出错），其内容本次显示为空，程序不会写入这些"
             u"文件：" +
             others);
+    if (!earlierCopies.empty()) {
+        WideText places;
+        for (const WideText& copy : earlierCopies) places += u"\r\n" + shownFolder(copy);
+        paragraph(
+            u"之前运行时，数据文件夹被删除、移走或换成了别的文件夹，那次的内容没有写到数据文件夹，而是"
+            u"保存在以下文件夹中：" +
+            places + u"\r\n需要时请把其中的文件复制回数据文件夹。");
+    }
     return text;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "util/globals.h"
 #include "util/wide_text.h"
 
@@ -23,6 +25,8 @@ extern const WideText SampleReferenceDocument;
 // What a second start says when another workbench already works on the data folder `folder`.
 [[nodiscard]] WideText FolderInUseText(const WideText& folder);
 // For the user, once at the start: which stored files the settings could not take in (KeptFiles),
-// where a damaged settings file was copied to, and that they are left as they are. Empty when every
-// file was read.
-[[nodiscard]] WideText DescribeFilesNotTakenIn(const rg_KorvaneNeiCunPeiZhiJiLei& settings);
+// where a damaged settings file was copied to, and that they are left as they are; and which
+// folders beside the data folder hold the work of an earlier run whose folder was taken from it
+// (`earlierCopies`, CopiesOfEarlierRuns). Empty when every file was read and no copy is named.
+[[nodiscard]] WideText DescribeFilesNotTakenIn(const rg_KorvaneNeiCunPeiZhiJiLei& settings,
+                                               const std::vector<WideText>& earlierCopies = {});

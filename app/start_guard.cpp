@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "util/file_basics.h"
 #include "util/file_descriptor.h"
 #include "util/text_codec.h"
@@ -48,4 +51,27 @@ bool CheckAndRenewStartStamp(const WideText& path, int64_t nowSeconds) {
     if (!StartStampPasses(path, nowSeconds)) return false;
     RenewStartStamp(path, nowSeconds);
     return true;
+}
+
+std::vector<WideText> CopiesOfEarlierRuns(const WideText& dataFolder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path folder = fs::absolute(ToFsPath(dataFolder), ec).lexically_normal();
+    if (ec) return {};
+    if (!folder.has_filename()) folder = folder.parent_path();
+    // FolderLock's name for the folder it writes into beside a taken path.
+    const std::string prefix = folder.filename().string() + "." + ToUtf8(u"未保存的副本") + "-";
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(folder.parent_path(), ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code kind;
+        if (name.starts_with(prefix) && it->symlink_status(kind).type() == fs::file_type::directory)
+            names.push_back(name);
+    }
+    // Named with the local time: by name is by age.
+    std::sort(names.begin(), names.end());
+    std::vector<WideText> copies;
+    for (const std::string& name : names) copies.push_back(FromUtf8((folder.parent_path() / name).string()));
+    return copies;
 }

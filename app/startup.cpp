@@ -49,19 +49,21 @@ int32_t rg_startup_class::RunStartSequence() {
     ResolveSystemFunctionTable();
     // A self-upgrade step has done its work.
     if (hooks_.handleUpgradeCommandLine() != 0) return 1;
-    // The start guard first, so that a double-click stays as quiet as it always was; it only reads.
     const WideText dataFolder = GetDataFolder();
     const WideText stampPath = dataFolder + LastStartStampName;
-    if (!StartStampPasses(stampPath, hooks_.nowSeconds())) return 1;
     // One workbench per data folder, or the one that ends last writes its old state over the
     // other's. Taken before anything is written: a start that finds the folder in use writes
-    // nothing there, the stamp included.
+    // nothing there, the stamp included. The lock is also what tells a double-click from a start
+    // after a crash: a start that holds the folder goes on whatever the stamp says, since no other
+    // start of the folder runs (a killed one let it go with its process).
     switch (folderLock_.Acquire(dataFolder)) {
         case FolderLock::Outcome::Held:
             // Every save goes into the folder locked here, never into one put under its path later.
             folderLock_.TakeWrites();
             break;
         case FolderLock::Outcome::InUse:
+            // The second start of a double-click, with the first running: as quiet as it always was.
+            if (!StartStampPasses(stampPath, hooks_.nowSeconds())) return 1;
             // The other comes forward now, with the box it may wait on (kept on top, as the
             // disclaimer is); this start's box then shows in front of everything, its own too.
             plat::AskCopyToComeForward(folderLock_.HolderProcessId());
@@ -78,7 +80,10 @@ int32_t rg_startup_class::RunStartSequence() {
             startRefused_ = true;
             return 1;
         case FolderLock::Outcome::NoLocking:
-            // Nothing to take on this file system: the start goes on without the guard, and says so.
+            // Nothing can tell whether another start runs: the stamp alone keeps a double-click to
+            // one workbench, as it did before the lock.
+            if (!StartStampPasses(stampPath, hooks_.nowSeconds())) return 1;
+            // The start goes on without the guard, and says so.
             std::fprintf(stderr,
                          "quorella: the data folder %s cannot be locked on its file system (%s); "
                          "a second workbench on it is not stopped\n",

@@ -8,6 +8,7 @@
 #include "util/data_folder_names.h"
 #include "util/date_time.h"
 #include "util/file_basics.h"
+#include "util/safe_file_write.h"
 #include "util/text_codec.h"
 #include "util/text_encodings.h"
 
@@ -20,15 +21,14 @@ WideText RelayLogFileName(int year, int month) {
 }
 
 void RelayLogWriter::Open() {
-    const WideText folder = RelayLogFolder();
-    if (!PathExists(folder)) CreateFolderPath(folder);
     const DateTimeValue now = NowAsDateTime();
-    const WideText path =
-        folder + RelayLogFileName(GetDateTimePart(kPartYear, now), GetDateTimePart(kPartMonth, now));
+    const WideText path = RelayLogFolder() +
+                          RelayLogFileName(GetDateTimePart(kPartYear, now), GetDateTimePart(kPartMonth, now));
     Close();
     path_.clear();
-    // Appending: every line lands at the end in one write, whichever thread writes it.
-    const int fd = ::open(ToFsPath(path).c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Appending: every line lands at the end in one write, whichever thread writes it. Into the data
+    // folder the workbench holds, as every write of it goes, its folders made where missing.
+    const int fd = OpenForAppending(path);
     if (fd < 0) return;
     if (::lseek(fd, 0, SEEK_END) == 0) {
         const ByteBuffer mark = ByteOrderMarkFor(u"UTF-16");

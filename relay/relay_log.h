@@ -20,7 +20,8 @@ public:
     RelayLogWriter& operator=(const RelayLogWriter&) = delete;
     ~RelayLogWriter() { Close(); }
 
-    // Opens this month's file (made with its byte-order mark when new), closing an earlier one.
+    // Opens this month's file (made with its byte-order mark when new), closing an earlier one; inside
+    // the data folder the workbench holds, wherever it is now (OpenForAppending, safe_file_write.h).
     // A log that cannot be opened only loses its lines.
     void Open();
     void Close();

@@ -10,14 +10,6 @@
 #include "util/file_descriptor.h"
 #include "util/safe_file_write.h"
 
-namespace {
-
-std::string PathOf(const std::string& folder, const std::string& name) {
-    return folder + "/" + name;
-}
-
-}  // namespace
-
 std::string PictureDigest(std::string_view bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -31,8 +23,8 @@ std::string PictureDigest(std::string_view bytes) {
     return text;
 }
 
-int PictureFileOperations::create(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+int PictureFileOperations::create(int folder, const std::string& name) {
+    return ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
 bool PictureFileOperations::write(int fd, std::string_view bytes, timespec stamp) {
@@ -51,17 +43,16 @@ bool PictureFileOperations::close(int fd) {
     return ::close(fd) == 0;
 }
 
-bool PictureFileOperations::rename(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0;
+bool PictureFileOperations::rename(int folder, const std::string& from, const std::string& to) {
+    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
 }
 
-void PictureFileOperations::remove(const std::string& path) {
-    ::unlink(path.c_str());
+void PictureFileOperations::remove(int folder, const std::string& name) {
+    ::unlinkat(folder, name.c_str(), 0);
 }
 
-bool PictureFileOperations::syncFolder(const std::string& folder) {
-    FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return directory.get() >= 0 && ::fsync(directory.get()) == 0;
+bool PictureFileOperations::syncFolder(int folder) {
+    return ::fsync(folder) == 0;
 }
 
 PictureFileOperations& SystemPictureFileOperations() {
@@ -69,15 +60,14 @@ PictureFileOperations& SystemPictureFileOperations() {
     return system;
 }
 
-void WritePictureFiles(const std::string& folder, std::vector<PictureFileWrite>& writes,
-                       PictureFileOperations& files) {
+void WritePictureFiles(int folder, std::vector<PictureFileWrite>& writes, PictureFileOperations& files) {
     std::vector<std::string> temporaries;
     std::vector<int> descriptors;
     temporaries.reserve(writes.size());
     descriptors.reserve(writes.size());
     for (auto& write : writes) {
-        temporaries.push_back(PathOf(folder, TemporaryFileNameFor(write.name)));
-        descriptors.push_back(files.create(temporaries.back()));
+        temporaries.push_back(TemporaryFileNameFor(write.name));
+        descriptors.push_back(files.create(folder, temporaries.back()));
         if (descriptors.back() < 0 || !files.write(descriptors.back(), write.bytes, write.stamp))
             write.error = errno;
     }
@@ -92,10 +82,10 @@ void WritePictureFiles(const std::string& folder, std::vector<PictureFileWrite>&
     bool renamed = false;
     for (size_t i = 0; i < writes.size(); ++i) {
         // The rename replaces a link itself, never its target.
-        if (writes[i].error == 0 && !files.rename(temporaries[i], PathOf(folder, writes[i].name)))
+        if (writes[i].error == 0 && !files.rename(folder, temporaries[i], writes[i].name))
             writes[i].error = errno;
         if (writes[i].error != 0) {
-            if (descriptors[i] >= 0) files.remove(temporaries[i]);
+            if (descriptors[i] >= 0) files.remove(folder, temporaries[i]);
         } else {
             renamed = true;
         }
@@ -103,9 +93,9 @@ void WritePictureFiles(const std::string& folder, std::vector<PictureFileWrite>&
     if (renamed) files.syncFolder(folder);
 }
 
-PictureFileState ReadPictureFile(const std::string& folder, const std::string& name, ByteBuffer& bytes) {
+PictureFileState ReadPictureFile(int folder, const std::string& name, ByteBuffer& bytes) {
     // Not blocking: a pipe under the name must not hold the reader.
-    FileDescriptor fd(::open(PathOf(folder, name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    FileDescriptor fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) return errno == ENOENT ? PictureFileState::Missing : PictureFileState::Damaged;
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return PictureFileState::Damaged;
@@ -125,8 +115,7 @@ PictureFileState ReadPictureFile(const std::string& folder, const std::string& n
     return PictureFileState::Sound;
 }
 
-bool StampPictureFile(const std::string& folder, const std::string& name, timespec stamp) {
+bool StampPictureFile(int folder, const std::string& name, timespec stamp) {
     const timespec times[2] = {{0, UTIME_OMIT}, stamp};
-    return ::utimensat(AT_FDCWD, PathOf(folder, name).c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 ||
-           errno != ENOENT;
+    return ::utimensat(folder, name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }

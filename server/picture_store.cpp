@@ -1,5 +1,8 @@
 #include "server/picture_store.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +15,7 @@
 #include <stdexcept>
 
 #include "server/picture_files.h"
-#include "util/folder_lock.h"
+#include "util/file_descriptor.h"
 #include "util/safe_file_write.h"
 #include "util/text_codec.h"
 
@@ -40,6 +43,32 @@ bool Earlier(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
+// The names in the open folder (its own listing: the held descriptor's position is not moved).
+std::vector<std::string> NamesIn(int folder) {
+    std::vector<std::string> names;
+    const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (own < 0) return names;
+    DIR* listing = ::fdopendir(own);
+    if (!listing) {
+        ::close(own);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
+// The lock on the open folder, never waiting: 0, or the errno (EWOULDBLOCK: another holds it).
+int LockFolder(int folder) {
+    for (;;) {
+        if (::flock(folder, LOCK_EX | LOCK_NB) == 0) return 0;
+        if (errno != EINTR) return errno;
+    }
+}
+
 }  // namespace
 
 PictureStore::PictureStore(std::string folder, uint64_t memoryLimitBytes, uint64_t folderLimitBytes,
@@ -57,18 +86,21 @@ PictureStore::PictureStore(std::string folder, uint64_t memoryLimitBytes, uint64
                                  (path.empty() ? folder : path.string()) + ": " + error.message());
     }
     folder_ = path.string();
-    // Two stores on one folder would delete each other's pictures by their own limits.
-    folderLock_ = std::make_unique<FolderLock>();
-    const FolderLock::Outcome locked = folderLock_->Acquire(FromUtf8(folder_ + "/"));
-    if (locked == FolderLock::Outcome::InUse) {
+    auto held = std::make_shared<FileDescriptor>(
+        ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (held->get() < 0)
+        throw std::runtime_error("cannot open the picture folder " + folder_ + ": " + std::strerror(errno));
+    // Two stores on one folder would delete each other's pictures by their own limits. The lock lies
+    // on the folder written, and goes with the process however it ends.
+    if (const int locked = LockFolder(held->get()); locked == EWOULDBLOCK) {
         throw std::runtime_error("the picture folder " + folder_ +
                                  " is in use by another relay; one relay keeps one picture folder");
-    }
-    if (locked != FolderLock::Outcome::Held) {
+    } else if (locked != 0) {
         std::cerr << "quorella-relay: cannot lock the picture folder " << folder_ << " ("
-                  << ToUtf8(folderLock_->Problem()) << "); a second relay on this folder would not be refused"
+                  << std::strerror(locked) << "); a second relay on this folder would not be refused"
                   << std::endl;
     }
+    held_ = held;
     // What a relay killed while writing left behind is never a picture's name; it only takes room.
     RemoveStaleTemporaryFiles(FromUtf8(folder_));
     // Pictures of earlier runs count against the limit, least recently used first. Links and
@@ -79,10 +111,10 @@ PictureStore::PictureStore(std::string folder, uint64_t memoryLimitBytes, uint64
         uint64_t size;
     };
     std::vector<Found> found;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
-        const std::string name = entry.path().filename().string();
+    for (const std::string& name : NamesIn(held->get())) {
         struct stat status {};
-        if (!isValidName(name) || ::lstat(entry.path().c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        if (!isValidName(name) || ::fstatat(held->get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode))
             continue;
         found.push_back({status.st_mtim, name, static_cast<uint64_t>(status.st_size)});
     }
@@ -162,6 +194,7 @@ std::optional<ByteBuffer> PictureStore::get(const std::string& name) {
         return bytes;
     }
     uint64_t generation = 0;
+    std::shared_ptr<const FileDescriptor> held;
     {
         std::lock_guard lock(folderMutex_);
         if (const auto it = writing_.find(name); it != writing_.end()) {
@@ -171,9 +204,10 @@ std::optional<ByteBuffer> PictureStore::get(const std::string& name) {
         const auto file = folderFiles_.find(name);
         if (file == folderFiles_.end() || file->second.damaged) return std::nullopt;
         generation = file->second.generation;
+        held = heldFolder();
     }
     ByteBuffer read;
-    const PictureFileState state = ReadPictureFile(folder_, name, read);
+    const PictureFileState state = ReadPictureFile(held->get(), name, read);
     if (state == PictureFileState::Sound) {
         remember(name, read);
         {
@@ -300,21 +334,27 @@ void PictureStore::writeBatch(std::vector<Job>& batch) {
     std::vector<PictureFileWrite> writes;
     for (const Job& job : batch) writes.push_back({job.name, job.bytes->view(), job.stamp});
     bool lostFolder = false;
+    std::shared_ptr<const FileDescriptor> held;
     {
         std::lock_guard lock(folderMutex_);
         lostFolder = folderLost_;
+        held = heldFolder();
     }
     if (lostFolder) {
         for (auto& write : writes) write.error = EBUSY;
     } else {
-        WritePictureFiles(folder_, writes, *files_);
+        WritePictureFiles(held->get(), writes, *files_);
         const auto folderGone = [](const PictureFileWrite& write) { return write.error == ENOENT; };
-        if (std::any_of(writes.begin(), writes.end(), folderGone) && remakeFolder()) {
+        if (std::any_of(writes.begin(), writes.end(), folderGone) && remakeFolder(held)) {
+            {
+                std::lock_guard lock(folderMutex_);
+                held = heldFolder();
+            }
             std::vector<PictureFileWrite> again;
             for (const auto& write : writes) {
                 if (folderGone(write)) again.push_back({write.name, write.bytes, write.stamp});
             }
-            WritePictureFiles(folder_, again, *files_);
+            WritePictureFiles(held->get(), again, *files_);
             for (size_t i = 0, j = 0; i < writes.size(); ++i) {
                 if (folderGone(writes[i])) writes[i].error = again[j++].error;
             }
@@ -323,24 +363,45 @@ void PictureStore::writeBatch(std::vector<Job>& batch) {
     for (size_t i = 0; i < batch.size(); ++i) batch[i].error = writes[i].error;
 }
 
-bool PictureStore::remakeFolder() {
+bool PictureStore::remakeFolder(const std::shared_ptr<const FileDescriptor>& used) {
     std::lock_guard lock(folderMutex_);
-    struct stat status {};
     // Made again already by another writer.
-    if (::stat(folder_.c_str(), &status) == 0) return S_ISDIR(status.st_mode) && !folderLost_;
+    if (held_ != used) return !folderLost_;
     if (folderLost_) return false;
-    auto remade = std::make_unique<FolderLock>();
-    const FolderLock::Outcome locked = remade->Acquire(FromUtf8(folder_ + "/"));
-    if (locked == FolderLock::Outcome::InUse) {
-        // Another relay made it and holds it: its bound is not ours to keep.
-        folderLost_ = true;
-        std::cerr << "quorella-relay: the picture folder " << folder_
-                  << " was removed and is now held by another relay; pictures are held in memory only"
-                  << std::endl;
+    // Still there (moved, perhaps): the write failed for another reason.
+    struct stat status {};
+    if (::fstat(held_->get(), &status) != 0 || status.st_nlink > 0) return false;
+    // Made again only inside the folder it was in: a parent removed with it (the workbench's data
+    // folder, when the relay runs in it) is never made, so nobody finds a folder there they did not make.
+    bool made = ::mkdir(folder_.c_str(), 0777) == 0;
+    if (!made && errno != EEXIST) {
+        if (errno == ENOENT && !parentMissingSaid_) {
+            parentMissingSaid_ = true;
+            reportedErrors_.insert(ENOENT);
+            std::cerr << "quorella-relay: the picture folder " << folder_
+                      << " was removed with the folder it was in, which is not made again; pictures are "
+                         "held in memory only until that folder is back"
+                      << std::endl;
+        }
         return false;
     }
-    if (locked == FolderLock::Outcome::Refused) return false;
-    folderLock_ = std::move(remade);
+    auto remade = std::make_shared<FileDescriptor>(
+        ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+    if (remade->get() < 0) return false;
+    const int locked = LockFolder(remade->get());
+    // Another relay made it and holds it, or a folder of files this relay never wrote took the path:
+    // neither is ours to write in or to bound.
+    if (locked == EWOULDBLOCK || (!made && !NamesIn(remade->get()).empty())) {
+        folderLost_ = true;
+        // This line says why every later write fails: none is said again by its error.
+        reportedErrors_.insert({ENOENT, EBUSY});
+        std::cerr << "quorella-relay: the picture folder " << folder_ << " was removed and "
+                  << (locked == EWOULDBLOCK ? "is now held by another relay"
+                                            : "another folder took its place")
+                  << "; pictures are held in memory only" << std::endl;
+        return false;
+    }
+    held_ = remade;
     std::cerr << "quorella-relay: the picture folder " << folder_ << " was removed; it is made again"
               << std::endl;
     // Its files went with it.
@@ -354,8 +415,9 @@ void PictureStore::recordUse(std::unique_lock<std::mutex>& lock, const std::stri
     file->second.stampQueued = false;
     const timespec stamp = file->second.lastUse;
     const uint64_t generation = file->second.generation;
+    const std::shared_ptr<const FileDescriptor> held = heldFolder();
     lock.unlock();
-    const bool there = StampPictureFile(folder_, name, stamp);
+    const bool there = StampPictureFile(held->get(), name, stamp);
     lock.lock();
     // A file removed behind the store's back (its folder too, say) is written again: now, when
     // the picture is still in memory, else at the next make.
@@ -424,8 +486,7 @@ void PictureStore::dropFile(std::map<std::string, FolderFile>::iterator file) {
 void PictureStore::trimFolder() {
     while (folderBytes_ > folderLimitBytes_ && folderOrder_.size() > 1) {
         const auto file = folderFiles_.find(folderOrder_.front());
-        std::error_code ignored;
-        std::filesystem::remove(std::filesystem::path(folder_) / file->first, ignored);
+        ::unlinkat(held_->get(), file->first.c_str(), 0);
         dropFile(file);
     }
 }

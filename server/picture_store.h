@@ -15,7 +15,7 @@
 
 #include "util/byte_buffer.h"
 
-class FolderLock;
+class FileDescriptor;
 class PictureFileOperations;
 
 // Pictures the relay rendered or received as bytes, named by their content (a digest), so that the
@@ -24,9 +24,13 @@ class PictureFileOperations;
 // written there by writer threads, off the caller's path: a picture is served from memory while
 // its file is written, and a file is only ever a whole picture (a temporary file flushed to the
 // disk, then renamed into place). Pictures made close together are written as one batch, within
-// a fraction of a second, so that the disk's flushes are shared. A folder removed while the store
-// runs is made again at the next write. The folder has a byte limit too, above which its least recently used
-// pictures (made or fetched) are deleted first, those of earlier runs included: a file's modification time
+// a fraction of a second, so that the disk's flushes are shared. Every file is written, read and
+// removed inside the folder the store holds open (and locked), never by its path, so it follows the
+// folder where it is moved and never writes into a folder someone else put under the path. A
+// folder removed while the store runs is made again at the next write, where the folder it was in
+// is still there (a missing parent is never made) and the path is free: else the pictures are held
+// in memory only. The folder has a byte limit too, above which its least recently used pictures
+// (made or fetched) are deleted first, those of earlier runs included: a file's modification time
 // records its last use. One store per folder: a second one, in this process or another, is refused.
 class PictureStore {
 public:
@@ -51,7 +55,7 @@ public:
     // its name. A use, as put is: it counts for the folder's order, and a picture held in memory
     // whose file is missing is written again.
     [[nodiscard]] std::optional<ByteBuffer> get(const std::string& name);
-    // The folder as an absolute path; empty for memory only.
+    // The folder's path as given at the start, absolute; empty for memory only.
     [[nodiscard]] const std::string& folder() const { return folder_; }
     // The bytes of the pictures written to the folder and counted against its limit.
     [[nodiscard]] uint64_t folderBytes() const;
@@ -87,8 +91,11 @@ private:
     // Takes the queued writes of one batch; `lock` is folderMutex_'s.
     std::vector<Job> gatherBatch(std::unique_lock<std::mutex>& lock);
     void writeBatch(std::vector<Job>& batch);
-    // Makes the folder again where it was removed, and holds it; false when it cannot.
-    bool remakeFolder();
+    // The held folder; null for memory only. Needs folderMutex_ held.
+    [[nodiscard]] std::shared_ptr<const FileDescriptor> heldFolder() const { return held_; }
+    // Makes the folder again at its path where `used`, the folder a write found removed, is still the
+    // one held, and holds the new one; false when it cannot (or need not: not removed).
+    bool remakeFolder(const std::shared_ptr<const FileDescriptor>& used);
     void recordUse(std::unique_lock<std::mutex>& lock, const std::string& name);
     void finishWrite(const Job& job, int error);
     // The rest need folderMutex_ held.
@@ -107,9 +114,12 @@ private:
 
     // The folder's bookkeeping and the writers' queue; never held while the disk works, except
     // for the quick deletions the limit makes.
-    std::unique_ptr<FolderLock> folderLock_;
+    // The folder open (and locked where the file system keeps locks): every file goes through it.
+    // Shared with the writers that use it, so that a folder made again never closes one in use.
+    std::shared_ptr<const FileDescriptor> held_;
     PictureFileOperations* files_;
-    bool folderLost_ = false;  // removed, and made again by another
+    bool folderLost_ = false;         // removed, and its path taken by another relay or other files
+    bool parentMissingSaid_ = false;  // removed with the folder it was in, said once
     mutable std::mutex folderMutex_;
     std::condition_variable workReady_;
     std::condition_variable workDone_;

@@ -221,6 +221,13 @@ bool WriteNewFile(const WideText& path, std::string_view bytes) {
     return true;
 }
 
+int OpenForAppending(const WideText& path) {
+    if (path.isEmpty()) return -1;
+    Place place;
+    if (!placeFor(path, MissingFolders::Create, place)) return -1;
+    return ::openat(place.folder, place.name.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+
 bool NameExistsWhereWritten(const WideText& path) {
     HeldWritePlace held;
     switch (FindHeldWritePlace(path, false, held)) {

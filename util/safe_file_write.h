@@ -23,6 +23,10 @@ bool WriteFileSafely(const WideText& path, std::string_view bytes,
 // anything. False when the name is taken or the write failed; then nothing is left under the name.
 bool WriteNewFile(const WideText& path, std::string_view bytes);
 
+// Opens a file for appending (made when missing, its missing folders too), where a write of `path`
+// goes: inside the held data folder as the writers see it, by its descriptor. The descriptor, or -1.
+[[nodiscard]] int OpenForAppending(const WideText& path);
+
 // Whether anything has the name where a write of `path` would go (NameExists of file_basics.h,
 // inside the held data folder as the writers see it); false for a held folder that was removed and
 // whose writes have no place yet.

@@ -31,6 +31,8 @@ namespace {
 // and keeps a limit of its own for an end that must be prompt.
 constexpr int TeardownLimitMs = 5000;
 std::atomic<int64_t> teardownLimitMs{TeardownLimitMs};
+// How long the guard waits for its line in the relay log before it ends the process all the same.
+constexpr int LogLineWaitMs = 1000;
 // The status the guard ends the process with: an orderly end's, or the loop's once it returned.
 std::atomic<int> endStatus{0};
 
@@ -38,7 +40,10 @@ std::atomic<int> endStatus{0};
 // waits (a handler the close interrupted), and the browser's teardown, which waits for its loads
 // (a file that never answers).
 // The guard is the last resort: an end it had to cut short says so, on standard error and in the
-// log, so that a slow end is seen rather than passing for an orderly one.
+// relay log (written where every write of the workbench goes: into the data folder it holds), so
+// that a slow end is seen rather than passing for an orderly one. The log's line is written on a
+// thread of its own and waited for a moment only: a disk that hangs (what the end may be stuck on)
+// never keeps the guard from ending the process.
 void guardTheEnd() {
     std::thread([] {
         const int64_t limitMs = teardownLimitMs.load();
@@ -46,10 +51,16 @@ void guardTheEnd() {
         std::fprintf(stderr, "quorella: the end's guard ended the process after %lld ms\n",
                      static_cast<long long>(limitMs));
         std::fflush(stderr);
-        RelayLogWriter log;
-        log.Open();
-        log.Write(u"程序结束超过 " + WideText::number(limitMs) + u" 毫秒仍未完成，由结束保护强制结束");
-        log.Close();
+        static std::atomic<bool> logged{false};
+        std::thread([limitMs] {
+            RelayLogWriter log;
+            log.Open();
+            log.Write(u"程序结束超过 " + WideText::number(limitMs) + u" 毫秒仍未完成，由结束保护强制结束");
+            log.Close();
+            logged = true;
+        }).detach();
+        for (int waited = 0; waited < LogLineWaitMs && !logged; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::_Exit(endStatus.load());
     }).detach();
 }

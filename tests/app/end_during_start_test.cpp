@@ -3,10 +3,12 @@
 // was stored.
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -163,6 +165,51 @@ TEST_F(EndDuringStart, EveryMomentKeepsWhatTheUserStored) {
             for (const auto& entry : std::filesystem::directory_iterator(root_))
                 EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
         }
+    }
+}
+
+// A start killed at any of its moments (SIGKILL: nothing of its own runs) and a new start at once:
+// the new one comes up every time. The killed start wrote its stamp a moment ago, so the stamp is
+// kept at now (renewed every 50 ms, whole, by a rename) until the new window shows: only a start
+// that still runs may keep another from coming up.
+TEST_F(EndDuringStart, AStartRightAfterAKilledStartComesUp) {
+    for (const std::string_view moment : {"settings-loaded", "created", "restoring", "restored", ""}) {
+        const std::string name = moment.empty() ? std::string("idle") : std::string(moment);
+        std::filesystem::remove(at("上次打开时间.time"));
+        std::filesystem::remove(at("dump.json"));
+        workbench_process::Environment environment = {{"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()},
+                                                      {"QUORELLA_UI_DUMP", at("dump").string()}};
+        if (!moment.empty()) environment.emplace_back("QUORELLA_TEST_END_AT", name + ":KILL");
+        const pid_t killed = start(environment);
+        if (moment.empty()) {
+            ASSERT_TRUE(waitForFile("dump.json", 60)) << name;
+            ::kill(killed, SIGKILL);
+        }
+        ASSERT_EQ(waitFor(killed, 60), 1000) << name << ": the start was not killed";
+        if (moment.empty())
+            std::filesystem::remove(at("dump.json"));
+        else
+            ASSERT_FALSE(exists("dump.json")) << name << ": the killed start went on";
+
+        std::atomic<bool> up{false};
+        std::thread lastStart([this, &up] {
+            while (!up) {
+                put("上次打开时间.time.new", StampBytes(::time(nullptr)));
+                std::error_code failed;
+                std::filesystem::rename(at("上次打开时间.time.new"), at("上次打开时间.time"), failed);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        const pid_t next = start({{"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()},
+                                  {"QUORELLA_UI_DUMP", at("dump").string()}},
+                                 "stderr.txt");
+        const bool cameUp = waitForFile("dump.json", 60);
+        up = true;
+        lastStart.join();
+        EXPECT_TRUE(cameUp) << "after a kill at " << name << " the next start made no window:\n"
+                            << read("stderr.txt");
+        ::kill(next, SIGTERM);
+        EXPECT_EQ(waitFor(next, 60), 0) << name;
     }
 }
 

@@ -30,6 +30,7 @@
 #include "support/relay_child.h"
 #include "support/time_factor.h"
 #include "support/websocket_peer.h"
+#include "util/folder_lock.h"
 #include "workbench_process.h"
 
 namespace {
@@ -118,11 +119,14 @@ TEST_F(Workbench, TellsWhenTheEditorBecameReady) {
     EXPECT_EQ(log.find("editor ready", log.find("editor ready") + 1), std::string::npos) << "one line only";
 }
 
-// A start within a second of the last one ends at once with 0: no window, no dump. A loaded
-// machine may take seconds to reach the guard, so the last start stays a moment ago all along: the
-// stamp is renewed (whole, by a rename) every 50 ms until the program has ended. That a refused
-// start leaves the stamp alone is the guard's own test.
+// A start within a second of the last one, while that start still holds the data folder (here the
+// test holds it), ends at once with 0: no window, no dump, no box. A loaded machine may take seconds
+// to reach the guard, so the last start stays a moment ago all along: the stamp is renewed (whole,
+// by a rename) every 50 ms until the program has ended. That a refused start leaves the stamp
+// alone is the guard's own test.
 TEST_F(Workbench, SecondStartWithinASecondEndsQuietly) {
+    FolderLock firstStart;
+    ASSERT_EQ(firstStart.Acquire(wide("")), FolderLock::Outcome::Held);
     std::atomic<bool> ended{false};
     std::thread lastStart([this, &ended] {
         while (!ended) {
@@ -132,12 +136,53 @@ TEST_F(Workbench, SecondStartWithinASecondEndsQuietly) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });
-    const pid_t pid = start({{"QUORELLA_UI_DUMP", at("dump").string()}});
+    const pid_t pid = start(
+        {{"QUORELLA_UI_DUMP", at("dump").string()}, {"QUORELLA_DIALOG_LOG", at("dialogs.jsonl").string()}});
     const int status = waitFor(pid, 10);
     ended = true;
     lastStart.join();
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(exists("dump.json"));
+    EXPECT_EQ(read("dialogs.jsonl"), "");
+}
+
+// Two starts of one data folder at the same moment (a double-click): one workbench, and the other
+// start ends with 0, quietly or with the box that names the folder in use, whichever of them wins.
+TEST_F(Workbench, TwoStartsAtOnceGiveOneWorkbench) {
+    for (int round = 1; round <= 3; ++round) {
+        std::filesystem::remove(at("上次打开时间.time"));
+        KilledAtScopeEnd started;
+        pid_t pids[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string own = std::to_string(i);
+            std::filesystem::remove(at("dump" + own + ".json"));
+            std::filesystem::remove(at("dialogs" + own + ".jsonl"));
+            pids[i] = started(start({{"QUORELLA_UI_DUMP", at("dump" + own).string()},
+                                     {"QUORELLA_DIALOG_LOG", at("dialogs" + own + ".jsonl").string()}}));
+        }
+        // The one that did not come up ends by itself; the other shows its window.
+        int ended = -1;
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::ScaledMs(60'000));
+        while (ended < 0 && std::chrono::steady_clock::now() < until) {
+            for (int i = 0; i < 2 && ended < 0; ++i) {
+                int status = 0;
+                if (::waitpid(pids[i], &status, WNOHANG) == pids[i]) {
+                    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+                    ended = i;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_GE(ended, 0) << "round " << round << ": both starts still run";
+        const int running = 1 - ended;
+        EXPECT_TRUE(waitForFile("dump" + std::to_string(running) + ".json", 60)) << "round " << round;
+        EXPECT_FALSE(exists("dump" + std::to_string(ended) + ".json")) << "round " << round;
+        const std::string said = read("dialogs" + std::to_string(ended) + ".jsonl");
+        EXPECT_TRUE(said.empty() || said.find("本程序已经在运行") != std::string::npos) << said;
+        ::kill(pids[running], SIGTERM);
+        EXPECT_EQ(waitFor(pids[running], 60), 0) << "round " << round;
+    }
 }
 
 // A second workbench on a data folder in use: one box that says so, status 0, and not a byte of the

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 
@@ -110,13 +111,21 @@ TEST_F(StartSequence, UpgradeStepEndsWithoutWindow) {
     EXPECT_TRUE(world.messageBoxes.empty());
 }
 
-// A refused start makes no window and leaves the stamp as it was.
-TEST_F(StartSequence, GuardRefusesASecondStart) {
-    startup.hooks().nowSeconds = [] { return int64_t{1'765'000'000}; };
-    put("上次打开时间.time", StampBytes(1'765'000'000 - 1));
-    EXPECT_EQ(startup.RunGuarded(), 1);
-    EXPECT_FALSE(startup.MainWindow.WindowExists());
-    EXPECT_EQ(read("上次打开时间.time"), StampBytes(1'765'000'000 - 1));
+// A stamp of a start that no longer runs (killed a moment ago, say) refuses nothing: a start that
+// holds the folder comes up whatever the stamp says, and renews it.
+TEST_F(StartSequence, AStampOfAStartThatEndedRefusesNothing) {
+    constexpr int64_t Now = 1'765'000'000;
+    for (const int64_t stamp : {Now, Now - 1, Now - 60}) {
+        put("上次打开时间.time", StampBytes(stamp));
+        rg_startup_class fresh;
+        fresh.hooks().debuggerPresent = [] { return false; };
+        fresh.hooks().nowSeconds = [] { return Now; };
+        EXPECT_EQ(fresh.RunGuarded(), 1) << stamp;
+        EXPECT_TRUE(fresh.MainWindow.WindowExists()) << "no window " << Now - stamp << " s after the stamp";
+        EXPECT_FALSE(fresh.StartRefused());
+        EXPECT_EQ(read("上次打开时间.time"), StampBytes(Now)) << stamp;
+        fresh.MainWindow.Destroy();
+    }
 }
 
 // Another workbench on the data folder (a fork of this test): holds the folder and notes every
@@ -246,15 +255,64 @@ TEST_F(StartSequence, AFolderTheStartCannotLockIsSaidAndNothingIsWritten) {
     put("not a folder", "x");
     ::setenv("QUORELLA_DATA_DIR", at("not a folder").c_str(), 1);
     const auto before = FolderSnapshot(root_);
-    EXPECT_EQ(startup.RunGuarded(), 1);
+    startup.RunGuarded();
+    EXPECT_TRUE(startup.StartRefused()) << "the start did not end as refused";
     EXPECT_FALSE(startup.MainWindow.WindowExists());
     EXPECT_FALSE(startup.HoldsDataFolder());
+    EXPECT_NE(GlobalSettings.Path, wide("not a folder/软件配置.ini")) << "the settings were loaded";
     EXPECT_EQ(FolderSnapshot(root_), before);
     ASSERT_EQ(world.messageBoxes.size(), 1u);
     EXPECT_EQ(world.messageBoxes[0].flags, plat::message_box::Ok | plat::message_box::IconError);
     const WideText text = world.messageBoxes[0].text;
     EXPECT_TRUE(text.startsWith(u"无法锁定这个数据文件夹（")) << ToUtf8(text);
     EXPECT_TRUE(text.contains(FromUtf8(at("not a folder").string() + "\r\n"))) << ToUtf8(text);
+}
+
+// Folders beside the data folder that an earlier run wrote its work into, when its folder was taken
+// from it ("<data folder>.未保存的副本-<time>"), are named in one box at the first activation, each
+// at one start only; a file or a link of such a name, and another folder's copy, are none.
+TEST_F(StartSequence, AnEarlierRunsCopyBesideTheFolderIsNamedOnce) {
+    namespace fs = std::filesystem;
+    const std::string base = root_.string() + ".未保存的副本-";
+    const std::string older = base + "20261214-203015";
+    const std::string newer = base + "20261215-093012-2";
+    const std::string file = base + "20261215-093013";
+    const std::string link = base + "20261215-093014";
+    const std::string others = root_.string() + "x.未保存的副本-20261215-093012";
+    struct Removed {
+        std::vector<std::string> paths;
+        ~Removed() {
+            for (const auto& path : paths) fs::remove_all(path);
+        }
+    } removed{{older, newer, file, link, others}};
+    for (const auto& folder : {older, newer, others}) fs::create_directories(folder);
+    std::ofstream(file) << "x";
+    fs::create_directory_symlink(older, link);
+
+    const auto namedCopies = [this] {
+        std::vector<WideText> named;
+        for (const auto& box : world.messageBoxes)
+            if (box.text.contains(u"未保存的副本")) named.push_back(box.text);
+        return named;
+    };
+    for (int start = 1; start <= 2; ++start) {
+        world.messageBoxes.clear();
+        rg_startup_class fresh;
+        fresh.hooks().debuggerPresent = [] { return false; };
+        ASSERT_EQ(fresh.RunGuarded(), 1);
+        ASSERT_TRUE(fresh.MainWindow.WindowExists());
+        const std::vector<WideText> named = namedCopies();
+        fresh.MainWindow.Destroy();
+        if (start == 2) {
+            EXPECT_TRUE(named.empty()) << "named again: " << ToUtf8(named.front());
+            continue;
+        }
+        ASSERT_EQ(named.size(), 1u) << "no box named the copies";
+        const WideText& text = named.front();
+        EXPECT_TRUE(text.contains(FromUtf8(older + "\r\n" + newer + "\r\n"))) << ToUtf8(text);
+        for (const auto& none : {file, link, others})
+            EXPECT_FALSE(text.contains(FromUtf8(none))) << ToUtf8(text);
+    }
 }
 
 // The form's client area is 1320 x 720 design pixels at the display factor, centred on the work

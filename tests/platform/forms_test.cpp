@@ -386,6 +386,34 @@ TEST(ProcessSignals, ReachTheHandlerOnTheUiThread) {
     plat::WatchProcessSignals({});
 }
 
+// A request to come forward is answered once this program's windows are in front: the same signal
+// back to the asking copy, queued with the answer's value, so that the asking start's own box goes in
+// front of them.
+TEST(ProcessSignals, ARequestToComeForwardIsAnsweredOnceInFront) {
+    plat::WatchProcessSignals({});
+    sigset_t answer;
+    sigemptyset(&answer);
+    sigaddset(&answer, SIGUSR2);
+    const timespec limit{static_cast<time_t>(test_support::ScaledMs(10'000) / 1000), 0};
+    sigset_t previous;
+    // Blocked from the fork on, so that the answer waits in the asking copy.
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &answer, &previous), 0);
+    const pid_t asking = ::fork();
+    if (asking == 0) {
+        ::kill(::getppid(), SIGUSR2);
+        siginfo_t info{};
+        const bool answered = ::sigtimedwait(&answer, &info, &limit) == SIGUSR2 && info.si_code == SI_QUEUE &&
+                              info.si_value.sival_int == 1;
+        ::_exit(answered ? 0 : 1);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ASSERT_GT(asking, 0);
+    int status = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::waitpid(asking, &status, WNOHANG) == asking; },
+                                static_cast<int>(test_support::ScaledMs(20'000))));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the request was never answered";
+}
+
 // Another start's request to come forward goes only to a copy of this very program: a process that
 // runs another program (whose SIGUSR2 would end it) is left alone, and so is this one.
 TEST(ProcessSignals, TheRequestToComeForwardReachesOnlyACopyOfThisProgram) {

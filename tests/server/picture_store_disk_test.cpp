@@ -240,6 +240,95 @@ TEST(PictureStoreDiskTest, AFolderRemovedWhileRunningIsMadeAgainAtTheNextWrite) 
     EXPECT_THROW(PictureStore(pictures.string(), 1024), std::runtime_error);
 }
 
+// Everything below `folder` (paths relative to it), for a comparison: what a store wrote there.
+std::set<std::string> Everything(const fs::path& folder) {
+    std::set<std::string> found;
+    std::error_code missing;
+    for (auto entry = fs::recursive_directory_iterator(folder, missing); !missing && entry != fs::end(entry);
+         entry.increment(missing))
+        found.insert(fs::relative(entry->path(), folder).string());
+    return found;
+}
+
+// The folder the store holds, whatever happens under its path, is the only one it writes in: one
+// moved away keeps getting its pictures at its new place; one removed with the folder it was in (the
+// workbench's data folder around the relay's folder) is never made again, nor is that parent, also
+// once the parent is back without it; one whose path another folder of files took leaves that folder
+// as it was. Meanwhile every picture is served from memory, fetched or made again.
+TEST(PictureStoreDiskTest, TheStoreWritesOnlyInTheFolderItHolds) {
+    enum class Change { Moved, RemovedWithItsParent, ParentBackWithoutIt, ReplacedByAFolderOfFiles };
+    const struct {
+        const char* label;
+        Change change;
+    } rows[] = {
+        {"moved away", Change::Moved},
+        {"removed with its parent", Change::RemovedWithItsParent},
+        {"its parent back without it", Change::ParentBackWithoutIt},
+        {"replaced by a folder of files", Change::ReplacedByAFolderOfFiles},
+    };
+    for (const auto& row : rows) {
+        TempFolder root;
+        const fs::path data = root.path() / "data";
+        const fs::path pictures = data / "relay" / "pictures";
+        fs::create_directories(pictures);
+        PictureStore store(pictures.string(), 1024 * 1024);
+        const std::string first = store.put(Picture('a'), "png");
+        store.flush();
+        ASSERT_TRUE(fs::exists(pictures / first)) << row.label;
+        switch (row.change) {
+            case Change::Moved:
+                fs::rename(data, root.path() / "moved");
+                break;
+            case Change::RemovedWithItsParent:
+                fs::remove_all(data);
+                break;
+            case Change::ParentBackWithoutIt:
+                fs::remove_all(data);
+                fs::create_directories(data);
+                break;
+            case Change::ReplacedByAFolderOfFiles:
+                fs::remove_all(pictures);
+                fs::create_directories(pictures);
+                std::ofstream(pictures / "someone else's.txt") << "theirs";
+                break;
+        }
+        const std::set<std::string> before = Everything(root.path());
+        // A fetch writes a picture whose file is gone again; a make writes a new one.
+        EXPECT_EQ(store.get(first), Picture('a')) << row.label;
+        const std::string second = store.put(Picture('b'), "png");
+        store.flush();
+        EXPECT_EQ(store.get(first), Picture('a')) << row.label;
+        EXPECT_EQ(store.get(second), Picture('b')) << row.label;
+        if (row.change == Change::Moved) {
+            EXPECT_EQ(PictureFiles(root.path() / "moved" / "relay" / "pictures"),
+                      (std::set<std::string>{first, second}))
+                << row.label;
+            EXPECT_FALSE(fs::exists(data)) << row.label << ": the path was made again";
+        } else {
+            EXPECT_EQ(Everything(root.path()), before) << row.label << ": written beside the folder it holds";
+        }
+    }
+}
+
+// Two relays on one path: the first one's folder removed, a second relay starts on the path and
+// makes a folder of its own there. The first never writes into the second's folder: its pictures
+// are held in memory, and the second's folder holds the second's pictures only, as bounded by it.
+TEST(PictureStoreDiskTest, ARelayNeverWritesInTheFolderASecondRelayMadeOnItsPath) {
+    TempFolder root;
+    const fs::path pictures = root.path() / "pictures";
+    PictureStore first(pictures.string(), 1024 * 1024);
+    first.put(Picture('a'), "png");
+    first.flush();
+    fs::remove_all(pictures);
+    PictureStore second(pictures.string(), 1024 * 1024);
+    const std::string theSecond = second.put(Picture('s'), "png");
+    second.flush();
+    const std::string made = first.put(Picture('b'), "png");
+    first.flush();
+    EXPECT_EQ(PictureFiles(pictures), std::set<std::string>{theSecond});
+    EXPECT_EQ(first.get(made), Picture('b'));
+}
+
 // A file an earlier run left that is not the whole picture (cut short, or the right length of
 // zeros, as a power loss can leave a file whose bytes never reached the disk) is replaced when the
 // picture is made again, though nothing fetched it first.

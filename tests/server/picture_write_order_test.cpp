@@ -1,6 +1,7 @@
 // The picture writers' file operations as the disk sees them: a picture's bytes are flushed
 // before its name points at them and the folder after, so that a power loss never leaves a name
 // without its bytes; and the answer never waits for any of it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "server/picture_files.h"
 #include "server/picture_store.h"
 #include "server/relay_test_support.h"
+#include "util/file_descriptor.h"
 
 namespace {
 
@@ -22,16 +24,22 @@ std::string ReadWholeFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The name of the open folder `folder`, as the system gives it.
+std::string FolderName(int folder) {
+    std::error_code ignored;
+    return fs::read_symlink("/proc/self/fd/" + std::to_string(folder), ignored).filename().string();
+}
+
 // Does what the system does and notes each call, by the file's final name where it has one.
 class RecordedFileOperations : public PictureFileOperations {
 public:
-    int create(const std::string& path) override {
-        const int fd = PictureFileOperations::create(path);
+    int create(int folder, const std::string& name) override {
+        const int fd = PictureFileOperations::create(folder, name);
         {
             std::lock_guard lock(mutex_);
-            paths_[fd] = path;
+            paths_[fd] = name;
         }
-        note("create", path);
+        note("create", name);
         return fd;
     }
     bool write(int fd, std::string_view bytes, timespec stamp) override {
@@ -47,15 +55,15 @@ public:
         note("close", pathOf(fd));
         return PictureFileOperations::close(fd);
     }
-    bool rename(const std::string& from, const std::string& to) override {
-        const bool done = PictureFileOperations::rename(from, to);
+    bool rename(int folder, const std::string& from, const std::string& to) override {
+        const bool done = PictureFileOperations::rename(folder, from, to);
         note("rename", from);
         note("named", to);
         return done;
     }
-    bool syncFolder(const std::string& folder) override {
+    bool syncFolder(int folder) override {
         const bool done = PictureFileOperations::syncFolder(folder);
-        note("sync folder", folder);
+        note("sync folder", FolderName(folder));
         return done;
     }
 
@@ -138,7 +146,9 @@ TEST(PictureWriteOrderTest, BytesBeforeTheirNameAndTheFolderAfter) {
         names.push_back(PictureDigest(pictures.back().view()) + ".png");
     }
     for (size_t i = 0; i < names.size(); ++i) writes.push_back({names[i], pictures[i].view(), {1000, 0}});
-    WritePictureFiles(folder.path().string(), writes, files);
+    const FileDescriptor open(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_GE(open.get(), 0);
+    WritePictureFiles(open.get(), writes, files);
 
     const auto calls = files.calls();
     for (const auto& write : writes) EXPECT_EQ(write.error, 0) << write.name;
