@@ -414,12 +414,19 @@ private:
     // `sections`; the settings set is left as it was.
     void walkForKeeping(std::vector<StateKeeper::LongText>& longTexts, ValueArray<TextToTextMap>& sections,
                         TextToIntMap& sectionIndex);
-    // The page tells a change within about a second; the tick after that writes it.
+    // What changed outside the article is written at the next tick; the page's tellings at once.
     static constexpr int KeepingIntervalMs = 2000;
     void keepStateTick();
     // Takes a finished write's outcome in; with `wait`, after waiting for a running one.
     void finishKeptWrite(bool wait);
     std::unique_ptr<plat::WindowlessTimer> keepTimer_;
+    // A telling of the page's article is kept at once instead of at the next tick, after the running
+    // write if one runs (looked at again every KeepSoonRetryMs): a long article is told seconds apart
+    // while the keys come, and each telling is then on the disk within a write's time.
+    static constexpr int KeepSoonRetryMs = 50;
+    void keepArticleSoon();
+    void keepArticleSoonTick();
+    std::unique_ptr<plat::WindowlessTimer> keepSoonTimer_;
     StateKeeper keeper_;
     bool keepTickRunning_ = false;
     // What the files hold as far as the program knows (from the restore on): the settings set's

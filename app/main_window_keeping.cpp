@@ -35,6 +35,7 @@ void rg_ZhuChuangKouLei::startKeepingState() {
     for (StateKeeper::LongText& text : now) keptLongTexts_[text.key] = std::move(text.value);
     if (!keepTimer_) keepTimer_ = std::make_unique<plat::WindowlessTimer>([this] { keepStateTick(); });
     keepTimer_->setInterval(KeepingIntervalMs);
+    ArticleEditor.SetArticleToldObserver([this] { keepArticleSoon(); });
 }
 
 void rg_ZhuChuangKouLei::keepStateTick() {
@@ -85,4 +86,19 @@ void rg_ZhuChuangKouLei::finishKeptWrite(bool wait) {
         keptSections_.clear();
         keptSectionIndex_.clear();
     }
+}
+
+void rg_ZhuChuangKouLei::keepArticleSoon() {
+    if (!keepTimer_ || stateSaved_ || closing_) return;
+    if (!keepSoonTimer_)
+        keepSoonTimer_ = std::make_unique<plat::WindowlessTimer>([this] { keepArticleSoonTick(); });
+    if (keepSoonTimer_->interval() == 0) keepSoonTimer_->setInterval(1);
+}
+
+void rg_ZhuChuangKouLei::keepArticleSoonTick() {
+    if (stateSaved_ || closing_) return keepSoonTimer_->setInterval(0);
+    finishKeptWrite(false);
+    if (keeper_.Busy() || keepTickRunning_) return keepSoonTimer_->setInterval(KeepSoonRetryMs);
+    keepSoonTimer_->setInterval(0);
+    keepStateTick();
 }

@@ -250,6 +250,7 @@ void rg_KorvaneWangYeBianJiQiLei::takePageArticle(const WideText& notice) {
     // Told before the page took our latest replacement: that replacement is newer.
     if (WideText(notice.substr(countAt, colon - countAt)).toInt64() != replacements_) return;
     pageArticle_ = WideText(notice.substr(colon + 1));
+    if (articleToldObserver_) articleToldObserver_();
 }
 
 std::optional<WideText> rg_KorvaneWangYeBianJiQiLei::GetSelectedHtml() {

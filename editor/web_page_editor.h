@@ -111,6 +111,11 @@ public:
 
     // Called once, when the page has become ready.
     void SetReadyObserver(std::function<void()> observer) { readyObserver_ = std::move(observer); }
+    // Called each time the editor kept a telling of the page's article (PageArticle changed); it
+    // must not destroy the editor.
+    void SetArticleToldObserver(std::function<void()> observer) {
+        articleToldObserver_ = std::move(observer);
+    }
     // When the page became ready, in ms since the process started; -1 before.
     [[nodiscard]] int64_t ReadyAtMs() const { return readyAtMs_; }
 
@@ -148,6 +153,7 @@ private:
 
     plat::Window window_;
     std::function<void()> readyObserver_;
+    std::function<void()> articleToldObserver_;
     int64_t readyAtMs_ = -1;
     // The page's article as far as we know its size, and the HTML given to the page whose
     // answer had not come when SetHtml returned.

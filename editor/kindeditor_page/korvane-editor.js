@@ -173,13 +173,17 @@ function korvaneSelectedHtml() {
 // whole article the page had taken by then, so that one which crossed a newer replacement on its
 // way is known as older than it. A telling builds the whole article on the page's thread (about
 // 0.6 s for 2.6 MB): it waits for a moment the page has nothing else to do (a key typed before it is
-// handled and painted first), and the waits grow with its cost, so that telling never takes more
-// than a tenth of the page's time. Until a telling was measured, its cost is taken from the size of
-// the article the program gave the page: about 0.05 ms per 1,000 code units on a quiet machine,
-// counted twice.
+// handled and painted first), and the waits grow with its cost, so that telling takes no more than a
+// tenth of the page's time, but while the changes keep coming never past `boundMs` after the first
+// change it has not told: a long article is told within about two seconds of typing, since the
+// program keeps the user's work on the disk as told. On a busy machine a steady stream of keys holds
+// the page's timers and idle moments back by seconds; a change that finds the telling overdue
+// (`boundMs` and `quietWaitMs` past that first change) tells at once, leaving the undo step waiting.
+// Until a telling was measured, its cost is taken from the size of the article the program gave the
+// page: about 0.05 ms per 1,000 code units on a quiet machine, counted twice.
 var korvaneTelling = {
-    pauseMs: 300, longestWaitMs: 800, quietWaitMs: 200, costMs: 0, costMsPerUnit: 0.0001, timer: null,
-    quiet: null, changed: false, changedAt: 0, replacements: 0, watcher: null
+    pauseMs: 300, longestWaitMs: 800, boundMs: 1500, quietWaitMs: 200, costMs: 0, costMsPerUnit: 0.0001,
+    timer: null, quiet: null, changed: false, changedAt: 0, replacements: 0, watcher: null
 };
 var korvaneArticleNotice = 'korvane-article:';
 
@@ -196,7 +200,9 @@ function korvaneStopTellingWaits(telling) {
     }
 }
 
-function korvaneTellArticle() {
+// `withoutUndoStep` (true): a telling that leaves a waiting undo step waiting, so that the article is
+// read and never touched.
+function korvaneTellArticle(withoutUndoStep) {
     var telling = korvaneTelling;
     korvaneStopTellingWaits(telling);
     if (!editor) {
@@ -204,7 +210,7 @@ function korvaneTellArticle() {
     }
     var from = performance.now(), changed = telling.changed;
     // The undo step's serialisation of the article is the telling's too.
-    var serialised = korvaneTakeUndoStep();
+    var serialised = withoutUndoStep === true ? null : korvaneTakeUndoStep();
     // The undo step's marks came and went; what the article went through up to here is in this telling.
     if (telling.watcher) {
         telling.watcher.takeRecords();
@@ -238,12 +244,17 @@ function korvaneArticleChanged() {
         telling.changed = true;
         telling.changedAt = now;
     }
+    // Overdue: the waits were held back (see korvaneTelling).
+    if (now - telling.changedAt >= telling.boundMs + telling.quietWaitMs) {
+        korvaneTellArticle(true);
+        return;
+    }
     if (telling.quiet !== null) {
         return;
     }
     var spacing = 10 * telling.costMs;
     var due = Math.min(now + Math.max(telling.pauseMs, spacing),
-                       telling.changedAt + Math.max(telling.longestWaitMs, spacing));
+                       telling.changedAt + Math.min(Math.max(telling.longestWaitMs, spacing), telling.boundMs));
     clearTimeout(telling.timer);
     telling.timer = setTimeout(korvaneTellWhenQuiet, Math.max(0, due - now));
 }

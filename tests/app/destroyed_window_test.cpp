@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -449,6 +450,60 @@ TEST_F(KeptWhileRunning, TheTypedWordOutlivesASigkillAndAnIdleWorkbenchWritesNot
     EXPECT_EQ(written, "") << "an idle workbench wrote";
     killTheWorkbench();
     expectTheTypedEditStored();
+}
+
+// A long article (about 1 MB) typed into without a pause, faster than its page paints, and the
+// workbench killed while the keys still come: the article on the disk took typed keys while they
+// came (the page tells a long article while typing goes on, and each telling is kept), and after the
+// SIGKILL it holds the article whole with at least the keys it held before the kill.
+TEST_F(KeptWhileRunning, KeysTypedIntoALongArticleAreKeptWhileTheyCome) {
+    WideText article;
+    for (int paragraph = 0; article.size() < 1024 * 1024; ++paragraph)
+        article += u"<p>第" + WideText::number(paragraph) + u"段" + WideText(180, u'文') + u"</p>";
+    article += u"<p>末段文字</p>";
+    writeSettings(true);
+    std::filesystem::create_directories(at("ini"));
+    put(ArticleFile, ToUtf16LeBytes(article));
+    std::filesystem::remove(at("上次打开时间.time"));
+    start(true);
+    waitForTheEditor();
+    waitForFirstDump();
+    const std::optional<nlohmann::json> dump = dumpWhen([](const nlohmann::json& d) {
+        const auto editor = control(d, "ArticleEditor");
+        return editor && (*editor)["shown"] == true && (*editor)["pageArticle"].is_string() &&
+               (*editor)["pageArticle"].get<std::string>().find("末段文字") != std::string::npos;
+    });
+    ASSERT_TRUE(dump) << "the article never showed";
+    ASSERT_EQ(std::system("xdotool mousemove 0 0"), 0);
+    clickAt(clientRect(*dump, "ArticleEditor").translated(formOrigin(*dump)).center());
+    ASSERT_EQ(std::system("xdotool key --clearmodifiers ctrl+End"), 0);
+    // Keys 30 ms apart for about 20 s (longer on a slow machine), typed by a process of the test's own.
+    const std::string keys(static_cast<size_t>(std::max<int64_t>(660, test_support::ScaledMs(660))), 'q');
+    const pid_t typist = ::fork();
+    if (typist == 0) {
+        ::execlp("xdotool", "xdotool", "type", "--delay", "30", keys.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(typist, 0);
+    const auto typing = [typist] { return ::waitpid(typist, nullptr, WNOHANG) == 0; };
+    const auto kept = [this] {
+        const WideText stored = FromUtf16LeBytes(read(ArticleFile));
+        return std::count(stored.begin(), stored.end(), u'q');
+    };
+    int64_t keptBeforeTheKill = 0;
+    while (typing() && keptBeforeTheKill < 20) {
+        keptBeforeTheKill = kept();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const bool stillTyping = typing();
+    killTheWorkbench();
+    ::kill(typist, SIGKILL);
+    ::waitpid(typist, nullptr, 0);
+    EXPECT_TRUE(stillTyping) << "the typed keys reached the disk only once the typing ended: "
+                             << keptBeforeTheKill << " kept";
+    const WideText stored = FromUtf16LeBytes(read(ArticleFile));
+    EXPECT_TRUE(stored.contains(u"第0段") && stored.contains(u"末段文字q")) << stored.size() << " code units";
+    EXPECT_GE(std::count(stored.begin(), stored.end(), u'q'), keptBeforeTheKill);
 }
 
 // The display server killed after a word was typed and kept: the workbench loses its display and
