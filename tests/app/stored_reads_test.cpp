@@ -271,9 +271,9 @@ TEST_F(StoredReads, DamagedOrUnreadableSettingsAreKept) {
              return true;
          },
          true},
-        {"a lone surrogate",
+        {"a lone surrogate where no version writes one",
          [&](const fs::path& p) {
-             std::ofstream(p, std::ios::binary) << mark + users.substr(0, 10) + "\x01\xD8" + users.substr(10);
+             std::ofstream(p, std::ios::binary) << mark + users + "\x01\xD8" + ToUtf16LeBytes(u"\r\n");
              return true;
          },
          true},
