@@ -463,7 +463,7 @@ void rg_KorvaneAnNiu1::Paint(rg_painter& face) {
             x = padding;
         }
         if (markMode) {
-            DrawCheckMark(x, (height - side) / 2, side, checked, drawn == StateHover);
+            DrawCheckMark(x, (height - side) / 2, side, checked, visualState == StateHover);
         } else {
             const int32_t drawHeight = iconDrawHeight != 0 ? iconDrawHeight : icon.height();
             face.drawBitmap(icon, x, (height - drawHeight) / 2,
