@@ -364,7 +364,7 @@ private:
     void bindControlEvents();
     void closeResultPopup();
     void togglePopup(ShapeBox& popup, const rg_KorvaneAnNiu1& button, bool abovePictureButton);
-    void flashText(rg_KorvaneAnNiu1& button, const WideText& flash, const WideText& normal);
+    void flashText(rg_KorvaneAnNiu1& button, const WideText& flash);
     // Picture matching steps (main_window_picture_run.cpp).
     void matchPicturesToArticle();
     void matchPictureToSelection();

@@ -302,11 +302,14 @@ void rg_ZhuChuangKouLei::togglePopup(ShapeBox& popup, const rg_KorvaneAnNiu1& bu
     handle.setFocus();
 }
 
-void rg_ZhuChuangKouLei::flashText(rg_KorvaneAnNiu1& button, const WideText& flash, const WideText& normal) {
+void rg_ZhuChuangKouLei::flashText(rg_KorvaneAnNiu1& button, const WideText& flash) {
+    // What it showed before, an icon without a caption too. A second click inside the wait flashes
+    // and restores within this one, so the first caption is the last put back.
+    const WideText shown = button.GetText();
     button.SetText(flash);
     const bool never = false;
     WaitPumpingMessages(never, 500);
-    button.SetText(normal);
+    button.SetText(shown);
 }
 
 int32_t rg_ZhuChuangKouLei::DispatchClick(ObjectBase* sender, int32_t mode) {
@@ -379,13 +382,13 @@ int32_t rg_ZhuChuangKouLei::DispatchClick(ObjectBase* sender, int32_t mode) {
             if (const std::optional<WideText> html = ArticleEditor.GetHtml()) SetClipboardText(*html);
         } else
             ArticleEditor.CopyAsRichText(0);
-        flashText(CopyButton, u"OK", u"复制");
+        flashText(CopyButton, u"OK");
     } else if (is(CopyWordButton)) {
         ArticleEditor.CopyAsRichText(1);
-        flashText(CopyWordButton, u"OK", u"Doc");
+        flashText(CopyWordButton, u"OK");
     } else if (is(CopyTitleButton)) {
         SetClipboardText(MainTitleBox.GetText());
-        flashText(CopyTitleButton, u"已复制", u"复制标题");
+        flashText(CopyTitleButton, u"已复制");
     } else if (is(PictureMenuButton)) {
         togglePopup(PicturePopup, PictureMenuButton, true);
     } else if (is(ArticleMenuButton)) {

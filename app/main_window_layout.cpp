@@ -92,6 +92,18 @@ void rg_ZhuChuangKouLei::LayoutOnCreated() {
                             OutlineViewButton.window(), OutlineButton.window(), OutlineMenuButton.window(),
                             ArticleViewButton.window(), ArticleButton.window(), ArticleMenuButton.window()});
 
+    // The tag icon lies over the requirements' text at its lower left: the text keeps clear of its
+    // column (the box's own inner margin is the gap).
+    const plat::Rect requirements = RequirementsBox.window().windowRect();
+    const plat::Point boxAt = RequirementsBox.window().posInParent();
+    const plat::Point iconAt = KeywordButton.window().posInParent();
+    const int iconBottom = iconAt.y + HeightOf(KeywordButton.window());
+    if (iconAt.y < boxAt.y + requirements.height() && iconBottom > boxAt.y) {
+        const int covered =
+            iconAt.x + WidthOf(KeywordButton.window()) - (boxAt.x + RequirementsBox.EditPartLeft());
+        RequirementsBox.editPart().setTextMargins(std::max(covered, 0), 0, 0, 0);
+    }
+
     articleRequirementsHeight_ = HeightOf(ArticleRequirementsPanel.window());
     tutorialLinkFromFoot_ = articleRequirementsHeight_ - TutorialLink.window().posInParent().y;
 

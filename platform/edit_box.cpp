@@ -46,13 +46,25 @@ QString fontRule(const QFont& font) {
 // palettes are not honoured: the box's font and colours live in a style sheet of its own, which
 // every styling applies.
 void applyOwnSheet(QWidget* inner) {
-    const QString rules =
-        inner->property(ColourRuleName).toString() + inner->property(FontRuleName).toString();
-    inner->setStyleSheet(
-        rules.isEmpty()
-            ? QString()
-            : QStringLiteral("%1 { %2 }").arg(QString::fromLatin1(inner->metaObject()->className()), rules));
+    const QString colours = inner->property(ColourRuleName).toString();
+    const QString rules = colours + inner->property(FontRuleName).toString();
+    const QString name = QString::fromLatin1(inner->metaObject()->className());
+    QString sheet = rules.isEmpty() ? QString() : QStringLiteral("%1 { %2 }").arg(name, rules);
+    // A colour of its own would hold in every state: disabled, the text is grey as elsewhere.
+    if (!colours.isEmpty()) sheet += QStringLiteral(" %1:disabled { color: #808080; }").arg(name);
+    inner->setStyleSheet(sheet);
 }
+
+// A multi-line box whose text may keep clear of a margin; the margin shows the text's background.
+class MarginedPlainTextEdit : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    void setMargins(const QMargins& margins) {
+        setViewportMargins(margins);
+        setBackgroundRole(QPalette::Base);
+        setAutoFillBackground(!margins.isNull());
+    }
+};
 
 }  // namespace
 
@@ -73,7 +85,7 @@ bool EditBox::create(const Window& parent, int x, int y, int width, int height, 
         detail::NotifyListener(weak, [](WindowListener& l, const Window& w) { l.onTextChanged(w); });
     };
     if (styleBits & edit_style::Multiline) {
-        auto* edit = new QPlainTextEdit(host);
+        auto* edit = new MarginedPlainTextEdit(host);
         edit->setFrameShape(QFrame::NoFrame);
         edit->setVerticalScrollBarPolicy((styleBits & style::VerticalScroll) ? Qt::ScrollBarAsNeeded
                                                                              : Qt::ScrollBarAlwaysOff);
@@ -189,6 +201,13 @@ void EditBox::setColours(ColourRef text, ColourRef background) {
     const QFont font = inner->font();
     applyOwnSheet(inner);
     inner->setFont(font);
+}
+
+void EditBox::setTextMargins(int left, int top, int right, int bottom) {
+    QWidget* inner = innerOf(window_);
+    if (auto* line = qobject_cast<QLineEdit*>(inner)) line->setTextMargins(left, top, right, bottom);
+    if (auto* plain = dynamic_cast<MarginedPlainTextEdit*>(inner))
+        plain->setMargins(QMargins(left, top, right, bottom));
 }
 
 }  // namespace plat

@@ -42,6 +42,8 @@ public:
     void setReadOnly(bool readOnly);
     [[nodiscard]] bool isReadOnly() const;
     void setColours(ColourRef text, ColourRef background);
+    // Room in pixels that the text keeps clear of inside the box (something laid over it there).
+    void setTextMargins(int left, int top, int right, int bottom);
 
 private:
     Window window_;

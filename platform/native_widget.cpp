@@ -346,7 +346,9 @@ void NativeWidget::paintEvent(QPaintEvent*) {
     if (ref_->kind == WindowKind::Label && !ref_->text.empty()) {
         painter.setFont(ToQFont(ref_->font));
         const bool hovered = ref_->pointerInside && ref_->hoverTextColour;
-        painter.setPen(ToQColor(hovered ? *ref_->hoverTextColour : ref_->textColour));
+        // A disabled label's text is grey, as the owner-drawn controls' is.
+        painter.setPen(!isEnabled() ? QColor(0x80, 0x80, 0x80)
+                                    : ToQColor(hovered ? *ref_->hoverTextColour : ref_->textColour));
         const QRect client = rect().adjusted(inset, inset, -inset, -inset);
         const Qt::Alignment horizontal = ref_->centredText ? Qt::AlignHCenter : Qt::AlignLeft;
         painter.drawText(client, horizontal | Qt::AlignTop | Qt::TextWordWrap, ToQString(ref_->text));
@@ -380,7 +382,14 @@ void NativeWidget::showEvent(QShowEvent* event) {
 
 void NativeWidget::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange) UpdateDisabledLook(this);
+    if (event->type() == QEvent::EnabledChange) {
+        UpdateDisabledLook(this);
+        if (ref_->listener) {
+            DispatchScope scope;
+            ref_->listener->onEnabledChanged(handle());
+        }
+        return;
+    }
     if (event->type() != QEvent::ActivationChange || !isWindow() || !ref_->listener) return;
     DispatchScope scope;
     if (isActiveWindow()) {

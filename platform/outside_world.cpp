@@ -1,5 +1,6 @@
 #include "platform/outside_world.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QAudioDevice>
 #include <QClipboard>
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSoundEffect>
+#include <QStyle>
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
@@ -86,7 +88,9 @@ public:
         : QMessageBox(icon, caption,
                       text.size() > MessageBoxMaxChars ? cutText(text, MessageBoxMaxChars) : text, buttons,
                       parent),
-          fullText_(text.left(MessageBoxMaxChars)) {}
+          fullText_(text.left(MessageBoxMaxChars)) {
+        scaleToDisplayFactor();
+    }
 
 protected:
     void showEvent(QShowEvent* event) override {
@@ -103,6 +107,47 @@ protected:
     }
 
 private:
+    // Drawn at the display factor, as the program's own boxes are: Qt draws its boxes at the
+    // screen's own size (its scaling is off), so the text, the buttons and the icon grow here.
+    void scaleToDisplayFactor() {
+        const double factor = DpiScale();
+        if (factor == 1.0) return;
+        QFont scaled = font();
+        if (scaled.pixelSize() > 0)
+            scaled.setPixelSize(qRound(scaled.pixelSize() * factor));
+        else
+            scaled.setPointSizeF(scaled.pointSizeF() * factor);
+        setFont(scaled);
+        // The buttons take the platform's own button font unless told.
+        for (QAbstractButton* button : buttons()) {
+            button->setFont(scaled);
+            button->setIconSize(button->iconSize() * factor);
+        }
+        QStyle::StandardPixmap standard = QStyle::SP_CustomBase;
+        switch (icon()) {
+            case Information:
+                standard = QStyle::SP_MessageBoxInformation;
+                break;
+            case Warning:
+                standard = QStyle::SP_MessageBoxWarning;
+                break;
+            case Critical:
+                standard = QStyle::SP_MessageBoxCritical;
+                break;
+            case Question:
+                standard = QStyle::SP_MessageBoxQuestion;
+                break;
+            default:
+                return;
+        }
+        const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+        const int scaledSide = qRound(side * factor);
+        // An icon gives no pixmap larger than its largest picture: that one is stretched.
+        QPixmap picture = style()->standardIcon(standard, nullptr, this).pixmap(scaledSide);
+        if (picture.width() < scaledSide)
+            picture = picture.scaled(scaledSide, scaledSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        setIconPixmap(picture);
+    }
     // Known once the box is framed; before that, the frame a form is expected to get.
     [[nodiscard]] FrameMargins frame() const {
         const QMargins m = windowHandle() ? windowHandle()->frameMargins() : QMargins();

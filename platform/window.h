@@ -70,6 +70,9 @@ public:
     virtual bool onKey(const Window& /*window*/, const KeyEvent& /*event*/) { return false; }
     virtual bool onChar(const Window& /*window*/, char16_t /*unit*/, uint32_t /*keyFlags*/) { return false; }
     virtual void onFocus(const Window& /*window*/, bool /*gained*/) {}
+    // The window became enabled or disabled, by itself or with a window that holds it (isEnabled()
+    // tells which it is now).
+    virtual void onEnabledChanged(const Window& /*window*/) {}
     virtual void onFilesDropped(const Window& /*window*/, const std::vector<WideText>& /*paths*/) {}
     // An edit box's text changed, by the user or by setText (also to an equal text).
     virtual void onTextChanged(const Window& /*window*/) {}

@@ -23,6 +23,8 @@ constexpr int LeavePollMs = 50;
 constexpr int64_t SecondClickWindowMs = 500;
 constexpr plat::ColourRef MarkHoverColour = 0x6666FF;
 constexpr plat::ColourRef MarkColour = 0xAD9EB1;
+// A disabled button's border and check mark: the grey of its disabled text.
+constexpr int32_t DisabledGrey = 0xC0C0C0;
 
 plat::ColourRef colourRef(int32_t colour) {
     return static_cast<plat::ColourRef>(colour);
@@ -335,6 +337,9 @@ void rg_KorvaneAnNiu1::ApplyThemeColours(int32_t base, int32_t light) {
     borderColours.hover = base;
     textColours.normal = base;
     if (checkMode) backColours.pressed = 0xFFFFFF;
+    // Disabled, the theme's tint goes: its light colour as a grey, a grey border (and grey text).
+    backColours.disabled = HslToColour(0, 0, ColourToHsl(light)[2]);
+    borderColours.disabled = DisabledGrey;
 }
 
 void rg_KorvaneAnNiu1::ApplyTheme(int32_t base) {
@@ -398,7 +403,7 @@ void rg_KorvaneAnNiu1::Paint(rg_painter& face) {
     if (!shown || !redrawEnabled) return;
     const plat::Size size = face.size();
     const int32_t width = size.width, height = size.height;
-    int32_t drawn = visualState;
+    int32_t drawn = DrawnState();
     if (checkMode && checked && (drawn == StateNormal || drawn == StateHover)) drawn = StatePressed;
 
     face.setBackground(colourRef(ResolveBackColour(backColours, drawn, parentColour)));
@@ -414,6 +419,9 @@ void rg_KorvaneAnNiu1::Paint(rg_painter& face) {
         if (checkMode && checkedPicksIcon) iconState = checked ? StatePressed : StateNormal;
         icon = iconState == StateHover ? hoverIcon() : stateBitmaps.at(iconState);
         if (icon.empty()) icon = stateBitmaps.normal;
+        // Without a disabled icon of its own, the normal one greyed.
+        if (drawn == StateDisabled && stateBitmaps.disabled.empty())
+            icon = DeriveDisabledIcon(icon, static_cast<uint32_t>(transparentKey));
     }
     const int32_t iconLayoutWidth = iconDrawWidth != 0 ? iconDrawWidth : icon.width();
 
@@ -489,20 +497,23 @@ void rg_KorvaneAnNiu1::DrawCheckMark(int32_t x, int32_t y, int32_t side, int32_t
                                      int32_t hoverFlag) {
     if (side < 1) return;
     rg_painter& f = face();
+    const bool disabled = DrawnState() == StateDisabled;
+    if (disabled) hoverFlag = 0;
     if (radioStyle) {
         const RadioMarkLook look = checkedFlag ? (hoverFlag ? RadioCheckedHover : RadioChecked)
                                                : (hoverFlag ? RadioUncheckedHover : RadioUnchecked);
-        f.drawBitmap(RadioMark(side, look), x, y);
+        const plat::Bitmap mark = RadioMark(side, look);
+        f.drawBitmap(disabled ? DeriveDisabledIcon(mark, 0) : mark, x, y);
         return;
     }
-    f.setPen(hoverFlag ? MarkHoverColour : MarkColour);
+    f.setPen(disabled ? colourRef(DisabledGrey) : hoverFlag ? MarkHoverColour : MarkColour);
     f.setBrush(0xFFFFFF);
     f.rectangle(x, y, x + side, y + side);
     if (!checkedFlag) return;
     // Twice the factor, truncated once: at 1.5 that is 3, not 2 x trunc(1.5).
     const int32_t inset = ScaleByDpi(2);
     f.setPen(f.background());
-    f.setBrush(MarkHoverColour);
+    f.setBrush(disabled ? colourRef(DisabledGrey) : MarkHoverColour);
     f.rectangle(x + inset, y + inset, x + side - inset, y + side - inset);
 }
 

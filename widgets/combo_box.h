@@ -312,6 +312,8 @@ public:
     [[nodiscard]] int32_t ButtonLeft() const;
     [[nodiscard]] int32_t RowHeight() const;
     [[nodiscard]] int32_t VisibleRowCount() const;
+    // Where the edit part (modes 0 and 1) starts, from the control's left edge.
+    [[nodiscard]] int32_t EditPartLeft() const { return editLeft() + 1; }
 
     [[nodiscard]] plat::EditBox& editPart() { return *edit_; }
     [[nodiscard]] rg_painter& backSurface() { return face(); }
@@ -386,6 +388,8 @@ private:
     [[nodiscard]] int32_t hotRowAt(int32_t y) const;
     [[nodiscard]] int32_t visibleScrollBarWidth() const;
     [[nodiscard]] int32_t editLeft() const;
+    // Disabled by SetDisabled, or with a window that holds it: drawn in grey.
+    [[nodiscard]] bool drawnDisabled() const { return Disabled || DrawnState() == StateDisabled; }
     int32_t onScrollPosition(ObjectBase* sender, int32_t extra, int32_t position);
     int32_t onScrollMouseDown(ObjectBase* sender, int32_t extra, int32_t x, int32_t y, uint32_t flags);
     int32_t onScrollMouseUp(ObjectBase* sender, int32_t extra, int32_t x, int32_t y, uint32_t flags);

@@ -40,6 +40,22 @@ int32_t ResolveBorderColour(const StateColours& border, const StateColours& text
     return finish(c, parentColour);
 }
 
+plat::Bitmap DeriveDisabledIcon(const plat::Bitmap& normal, uint32_t colourKey) {
+    plat::Bitmap out = normal;
+    // COLORREF order: blue is the most significant channel.
+    const uint32_t key = ((colourKey & 0xFF) << 16) | (colourKey & 0xFF00) | ((colourKey >> 16) & 0xFF);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const uint32_t p = out.pixel(x, y);
+            if (colourKey != 0 && (p & 0xFFFFFFu) == key) continue;
+            const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            // Its brightness, lifted halfway to white.
+            const uint32_t grey = 128 + (299 * r + 587 * g + 114 * b) / 2000;
+            out.setPixel(x, y, (p & 0xFF000000u) | grey << 16 | grey << 8 | grey);
+        }
+    return out;
+}
+
 ControlFrame::ControlFrame(int designWidth, int designHeight, FrameLayout layout)
     : designWidth_(designWidth), designHeight_(designHeight), layout_(layout) {}
 
@@ -138,6 +154,10 @@ void ControlFrame::RedrawBeforeNextPaint() {
     if (!plat::IsClippedAway(surface_.window())) surface_.window().invalidate();
 }
 
+int32_t ControlFrame::DrawnState() const {
+    return window_.exists() && !window_.isEnabled() ? static_cast<int32_t>(StateDisabled) : visualState;
+}
+
 void ControlFrame::layoutSurfaces(int width, int height) {
     if (width <= 0 || height <= 0) return;
     face_.window().moveSize(0, 0, width, height);
@@ -188,4 +208,9 @@ void ControlFrame::onFilesDropped(const plat::Window& window, const std::vector<
 
 void ControlFrame::onTimer(const plat::Window& window, int /*timerId*/) {
     if (window == timer_.window()) OnTimerTick();
+}
+
+void ControlFrame::onEnabledChanged(const plat::Window& window) {
+    // The face and the surface hear it too, with the container: drawn once.
+    if (window == window_) OnEnabledChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/bitmap.h"
 #include "platform/drawing_surface.h"
 #include "platform/timer.h"
 #include "platform/window.h"
@@ -39,6 +40,10 @@ public:
 [[nodiscard]] int32_t ResolveBackColour(const StateColours& back, int32_t state, int32_t parentColour);
 [[nodiscard]] int32_t ResolveBorderColour(const StateColours& border, const StateColours& text, int32_t state,
                                           int32_t parentColour);
+
+// The disabled look of a picture: each pixel's brightness as a grey lifted halfway to white, its
+// alpha kept; pixels of a non-zero colour key (a COLORREF) stay as they are.
+[[nodiscard]] plat::Bitmap DeriveDisabledIcon(const plat::Bitmap& normal, uint32_t colourKey);
 
 // Which children a control's frame makes: the ids of the face, the visible surface and the timer
 // (0: no timer child) and how both surfaces keep their pictures. The default is the button's.
@@ -94,6 +99,9 @@ public:
     // drawing instead of one each.
     void RedrawBeforeNextPaint();
     [[nodiscard]] bool ShownOnce() const { return shownOnce_; }
+    // The state the control draws: disabled while its window is, by itself or with a window that
+    // holds it (a row of tools disabled with their editor), else visualState.
+    [[nodiscard]] int32_t DrawnState() const;
 
     [[nodiscard]] plat::Window& window() { return window_; }
     [[nodiscard]] const plat::Window& window() const { return window_; }
@@ -119,6 +127,8 @@ protected:
     virtual void OnSurfaceFocus(bool /*gained*/) {}
     virtual void OnFilesDropped(const std::vector<WideText>& /*paths*/) {}
     virtual void OnTimerTick() {}
+    // The window became enabled or disabled (DrawnState changed): drawn again.
+    virtual void OnEnabledChanged() { Redraw(); }
 
     // plat::WindowListener: routes the notices of the container and the children to the hooks.
     void onResized(const plat::Window& window, int width, int height) override;
@@ -130,6 +140,7 @@ protected:
     void onFocus(const plat::Window& window, bool gained) override;
     void onFilesDropped(const plat::Window& window, const std::vector<WideText>& paths) override;
     void onTimer(const plat::Window& window, int timerId) override;
+    void onEnabledChanged(const plat::Window& window) override;
 
 private:
     bool isSurface(const plat::Window& window) const {

@@ -17,6 +17,7 @@ constexpr plat::ColourRef ListBorder = 0xC0C0C0;
 constexpr plat::ColourRef ListBack = 0xFFFFFF;
 constexpr plat::ColourRef SwatchBorder = 0x999999;
 constexpr plat::ColourRef GreyText = 0x808080;
+constexpr plat::ColourRef DisabledBorder = 0xC0C0C0;
 constexpr plat::ColourRef HotText = 0x0000FF;
 constexpr int32_t SystemFaceMarker = static_cast<int32_t>(0xFF000000u);
 
@@ -83,7 +84,8 @@ void rg_KorvaneZuGeKuang1::Paint(rg_painter& surface) {
         } else {
             const int32_t x0 = editLeft();
             const int32_t top = upward ? ListHeight : 0;
-            edit_->window().moveSize(x0 + 1, top + 1, std::max(0, ButtonLeft() - FaceHeight / 8 - x0 - 1),
+            edit_->window().moveSize(EditPartLeft(), top + 1,
+                                     std::max(0, ButtonLeft() - FaceHeight / 8 - x0 - 1),
                                      std::max(0, FaceHeight - 2));
             edit_->window().show(true);
         }
@@ -102,7 +104,7 @@ void rg_KorvaneZuGeKuang1::Paint(rg_painter& surface) {
 void rg_KorvaneZuGeKuang1::drawFace(rg_painter& s) {
     const int32_t top = (ListOpen && opensUpward) ? ListHeight : 0;
     const int32_t width = s.size().width;
-    s.setPen(faceColour(hovered ? HoverBorderColour : BorderColour));
+    s.setPen(drawnDisabled() ? DisabledBorder : faceColour(hovered ? HoverBorderColour : BorderColour));
     s.setBrush(faceColour(BackColour));
     s.rectangle(0, top, width, top + FaceHeight);
     if (Mode != 2 && editExists()) {
@@ -148,6 +150,7 @@ void rg_KorvaneZuGeKuang1::drawRow(rg_painter& s, const rg_KorvaneXiangMu& item,
                                    int32_t number) {
     const int32_t p = PaddingPixels();
     const int32_t width = s.size().width;
+    const bool disabled = drawnDisabled();
     if (item.isSeparator()) {
         s.setPen(ListBorder);
         s.line(2 * p, drawY + height / 2, width - 2 * p - visibleScrollBarWidth(), drawY + height / 2);
@@ -159,10 +162,11 @@ void rg_KorvaneZuGeKuang1::drawRow(rg_painter& s, const rg_KorvaneXiangMu& item,
         if (k >= 0 && k < icons.count() && !icons.bitmaps[k].empty()) {
             const int32_t w = icons.GetPictureWidth(k);
             const int32_t h = icons.GetPictureHeight(k);
-            s.drawBitmap(icons.bitmaps[k], drawX + (iconWidth - w) / 2 + 1, drawY + (height - h) / 2 + 1,
+            const auto key = static_cast<plat::ColourRef>(icons.transparency.get(k));
+            s.drawBitmap(disabled ? DeriveDisabledIcon(icons.bitmaps[k], key) : icons.bitmaps[k],
+                         drawX + (iconWidth - w) / 2 + 1, drawY + (height - h) / 2 + 1,
                          iconDrawWidth ? iconDrawWidth : icons.bitmaps[k].width(),
-                         iconDrawHeight ? iconDrawHeight : icons.bitmaps[k].height(),
-                         static_cast<plat::ColourRef>(icons.transparency.get(k)));
+                         iconDrawHeight ? iconDrawHeight : icons.bitmaps[k].height(), key);
         }
         drawX += p + iconWidth;
     }
@@ -171,7 +175,7 @@ void rg_KorvaneZuGeKuang1::drawRow(rg_painter& s, const rg_KorvaneXiangMu& item,
     s.setFont(FontSpecFromDescription(rowFont.Format()));
 
     if (faceRow && captionWidth > 0) {
-        s.setTextColour(static_cast<plat::ColourRef>(CaptionColour));
+        s.setTextColour(drawnDisabled() ? GreyText : static_cast<plat::ColourRef>(CaptionColour));
         const int32_t ch = captionHeight ? captionHeight + 2 : LineHeight;
         TextArray lines;
         SplitText(Caption, lines, u"\r\n");
@@ -197,8 +201,8 @@ void rg_KorvaneZuGeKuang1::drawRow(rg_painter& s, const rg_KorvaneXiangMu& item,
     const bool cut = !ColourList && shown.size() != prefix.size() + item.Text.size();
 
     plat::ColourRef colour = 0;
-    if (Disabled || item.State == 1 || item.State >= 2) {
-        colour = (Disabled || item.State == 1) ? GreyText : static_cast<plat::ColourRef>(item.State);
+    if (disabled || item.State == 1 || item.State >= 2) {
+        colour = (disabled || item.State == 1) ? GreyText : static_cast<plat::ColourRef>(item.State);
         if (!savedTip.empty() && hot) applyTip({});
     } else if (hot) {
         colour = HotText;
@@ -218,7 +222,7 @@ void rg_KorvaneZuGeKuang1::drawRow(rg_painter& s, const rg_KorvaneXiangMu& item,
     }
 
     if (!ColourList) {
-        if (faceRow && ItemColourEnabled)
+        if (faceRow && ItemColourEnabled && !disabled)
             colour = static_cast<plat::ColourRef>(ItemColour.fire(this, static_cast<int32_t>(colour)));
         s.setTextColour(colour);
         s.textOut(drawX, drawY + (height - LineHeight) / 2, shown);

@@ -7,6 +7,13 @@
 #include "widgets/font_description.h"
 #include "widgets/text_measure.h"
 
+namespace {
+
+// A disabled label's text, as a disabled combo box's.
+constexpr plat::ColourRef DisabledText = 0x808080;
+
+}  // namespace
+
 rg_KorvaneBiaoQian3::rg_KorvaneBiaoQian3()
     : Generated(468, 306, FrameLayout{FaceId, VisibleId, 0, plat::DrawingSurface::Mode::BackBuffered}) {}
 
@@ -120,7 +127,11 @@ void rg_KorvaneBiaoQian3::Paint(rg_painter& face) {
         face.line(0, 0, end, 0);
     }
 
-    face.setTextColour(textColour == ColourDefault ? theme : static_cast<plat::ColourRef>(textColour));
+    // Disabled, its text is grey; its lines keep the theme.
+    if (DrawnState() == StateDisabled)
+        face.setTextColour(DisabledText);
+    else
+        face.setTextColour(textColour == ColourDefault ? theme : static_cast<plat::ColourRef>(textColour));
     const int32_t textLeft = bar + fifth;
     const WideText shown = plat::ElideText(face.font(), text, textRoomRight(textLeft, rowHeight) - textLeft);
     face.textOut(textLeft, static_cast<int32_t>((rowHeight - h) * 0.5), shown);

@@ -13,6 +13,7 @@ constexpr plat::ColourRef BarBackground = 0xECECEC;
 constexpr plat::ColourRef BoxFill = 0xEEF5FF;
 constexpr plat::ColourRef PartPen = 0xB99D7F;
 constexpr plat::ColourRef HotPen = 0x8050FF;
+constexpr plat::ColourRef DisabledPen = 0xC0C0C0;
 // The thumb's corner ellipse, in pixels at every scale.
 constexpr int ThumbCorner = 5;
 
@@ -136,6 +137,10 @@ void rg_KorvaneGunDongTiao1::barLine(rg_painter& face, int along, int across1, i
 
 void rg_KorvaneGunDongTiao1::drawNow(int32_t hotPart, int32_t pressed) {
     rg_painter& back = face();
+    // Disabled, no part is hot and every line is grey.
+    const bool disabled = DrawnState() == StateDisabled;
+    if (disabled) hotPart = PartNone;
+    const plat::ColourRef partPen = disabled ? DisabledPen : PartPen;
     const int32_t L = length;
     const int32_t T = thickness;
     back.setBackground(BarBackground);
@@ -145,7 +150,7 @@ void rg_KorvaneGunDongTiao1::drawNow(int32_t hotPart, int32_t pressed) {
     for (int32_t box = PartFirstBox; box <= PartSecondBox; ++box) {
         const int32_t at = box == PartFirstBox ? 0 : L - T;
         const bool hot = box == hotPart;
-        back.setPen(hot ? HotPen : PartPen);
+        back.setPen(hot ? HotPen : partPen);
         barRect(back, at, 0, at + T, T);
         auto inset = [&](int32_t d) { barRect(back, at + d, d, at + T - d, T - d); };
         if (hot && pressed) {
@@ -172,7 +177,7 @@ void rg_KorvaneGunDongTiao1::drawNow(int32_t hotPart, int32_t pressed) {
     if (Position > Maximum) Position = Maximum;
 
     thumbStart = T + 1 + roundHalfAway((Position - 1) * pixelsPerStep);
-    const plat::ColourRef thumbPen = hotPart == PartThumb ? HotPen : PartPen;
+    const plat::ColourRef thumbPen = hotPart == PartThumb ? HotPen : partPen;
     back.setPen(thumbPen);
     if (Vertical)
         back.roundRect(0, thumbStart, T, thumbStart + thumbLength, ThumbCorner, ThumbCorner);
@@ -197,6 +202,11 @@ void rg_KorvaneGunDongTiao1::drawNow(int32_t hotPart, int32_t pressed) {
 
 // The frame's own redraw only shows the last frame again: the bar draws through Refresh.
 void rg_KorvaneGunDongTiao1::Paint(rg_painter& /*face*/) {}
+
+void rg_KorvaneGunDongTiao1::OnEnabledChanged() {
+    if (!WindowExists() || length <= 0 || thickness <= 0) return;
+    Refresh(PartNone, 0, 1);
+}
 
 void rg_KorvaneGunDongTiao1::OnCreated() {
     face().window().setToolTip(TipText);

@@ -84,6 +84,7 @@ protected:
     bool OnSurfaceMouse(const plat::MouseEvent& event) override;
     bool OnSurfaceWheel(const plat::WheelEvent& event) override;
     void OnTimerTick() override;
+    void OnEnabledChanged() override;
 
 private:
     void drawNow(int32_t hotPart, int32_t pressed);

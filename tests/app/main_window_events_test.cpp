@@ -10,8 +10,10 @@
 #include "article/answer_to_html.h"
 #include "article/article_edits.h"
 #include "platform/application.h"
+#include "platform/bitmap.h"
 #include "platform/fake/fake_outside_world.h"
 #include "util/globals.h"
+#include "util/text_codec.h"
 #include "widgets/window_helpers.h"
 #include "windows/input_box_frame.h"
 
@@ -162,15 +164,24 @@ TEST_F(MainWindowEvents, NumberRemovalUndoAndRetypesetting) {
     EXPECT_EQ(world.messageBoxes.size(), 2u);
 }
 
-// The 500 ms flashes put the button's own text back; the raw answer is shown with its length.
+// The 500 ms flashes put back what each button showed, the title's copy icon without a caption;
+// the raw answer is shown with its length.
 TEST_F(MainWindowEvents, CopyFlashesAndRawAnswerDialog) {
     rg_ZhuChuangKouLei& w = *window;
     w.MainTitleBox.SetText(u"标题");
-    w.DispatchClick(&w.CopyTitleButton, 0);
+    for (rg_KorvaneAnNiu1* button : {&w.CopyTitleButton, &w.CopyButton, &w.CopyWordButton}) {
+        const WideText caption = button->GetText();
+        const plat::Bitmap before = button->surface().capture();
+        w.DispatchClick(button, 0);
+        EXPECT_EQ(button->GetText(), caption) << ToUtf8(button->GetTip());
+        const plat::Bitmap after = button->surface().capture();
+        int changed = 0;
+        for (int y = 0; y < before.height(); ++y)
+            for (int x = 0; x < before.width(); ++x) changed += before.colourAt(x, y) != after.colourAt(x, y);
+        EXPECT_EQ(changed, 0) << ToUtf8(button->GetTip()) << ": pixels not as before the flash";
+    }
     EXPECT_EQ(world.clipboardText(), u"标题");
-    EXPECT_EQ(w.CopyTitleButton.GetText(), u"复制标题");
-    w.DispatchClick(&w.CopyWordButton, 0);
-    EXPECT_EQ(w.CopyWordButton.GetText(), u"Doc");
+    EXPECT_EQ(w.CopyTitleButton.GetText(), u"");
 
     w.ViewRawAnswerButton.textTag = u"原文五个字";
     w.DispatchClick(&w.ViewRawAnswerButton, 0);

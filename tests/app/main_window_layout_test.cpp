@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -246,6 +248,37 @@ TEST_F(MainWindowLayout, FactorOnePointFiveAndATinyWindow) {
     resizeClient(1980, 1080);
     EXPECT_EQ(BoxOf(w.CreationPanel.window()), panel);
     EXPECT_EQ(BoxOf(w.ArticleEditor.window()), editor);
+}
+
+// The tag icon lies over the requirements' text at its lower left: at both factors no text is drawn
+// under it, while the same lines reach far to its right.
+TEST_F(MainWindowLayout, NoRequirementTextUnderTheTagIcon) {
+    for (const double factor : {1.0, 1.5}) {
+        SCOPED_TRACE(factor);
+        rg_ZhuChuangKouLei& w = open(factor);
+        WideText text;
+        for (int line = 0; line < 8; ++line) text += u"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW\n";
+        w.RequirementsBox.SetText(text);
+        QApplication::processEvents();
+        const plat::Window& edit = w.RequirementsBox.editPart().window();
+        const QImage shown = widgetOf(edit)->grab().toImage();
+        // The icon in the edit part's coordinates: both lie on the creation panel.
+        const Box icon = BoxOf(w.KeywordButton.window());
+        const Box box = BoxOf(w.RequirementsBox.window());
+        const Box part = BoxOf(edit);
+        const int left = icon.x - box.x - part.x;
+        const int top = icon.y - box.y - part.y;
+        ASSERT_LT(top, part.h) << "the icon lies over the text's box";
+        const auto dark = [&](int x0, int x1) {
+            int count = 0;
+            for (int y = std::max(top, 0); y < std::min(top + icon.h, shown.height()); ++y)
+                for (int x = std::max(x0, 0); x < std::min(x1, shown.width()); ++x)
+                    count += qGray(shown.pixel(x, y)) < 128;
+            return count;
+        };
+        EXPECT_EQ(dark(left, left + icon.w), 0) << "text under the icon";
+        EXPECT_GT(dark(left + icon.w, left + icon.w + 200), 50) << "the lines at the icon's height";
+    }
 }
 
 // A wheel notch over the outline moves the shown bar by 3 positions per notch; a hidden bar stays.

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -179,6 +180,47 @@ TEST_F(ScreenWindows, ASecondStartSaysTheFolderIsInUseAndBringsTheFirstForward) 
         [&] { return commandOutput("xdotool getactivewindow getwindowname 2>/dev/null") == main + "\n"; },
         30'000))
         << "active: " << commandOutput("xdotool getactivewindow getwindowname 2>/dev/null");
+}
+
+// The second start's box is drawn at the display factor, as every box is: at 1.5 its text, buttons and
+// icon make it at least half as tall again as at 1 (the box shows before any window of its own
+// program exists).
+TEST_F(ScreenWindows, ASecondStartsBoxIsDrawnAtTheDisplayFactor) {
+    writeSettings(true);
+    start();
+    waitForFirstDump();
+    const std::string box = "信息:";
+    std::vector<QSize> sizes;
+    for (const char* factor : {"1", "1.5"}) {
+        SCOPED_TRACE(factor);
+        // The start guard would end a start within a second of the last without a word.
+        std::filesystem::remove(at("上次打开时间.time"));
+        // The second start takes the factor from the environment it inherits.
+        const std::string kept = std::getenv("QUORELLA_DPI_SCALE") ? std::getenv("QUORELLA_DPI_SCALE") : "";
+        ::setenv("QUORELLA_DPI_SCALE", factor, 1);
+        KilledAtScopeEnd started;
+        const pid_t second = started(launch(std::string("second-") + factor + ".txt"));
+        if (kept.empty())
+            ::unsetenv("QUORELLA_DPI_SCALE");
+        else
+            ::setenv("QUORELLA_DPI_SCALE", kept.c_str(), 1);
+        ASSERT_GT(second, 0);
+        // Read once it has its final size: drawn with its text.
+        const auto drawnWithText = [](const QImage& shown) {
+            const Look look = lookOf(shown);
+            return look.dark > 100 && look.blackBlocks < 0.02 && look.greyLevels > 20;
+        };
+        QRect shownAt;
+        (void)shownOnceReady(
+            box, [&shownAt](const QRect& r) { return shownAt = r; }, drawnWithText);
+        ASSERT_TRUE(shownAt.isValid()) << "no box on the screen";
+        sizes.push_back(shownAt.size());
+        ASSERT_NO_FATAL_FAILURE(answerAndAwait(box, second));
+    }
+    // Qt wraps a box's text at 500 pixels whatever the font, so the larger text takes more lines.
+    EXPECT_GE(sizes[1].width(), sizes[0].width()) << sizes[0].width() << " -> " << sizes[1].width();
+    EXPECT_GE(sizes[1].height(), sizes[0].height() * 13 / 10)
+        << sizes[0].height() << " -> " << sizes[1].height();
 }
 
 // The windows the window manager stacks, bottom first (their client windows' ids).
