@@ -7,6 +7,7 @@
 #include "app/program_texts.h"
 #include "app/start_moments.h"
 #include "platform/application.h"
+#include "platform/dialog_log.h"
 #include "platform/focus_return.h"
 #include "platform/outside_world.h"
 #include "util/text_codec.h"
@@ -143,6 +144,16 @@ std::vector<plat::UiDumpEntry> rg_ZhuChuangKouLei::UiDumpEntries() const {
             const WideText text = HasDumpText(row.kind) ? row.access.text(*this, i) : WideText();
             entries.push_back({name, FromUtf8(object.classDescriptor().name), window, text,
                                DescribeControlForDump(object)});
+            // What the files are known to hold of the article, and whether a kept write still
+            // runs or waits to be taken in: a test waits for a write to land before it touches
+            // the folder.
+            if (&object == &ArticleEditor) {
+                const auto kept = keptLongTexts_.find(u"文章内容");
+                entries.back().fields.emplace_back("keptArticle", kept == keptLongTexts_.end()
+                                                                      ? std::string("null")
+                                                                      : plat::JsonString(kept->second));
+                entries.back().fields.emplace_back("keptWriteRunning", keeper_.Busy() ? "true" : "false");
+            }
         }
     }
     // The picture panel's lists, which open over the rest of the window.

@@ -417,8 +417,12 @@ private:
     // What changed outside the article is written at the next tick; the page's tellings at once.
     static constexpr int KeepingIntervalMs = 2000;
     void keepStateTick();
-    // Takes a finished write's outcome in; with `wait`, after waiting for a running one.
-    void finishKeptWrite(bool wait);
+    // Takes a finished write's outcome in; with `wait`, after waiting for a running one (pumping,
+    // at most KeptWriteWaitMs, longer by the test time factor). False while a write still runs.
+    bool finishKeptWrite(bool wait);
+    static constexpr int64_t KeptWriteWaitMs = 5000;
+    // The files whose content the window holds differs from what they are known to hold.
+    [[nodiscard]] std::vector<WideText> unkeptFiles();
     std::unique_ptr<plat::WindowlessTimer> keepTimer_;
     // A telling of the page's article is kept at once instead of at the next tick, after the running
     // write if one runs (looked at again every KeepSoonRetryMs): a long article is told seconds apart

@@ -2,11 +2,14 @@
 // display loses only the last seconds of the user's work. A tick walks the state list as the close
 // does, into the settings set in memory and with the article as this process knows it (the page is
 // never asked: that could hold the keys), compares it with what the files are known to hold, and
-// hands what changed to a worker, which writes it with the set's own writers. An idle workbench
+// when anything changed hands the whole walk to a worker, which writes with the set's own writers
+// what differs from the files, and every file missing where the writes go. An idle workbench
 // writes nothing.
+#include <algorithm>
 #include <utility>
 
 #include "app/main_window.h"
+#include "app/workbench_seams.h"
 #include "widgets/control_states.h"
 
 void rg_ZhuChuangKouLei::walkForKeeping(std::vector<StateKeeper::LongText>& longTexts,
@@ -51,28 +54,33 @@ void rg_ZhuChuangKouLei::keepStateTick() {
     walkForKeeping(now, sections, sectionIndex);
     keepTickRunning_ = false;
 
-    std::vector<StateKeeper::LongText> changed;
-    for (StateKeeper::LongText& text : now) {
+    const bool textChanged = std::any_of(now.begin(), now.end(), [this](const StateKeeper::LongText& text) {
         const auto kept = keptLongTexts_.find(text.key);
-        if (kept == keptLongTexts_.end() || kept->second != text.value) changed.push_back(std::move(text));
-    }
+        return kept == keptLongTexts_.end() || kept->second != text.value;
+    });
     // A settings file the set leaves as it is counts as kept.
     const bool settingsChanged = (sections != keptSections_ || sectionIndex != keptSectionIndex_) &&
                                  !GlobalSettings.Path.isEmpty() &&
                                  !GlobalSettings.LeavesAsItIs(GlobalSettings.Path);
-    if (changed.empty() && !settingsChanged) return;
+    if (!textChanged && !settingsChanged) return;
     // From here on the set holds what the close would write, as the file will.
     GlobalSettings.Sections = sections;
     GlobalSettings.SectionIndex = sectionIndex;
     writingSections_ = std::move(sections);
     writingSectionIndex_ = std::move(sectionIndex);
-    writingLongTexts_ = changed;
-    if (!keeper_.Start(GlobalSettings, std::move(changed))) writingLongTexts_.clear();
+    // Every text goes to the worker: the set's writers write one only when it differs from what its
+    // file holds, or when its file is not where the writes now go (the folder made again, or a copy
+    // beside it), so the first write into a new place holds the whole state.
+    writingLongTexts_ = now;
+    if (!keeper_.Start(GlobalSettings, std::move(now))) writingLongTexts_.clear();
 }
 
-void rg_ZhuChuangKouLei::finishKeptWrite(bool wait) {
-    const std::optional<StateKeeper::Outcome> outcome = keeper_.Finish(GlobalSettings, wait);
-    if (!outcome) return;
+bool rg_ZhuChuangKouLei::finishKeptWrite(bool wait) {
+    // A disk that does not answer (a hung network folder) never holds the window: the wait pumps
+    // and ends.
+    if (wait && !keeper_.WaitPumping(static_cast<int64_t>(KeptWriteWaitMs * EndGuardFactor()))) return false;
+    const std::optional<StateKeeper::Outcome> outcome = keeper_.Finish(GlobalSettings);
+    if (!outcome) return !keeper_.Busy();
     // A write that failed is tried again at the next tick, as long as it differs.
     for (size_t i = 0; i < writingLongTexts_.size() && i < outcome->longTextsWritten.size(); ++i)
         if (outcome->longTextsWritten[i])
@@ -86,6 +94,25 @@ void rg_ZhuChuangKouLei::finishKeptWrite(bool wait) {
         keptSections_.clear();
         keptSectionIndex_.clear();
     }
+    return true;
+}
+
+std::vector<WideText> rg_ZhuChuangKouLei::unkeptFiles() {
+    std::vector<StateKeeper::LongText> now;
+    ValueArray<TextToTextMap> sections;
+    TextToIntMap sectionIndex;
+    walkForKeeping(now, sections, sectionIndex);
+    std::vector<WideText> files;
+    if (sections != keptSections_ || sectionIndex != keptSectionIndex_) files.push_back(GlobalSettings.Path);
+    const WideText section = GlobalSettings.CurrentSection;
+    for (const StateKeeper::LongText& text : now) {
+        const auto kept = keptLongTexts_.find(text.key);
+        if (kept != keptLongTexts_.end() && kept->second == text.value) continue;
+        GlobalSettings.CurrentSection = text.section;
+        files.push_back(GlobalSettings.LongValuePath(text.key));
+    }
+    GlobalSettings.CurrentSection = section;
+    return files;
 }
 
 void rg_ZhuChuangKouLei::keepArticleSoon() {

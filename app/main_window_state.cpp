@@ -11,6 +11,7 @@
 #include "app/main_window_roster.h"
 #include "app/program_texts.h"
 #include "app/start_moments.h"
+#include "app/workbench_seams.h"
 #include "platform/forms.h"
 #include "platform/outside_world.h"
 #include "platform/system_helpers.h"
@@ -280,8 +281,6 @@ bool rg_ZhuChuangKouLei::saveAtEnd(CloseKind kind) {
     if (stateSaved_) return true;
     // The running program's last write ends first, so what this save writes is the last word.
     if (keepTimer_) keepTimer_->setInterval(0);
-    finishKeptWrite(true);
-    const StateWalk save = walkState(1);
     const auto keepOn = [&] {
         if (keepTimer_ && !stateSaved_) keepTimer_->setInterval(KeepingIntervalMs);
         return false;
@@ -292,6 +291,20 @@ bool rg_ZhuChuangKouLei::saveAtEnd(CloseKind kind) {
         return ShowMessageBox(question, plat::message_box::YesNo | plat::message_box::IconQuestion,
                               InformationCaption, this->window()) == plat::message_box::IdYes;
     };
+    if (!finishKeptWrite(true)) {
+        // The disk did not answer the running write: a save now would wait on it too, and that
+        // write would land after it. Nothing more is written; the user learns what is lost.
+        const std::vector<WideText> files = unkeptFiles();
+        const auto seconds = static_cast<int64_t>(KeptWriteWaitMs * EndGuardFactor() / 1000);
+        if (!goesOn(KeptWriteHangsText(files, seconds))) return keepOn();
+        if (kind == CloseKind::WindowGone || !WindowExists())
+            for (const WideText& file : files)
+                std::fprintf(stderr, "quorella: the disk did not answer; not written: %s\n",
+                             ToUtf8(file).c_str());
+        stateSaved_ = true;
+        return true;
+    }
+    const StateWalk save = walkState(1);
     if (save.articleUnread && !goesOn(ArticleReadFailedAtCloseText)) return keepOn();
     if (!save.written && !goesOn(SaveFailedAtCloseText)) return keepOn();
     stateSaved_ = true;

@@ -155,6 +155,13 @@ WideText SavedElsewhereText(const WideText& place) {
            shownFolder(place) + u"\r\n需要时请把其中的文件复制回数据文件夹。";
 }
 
+WideText KeptWriteHangsText(const std::vector<WideText>& files, int64_t seconds) {
+    WideText text = u"数据文件夹所在的磁盘 " + WideText::number(seconds) +
+                    u" 秒内没有完成写入（磁盘或网络文件夹没有响应）。下面这些文件的修改还没有写入：";
+    for (const WideText& file : files) text += u"\r\n" + file;
+    return text + u"\r\n关闭将丢失这些修改，是否仍然关闭？";
+}
+
 WideText FolderInUseText(const WideText& folder) {
     return u"本程序已经在运行，并且正在使用这个数据文件夹：\r\n" + shownFolder(folder) +
            u"\r\n同一个数据文件夹同时只能打开一个本程序，以免两边保存时互相覆盖。请切换到已经打开的窗口继续使"

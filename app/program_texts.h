@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "util/globals.h"
@@ -22,6 +23,9 @@ extern const WideText SampleReferenceDocument;
 // What the close says when the data folder was removed, moved or replaced while the program ran,
 // so that what it saved is at `place` (a folder) rather than at the folder's path.
 [[nodiscard]] WideText SavedElsewhereText(const WideText& place);
+// What the close asks when the disk did not finish the running program's last write within
+// `seconds`: the files (full paths) whose changes could not be written, and that closing loses them.
+[[nodiscard]] WideText KeptWriteHangsText(const std::vector<WideText>& files, int64_t seconds);
 // What a second start says when another workbench already works on the data folder `folder`.
 [[nodiscard]] WideText FolderInUseText(const WideText& folder);
 // For the user, once at the start: which stored files the settings could not take in (KeptFiles),

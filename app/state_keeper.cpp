@@ -1,26 +1,53 @@
 #include "app/state_keeper.h"
 
+#include <chrono>
 #include <system_error>
 #include <utility>
 
+#include "util/system_hooks.h"
+
 StateKeeper::~StateKeeper() {
-    if (worker_.joinable()) worker_.join();
+    if (!worker_.joinable()) return;
+    if (job_ && !job_->done)
+        worker_.detach();
+    else
+        worker_.join();
 }
 
 bool StateKeeper::Start(const rg_KorvanePeiZhiLei& settings, std::vector<LongText> texts) {
     if (job_) return false;
-    auto job = std::make_unique<Job>();
+    auto job = std::make_shared<Job>();
     job->settings = settings;
     job->texts = std::move(texts);
     job->digestBefore = settings.RememberedDigest;
-    Job& running = *job;
+    ++writes_;
     try {
-        worker_ = std::thread([&running] { run(running); });
+        worker_ = std::thread([job] {
+            run(*job);
+            --writes_;
+        });
     } catch (const std::system_error&) {
+        --writes_;
         return false;
     }
     job_ = std::move(job);
     return true;
+}
+
+bool StateKeeper::WaitPumping(int64_t limitMs) {
+    const auto ended = [this] { return !job_ || job_->done; };
+    // The disk's time, not the program's: a clock a test moves on in its waits would end this one
+    // before the worker had a chance.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    ++waits_;
+    while (!ended() && std::chrono::steady_clock::now() < until) {
+        if (IsUserInterfaceThread())
+            WaitForMessages(10);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    --waits_;
+    return ended();
 }
 
 void StateKeeper::run(Job& job) {
@@ -34,10 +61,10 @@ void StateKeeper::run(Job& job) {
     job.done = true;
 }
 
-std::optional<StateKeeper::Outcome> StateKeeper::Finish(rg_KorvanePeiZhiLei& settings, bool wait) {
-    if (!job_ || (!wait && !job_->done)) return std::nullopt;
+std::optional<StateKeeper::Outcome> StateKeeper::Finish(rg_KorvanePeiZhiLei& settings) {
+    if (!job_ || !job_->done) return std::nullopt;
     if (worker_.joinable()) worker_.join();
-    std::unique_ptr<Job> job = std::move(job_);
+    const std::shared_ptr<Job> job = std::move(job_);
     const WideText written = job->settings.RememberedDigest;
     if (settings.RememberedDigest == job->digestBefore)
         settings.RememberedDigest = written;

@@ -184,11 +184,29 @@ WideText FolderLock::WritesWentElsewhere() {
 }
 
 // The held folder while it has a name (wherever it was moved); once it was removed, the path made
-// again under this lock, else a new copy beside the path. A new descriptor the caller closes; -1
-// when none could be had (`missing` when only looked and nothing was made yet).
+// again under this lock, else a new copy beside the path. The copy the same: while it has a name
+// (wherever it was moved); once it was removed too, the path made again, else another copy. A new
+// descriptor the caller closes; -1 when none could be had (`missing` when only looked and nothing
+// was made yet).
 int FolderLock::folderForWrites(bool make, bool& missing) {
     missing = false;
-    if (copy_ >= 0) return duplicate(copy_);
+    if (copy_ >= 0) {
+        struct stat copy {};
+        if (::fstat(copy_, &copy) != 0) return -1;
+        if (copy.st_nlink > 0) {
+            if (make) {
+                const WideText place = currentPlaceOf(copy_);
+                if (!place.isEmpty()) elsewhere_ = place;
+            }
+            return duplicate(copy_);
+        }
+        if (!make) {
+            missing = true;
+            return -1;
+        }
+        ::close(copy_);
+        copy_ = -1;
+    }
     struct stat held {};
     if (::fstat(descriptor_, &held) != 0) return -1;
     if (held.st_nlink > 0) {
@@ -208,9 +226,11 @@ int FolderLock::folderForWrites(bool make, bool& missing) {
         return -1;
     }
     if (const int remade = takePathAgain(); remade >= 0) {
-        // The lock on the removed folder guards nothing any more.
+        // The lock on the removed folder guards nothing any more; what a removed copy held is gone,
+        // and from here on the writes go to the path again.
         ::close(descriptor_);
         descriptor_ = remade;
+        elsewhere_.clear();
         return duplicate(descriptor_);
     }
     copy_ = makeKeptCopy();

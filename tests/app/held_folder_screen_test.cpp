@@ -26,6 +26,7 @@ using screen_test::commandOutput;
 using test_support::FolderSnapshot;
 
 const std::string ArticleFile = "ini/[开始创作]文章内容";
+const std::string ReferenceFile = "ini/[开始创作]参考文档";
 
 class HeldFolderScreen : public screen_test::ScreenWorkbench {
 protected:
@@ -46,9 +47,12 @@ protected:
     [[nodiscard]] fs::path logs() const { return root_ / "logs"; }
     [[nodiscard]] std::string log(const std::string& name) const { return (logs() / name).string(); }
 
-    // A data folder with the disclaimer seen, the relay at an address where nothing listens, and an
-    // article of `paragraphs` paragraphs marked with `mark`.
+    // A data folder with the disclaimer seen, the relay at an address where nothing listens, an
+    // article of `paragraphs` paragraphs marked with `mark`, and a reference document.
     static void prepare(const fs::path& folder, const std::string& mark, int paragraphs = 2) {
+        fs::create_directories(folder / "ini");
+        std::ofstream(folder / ReferenceFile, std::ios::binary)
+            << ToUtf16LeBytes(FromUtf8(mark) + u"的参考文档：一二三");
         fs::create_directories(folder / "ini");
         std::ofstream(folder / "软件配置.ini", std::ios::binary)
             << "\xFF\xFE" +
@@ -100,7 +104,7 @@ protected:
     }
 
     // Types `word` with real keys at the end of the article of workbench `name`, until its page has
-    // told the program.
+    // told the program and the program has kept it on the disk.
     void typeIntoArticle(const std::string& name, const std::string& word) {
         const std::optional<nlohmann::json> dump = dumpOf(name, [](const nlohmann::json& d) {
             const auto editor = control(d, "ArticleEditor");
@@ -119,6 +123,15 @@ protected:
                    (*article)["pageArticle"].get<std::string>().find(word) != std::string::npos;
         };
         ASSERT_TRUE(dumpOf(name, told)) << name << ": the typed word never reached the page";
+        // The write the workbench keeps while it runs has landed, and none runs: whatever the test
+        // does to the folder from here on meets no write of this workbench's on its way.
+        const auto kept = [&word](const nlohmann::json& d) {
+            const auto article = control(d, "ArticleEditor");
+            return article && (*article)["keptArticle"].is_string() &&
+                   (*article)["keptArticle"].get<std::string>().find(word) != std::string::npos &&
+                   (*article)["keptWriteRunning"] == false;
+        };
+        ASSERT_TRUE(dumpOf(name, kept)) << name << ": the typed word was never kept on the disk";
     }
 
     // Ends workbench `name` with SIGTERM, as a logout does; its exit status.
@@ -127,6 +140,14 @@ protected:
         running_.erase(name);
         ::kill(pid, SIGTERM);
         return workbench_process::WaitForExit(pid, test_support::ScaledMs(60000));
+    }
+
+    // Ends workbench `name` as a crash does.
+    void kill(const std::string& name) {
+        const pid_t pid = running_[name];
+        running_.erase(name);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
     }
 
     // The article stored in `folder`, as text.
@@ -249,6 +270,87 @@ TEST_F(HeldFolderScreen, AnotherFolderPutUnderThePath) {
         EXPECT_NE(boxes.find(saved.string() + "\\r\\n"), std::string::npos)
             << "the close did not say where:\n"
             << boxes;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The folder removed while the workbench runs, then a word typed: the folder is made again, or
+// (someone else's file at the path) the writes go to a copy beside it, or that copy is removed too
+// and another is made. The first write into each new place holds the whole state, so that a crash
+// right after it leaves there, byte for byte, what the folder held (the settings, the reference
+// document), with the article holding the typed words. A close after the copy was removed names
+// the copy that holds the files, once, and blames no full disk.
+TEST_F(HeldFolderScreen, TheFirstWriteIntoANewPlaceHoldsTheWholeState) {
+    struct Case {
+        const char* name;
+        bool pathTaken;
+        bool copyRemoved;
+    };
+    const Case cases[] = {
+        {"removed: the folder made again", false, false},
+        {"removed, a file of someone else's at the path: a copy", true, false},
+        {"removed, a file at the path, the copy removed too: another copy", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const fs::directory_entry& entry : fs::directory_iterator(root_))
+            if (entry.path() != logs()) fs::remove_all(entry.path());
+        // A first run's close leaves the folder as the workbench writes this state.
+        prepare(data(), "原来的");
+        launch("workbench");
+        typeIntoArticle("workbench", "KeptWord1");
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(end("workbench"), 0);
+        const std::map<std::string, std::string> before = FolderSnapshot(data());
+        ASSERT_TRUE(before.contains(ReferenceFile));
+
+        launch("workbench");
+        if (HasFatalFailure()) return;
+        fs::remove_all(data());
+        if (c.pathTaken) {
+            fs::create_directories(data());
+            std::ofstream(data() / "别人的文件.txt") << "not the workbench's";
+        }
+        typeIntoArticle("workbench", "KeptWord2");
+        if (HasFatalFailure()) return;
+        std::string typed = "KeptWord1KeptWord2";
+        if (c.copyRemoved) {
+            ASSERT_FALSE(keptCopy().empty()) << "no copy was made";
+            fs::remove_all(keptCopy());
+            typeIntoArticle("workbench", "KeptWord3");
+            if (HasFatalFailure()) return;
+            typed += "KeptWord3";
+        }
+        const fs::path place = c.pathTaken ? keptCopy() : data();
+        ASSERT_FALSE(place.empty()) << "the typed words are nowhere";
+        std::map<std::string, std::string> after = FolderSnapshot(place);
+        if (c.copyRemoved) {
+            EXPECT_EQ(end("workbench"), 0);
+            const std::string boxes = boxesOf("workbench");
+            EXPECT_NE(boxes.find(place.string() + "\\r\\n"), std::string::npos)
+                << "the close did not say where:\n"
+                << boxes;
+            EXPECT_EQ(boxes.find(ToUtf8(u"磁盘已满")), std::string::npos) << boxes;
+        } else {
+            kill("workbench");
+            after = FolderSnapshot(place);
+        }
+        EXPECT_NE(articleIn(place).find("原来的第2段" + typed), std::string::npos) << articleIn(place);
+        // The state, byte for byte: the settings and every long text but the typed article (the
+        // start's stamp and the relay's log are no part of it).
+        const auto state = [](std::map<std::string, std::string> files) {
+            std::erase_if(files, [](const auto& file) {
+                return file.first != "软件配置.ini" && !file.first.starts_with("ini/");
+            });
+            files.erase(ArticleFile);
+            return files;
+        };
+        EXPECT_EQ(state(after), state(before)) << "the new place does not hold what the folder did";
+        for (const auto& [name, bytes] : after)
+            std::printf("[          ]   %s (%zu bytes)\n", name.c_str(), bytes.size());
     }
 }
 

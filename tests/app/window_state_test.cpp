@@ -22,6 +22,7 @@
 #include "app_test_support.h"
 #include "platform/application.h"
 #include "platform/fake/fake_outside_world.h"
+#include "platform/timer.h"
 #include "support/wait_for.h"
 #include "util/safe_file_write.h"
 #include "widgets/control_states.h"
@@ -367,20 +368,19 @@ TEST_F(WindowState, WhileTheWindowRunsEveryRowIsKept) {
     for (const auto& [row, value] : changed) EXPECT_EQ(ToUtf8(restored.at(row)), ToUtf8(value)) << row;
 }
 
-// A close while the running program's write of the settings is still on its way (held up before
-// its rename until the close wrote, or two seconds passed): the close waits for it, so its own save
-// is the last word on the disk.
+// A close while the running program's write of the settings is still on its way, held before its
+// rename until the close waits for it or the close's own save is on the disk: a close that waits
+// lets it land first, so its own save is the last word; one that does not is overtaken by it.
 TEST_F(WindowState, TheCloseHasTheLastWordOverARunningKeptWrite) {
     W& w = open();
     std::atomic<bool> keptWriteHeld{false};
-    std::atomic<bool> closeWrote{false};
     hooks::SetFileWriteFault([&](hooks::FileWriteStage stage, const WideText& path) {
-        if (!path.endsWith(u"软件配置.ini")) return false;
-        if (IsUserInterfaceThread()) {
-            closeWrote = true;
-        } else if (stage == hooks::FileWriteStage::Rename && !keptWriteHeld.exchange(true)) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-            while (!closeWrote && std::chrono::steady_clock::now() < until)
+        if (!path.endsWith(u"软件配置.ini") || IsUserInterfaceThread()) return false;
+        if (stage == hooks::FileWriteStage::Rename && !keptWriteHeld.exchange(true)) {
+            const auto until =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(test_support::ScaledMs(30000));
+            while (StateKeeper::WaitsNow() == 0 && !settingsText().contains(u"关闭时的标题") &&
+                   std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
@@ -391,6 +391,53 @@ TEST_F(WindowState, TheCloseHasTheLastWordOverARunningKeptWrite) {
     close();
     hooks::SetFileWriteFault({});
     EXPECT_TRUE(settingsText().contains(u"关闭时的标题")) << ToUtf8(settingsText());
+}
+
+// A disk that does not answer the running program's write (a hung network folder): the close's
+// wait for it pumps (a timer keeps ticking) and ends; the close box names the files whose changes
+// could not be written and asks. "No" keeps the window; "yes" closes it without writing anything
+// more, and the window's end leaves the write to finish on its own.
+TEST_F(WindowState, ACloseOverAWriteTheDiskDoesNotAnswer) {
+    W& w = open();
+    std::atomic<bool> release{false};
+    std::atomic<bool> held{false};
+    hooks::SetFileWriteFault([&](hooks::FileWriteStage stage, const WideText&) {
+        if (IsUserInterfaceThread()) return false;
+        if (stage == hooks::FileWriteStage::Open) {
+            held = true;
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    });
+    w.MainTitleBox.SetText(u"卡住的标题");
+    w.ArticleEditor.SetHtml(u"<p>卡住的文章</p>");
+    ASSERT_TRUE(PumpUntil([&] { return held.load(); }, 20'000));
+    const std::string settingsBefore = read("软件配置.ini");
+    const std::string articleBefore = read("ini/[开始创作]文章内容");
+
+    int ticks = 0;
+    plat::WindowlessTimer timer([&ticks] { ++ticks; });
+    timer.setInterval(100);
+    world.messageBoxes.clear();
+    world.messageBoxAnswers = {plat::message_box::IdNo, plat::message_box::IdYes};
+    plat::CloseForm(w.window());
+    ASSERT_TRUE(w.WindowExists()) << "\"no\" closed the window";
+    ASSERT_EQ(world.messageBoxes.size(), 1u);
+    const WideText asked = world.messageBoxes[0].text;
+    EXPECT_TRUE(asked.contains(GlobalSettings.Path)) << ToUtf8(asked);
+    EXPECT_TRUE(asked.contains(u"文章内容")) << ToUtf8(asked);
+    EXPECT_FALSE(asked.contains(u"参考文档")) << "an unchanged file named: " << ToUtf8(asked);
+    EXPECT_GE(ticks, 10) << "the wait did not pump";
+
+    plat::CloseForm(w.window());
+    EXPECT_FALSE(w.WindowExists());
+    EXPECT_EQ(world.messageBoxes.size(), 2u);
+    window.reset();
+    EXPECT_EQ(read("软件配置.ini"), settingsBefore) << "a file was written while the disk hung";
+    EXPECT_EQ(read("ini/[开始创作]文章内容"), articleBefore) << "a file was written while the disk hung";
+    release = true;
+    EXPECT_TRUE(PumpUntil([] { return StateKeeper::WritesNow() == 0; }, 20'000));
+    hooks::SetFileWriteFault({});
 }
 
 // The file holds the keys the program has always used, in the sections they belong to.
