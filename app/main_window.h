@@ -302,6 +302,8 @@ public:
     int32_t OnQuestionEditFocusLost(ObjectBase* sender, int32_t extra, plat::Window edit);
     // QuestionBox closes, its list with it: the question was sent, or the user is done with it.
     void HideQuestionBox();
+    // The row of the tool's result buttons shows: an answer waits to be taken.
+    [[nodiscard]] bool ResultRowShown();
     // MouseMoved of the buttons: the selection picture and the result tip.
     int32_t OnResultHover(ObjectBase* sender, int32_t extra, int32_t x, int32_t y, int32_t flags);
     int32_t OnPicturePanelClicked(ObjectBase* sender, int32_t extra, int32_t x, int32_t y);

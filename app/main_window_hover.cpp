@@ -27,7 +27,14 @@ int32_t rg_ZhuChuangKouLei::OnSelectAllFocus(ObjectBase* sender, int32_t extra) 
     return OnToolButtonHovered(sender, extra);
 }
 
+bool rg_ZhuChuangKouLei::ResultRowShown() {
+    return ResultInsertButton.WindowExists() && ResultInsertButton.window().isVisible();
+}
+
 int32_t rg_ZhuChuangKouLei::OnToolButtonHovered(ObjectBase* sender, int32_t) {
+    // The language and question boxes lie over the result row: while an answer waits there to be
+    // taken, a rest on their buttons shows neither.
+    if ((sender == &AskButton || sender == &TranslateButton) && ResultRowShown()) return 0;
     if (sender == &KeywordButton) {
         RaiseAndShow(KeywordBox.window());
     } else if (sender == &AskButton) {
@@ -85,8 +92,9 @@ void rg_ZhuChuangKouLei::HideQuestionBox() {
 
 int32_t rg_ZhuChuangKouLei::OnResultHover(ObjectBase* sender, int32_t, int32_t x, int32_t y, int32_t) {
     if (sender == &InsertPictureButton || sender == &PictureButton) {
-        if (PicturePopup.IsVisible()) return 0;
         const auto* button = static_cast<rg_KorvaneAnNiu1*>(sender);
+        // A click on the button ends this visit's hover: the picture shows on the next one.
+        if (PicturePopup.IsVisible() || button->PressedThisVisit()) return 0;
         if (PictureHover.Track(button->window(), x, y) == 1) ShowSelectionPicture();
         return 0;
     }

@@ -138,6 +138,8 @@ int32_t rg_ZhuChuangKouLei::RunEditingTool(ObjectBase* sender, int32_t) {
                             ResultInsertButton.window());
     PlayResourceSound(SoundFinished);
     CreationPanel.SetText(u"开始创作");
+    // Neither box lies over the row while it shows (a rest during an ask's wait may have shown one).
     LanguageBox.window().show(false);
+    HideQuestionBox();
     return 0;
 }

@@ -175,9 +175,10 @@ bool OpenListWatch::active() const {
     return state_ && state_->active;
 }
 
-void OpenListWatch::returnFocus(const Window& box) {
+void OpenListWatch::returnFocus(const Window& box, const Window& keys) {
     auto* boxWidget = static_cast<QWidget*>(box.nativeWidget());
     auto* back = static_cast<QWidget*>(focusAtStart_.nativeWidget());
+    auto* keysWidget = static_cast<QWidget*>(keys.nativeWidget());
     focusAtStart_ = Window();
     if (!boxWidget) return;
     QWidget* target = boxWidget;
@@ -185,6 +186,9 @@ void OpenListWatch::returnFocus(const Window& box) {
         target = back;
     else if (!boxWidget->isVisible())
         target = boxWidget->window();  // keys never go to a window out of sight
+    else if (keysWidget && (keysWidget == boxWidget || boxWidget->isAncestorOf(keysWidget)) &&
+             keysWidget->isVisible() && keysWidget->isEnabled())
+        target = keysWidget;
     target->setFocus(Qt::OtherFocusReason);
 }
 

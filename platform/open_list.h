@@ -34,9 +34,11 @@ public:
 
     // A list that took the focus while it was open (a press on a row gives it to the list) hands it
     // back when it closes: to the window that held it when the watch started (the popup the list
-    // opened from) while that window still shows and lies outside `box`, else to `box`, or to its
-    // top-level window when `box` is out of sight.
-    void returnFocus(const Window& box);
+    // opened from) while that window still shows and lies outside `box`; else to `keys`, the window
+    // of the box that takes typed keys (its edit part or its face), so that keys never go to the
+    // box's frame where nothing takes them; to `box` without such a window, or to its top-level
+    // window when `box` is out of sight.
+    void returnFocus(const Window& box, const Window& keys = Window());
 
 private:
     std::shared_ptr<detail::OpenListState> state_;

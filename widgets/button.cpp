@@ -534,6 +534,11 @@ void rg_KorvaneAnNiu1::OnShown(bool first) {
 void rg_KorvaneAnNiu1::markPressed() {
     pressTime = GetTickCountMs();
     pressed = 1;
+    pressedThisVisit_ = true;
+    hoverTimer = -1;
+    const plat::Point cursor = plat::Outside().cursorPos();
+    pressScreenX_ = cursor.x;
+    pressScreenY_ = cursor.y;
     if (visualState != StateDisabled) visualState = StatePressed;
 }
 
@@ -570,16 +575,20 @@ void rg_KorvaneAnNiu1::onMouseMove(const plat::MouseEvent& event) {
         originScreenX = cursor.x;
         originScreenY = cursor.y;
         timer().setInterval(LeavePollMs);
+        // A new visit, unless the pointer still rests where it pressed the button.
+        if (cursor.x != pressScreenX_ || cursor.y != pressScreenY_) pressedThisVisit_ = false;
     }
     mouseInside = 1;
     if (visualState == StateNormal) {
         visualState = StateHover;
         Redraw();
-        if (hoverDelay < 1)
+        if (pressedThisVisit_)
+            hoverTimer = -1;
+        else if (hoverDelay < 1)
             Hovered.fire(this);
         else
             hoverTimer = 0;
-    } else if (hoverDelay > 0 && hoverTimer != -1) {
+    } else if (hoverDelay > 0 && hoverTimer != -1 && !pressedThisVisit_) {
         const int32_t packed = static_cast<int32_t>((static_cast<uint32_t>(y) & 0xFFFF) << 16 |
                                                     (static_cast<uint32_t>(x) & 0xFFFF));
         const int64_t now = GetTickCountMs();
@@ -640,6 +649,7 @@ void rg_KorvaneAnNiu1::OnTimerTick() {
     const plat::Size size = face().size();
     if (x >= 0 && x <= size.width && y >= 0 && y <= size.height) return;
     timer().setInterval(0);
+    pressedThisVisit_ = false;
     if (visualState == StateDisabled) return;
     mouseInside = 0;
     visualState = StateNormal;

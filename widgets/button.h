@@ -188,6 +188,9 @@ public:
     void Redraw();
     void DrawCheckMark(int32_t x, int32_t y, int32_t side, int32_t checkedFlag, int32_t hoverFlag);
 
+    // Whether the button was pressed since the pointer last came onto it (see Hovered).
+    [[nodiscard]] bool PressedThisVisit() const { return pressedThisVisit_; }
+
 protected:
     void Paint(rg_painter& face) override;
     void OnCreated() override;
@@ -211,6 +214,12 @@ private:
     void onMouseMove(const plat::MouseEvent& event);
 
     WideText text_;
+    // A press ends the hover of the pointer's visit: Hovered waits until the pointer has left and
+    // come onto the button again. A button enabled, shown or redrawn again under a pointer that has
+    // not moved since its click (the platform's resting-pointer moves) starts no hover. Not stored.
+    bool pressedThisVisit_ = false;
+    int32_t pressScreenX_ = 0;
+    int32_t pressScreenY_ = 0;
 };
 
 // The hover icon made from a normal icon: brightness shift, rotation, 3x3 median or 3x3 mean.

@@ -114,7 +114,10 @@ void rg_KorvaneZuGeKuang1::OnSurfaceFocus(bool gained) {
 }
 
 void rg_KorvaneZuGeKuang1::returnFocus() {
-    if (WindowExists()) listWatch_.returnFocus(window());
+    if (!WindowExists()) return;
+    // An editable box takes typed keys in its edit part, the others on their face.
+    const bool editable = Mode == 1 && editExists() && edit_->window().isVisible();
+    listWatch_.returnFocus(window(), editable ? edit_->window() : visibleSurface().window());
 }
 
 void rg_KorvaneZuGeKuang1::takeFocusFromScrollBar() {

@@ -12,6 +12,7 @@
 
 #include "relay/relay_frame.h"
 #include "screen_workbench.h"
+#include "support/time_factor.h"
 
 namespace {
 
@@ -331,6 +332,77 @@ TEST_F(KeysWhereClicked, ASelectionThePageGivesLateStillReachesTheTool) {
     const auto frames = relay_->framesWithCommand(RelayTextCommand);
     ASSERT_EQ(frames.size(), 1u) << "the tool never asked: the late selection was taken for none";
     EXPECT_NE(frames[0].fields["prompt"].get<std::string>().find("第一段文字"), std::string::npos);
+}
+
+// Every tool clicked as soon as the pointer reaches it, the pointer left there until the answer
+// shows; then the pointer moved by hand, through every point, onto a result button and clicked: the
+// answer is taken as the button says. No box a rest shows covers the result row, the language stays
+// as it was, and no list opens.
+TEST_F(KeysWhereClicked, AToolsAnswerIsTakenWhereThePointerWasLeft) {
+    const nlohmann::json dump = openConnected(TwoParagraphs);
+    ASSERT_FALSE(dump.is_null());
+    const std::string language = text(dump, "LanguageBox");
+    const std::string tools[] = {"TranslateButton", "AskButton",    "ContinueButton",
+                                 "ExpandButton",    "PolishButton", "RewriteButton"};
+    const std::string results[] = {"ResultInsertButton", "ResultOverwriteButton", "ResultCopyButton",
+                                   "ResultDiscardButton"};
+    const QPoint origin = formOrigin(dump);
+    const auto centre = [&](const std::string& name) { return origin + clientRect(dump, name).center(); };
+    for (const std::string& tool : tools) {
+        for (const std::string& result : results) {
+            SCOPED_TRACE(tool + " then " + result);
+            selectTheFirstParagraph(dump);
+            const std::optional<nlohmann::json> before = dumpWhen([](const nlohmann::json&) { return true; });
+            ASSERT_TRUE(before);
+            const std::string toolCaption = caption(*before, tool);
+            const std::string article = told(*before);
+            // Onto the tool from aside and clicked at once, before any rest.
+            const QPoint on = centre(tool);
+            ASSERT_EQ(std::system(("xdotool mousemove --sync " + std::to_string(on.x()) + " " +
+                                   std::to_string(on.y() + clientRect(dump, tool).height()) + " mousemove " +
+                                   std::to_string(on.x()) + " " + std::to_string(on.y()) + " click 1")
+                                      .c_str()),
+                      0);
+            ASSERT_TRUE(dumpWhen([&](const nlohmann::json& d) {
+                return caption(d, tool) == toolCaption && shown(d, result);
+            })) << "no answer came";
+            // Long enough for any box a rest would show.
+            std::this_thread::sleep_for(std::chrono::milliseconds(test_support::ScaledMs(1000)));
+            const std::optional<nlohmann::json> answered =
+                dumpWhen([](const nlohmann::json&) { return true; });
+            ASSERT_TRUE(answered);
+            for (const std::string& r : results)
+                EXPECT_FALSE(control(*answered, r)->contains("coveredBy"))
+                    << r << " is covered by " << (*control(*answered, r))["coveredBy"];
+            EXPECT_FALSE(shown(*answered, "LanguageBox"));
+            EXPECT_FALSE(shown(*answered, "QuestionBox"));
+
+            // By hand onto the result button, a pixel at a time, and clicked.
+            const QPoint to = centre(result);
+            std::string walk = "xdotool";
+            QPoint at = on;
+            while (at != to) {
+                at += QPoint((to.x() > at.x()) - (to.x() < at.x()), (to.y() > at.y()) - (to.y() < at.y()));
+                walk +=
+                    " mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " sleep 0.003";
+            }
+            ASSERT_EQ(std::system((walk + " click 1").c_str()), 0);
+            const std::optional<nlohmann::json> taken = dumpWhen([&](const nlohmann::json& d) {
+                return !shown(d, result) && (result == "ResultCopyButton" ||
+                                             result == "ResultDiscardButton" || told(d) != article);
+            });
+            EXPECT_TRUE(taken) << "the answer was not taken";
+            const std::optional<nlohmann::json> after = dumpWhen([](const nlohmann::json&) { return true; });
+            ASSERT_TRUE(after);
+            EXPECT_EQ(text(*after, "LanguageBox"), language) << "the language changed";
+            EXPECT_NE((*control(*after, "LanguageBox"))["listOpen"], true) << "the language list opened";
+            if (result == "ResultCopyButton" || result == "ResultDiscardButton") {
+                EXPECT_EQ(told(*after), article);
+            }
+            if (!taken) return;
+            ASSERT_EQ(std::system("xdotool mousemove 0 0"), 0);
+        }
+    }
 }
 
 }  // namespace

@@ -586,3 +586,50 @@ TEST_F(MainWindowHover, HoverBoxesGiveTheKeysBackWhenTheyHide) {
         EXPECT_EQ(title.text(), u"abcd");
     }
 }
+
+// A box shows for a hover the user makes. "翻译" and "提问" clicked as soon as the pointer reached
+// them, the pointer left there while the tool waited with the article's part of the window disabled
+// (the platform goes on reporting the resting pointer) and after it is enabled again: no box shows.
+// The pointer off the button and back, resting: the box shows, unless an answer's result row shows,
+// which neither box may cover.
+TEST_F(MainWindowHover, ABoxShowsOnlyForAHoverTheUserMakes) {
+    rg_ZhuChuangKouLei& w = *window;
+    struct Case {
+        const char* name;
+        rg_KorvaneAnNiu1& button;
+        rg_KorvaneZuGeKuang1& box;
+    };
+    const Case cases[] = {{"翻译", w.TranslateButton, w.LanguageBox}, {"提问", w.AskButton, w.QuestionBox}};
+    const plat::Window article = w.ArticleEditor.window();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        moveOnto(c.button, 10, 10);
+        click(c.button.surface().window(), QPoint(10, 10));
+        plat::Window(article).enable(false);
+        clock.advance(1000);
+        plat::Window(article).enable(true);
+        clock.advance(1000);
+        EXPECT_FALSE(c.box.window().isVisible()) << "the box showed under the pointer left after the click";
+
+        // A hover the user makes: off the button, back, resting.
+        moveAway();
+        clock.advance(200);
+        moveOnto(c.button, 12, 10);
+        clock.advance(1000);
+        EXPECT_TRUE(c.box.window().isVisible()) << "a real hover showed nothing";
+        moveAway();
+        clock.advance(400);
+        if (c.box.window().isVisible()) w.HideQuestionBox();
+        ASSERT_FALSE(c.box.window().isVisible());
+
+        giveResult();
+        moveOnto(c.button, 10, 10);
+        clock.advance(1000);
+        EXPECT_FALSE(c.box.window().isVisible()) << "the box covers the result row";
+        for (rg_KorvaneAnNiu1* b :
+             {&w.ResultInsertButton, &w.ResultOverwriteButton, &w.ResultCopyButton, &w.ResultDiscardButton})
+            b->window().show(false);
+        moveAway();
+        clock.advance(400);
+    }
+}

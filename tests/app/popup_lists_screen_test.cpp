@@ -503,4 +503,45 @@ TEST_F(PopupListsOnScreen, AClickedRowIsChosenAndThePopupStaysOpen) {
     }
 }
 
+// The title's history list, opened on the box's icon and closed by Esc: the keys typed next go on in
+// the title. (A click outside gives the keys to what it clicked.)
+TEST_F(PopupListsOnScreen, KeysTypedAfterAClosedHistoryListGoOnInItsBox) {
+    startWithTitleHistory();
+    if (HasFatalFailure()) return;
+    const char* boxes[] = {"MainTitleBox"};
+    int round = 0;
+    for (const char* box : boxes) {
+        for (const bool byEsc : {true}) {
+            SCOPED_TRACE(std::string(box) + (byEsc ? ", closed by Esc" : ", closed by a click outside"));
+            const std::optional<nlohmann::json> ready =
+                dumpWhen([&](const nlohmann::json& d) { return !listOpen(d, box); });
+            ASSERT_TRUE(ready);
+            const QPoint origin = formOrigin(*ready);
+            const std::optional<nlohmann::json> open = openList(origin, *ready, box);
+            if (!open) {
+                ADD_FAILURE() << "the list never opened";
+                continue;
+            }
+            if (byEsc) {
+                pressEscape();
+            } else {
+                const QRect panel = clientRect(*open, "TopicPanel");
+                clickAt(origin + QPoint(panel.left() + panel.width() * 7 / 8,
+                                        (panel.top() + clientRect(*open, "MainTitleBox").top()) / 2));
+            }
+            ASSERT_TRUE(dumpWhen([&](const nlohmann::json& d) { return !listOpen(d, box); }, 20))
+                << "the list stayed open";
+            const std::string word = "Kq" + std::to_string(round++);
+            run("xdotool type --delay 40 " + word);
+            EXPECT_TRUE(dumpWhen(
+                [&](const nlohmann::json& d) {
+                    return (*control(d, box))["text"].get<std::string>().find(word) != std::string::npos;
+                },
+                20))
+                << "the keys typed after the list closed went elsewhere";
+            settle();
+        }
+    }
+}
+
 }  // namespace

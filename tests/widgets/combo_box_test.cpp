@@ -999,3 +999,49 @@ TEST(ComboLongItems, RowsAndFaceEndWithAnEllipsisBeforeTheirEdge) {
     ResetScaleByDpiForTesting();
     GlobalTextMeasureCache() = {};
 }
+
+// A list opened by a click on the box and closed without a choice, by Esc or by a press outside on
+// what takes no keys, gives the keys back to the box where it takes them: an editable box (as the
+// title, whose face opens its list) to its edit part, where typed keys go on in its text; another
+// box to its face. Never to the box's frame, where keys go nowhere.
+TEST_F(ComboFixture, AListClosedWithoutAChoiceGivesTheKeysBack) {
+    plat::Window panel = plat::Window::createChild(plat::WindowKind::Container, form, 20, 150, 300, 120, 50,
+                                                   plat::style::Visible, nullptr);
+    create(panel, 10, 20);
+    combo.SetItemsText(u"甲\r\n乙\r\n丙");
+    struct Case {
+        const char* what;
+        bool editable;
+        bool byEsc;
+    };
+    const Case cases[] = {{"editable, Esc", true, true},
+                          {"editable, a press outside", true, false},
+                          {"not editable, Esc", false, true},
+                          {"not editable, a press outside", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        combo.SetMode(c.editable ? 1 : 0);
+        if (c.editable) {
+            combo.HideDropDownButton();
+            combo.editPart().setText(u"标题");
+            combo.editPart().window().setFocus();
+        }
+        // On the face left of the edit part (its icon), or on the face's text.
+        click(c.editable ? 3 : faceText().x(), combo.FaceHeight / 2);
+        ASSERT_EQ(combo.ListOpen, 1);
+        if (c.byEsc)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(widgetOf(form), Qt::LeftButton, Qt::NoModifier, QPoint(390, 10));
+        QApplication::processEvents();
+        ASSERT_EQ(combo.ListOpen, 0);
+        if (c.editable) {
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            QTest::keyClicks(QApplication::focusWidget(), "ab");
+            EXPECT_TRUE(combo.editPart().text().contains(u"ab"))
+                << "the typed keys went elsewhere: " << ToUtf8(combo.editPart().text());
+        } else {
+            EXPECT_TRUE(combo.visibleSurface().window().hasFocus()) << "the face does not hold the keys";
+        }
+    }
+}
