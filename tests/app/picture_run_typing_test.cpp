@@ -255,9 +255,9 @@ TEST_F(PictureRunShape, PicturesGoAfterWholeBlocksAndTypingAfterThemMakesParagra
     ASSERT_TRUE(after) << "the words never reached the page";
     const std::string written = told(*after);
     expectNoBlockHolds(written, "Typed");
-    EXPECT_TRUE(std::regex_search(
-        written, std::regex("^\\s*<h2>\\s*" + ToUtf8(Long(u"一")) + "\\s*</h2>\\s*<p style=\"text-align:center;\">"
-                            "\\s*<img [^>]*/>\\s*Typed\\s*</p>")))
+    EXPECT_TRUE(std::regex_search(written, std::regex("^\\s*<h2>\\s*" + ToUtf8(Long(u"一")) +
+                                                      "\\s*</h2>\\s*<p style=\"text-align:center;\">"
+                                                      "\\s*<img [^>]*/>\\s*Typed\\s*</p>")))
         << written;
 
     // The rich copy (复制) hands no paragraph inside a heading.
