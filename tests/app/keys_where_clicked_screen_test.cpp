@@ -295,10 +295,15 @@ TEST_F(KeysWhereClicked, ATripleClickedParagraphIsAllAToolSendsAndReplaces) {
     ASSERT_TRUE(answered) << "no result came";
     const auto frames = relay_->framesWithCommand(RelayTextCommand);
     ASSERT_EQ(frames.size(), 1u);
+    // The tool's part of the prompt (the whole article goes along as its context).
     const std::string prompt = frames[0].fields["prompt"].get<std::string>();
-    EXPECT_NE(prompt.find("第一段文字"), std::string::npos) << prompt;
-    EXPECT_EQ(prompt.find("<h3"), std::string::npos) << prompt;
-    EXPECT_EQ(prompt.find("第二节"), std::string::npos) << prompt;
+    const size_t from = prompt.find("{被润色内容开始}");
+    const size_t to = prompt.find("{被润色内容结束}");
+    ASSERT_LT(from, to) << prompt;
+    const std::string sent = prompt.substr(from, to - from);
+    EXPECT_NE(sent.find("第一段文字"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("<h3"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("第二节"), std::string::npos) << sent;
 
     clickOn(*answered, "ResultOverwriteButton");
     const std::optional<nlohmann::json> replaced = dumpWhenTold("【离线润色】");
