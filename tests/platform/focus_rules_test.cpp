@@ -190,7 +190,9 @@ TEST_F(FocusRules, AControlThatLeavesTheUsersReachHandsTheKeysToWhatIsSeenAtItsP
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         plat::RichEdit article;
-        if (c.articleBeneath) ASSERT_TRUE(article.create(form, 10, 60, 300, 200, 20, Shown, nullptr));
+        if (c.articleBeneath) {
+            ASSERT_TRUE(article.create(form, 10, 60, 300, 200, 20, Shown, nullptr));
+        }
         // Later siblings cover earlier ones: the outline lies over the article.
         Window outline =
             Window::createChild(plat::WindowKind::Container, form, 10, 60, 300, 200, 21, Shown, nullptr);
@@ -271,7 +273,9 @@ TEST_F(FocusRules, ADisabledTextControlShowsItAndAPressOnItTakesTheKeysFromTheOt
         EXPECT_TRUE(formHoldsTheKeys());
         w.enable(true);
         EXPECT_EQ(shade(), normal);
-        if (w.kind() == plat::WindowKind::Editor) EXPECT_LT(disabled, normal - 20) << normal;
+        if (w.kind() == plat::WindowKind::Editor) {
+            EXPECT_LT(disabled, normal - 20) << normal;
+        }
         clickAt(at);
         type("y");
         EXPECT_EQ(control.text(), "y");
