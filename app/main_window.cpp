@@ -11,6 +11,7 @@
 #include "platform/focus_return.h"
 #include "platform/outside_world.h"
 #include "util/text_codec.h"
+#include "widgets/control_states.h"
 
 namespace {
 
@@ -18,7 +19,9 @@ const WideText MainWindowTitle = u"Korvane·Quorella v[版本名称] 支持 Deep
 
 }  // namespace
 
-rg_ZhuChuangKouLei::rg_ZhuChuangKouLei() {
+rg_ZhuChuangKouLei::rg_ZhuChuangKouLei()
+    : keeper_(
+          GlobalSettings, [this] { return walkForKeeping(); }, [this] { return mayKeepState(); }) {
     configureMembers();
 }
 
@@ -148,10 +151,9 @@ std::vector<plat::UiDumpEntry> rg_ZhuChuangKouLei::UiDumpEntries() const {
             // runs or waits to be taken in: a test waits for a write to land before it touches
             // the folder.
             if (&object == &ArticleEditor) {
-                const auto kept = keptLongTexts_.find(u"文章内容");
-                entries.back().fields.emplace_back("keptArticle", kept == keptLongTexts_.end()
-                                                                      ? std::string("null")
-                                                                      : plat::JsonString(kept->second));
+                const std::optional<WideText> kept = keeper_.KeptText(u"文章内容");
+                entries.back().fields.emplace_back("keptArticle",
+                                                   kept ? plat::JsonString(*kept) : std::string("null"));
                 entries.back().fields.emplace_back("keptWriteRunning", keeper_.Busy() ? "true" : "false");
             }
         }

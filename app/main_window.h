@@ -384,15 +384,19 @@ private:
     // lower than its design takes the panel's room from the empty middle (main_window_layout.cpp).
     int articleRequirementsHeight_ = 0;
     int tutorialLinkFromFoot_ = 0;
-    // The walk of the state list in either mode (main_window_state.cpp); a save tells whether it
-    // wrote every file it needed to and whether it kept the stored article for want of the editor's.
+    // The walk of the state list (main_window_state.cpp), for one of three purposes: the restore
+    // reads every row into the controls; the store (the close's save) writes them into the settings
+    // set and the files; the keep (the running keeper's) walks as the store does, but takes the long
+    // texts, the article as this process knows it, into `kept` and writes no file. A store tells
+    // whether it wrote every file it needed to and whether it kept the stored article for want of the
+    // editor's.
     struct StateWalk {
+        enum class Mode { Restore, Store, Keep };
         bool written = true;
         bool articleUnread = false;
+        std::vector<StateKeeper::LongText> kept;
     };
-    // With `keep` (a save), the long texts go there instead of into their files, the article as
-    // this process knows it, and no file is written.
-    StateWalk walkState(int32_t mode, std::vector<StateKeeper::LongText>* keep = nullptr);
+    StateWalk walkState(StateWalk::Mode purpose);
     // The one save of the session's end, whoever ends it; false when the user kept the window.
     bool saveAtEnd(CloseKind kind);
     // Says once where the saves went when the data folder's path no longer held the folder the
@@ -409,39 +413,14 @@ private:
     bool stateRestored_ = false;
     bool stateSaved_ = false;
     // Keeping on the disk, while the program runs, what the close would store, within seconds of a
-    // change and off the keys' path (main_window_keeping.cpp): a tick compares what the controls
-    // hold with what the files are known to hold, and a worker writes what changed.
+    // change and off the keys' path (main_window_keeping.cpp, app/state_keeper.h): the keeper ticks,
+    // compares what the walk gives with what the files are known to hold, and a worker writes what
+    // changed. Begun by the restore; the close pauses it and waits for its running write.
     void startKeepingState();
-    // The walk of a save with the long texts taken into `longTexts` and the settings into
-    // `sections`; the settings set is left as it was.
-    void walkForKeeping(std::vector<StateKeeper::LongText>& longTexts, ValueArray<TextToTextMap>& sections,
-                        TextToIntMap& sectionIndex);
-    // What changed outside the article is written at the next tick; the page's tellings at once.
-    static constexpr int KeepingIntervalMs = 2000;
-    void keepStateTick();
-    // Takes a finished write's outcome in; with `wait`, after waiting for a running one (pumping,
-    // at most KeptWriteWaitMs, longer by the test time factor). False while a write still runs.
-    bool finishKeptWrite(bool wait);
-    static constexpr int64_t KeptWriteWaitMs = 5000;
-    // The files whose content the window holds differs from what they are known to hold.
-    [[nodiscard]] std::vector<WideText> unkeptFiles();
-    std::unique_ptr<plat::WindowlessTimer> keepTimer_;
-    // A telling of the page's article is kept at once instead of at the next tick, after the running
-    // write if one runs (looked at again every KeepSoonRetryMs): a long article is told seconds apart
-    // while the keys come, and each telling is then on the disk within a write's time.
-    static constexpr int KeepSoonRetryMs = 50;
-    void keepArticleSoon();
-    void keepArticleSoonTick();
-    std::unique_ptr<plat::WindowlessTimer> keepSoonTimer_;
+    // The walk of a save with the long texts and the settings taken out; the settings set is left
+    // as it was.
+    [[nodiscard]] StateKeeper::Walked walkForKeeping();
+    [[nodiscard]] bool mayKeepState() const;
     StateKeeper keeper_;
-    bool keepTickRunning_ = false;
-    // What the files hold as far as the program knows (from the restore on): the settings set's
-    // sections and the long texts by key; and what the running write is writing.
-    ValueArray<TextToTextMap> keptSections_;
-    TextToIntMap keptSectionIndex_;
-    std::map<WideText, WideText> keptLongTexts_;
-    ValueArray<TextToTextMap> writingSections_;
-    TextToIntMap writingSectionIndex_;
-    std::vector<StateKeeper::LongText> writingLongTexts_;
     EventCounts counts_;
 };

@@ -134,13 +134,15 @@ Control& StateControl(rg_ZhuChuangKouLei& w, const StateRow& row) {
 }  // namespace
 
 void rg_ZhuChuangKouLei::RestoreState() {
-    walkState(0);
+    walkState(StateWalk::Mode::Restore);
     startKeepingState();
 }
 
-rg_ZhuChuangKouLei::StateWalk rg_ZhuChuangKouLei::walkState(int32_t mode,
-                                                            std::vector<StateKeeper::LongText>* keep) {
+rg_ZhuChuangKouLei::StateWalk rg_ZhuChuangKouLei::walkState(StateWalk::Mode purpose) {
     StateWalk walk;
+    const bool keep = purpose == StateWalk::Mode::Keep;
+    // The settings set's and the panels' own word for the direction: 0 reads, 1 writes.
+    const int32_t mode = purpose == StateWalk::Mode::Restore ? 0 : 1;
     if (mode != 0) {
         // Before the restore the controls hold the builder's samples: writing them would replace the
         // user's article, reference and settings.
@@ -200,7 +202,7 @@ rg_ZhuChuangKouLei::StateWalk rg_ZhuChuangKouLei::walkState(int32_t mode,
                     if (keep) {
                         // Kept while the program runs: as this process knows it, never waiting on the page.
                         if (std::optional<WideText> known = ArticleEditor.KnownArticle())
-                            keep->push_back({row.section, key, std::move(*known)});
+                            walk.kept.push_back({row.section, key, std::move(*known)});
                         break;
                     }
                     // Read from the page, else as the page last held it; without either the stored
@@ -216,9 +218,9 @@ rg_ZhuChuangKouLei::StateWalk rg_ZhuChuangKouLei::walkState(int32_t mode,
                 }
                 break;
             case Kept::Reference:
-                if (mode != 0 && keep) {
+                if (keep) {
                     if (!settings.LeavesAsItIs(settings.LongValuePath(key)))
-                        keep->push_back({row.section, key, referenceToStore()});
+                        walk.kept.push_back({row.section, key, referenceToStore()});
                 } else if (mode != 0) {
                     written &= storeLongText(key, referenceToStore());
                 } else {
@@ -236,7 +238,7 @@ rg_ZhuChuangKouLei::StateWalk rg_ZhuChuangKouLei::walkState(int32_t mode,
             }
         }
     }
-    if (mode != 0 && keep) {
+    if (keep) {
         // The caller writes the files off this thread.
     } else if (mode != 0) {
         // The one write of the file for all rows, only when its content changed; a failed write
@@ -280,9 +282,9 @@ bool rg_ZhuChuangKouLei::onClosing(const plat::Window& window) {
 bool rg_ZhuChuangKouLei::saveAtEnd(CloseKind kind) {
     if (stateSaved_) return true;
     // The running program's last write ends first, so what this save writes is the last word.
-    if (keepTimer_) keepTimer_->setInterval(0);
+    keeper_.Pause();
     const auto keepOn = [&] {
-        if (keepTimer_ && !stateSaved_) keepTimer_->setInterval(KeepingIntervalMs);
+        if (!stateSaved_) keeper_.Resume();
         return false;
     };
     // Only a window that can stay lets the user keep the session; otherwise what could be saved is.
@@ -291,11 +293,11 @@ bool rg_ZhuChuangKouLei::saveAtEnd(CloseKind kind) {
         return ShowMessageBox(question, plat::message_box::YesNo | plat::message_box::IconQuestion,
                               InformationCaption, this->window()) == plat::message_box::IdYes;
     };
-    if (!finishKeptWrite(true)) {
+    if (!keeper_.FinishWrite(true, EndGuardFactor())) {
         // The disk did not answer the running write: a save now would wait on it too, and that
         // write would land after it. Nothing more is written; the user learns what is lost.
-        const std::vector<WideText> files = unkeptFiles();
-        const auto seconds = static_cast<int64_t>(KeptWriteWaitMs * EndGuardFactor() / 1000);
+        const std::vector<WideText> files = keeper_.UnkeptFiles();
+        const auto seconds = static_cast<int64_t>(StateKeeper::WaitLimitMs * EndGuardFactor() / 1000);
         if (!goesOn(KeptWriteHangsText(files, seconds))) return keepOn();
         if (kind == CloseKind::WindowGone || !WindowExists())
             for (const WideText& file : files)
@@ -304,7 +306,7 @@ bool rg_ZhuChuangKouLei::saveAtEnd(CloseKind kind) {
         stateSaved_ = true;
         return true;
     }
-    const StateWalk save = walkState(1);
+    const StateWalk save = walkState(StateWalk::Mode::Store);
     if (save.articleUnread && !goesOn(ArticleReadFailedAtCloseText)) return keepOn();
     if (!save.written && !goesOn(SaveFailedAtCloseText)) return keepOn();
     stateSaved_ = true;
