@@ -15,6 +15,7 @@
 
 #include "app/main_window.h"
 #include "creation/editing_tools.h"
+#include "editor/editor_page_script.h"
 #include "platform/application.h"
 #include "platform/fake/fake_outside_world.h"
 #include "platform/forms.h"
@@ -147,7 +148,7 @@ protected:
     }
     [[nodiscard]] int SelectionReads() const {
         int n = 0;
-        for (const WideText& s : scripts) n += s == u"editor.selectedHtml();" ? 1 : 0;
+        for (const WideText& s : scripts) n += s == EditorPageScript::ReadSelection ? 1 : 0;
         return n;
     }
     [[nodiscard]] size_t TextFrames() const {
